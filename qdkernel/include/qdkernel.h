@@ -1,0 +1,10 @@
+/* The interface of the solid-modelling kernel.
+ *
+ * Every function returns 0 or an error code. A failing call changes neither the model nor its
+ * outputs, unless it defines outputs for that failure; it fills the error record and runs the
+ * error callback before it returns. Each returned array is a block of its own for QK_MEMORY_free,
+ * and null when it is empty; passing null for the array asks for the count alone.
+ * Lengths are metres and angles radians. */
+#pragma once
+
+#include "qk/types.h"

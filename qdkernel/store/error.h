@@ -1,0 +1,26 @@
+// How a kernel call fails. The entry wrapper catches the failure, undoes the call and reports it.
+#pragma once
+
+#include "qk/types.h"
+
+namespace qk {
+
+enum class Severity { kMild = 1, kSerious = 2, kFatal = 3 };
+
+struct Failure {
+  QK_ERROR_code_t code;
+  Severity severity = Severity::kMild;
+  QK_ENTITY_t entity = QK_ENTITY_null;  // the offender, where there is one
+};
+
+// Ends the running call with a mild error.
+[[noreturn]] void Refuse(QK_ERROR_code_t code, QK_ENTITY_t entity = QK_ENTITY_null);
+
+inline void Require(bool condition, QK_ERROR_code_t code, QK_ENTITY_t entity = QK_ENTITY_null) {
+  if (!condition) Refuse(code, entity);
+}
+
+// Ends the running call if an abort has been asked for. Long loops call this.
+void PollAbort();
+
+}  // namespace qk
