@@ -7,4 +7,8 @@
  * Lengths are metres and angles radians. */
 #pragma once
 
+#include "qk/euler.h"
+#include "qk/primitives.h"
+#include "qk/topology.h"
 #include "qk/types.h"
+#include "qk/unchecked.h"
