@@ -7,8 +7,22 @@
  * Lengths are metres and angles radians. */
 #pragma once
 
+#include "qk/attrib.h"
+#include "qk/classes.h"
+#include "qk/debug.h"
+#include "qk/entity.h"
+#include "qk/errors.h"
 #include "qk/euler.h"
+#include "qk/group.h"
+#include "qk/memory.h"
+#include "qk/part.h"
+#include "qk/partition.h"
 #include "qk/primitives.h"
+#include "qk/report.h"
+#include "qk/session.h"
+#include "qk/thread.h"
+#include "qk/tokens.h"
 #include "qk/topology.h"
+#include "qk/track.h"
 #include "qk/types.h"
 #include "qk/unchecked.h"
