@@ -7,6 +7,7 @@
  * Lengths are metres and angles radians. */
 #pragma once
 
+#include "qk/attachment.h"
 #include "qk/attrib.h"
 #include "qk/classes.h"
 #include "qk/conversion.h"
@@ -21,12 +22,14 @@
 #include "qk/part.h"
 #include "qk/partition.h"
 #include "qk/primitives.h"
+#include "qk/regions.h"
 #include "qk/report.h"
 #include "qk/session.h"
 #include "qk/spline_edit.h"
 #include "qk/thread.h"
 #include "qk/tokens.h"
 #include "qk/topology.h"
+#include "qk/topology_edit.h"
 #include "qk/track.h"
 #include "qk/types.h"
 #include "qk/unchecked.h"
