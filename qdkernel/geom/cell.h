@@ -1,0 +1,122 @@
+// The box hierarchies of curves and surfaces, which seed every global search.
+//
+// A cell is a piece of geometry with its enclosures. It has two children, made when first asked for
+// and then kept, so a hierarchy costs only what has been visited. Splits fall on breaks while there
+// are any. Searches descend to the simple cells and start Newton's method there, but may go deeper.
+// Use the geometry's own root_cell() where it serves; make a root of your own for a part of an
+// unbounded range, or for one that passes a seam. A cell must not outlive its geometry.
+#pragma once
+
+#include <memory>
+
+#include "qdkernel/geom/net.h"
+#include "qdkernel/geom/surface.h"
+
+namespace qk {
+
+// The half angle of the cones of directions over a simple cell.
+inline constexpr double kSimpleSpread = 0.25;
+
+class CurveCell {
+ public:
+  CurveCell(const Curve& curve, Interval part) : CurveCell(curve, part, 0) {}
+  CurveCell(CurveCell&&) noexcept;
+  ~CurveCell();
+
+  const Curve& curve() const { return *curve_; }
+  Interval part() const { return part_; }
+  const Box3& box() const { return box_; }
+  // Its first axis is along the chord.
+  const OrientedBox& tight_box() const { return tight_box_; }
+  const DirectionCone& tangents() const { return tangents_; }
+  // One smooth piece that turns little, or so small a piece (at a cusp) that splitting is futile.
+  bool simple() const { return simple_; }
+  // The lower (0) or upper (1) part.
+  const CurveCell& child(int index) const;
+
+ private:
+  struct Children;
+  CurveCell(const Curve& curve, Interval part, int halvings);
+
+  const Curve* curve_;
+  Interval part_;
+  Box3 box_;
+  OrientedBox tight_box_;
+  DirectionCone tangents_;
+  double split_;
+  int halvings_;  // splits above this cell that fell on no break
+  bool simple_;
+  mutable std::unique_ptr<Children> children_;
+};
+
+class SurfaceCell {
+ public:
+  SurfaceCell(const Surface& surface, const UvBox& part) : SurfaceCell(surface, part, 0) {}
+  SurfaceCell(SurfaceCell&&) noexcept;
+  ~SurfaceCell();
+
+  const Surface& surface() const { return *surface_; }
+  const UvBox& part() const { return part_; }
+  const Box3& box() const { return box_; }
+  // Its last axis is the mean normal.
+  const OrientedBox& tight_box() const { return tight_box_; }
+  // The directions of du or dv.
+  const DirectionCone& tangents(int direction) const { return tangents_[direction]; }
+  const DirectionCone& normals() const { return normals_; }
+  // One smooth piece that turns little, or so small a piece that splitting is futile. It may be
+  // long: a plane is one simple cell. Below a simple cell, splits halve the longer way.
+  bool simple() const { return simple_; }
+  const SurfaceCell& child(int index) const;
+
+ private:
+  struct Children;
+  SurfaceCell(const Surface& surface, const UvBox& part, int halvings);
+
+  OrientedBox tight_box_;
+  UvBox part_;
+  mutable std::unique_ptr<Children> children_;
+  bool simple_;
+  int split_direction_;
+  double split_;
+  int halvings_;
+  const Surface* surface_;
+  Box3 box_;
+  std::array<DirectionCone, 2> tangents_;
+  DirectionCone normals_;
+};
+
+// Calls `visit` for each simple cell under `cell`, in order, skipping every cell (with all below
+// it) for which `wanted` is false.
+template <class Cell, class Wanted, class Visit>
+void ForEachSimpleCell(const Cell& cell, const Wanted& wanted, const Visit& visit) {
+  if (!wanted(cell)) return;
+  if (cell.simple()) {
+    visit(cell);
+    return;
+  }
+  ForEachSimpleCell(cell.child(0), wanted, visit);
+  ForEachSimpleCell(cell.child(1), wanted, visit);
+}
+
+// A lower bound of the distance between the geometry of two cells.
+template <class A, class B>
+double Separation(const A& a, const B& b) {
+  return std::max(std::sqrt(a.box().DistanceSquaredTo(b.box())),
+                  a.tight_box().Separation(b.tight_box()));
+}
+
+// Calls `visit` for each pair of simple cells, one under `a` and one under `b`, skipping every pair
+// (with all below it) for which `wanted` is false.
+template <class A, class B, class Wanted, class Visit>
+void ForEachSimplePair(const A& a, const B& b, const Wanted& wanted, const Visit& visit) {
+  if (!wanted(a, b)) return;
+  if (a.simple() && b.simple()) {
+    visit(a, b);
+  } else if (b.simple() || (!a.simple() && a.box().diagonal() >= b.box().diagonal())) {
+    for (int i : {0, 1}) ForEachSimplePair(a.child(i), b, wanted, visit);
+  } else {
+    for (int i : {0, 1}) ForEachSimplePair(a, b.child(i), wanted, visit);
+  }
+}
+
+}  // namespace qk

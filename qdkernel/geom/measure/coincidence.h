@@ -1,0 +1,18 @@
+// Whether one piece of geometry lies on another, whatever their classes and parameterisations.
+#pragma once
+
+#include "qdkernel/geom/surface.h"
+
+namespace qk {
+
+// Whether all of the first over `part` is within `tolerance` of the second.
+bool LiesOn(const Curve& curve, Interval part, const Curve& other, double tolerance);
+bool LiesOn(const Curve& curve, Interval part, const Surface& other, double tolerance);
+bool LiesOn(const Surface& surface, const UvBox& part, const Surface& other, double tolerance);
+
+// Whether either lies wholly on the other. Unbounded directions are judged over the size box's
+// reach, to the angular resolution.
+bool AreCoincident(const Curve& a, const Curve& b, double tolerance = kLinearResolution);
+bool AreCoincident(const Surface& a, const Surface& b, double tolerance = kLinearResolution);
+
+}  // namespace qk

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "qdkernel/geom/surface.h"
+#include "qk/classes.h"
+
+namespace qk {
+
+// The surface that a ball sweeps as it rolls on two supports. Its centre follows `spine`, whose
+// parameter is u, at offsets[i] along the natural normal of support i; both offsets have the ball's
+// radius as their size. v runs round the ball from 0, on the first support, to 1, on the second.
+class Blend final : public Surface {
+ public:
+  static constexpr QK_CLASS_t kKind = QK_CLASS_blendsf;
+  Blend(std::array<SurfacePtr, 2> supports, std::array<double, 2> offsets, CurvePtr spine);
+
+  const std::array<SurfacePtr, 2>& supports() const { return supports_; }
+  const std::array<double, 2>& offsets() const { return offsets_; }
+  const CurvePtr& spine() const { return spine_; }
+  double radius() const { return std::abs(offsets_[0]); }
+
+  QK_CLASS_t kind() const override { return kKind; }
+  GeometryPtr With(std::span<const GeometryPtr> dependents) const override;
+  GeometryPtr Transformed(const Transform& transform) const override;
+  std::vector<GeometryPtr> Dependents() const override {
+    return {supports_[0], supports_[1], spine_};
+  }
+
+ private:
+  SurfaceJet Jet(Vec2 uv, int order, Sides sides) const override;
+  std::vector<double> FindBreaks(int direction) const override;
+  // The position and its derivatives across the ball.
+  CurveJet Section(Vec2 uv) const;
+
+  std::array<SurfacePtr, 2> supports_;
+  std::array<double, 2> offsets_;
+  CurvePtr spine_;
+};
+
+}  // namespace qk

@@ -1,0 +1,60 @@
+// The surfaces that a moving curve leaves behind. On both, u is the profile's parameter.
+#pragma once
+
+#include "qdkernel/geom/surface.h"
+#include "qk/classes.h"
+
+namespace qk {
+
+// profile(u) + v direction, the direction being unit.
+class Swept final : public Surface {
+ public:
+  static constexpr QK_CLASS_t kKind = QK_CLASS_swept;
+  Swept(CurvePtr profile, const Vec3& direction);
+
+  const CurvePtr& profile() const { return profile_; }
+  const Vec3& direction() const { return direction_; }
+
+  QK_CLASS_t kind() const override { return kKind; }
+  GeometryPtr With(std::span<const GeometryPtr> dependents) const override;
+  GeometryPtr Transformed(const Transform& transform) const override;
+  std::vector<GeometryPtr> Dependents() const override { return {profile_}; }
+  Net Enclose(const UvBox& part) const override;
+
+ private:
+  SurfaceJet Jet(Vec2 uv, int order, Sides sides) const override;
+  std::vector<double> FindBreaks(int direction) const override;
+
+  CurvePtr profile_;
+  Vec3 direction_;
+};
+
+// profile(u), turned right-handedly by v about the unit `axis` through `location`. It uses `part`
+// of the profile, by default all of it; an end that lies on the axis is a pole.
+class Spun final : public Surface {
+ public:
+  static constexpr QK_CLASS_t kKind = QK_CLASS_spun;
+  Spun(CurvePtr profile, const Vec3& location, const Vec3& axis,
+       std::optional<Interval> part = std::nullopt);
+
+  const CurvePtr& profile() const { return profile_; }
+  const Vec3& location() const { return location_; }
+  const Vec3& axis() const { return axis_; }
+  const std::optional<Interval>& part() const { return part_; }
+
+  QK_CLASS_t kind() const override { return kKind; }
+  GeometryPtr With(std::span<const GeometryPtr> dependents) const override;
+  GeometryPtr Transformed(const Transform& transform) const override;
+  std::vector<GeometryPtr> Dependents() const override { return {profile_}; }
+  Net Enclose(const UvBox& part) const override;
+
+ private:
+  SurfaceJet Jet(Vec2 uv, int order, Sides sides) const override;
+  std::vector<double> FindBreaks(int direction) const override;
+
+  CurvePtr profile_;
+  Vec3 location_, axis_;
+  std::optional<Interval> part_;
+};
+
+}  // namespace qk
