@@ -1,0 +1,11 @@
+#include "qdkernel/store/error.h"
+
+namespace qk {
+
+void Refuse(QK_ERROR_code_t code, QK_ENTITY_t entity) {
+  throw Failure{.code = code, .entity = entity};
+}
+
+void PollAbort() {}
+
+}  // namespace qk

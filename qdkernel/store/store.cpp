@@ -1,0 +1,164 @@
+#include "qdkernel/store/store.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "qk/classes.h"
+#include "qk/errors.h"
+
+namespace qk {
+
+Store store;
+
+namespace {
+
+// A face that gains or loses a loop, or an edge a fin, has changed although its record has not.
+bool ChangesTarget(Role role) { return role == Role::kLoopFace || role == Role::kFinEdge; }
+
+}  // namespace
+
+void Store::RefuseDead(Tag tag) { Refuse(QK_ERROR_not_an_entity, tag); }
+
+std::span<const Tag> Store::Referrers(Tag target, Role role) const {
+  for (const WayBack* way = slots_[target].ways_back.get(); way; way = way->next.get()) {
+    if (way->role == role) return way->sources;
+  }
+  return {};
+}
+
+void Store::ForEachReferrer(Tag target, FunctionRef<void(Role, Tag)> visit) const {
+  std::vector<std::pair<Tag, Role>> referrers;
+  for (const WayBack* way = slots_[target].ways_back.get(); way; way = way->next.get()) {
+    for (const Tag source : way->sources) referrers.emplace_back(source, way->role);
+  }
+  std::ranges::sort(referrers);
+  for (const auto& [source, role] : referrers) visit(role, source);
+}
+
+Tag Store::ReserveTag() {
+  slots_.emplace_back();
+  return next_tag() - 1;
+}
+
+Tag Store::Create(std::unique_ptr<Record> record) {
+  Require(!scopes_.empty(), QK_ERROR_internal);
+  const Tag tag = ReserveTag();
+  if (!record->partition) record->partition = current_partition;
+  if (!record->identifier) record->identifier = tag;
+  record->saved_in_ = scopes_.back().id;
+  log_.push_back({tag, nullptr});
+  Exchange(tag, std::move(record));
+  return tag;
+}
+
+Record& Store::Touch(Tag tag) {
+  Require(!scopes_.empty(), QK_ERROR_internal);
+  Record& record = const_cast<Record&>(Get(tag));
+  if (record.saved_in_ < scopes_.back().id) {
+    log_.push_back({tag, record.Clone()});
+    record.saved_in_ = scopes_.back().id;
+  }
+  record.revision = ++revision_;
+  return record;
+}
+
+void Store::Link(Tag source, Role role, Tag target) {
+  const Record& record = Get(source);
+  const std::span<const Role> roles = record.roles();
+  const std::size_t index = std::ranges::find(roles, role) - roles.begin();
+  Require(index < roles.size(), QK_ERROR_internal, source);
+  if (record.links()[index] == target) return;
+  Relink(source, role, std::exchange(Touch(source).links()[index], target), target);
+}
+
+void Store::Destroy(Tag tag) {
+  Require(!scopes_.empty(), QK_ERROR_internal);
+  const bool saved = Get(tag).saved_in_ >= scopes_.back().id;
+  if (saved) {
+    Exchange(tag, nullptr);
+    return;
+  }
+  log_.push_back({tag, nullptr});
+  log_.back().before = Exchange(tag, nullptr);
+}
+
+std::unique_ptr<Record> Store::Exchange(Tag tag, std::unique_ptr<Record> record) {
+  std::swap(record, slots_[tag].record);
+  Record* const old = record.get();
+  Record* const now = slots_[tag].record.get();
+  if (!old && !now) return nullptr;
+
+  ++revision_;
+  if (old) old->derived.reset();
+  if (now) now->revision = revision_;
+
+  const Record& either = old ? *old : *now;
+  const std::span<const Role> roles = either.roles();
+  for (std::size_t i = 0; i < roles.size(); ++i) {
+    Relink(tag, roles[i], old ? old->links()[i] : kNullTag, now ? now->links()[i] : kNullTag);
+  }
+  if (either.kind == QK_CLASS_body) {
+    if (now) {
+      bodies_.insert(tag);
+    } else {
+      bodies_.erase(tag);
+    }
+  }
+  return record;
+}
+
+void Store::Relink(Tag source, Role role, Tag from, Tag to) {
+  if (from == to || !HasWayBack(role)) return;
+  if (from) RemoveWayBack(source, role, from);
+  if (to) AddWayBack(source, role, to);
+  if (!ChangesTarget(role)) return;
+  for (const Tag target : {from, to}) {
+    if (Record* record = slots_[target].record.get()) record->revision = ++revision_;
+  }
+}
+
+void Store::AddWayBack(Tag source, Role role, Tag target) {
+  std::unique_ptr<WayBack>* way = &slots_[target].ways_back;
+  while (*way && (*way)->role != role) way = &(*way)->next;
+  if (!*way) *way = std::make_unique<WayBack>(WayBack{.role = role});
+  std::vector<Tag>& sources = (*way)->sources;
+  sources.insert(std::ranges::upper_bound(sources, source), source);
+}
+
+void Store::RemoveWayBack(Tag source, Role role, Tag target) {
+  std::unique_ptr<WayBack>* way = &slots_[target].ways_back;
+  while (*way && (*way)->role != role) way = &(*way)->next;
+  if (!*way) return;
+  std::vector<Tag>& sources = (*way)->sources;
+  const auto found = std::ranges::lower_bound(sources, source);
+  if (found != sources.end() && *found == source) sources.erase(found);
+  if (sources.empty()) *way = std::move((*way)->next);
+}
+
+void Store::OpenScope() { scopes_.push_back({++last_scope_id_, log_.size()}); }
+
+void Store::KeepScope() {
+  scopes_.pop_back();
+  if (!scopes_.empty()) return;
+  if (on_commit) {
+    for (Saved& saved : log_) on_commit(saved.tag, std::move(saved.before));
+  }
+  log_.clear();
+}
+
+void Store::UndoScope() {
+  for (; log_.size() > scopes_.back().first_saved; log_.pop_back()) {
+    Exchange(log_.back().tag, std::move(log_.back().before));
+  }
+  scopes_.pop_back();
+}
+
+void Store::Clear() {
+  log_.clear();
+  scopes_.clear();
+  bodies_.clear();
+  for (Slot& slot : slots_) slot = {};
+  ++revision_;
+}
+
+}  // namespace qk

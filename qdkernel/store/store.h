@@ -1,0 +1,132 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "qdkernel/store/error.h"
+#include "qdkernel/store/function_ref.h"
+#include "qdkernel/store/record.h"
+
+namespace qk {
+
+// Every entity of the session, by tag, and the undo log of the running call.
+//
+// All change goes through Create, Edit, Link and Destroy, inside an undo scope. Each saves the
+// record before touching it, so a scope can be undone however it ends.
+class Store {
+ public:
+  // Null for a null, unknown or dead tag.
+  const Record* Find(Tag tag) const {
+    return static_cast<std::size_t>(tag) < slots_.size() ? slots_[tag].record.get() : nullptr;
+  }
+
+  // Refuses a null or dead tag. The class is taken on trust. The reference is good until the
+  // entity dies or a scope is undone.
+  template <class T = Record>
+  const T& Get(Tag tag) const {
+    const Record* record = Find(tag);
+    if (!record) RefuseDead(tag);
+    return static_cast<const T&>(*record);
+  }
+
+  // The entities that link to `target` in `role`, in tag order. Good until the next change.
+  std::span<const Tag> Referrers(Tag target, Role role) const;
+  void ForEachReferrer(Tag target, FunctionRef<void(Role, Tag)> visit) const;
+
+  // Stores a record under a new tag. It goes to the current partition unless it names one.
+  Tag Create(std::unique_ptr<Record> record);
+
+  // The record, to change anything but its links.
+  template <class T = Record>
+  T& Edit(Tag tag) {
+    return static_cast<T&>(Touch(tag));
+  }
+
+  void Link(Tag source, Role role, Tag target);
+
+  // Removes the record alone: whatever links to it is the caller's to mend.
+  void Destroy(Tag tag);
+
+  // A tag for something that is not an entity, such as a partition or a mark.
+  Tag ReserveTag();
+  Tag next_tag() const { return static_cast<Tag>(slots_.size()); }
+
+  Revision revision() const { return revision_; }
+
+  // The bodies of all partitions.
+  const std::set<Tag>& bodies() const { return bodies_; }
+
+  QK_PARTITION_t current_partition = 0;
+
+  // Undo scopes nest; Transaction pairs these calls. Keeping the outermost scope hands each saved
+  // record (null for a new one) to `on_commit`, oldest first.
+  void OpenScope();
+  void KeepScope();
+  void UndoScope();
+  std::size_t open_scopes() const { return scopes_.size(); }
+  void (*on_commit)(Tag tag, std::unique_ptr<Record> before) = nullptr;
+
+  // Puts `record` (or none) under the tag and gives back what was there. Not logged: this is how
+  // marks are returned to.
+  std::unique_ptr<Record> Exchange(Tag tag, std::unique_ptr<Record> record);
+
+  // Drops every entity and scope. Tags and revisions go on from where they were.
+  void Clear();
+
+ private:
+  struct WayBack {
+    std::vector<Tag> sources;
+    std::unique_ptr<WayBack> next;
+    Role role;
+  };
+  struct Slot {
+    std::unique_ptr<Record> record;
+    std::unique_ptr<WayBack> ways_back;
+  };
+  struct Saved {
+    Tag tag;
+    std::unique_ptr<Record> before;
+  };
+  struct Scope {
+    std::uint64_t id;
+    std::size_t first_saved;
+  };
+
+  [[noreturn]] static void RefuseDead(Tag tag);
+  Record& Touch(Tag tag);
+  void Relink(Tag source, Role role, Tag from, Tag to);
+  void AddWayBack(Tag source, Role role, Tag target);
+  void RemoveWayBack(Tag source, Role role, Tag target);
+
+  std::vector<Slot> slots_ = std::vector<Slot>(1);  // slot 0 is the null tag's
+  std::set<Tag> bodies_;
+  std::vector<Saved> log_;
+  std::vector<Scope> scopes_;
+  std::uint64_t last_scope_id_ = 0;
+  Revision revision_ = 0;
+};
+
+// The session's store.
+extern Store store;
+
+// An attempt: all changes made during its life are undone at its end, unless it is kept.
+class Transaction {
+ public:
+  Transaction() : depth_(store.open_scopes()) { store.OpenScope(); }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction() {
+    while (store.open_scopes() > depth_) store.UndoScope();
+  }
+
+  void Keep() {
+    while (store.open_scopes() > depth_) store.KeepScope();
+  }
+
+ private:
+  std::size_t depth_;
+};
+
+}  // namespace qk
