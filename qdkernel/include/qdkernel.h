@@ -9,6 +9,7 @@
 
 #include "qk/attachment.h"
 #include "qk/attrib.h"
+#include "qk/check.h"
 #include "qk/classes.h"
 #include "qk/conversion.h"
 #include "qk/debug.h"
