@@ -1,0 +1,88 @@
+// What part of its surface a face is. Containment, loop types, uv boxes, mass properties and facets
+// all rest on this, and it can be had for any face with a surface, however faulty.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "qdkernel/query/domain/uv_loop.h"
+
+namespace qk {
+
+class FaceDomain {
+ public:
+  // What closes the face off. Only the first two are sound, the second for a face without loops.
+  enum class Closure {
+    kLoops,     // its loops, and the poles and seams of the surface
+    kSides,     // in part the open sides of a finite surface
+    kInfinite,  // nothing, somewhere: it runs on to the nominal end of an unbounded surface
+    kInverted,  // nothing: it has only holes, on a surface that is not closed
+  };
+
+  // Refuses a face without a surface, and a mesh face, which has no chart. Prefer DomainOf.
+  explicit FaceDomain(Face face);
+  // The domain that a face on `surface` with these loops would have; they may be any face's.
+  FaceDomain(SurfacePtr surface, bool sense, std::span<const Loop> loops);
+
+  const Chart& chart() const { return chart_; }
+  const Surface& surface() const { return chart_.surface(); }
+  // 1 when the face is left of its fins on the chart, -1 when it is right of them.
+  int side() const { return sense_ ? 1 : -1; }
+  Closure closure() const { return closure_; }
+
+  // In the face's order, moved by whole periods to lie together.
+  const std::vector<UvLoop>& loops() const { return loops_; }
+  const UvLoop& Find(Loop loop) const;
+  // The largest outer loop, or else the one that closes at a pole, or null.
+  const UvLoop* outer_loop() const;
+
+  // The face as a plain region of the chart: arcs, in no order, that join end to end into closed
+  // outlines with the face on their `side`. Loops that wind are cut open and closed by straight arcs.
+  const std::vector<UvArc>& boundary() const { return boundary_; }
+  // The box of that boundary.
+  const UvBox& extent() const { return extent_; }
+
+  // The tight box of the face, as the kernel's interface gives it.
+  const UvBox& box() const { return box_; }
+  // Whether the face goes right round the surface, with no edge across it.
+  bool Wraps(int direction) const { return wraps_[direction]; }
+
+  // Whether `uv`, in any period, is on the face's side of the loops. Exact, with no tolerance: a
+  // place on the boundary gets either answer.
+  bool Contains(Vec2 uv) const;
+  // A place well inside; none if the face has no area.
+  std::optional<Vec2> InteriorPoint() const;
+  // Places inside that are spread over the face: up to `count` on each of `count` lines across it.
+  std::vector<Vec2> InteriorSamples(int count) const;
+
+ private:
+  std::vector<Interval> StretchesAt(int direction, double value) const;
+  int WindingAt(Vec2 uv) const;
+
+  Chart chart_;
+  bool sense_;
+  Closure closure_ = Closure::kLoops;
+  std::vector<UvLoop> loops_;
+  std::vector<UvArc> boundary_;
+  std::vector<UvBox> arc_boxes_;
+  UvBox extent_, box_;
+  std::array<bool, 2> wraps_{};
+};
+
+// The face's domain, kept until the face changes.
+std::shared_ptr<const FaceDomain> DomainOf(Face face);
+
+// Whether the face lies on a mesh. Such a face is all of its mesh, and has no domain.
+bool IsMeshFace(Face face);
+
+// The face's surface. Refuses a face that has none.
+const Surface& SurfaceOf(Face face);
+
+// The unit normal of the face at parameters of its surface, in any period.
+Vec3 FaceNormal(Face face, Vec2 uv);
+
+// The QK_LOOP_type_ token of a loop.
+int LoopType(Loop loop);
+
+}  // namespace qk

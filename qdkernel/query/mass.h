@@ -1,0 +1,51 @@
+// Lengths, areas and volumes, with their moments.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "qdkernel/topol/topology.h"
+
+namespace qk {
+
+// The integrals of 1, of x and of x xT over something, x being measured from an origin near it.
+struct Moments {
+  double amount = 0;
+  Vec3 first;
+  std::array<Vec3, 3> second{};
+
+  Moments& operator+=(const Moments& other);
+  Moments operator*(double factor) const;
+};
+
+// Along the edge's geometry. Refuses an edge that has none.
+Moments LengthMoments(Edge edge, const Vec3& origin);
+
+// Over the face; negative if its loops all run the wrong way on an open surface. Refuses a face
+// without a surface, or of infinite area.
+Moments AreaMoments(Face face, const Vec3& origin);
+
+// Over the cone from the origin to the face: positive where the face's normal points away from the
+// origin. Summed over a closed set of faces, these are the moments of what it encloses.
+Moments VolumeMoments(Face face, const Vec3& origin);
+
+double Area(Face face);
+
+// What a closed set of faces encloses: positive when their normals point outwards.
+double EnclosedVolume(std::span<const Face> faces);
+
+// The same for the sides of a shell: positive when the shell's region is inside it, negative when
+// that is outside it. Faces with both sides in the shell count for nothing.
+double EnclosedVolume(Shell shell);
+
+struct MassProperties {
+  double amount = 0;
+  Vec3 centroid;
+  std::array<Vec3, 3> inertia{};  // about the centroid
+  double periphery = 0;           // only if asked for
+};
+
+// The sums over solids, or sheets and faces, or wires and edges. Refuses a mixture.
+MassProperties MassPropertiesOf(std::span<const Topol> topols, bool with_periphery);
+
+}  // namespace qk
