@@ -42,7 +42,8 @@ SurfaceIntersection IntersectSurfaces(const Surface& a, const Surface& b,
 struct Guide {
   const Curve& curve;
   Interval interval;
-  double reach;  // how far from it the new curve may lie
+  double reach;         // how far from it the new curve may lie
+  bool closed = false;  // its ends stand for one point, though they may lie `reach` apart
 };
 
 struct GuidedBranch {

@@ -1,0 +1,39 @@
+// Making edges exact, and mending them one way or the other.
+#pragma once
+
+#include "qdkernel/edit/precision/edge_precision.h"
+
+namespace qk {
+
+// Whether the edge has a curve of its own that lies in its faces' surfaces and reaches its
+// vertices.
+bool IsSoundExactEdge(Edge edge);
+
+enum class ResetOutcome {
+  kDone,
+  kTangent,     // the faces touch or coincide along the edge, and no nominal curve or conic fits
+  kNoSurface,   // a face has none
+  kOutOfReach,  // there is no exact curve within reach, or the vertices cannot grow to it
+};
+
+struct ResetOptions {
+  double reach;                // how far the new curve may lie from the present ones
+  bool prefer_nominal = true;  // try the nominal curve before intersecting
+};
+
+// Gives the edge the curve in which its faces' surfaces meet, and drops its other curves. The
+// present curves, or failing those the vertices, choose the branch. Vertices grow if they must, but
+// never shrink or move. Changes nothing unless done.
+ResetOutcome MakeEdgeExact(Edge edge, const ResetOptions& options);
+
+struct EdgeRepair {
+  PrecisionChange result;
+  bool changed = false;
+};
+
+// Makes the edge consistent with its faces and vertices, moving no curve and raising no precision
+// beyond `tolerance`. A sound edge is left alone. A faulty exact one is intersected afresh if
+// `may_discard_curve`, and otherwise, or failing that, made tolerant. Changes nothing unless done.
+EdgeRepair RepairEdge(Edge edge, double tolerance, bool may_discard_curve);
+
+}  // namespace qk

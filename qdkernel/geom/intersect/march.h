@@ -1,0 +1,16 @@
+// Following an intersection from one of its points.
+#pragma once
+
+#include <vector>
+
+#include "qdkernel/geom/intersect/chart.h"
+
+namespace qk {
+
+// Stations along the whole branch through `seed`, as far as the surfaces and the size box go. The
+// last is the first again if the branch closes. The branch runs straight on through crossings with
+// others. With `touching`, it is a line of tangent contact. `step` is the first step's length.
+std::vector<Station> March(const SurfacePair& pair, const Station& seed, bool touching,
+                           double step);
+
+}  // namespace qk

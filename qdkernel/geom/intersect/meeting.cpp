@@ -1,0 +1,242 @@
+#include "qdkernel/geom/intersect/meeting.h"
+
+#include "qdkernel/geom/intersect/surface_surface.h"
+#include "qdkernel/geom/numeric/linear_algebra.h"
+
+namespace qk {
+namespace {
+
+constexpr int kMaxIterations = 30;
+constexpr double kConverged = 1e-12;
+
+// The gap that grazing surfaces are allowed to keep.
+constexpr double kGrazingSlack = 2e-9;
+
+// A relative curvature counts as none when it is this small a part of the other principal one, or
+// of the surfaces' own curvatures, or less than the absolute value.
+constexpr double kValleyRatio = 2e-3;
+constexpr double kFlatRatio = 1e-3;
+constexpr double kFlatCurvature = 1e-6;
+
+// The angle within which normals count as agreeing.
+constexpr double kCommonNormalSine = 1e-5;
+
+// What is left of `residual` after forgiving `slack` of it.
+double Excess(double residual, double slack) {
+  return std::copysign(std::max(std::abs(residual) - slack, 0.0), residual);
+}
+
+// The two tangent planes, oriented alike, as their mean and their difference.
+struct Wedge {
+  Vec3 mean, spread;
+  double mean_height, height_difference;
+
+  explicit Wedge(const Meeting& meeting) {
+    const auto& [a, b] = meeting.feet;
+    const double sign = Dot(a.normal, b.normal) < 0 ? -1 : 1;
+    mean = (a.normal + b.normal * sign) / 2;
+    spread = a.normal - b.normal * sign;
+    mean_height = (a.height + b.height * sign) / 2;
+    height_difference = a.height - b.height * sign;
+  }
+
+  Vec3 StepToMidSurface() const {
+    return NormSquared(mean) > 0 ? mean * (-mean_height / NormSquared(mean)) : Vec3{};
+  }
+
+  // The step along the mid-surface that closes the gap, at most `limit` long.
+  Vec3 StepToCrossing(double limit) const {
+    const double opening = Norm(spread);
+    if (opening < kAngularResolution) return {};
+    const double slack = kGrazingSlack * std::max(0.0, 1 - opening / kGrazingSine);
+    return spread / opening *
+           std::clamp(-Excess(height_difference, slack) / opening, -limit, limit);
+  }
+};
+
+// A symmetric form over the plane of a frame.
+struct Form {
+  double xx, xy, yy;
+
+  Form operator-(const Form& b) const { return {xx - b.xx, xy - b.xy, yy - b.yy}; }
+  double size() const { return std::sqrt(xx * xx + 2 * xy * xy + yy * yy); }
+  double At(Vec2 d) const { return xx * d.u * d.u + 2 * xy * d.u * d.v + yy * d.v * d.v; }
+  // The principal direction whose value is the larger in magnitude.
+  Vec2 Dominant() const {
+    const double angle = std::atan2(2 * xy, xx - yy) / 2;
+    const Vec2 greatest{std::cos(angle), std::sin(angle)};
+    return xx + yy >= 0 ? greatest : LeftOf(greatest);
+  }
+};
+
+// The second derivatives of the surface's height over the frame's plane.
+Form HeightForm(const Surface& surface, Vec2 uv, const Frame& frame) {
+  const SurfaceJet jet = surface.Evaluate(uv, 2);
+  const Vec3 normal = surface.Normal(uv);
+  const auto second = [&](Vec2 p, Vec2 q) {
+    const Vec3 bend =
+        jet.duu * (p.u * q.u) + jet.duv * (p.u * q.v + p.v * q.u) + jet.dvv * (p.v * q.v);
+    return Dot(bend, normal) / Dot(normal, frame.axis);
+  };
+  const Vec2 x = jet.Pull(frame.ref), y = jet.Pull(frame.y());
+  return {second(x, x), second(x, y), second(y, y)};
+}
+
+}  // namespace
+
+Meeting SurfacePair::Measure(const Vec3& point) const {
+  const Foot foot = FootOn(*surfaces_[0], point);
+  return {point, {foot, surfaces_[0] == surfaces_[1] ? foot : FootOn(*surfaces_[1], point)}};
+}
+
+Meeting SurfacePair::Measure(const Vec3& point, const Meeting& near) const {
+  const Foot foot = FootOn(*surfaces_[0], point, near.feet[0].uv);
+  return {
+      point,
+      {foot, surfaces_[0] == surfaces_[1] ? foot : FootOn(*surfaces_[1], point, near.feet[1].uv)}};
+}
+
+Meeting SurfacePair::Settle(const Meeting& start, double reach) const {
+  Meeting best = start, present = start;
+  for (int i = 0; i < kMaxIterations; ++i) {
+    const Wedge wedge(present);
+    const Vec3 step = wedge.StepToMidSurface() + wedge.StepToCrossing(reach);
+    if (!(Norm(step) > kConverged)) break;
+    present = Measure(present.point + step, present);
+    if (Distance(present.point, start.point) > 2 * reach + kLinearResolution) break;
+    if (present.gap() < best.gap()) best = present;
+  }
+  if (best.gap() > kGrazingSlack) {
+    const Meeting pulled = PulledInside(best);
+    if (pulled.gap() < best.gap()) return pulled;
+  }
+  return best;
+}
+
+// Where the tangent planes meet just beyond a side of one surface, that side may still lie on the
+// other surface.
+Meeting SurfacePair::PulledInside(Meeting meeting) const {
+  for (const int side : {0, 1}) {
+    if (!meeting.feet[side].square()) meeting = Measure(meeting.feet[side].position, meeting);
+  }
+  return Measure(Midpoint(meeting.feet[0].position, meeting.feet[1].position), meeting);
+}
+
+// Newton's method on the slope of the gap, in those directions in which the gap is curved.
+std::optional<Tangency> SurfacePair::SettleTangent(const Meeting& start, double reach) const {
+  Tangency result{start};
+  Meeting& present = result.meeting;
+  for (int i = 0; i < kMaxIterations; ++i) {
+    const Wedge wedge(present);
+    const Frame frame = Frame::About({}, Normalised(wedge.mean));
+    const Form on_a = HeightForm(*surfaces_[0], present.feet[0].uv, frame);
+    const Form on_b = HeightForm(*surfaces_[1], present.feet[1].uv, frame);
+    const Form gap = on_a - on_b;
+    const Vec2 across = gap.Dominant(), along = LeftOf(across);
+    const double strong = gap.At(across), weak = gap.At(along);
+    const auto step_in = [&](Vec2 d, double curvature) {
+      const Vec3 direction = frame.ToWorld(InSpace(d));
+      return direction * (Dot(wedge.spread, direction) / curvature);
+    };
+
+    Vec3 step = wedge.StepToMidSurface();
+    result.direction = frame.ToWorld(InSpace(along));
+    if (std::abs(strong) <= kFlatCurvature + kFlatRatio * on_a.size()) {
+      result.shape = Tangency::Shape::kFlat;
+    } else if (std::abs(weak) <= kValleyRatio * std::abs(strong)) {
+      result.shape = Tangency::Shape::kValley;
+      step += step_in(across, strong);
+    } else {
+      result.shape = strong * weak > 0 ? Tangency::Shape::kIsolated : Tangency::Shape::kSaddle;
+      step += step_in(across, strong) + step_in(along, weak);
+    }
+    if (!IsFinite(step) || Distance(present.point + step, start.point) > reach) return std::nullopt;
+    present = Measure(present.point + step, present);
+    // Patches that abut smoothly touch along their sides.
+    if (!present.feet[0].square() || !present.feet[1].square()) {
+      present = PulledInside(present);
+      break;
+    }
+    if (Norm(step) <= kConverged) break;
+  }
+  if (Norm(present.crossing()) > kCommonNormalSine) return std::nullopt;
+  return result;
+}
+
+namespace {
+
+struct Standing {
+  CommonPoint common;
+  std::vector<Foot> feet;
+};
+
+Standing StandingAt(std::span<const Surface* const> surfaces, const Vec3& point,
+                    std::span<const Foot> hints) {
+  Standing standing{{point}};
+  for (size_t i = 0; i < surfaces.size(); ++i) {
+    standing.feet.push_back(hints.empty() ? FootOn(*surfaces[i], point)
+                                          : FootOn(*surfaces[i], point, hints[i].uv));
+    standing.common.gap = std::max(standing.common.gap, standing.feet.back().distance);
+  }
+  return standing;
+}
+
+// The least-squares step onto all tangent planes: the part that they fix firmly, and the part in
+// directions along which they nearly all run.
+struct CommonStep {
+  Vec3 firm, loose;
+};
+
+CommonStep StepOntoPlanes(const Vec3& point, std::span<const Foot> feet) {
+  std::array<double, 9> normal_matrix{};
+  Vec3 pull;
+  const auto add_plane = [&](const Vec3& normal, const Vec3& through) {
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) normal_matrix[3 * i + j] += normal[i] * normal[j];
+    }
+    pull += normal * Dot(through - point, normal);
+  };
+  for (const Foot& foot : feet) {
+    add_plane(foot.normal, foot.position);
+    if (foot.square()) continue;
+    add_plane(Normalised(Rejection(point - foot.position, foot.normal)), foot.position);
+  }
+
+  CommonStep step;
+  for (const Eigenpair& pair : SymmetricEigenpairs(normal_matrix, 3)) {
+    if (pair.value < kEpsilon * kMaxIterations) continue;
+    const Vec3 direction{pair.vector[0], pair.vector[1], pair.vector[2]};
+    const double firmness = std::sqrt(pair.value);
+    const double residual = Dot(pull, direction) / firmness;
+    if (firmness >= kGrazingSine) {
+      step.firm += direction * (residual / firmness);
+    } else {
+      step.loose += direction * (Excess(residual, kGrazingSlack) / firmness);
+    }
+  }
+  return step;
+}
+
+}  // namespace
+
+CommonPoint FindCommonPoint(std::span<const Surface* const> surfaces, const Vec3& guess) {
+  // A slide is taken only if it does away with this much of the gap.
+  constexpr double kWorthSliding = 0.5;
+  Standing present = StandingAt(surfaces, guess, {});
+  CommonPoint best = present.common;
+  for (int i = 0; i < kMaxIterations && best.gap > kConverged; ++i) {
+    const Vec3 point = present.common.point;
+    const CommonStep step = StepOntoPlanes(point, present.feet);
+    Standing next = StandingAt(surfaces, point + step.firm, present.feet);
+    if (NormSquared(step.loose) > 0) {
+      Standing slid = StandingAt(surfaces, point + step.firm + step.loose, present.feet);
+      if (slid.common.gap < kWorthSliding * next.common.gap) next = std::move(slid);
+    }
+    present = std::move(next);
+    if (present.common.gap < best.gap) best = present.common;
+    if (!(Distance(present.common.point, point) > kConverged)) break;
+  }
+  return best;
+}
+
+}  // namespace qk

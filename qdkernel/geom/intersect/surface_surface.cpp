@@ -1,0 +1,203 @@
+#include "qdkernel/geom/intersect/surface_surface.h"
+
+#include "qdkernel/geom/cell.h"
+#include "qdkernel/geom/intersect/analytic_pairs.h"
+#include "qdkernel/geom/intersect/intersection_curve.h"
+#include "qdkernel/geom/intersect/march.h"
+#include "qdkernel/geom/intersect/seeds.h"
+#include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/geom/surfaces/analytic_surfaces.h"
+#include "qdkernel/store/error.h"
+#include "qk/errors.h"
+
+namespace qk {
+namespace {
+
+// Two findings of one place differ by up to this much where the surfaces cross steeply, and by up
+// to that much where they touch.
+constexpr double kSameCrossing = 10 * kLinearResolution;
+constexpr double kSameTangency = 1e-5;
+
+// Below this angle a crossing has no direction to march in.
+constexpr double kLeastMarchingSine = 1e-6;
+
+// In parts of a seed's scale.
+constexpr double kFirstStep = 0.1;
+constexpr double kCoincidenceRadius = 0.2;
+constexpr int kCoincidenceProbes = 8;
+
+// Traces a branch from each seed that lies on none found before.
+class Tracer {
+ public:
+  Tracer(const SurfacePair& pair, SurfaceIntersection& result) : pair_(pair), result_(result) {}
+
+  void Visit(const Seed& seed) {
+    const Meeting& meeting = seed.meeting;
+    const double sine = Norm(meeting.crossing());
+    if (meeting.on_both() && IsKnown(meeting.point, kSameCrossing + kLinearResolution / sine))
+      return;
+    if ((!meeting.on_both() || meeting.grazing()) && VisitTangency(seed)) return;
+    if (meeting.on_both() && sine > kLeastMarchingSine) {
+      Trace({meeting, meeting.crossing() / sine}, false, seed.scale);
+    }
+  }
+
+  // A contact that looked isolated may have turned out to lie on a branch.
+  void DropPointsOnBranches() {
+    std::erase_if(result_.points,
+                  [&](const Vec3& point) { return IsOnBranch(point, kSameTangency); });
+  }
+
+ private:
+  bool IsOnBranch(const Vec3& point, double reach) const {
+    return std::ranges::any_of(result_.branches, [&](const Branch& branch) {
+      return NearestWithin(*branch.curve, point, reach).has_value();
+    });
+  }
+
+  bool IsKnown(const Vec3& point, double reach) const {
+    reach = std::min(reach, kSameTangency);
+    const auto is_near = [&](const Vec3& known) { return Distance(known, point) <= reach; };
+    return std::ranges::any_of(result_.points, is_near) || IsOnBranch(point, reach);
+  }
+
+  // True if the seed belongs to a place where the surfaces touch.
+  bool VisitTangency(const Seed& seed) {
+    if (seed.meeting.on_both() && SharesArea(seed)) {
+      result_ = {.coincident = true};
+      return true;
+    }
+    const std::optional<Tangency> tangency = pair_.SettleTangent(seed.meeting, 2 * seed.scale);
+    if (!tangency || !tangency->meeting.on_both()) return false;
+    const Vec3& point = tangency->meeting.point;
+    // The branches of a saddle have seeds of their own, unless they part too slowly for that.
+    if (tangency->shape == Tangency::Shape::kSaddle) {
+      return Distance(point, seed.meeting.point) < kFirstStep * seed.scale;
+    }
+    if (IsKnown(point, kSameTangency)) return true;
+    if (tangency->shape == Tangency::Shape::kIsolated) result_.points.push_back(point);
+    if (tangency->shape == Tangency::Shape::kValley) {
+      Trace({tangency->meeting, tangency->direction}, true, seed.scale);
+    }
+    return true;
+  }
+
+  bool SharesArea(const Seed& seed) const {
+    const Frame plane = Frame::About(seed.meeting.point, seed.meeting.feet[0].normal);
+    int shared = 0;
+    for (int i = 0; i < kCoincidenceProbes; ++i) {
+      const Vec3 spoke = plane.Radial(kTwoPi * i / kCoincidenceProbes);
+      const Meeting probe =
+          pair_.Measure(plane.location + spoke * (kCoincidenceRadius * seed.scale), seed.meeting);
+      const auto& [a, b] = probe.feet;
+      if (!a.square() || !b.square()) continue;
+      if (FootOn(pair_[1], a.position, b.uv).distance > kLinearResolution) return false;
+      ++shared;
+    }
+    return 2 * shared > kCoincidenceProbes;
+  }
+
+  void Trace(const Station& seed, bool touching, double scale) {
+    const std::vector<Station> stations = March(pair_, seed, touching, kFirstStep * scale);
+    std::vector<Vec3> points;
+    Box3 extent;
+    for (const Station& station : stations) {
+      points.push_back(station.point());
+      extent.Include(station.point());
+    }
+    if (extent.diagonal() < kSameCrossing) {
+      result_.points.push_back(seed.point());
+      return;
+    }
+
+    std::optional<Branch> branch;
+    if (IsAnalytic(pair_[0]) && IsAnalytic(pair_[1])) {
+      branch = RecogniseSimpleCurve(pair_, points, kSameTangency);
+    }
+    if (!branch) {
+      const BCurvePtr chart = FitChart(pair_, stations, kSameTangency);
+      Require(chart != nullptr, QK_ERROR_tolerance_not_met);
+      branch = {std::make_shared<IntersectionCurve>(Share(pair_[0]), Share(pair_[1]), chart),
+                chart->interval()};
+    }
+    branch->tangent = touching;
+    result_.branches.push_back(*branch);
+  }
+
+  const SurfacePair& pair_;
+  SurfaceIntersection& result_;
+};
+
+// Decides which findings lie within the limits.
+class Selection {
+ public:
+  Selection(const SurfacePair& pair, const IntersectionLimits& limits)
+      : pair_(pair), box_(limits.box.value_or(Box3::Around({}, kSizeLimit))) {
+    parts_ = {limits.on_a, limits.on_b};
+    for (const int side : {0, 1}) {
+      if (parts_[side])
+        box_ = box_.Intersection(pair[side].Bounds(*parts_[side]).Grown(kOnSurface));
+    }
+  }
+
+  bool Holds(const Vec3& point) const { return Excess(point) <= kLinearResolution; }
+
+  bool IsEnteredBy(const Branch& branch) const {
+    int budget = kMaxCells;
+    return !box_.empty() && IsEnteredBy(CurveCell(*branch.curve, branch.interval), budget);
+  }
+
+ private:
+  // A branch that runs so closely along the limits that this many cells cannot tell is kept.
+  static constexpr int kMaxCells = 2000;
+
+  // How far outside the limits the point lies.
+  double Excess(const Vec3& point) const {
+    double excess = std::sqrt(box_.DistanceSquaredTo(point));
+    for (const int side : {0, 1}) {
+      if (parts_[side])
+        excess = std::max(excess, Nearest(pair_[side], point, *parts_[side]).distance);
+    }
+    return excess;
+  }
+
+  bool IsEnteredBy(const CurveCell& cell, int& budget) const {
+    if (!cell.box().Overlaps(box_, kLinearResolution)) return false;
+    const double excess = Excess(cell.curve().Position(cell.part().mid()));
+    if (excess <= 2 * kLinearResolution || --budget < 0) return true;
+    return excess <= cell.box().diagonal() &&
+           (IsEnteredBy(cell.child(0), budget) || IsEnteredBy(cell.child(1), budget));
+  }
+
+  const SurfacePair& pair_;
+  Box3 box_;
+  std::array<std::optional<UvBox>, 2> parts_;
+};
+
+}  // namespace
+
+SurfaceIntersection IntersectSurfaces(const Surface& a, const Surface& b,
+                                      const IntersectionLimits& limits) {
+  Require(a.kind() != QK_CLASS_mesh && b.kind() != QK_CLASS_mesh, QK_ERROR_not_for_meshes);
+  if (&a == &b) return {.coincident = true};
+
+  const SurfacePair pair(a, b);
+  ClosedForm known = IntersectInClosedForm(a, b);
+  SurfaceIntersection result = std::move(known.found);
+  if (!known.complete) {
+    Tracer tracer(pair, result);
+    for (const Seed& seed : FindSeeds(pair, limits)) {
+      tracer.Visit(seed);
+      if (result.coincident) break;
+    }
+    tracer.DropPointsOnBranches();
+  }
+
+  const Selection selection(pair, limits);
+  std::erase_if(result.points, [&](const Vec3& point) { return !selection.Holds(point); });
+  std::erase_if(result.branches,
+                [&](const Branch& branch) { return !selection.IsEnteredBy(branch); });
+  return result;
+}
+
+}  // namespace qk
