@@ -21,4 +21,9 @@ std::vector<double> FindDiscontinuities(const Curve& curve, Continuity level);
 // counts.
 std::vector<double> FindDiscontinuities(const Surface& surface, int direction, Continuity level);
 
+inline bool IsContinuous(const Surface& surface, Continuity level) {
+  return FindDiscontinuities(surface, kU, level).empty() &&
+         FindDiscontinuities(surface, kV, level).empty();
+}
+
 }  // namespace qk

@@ -26,10 +26,11 @@ bool SparseCholesky::ok() const {
   return factors_->solver.info() == Eigen::Success && factors_->solver.vectorD().minCoeff() > 0;
 }
 
-void SparseCholesky::Solve(std::span<double> sides) const {
+void SparseCholesky::Solve(std::span<Vec3> sides) const {
+  static_assert(sizeof(Vec3) == 3 * sizeof(double));
   using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
   const Eigen::Index size = factors_->solver.rows();
-  Eigen::Map<RowMatrix> matrix(sides.data(), size, std::ssize(sides) / size);
+  Eigen::Map<RowMatrix> matrix(&sides.front().x, size, 3 * std::ssize(sides) / size);
   const Eigen::MatrixXd solution = factors_->solver.solve(Eigen::MatrixXd(matrix));
   matrix = solution;
 }

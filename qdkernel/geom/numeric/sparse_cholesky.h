@@ -3,6 +3,8 @@
 #include <memory>
 #include <span>
 
+#include "qdkernel/geom/vector.h"
+
 namespace qk {
 
 struct MatrixEntry {
@@ -21,7 +23,7 @@ class SparseCholesky {
   bool ok() const;
 
   // Replaces right-hand sides, a matrix of `size` rows stored row by row, by their solutions.
-  void Solve(std::span<double> sides) const;
+  void Solve(std::span<Vec3> sides) const;
 
  private:
   struct Factors;

@@ -29,6 +29,9 @@ BCurveData Cut(const BCurveData& curve, Interval part, double slack = 0);
 // With the parameter mapped linearly so that the range becomes `range`.
 BCurveData Rescaled(BCurveData curve, Interval range);
 
+// With the parameter negated, without rounding.
+BCurveData Mirrored(BCurveData curve);
+
 // Running the other way: on the same range [a, b], its parameter is a + b - t.
 BCurveData Reversed(BCurveData curve);
 

@@ -1,0 +1,169 @@
+#include "qdkernel/geom/fit/uv_trace.h"
+
+#include <algorithm>
+
+#include "qdkernel/geom/measure/chords.h"
+#include "qdkernel/geom/measure/nearest.h"
+
+namespace qk {
+namespace {
+
+constexpr int kProbesPerPiece = 4;
+constexpr int kMaxHalvings = 30;
+constexpr size_t kMaxNodes = 200'000;
+// A step is trusted while its prediction is off by less than this share of it.
+constexpr double kTrustedCorrection = 0.3;
+// Of a closed direction's range.
+constexpr double kLongestStep = 1.0 / 6;
+// Of the way from a pole to the next node: where the direction of arrival is read.
+constexpr double kPoleOffset = 0.01;
+// The second-order terms count while they leave the metric this much of its determinant.
+constexpr double kDefinite = 0.01;
+
+// How the nearest point's parameters change as the point, which lies `offset` from the surface,
+// moves with `velocity`.
+Vec2 UvVelocity(const SurfaceJet& jet, const Vec3& offset, const Vec3& velocity) {
+  const double e = NormSquared(jet.du), f = Dot(jet.du, jet.dv), g = NormSquared(jet.dv);
+  const double a = e - Dot(offset, jet.duu), b = f - Dot(offset, jet.duv);
+  const double c = g - Dot(offset, jet.dvv), determinant = a * c - b * b;
+  if (!(a > 0 && determinant > kDefinite * (e * g - f * f) && determinant > kEpsilon * e * g)) {
+    return jet.Pull(velocity);
+  }
+  const double along_u = Dot(velocity, jet.du), along_v = Dot(velocity, jet.dv);
+  return Vec2{c * along_u - b * along_v, a * along_v - b * along_u} / determinant;
+}
+
+// -1 on the low side of an open range, 1 on the high side, else 0.
+int SideOf(const ParameterRange& range, double t) {
+  return range.periodic ? 0 : t <= range.interval.low ? -1 : t >= range.interval.high ? 1 : 0;
+}
+
+int BreaksBetween(const Surface& surface, int direction, double a, double b) {
+  const std::vector<double>& breaks = surface.breaks(direction);
+  const Interval span = Interval::Spanning(a, b).Shifted(surface.range(direction).Wrap(a) - a);
+  return std::ranges::lower_bound(breaks, span.high) - std::ranges::upper_bound(breaks, span.low);
+}
+
+}  // namespace
+
+Vec2 UvTrace::Project(const Vec3& point, Vec2 guess) const {
+  const std::optional<Vec2> uv = PoleAt(point) ? std::nullopt : surface_.Invert(point);
+  return uv ? surface_.Near(*uv, guess) : NearestFrom(surface_, point, surface_.Confine(guess)).uv;
+}
+
+TraceNode UvTrace::NodeAt(double t, const CurveJet& jet, Vec2 uv) const {
+  const SurfaceJet on = surface_.Evaluate(uv, 2);
+  const bool inner = t > part_.low && t < part_.high;
+  const auto velocity = [&](const Vec3& d1) {
+    Vec2 result = UvVelocity(on, jet.p - on.p, d1);
+    for (const int d : {kU, kV}) {
+      // On a side of the surface the trace can only slide along, unless it ends there.
+      const double outwards = SideOf(surface_.range(d), uv[d]);
+      const double onwards = t == part_.low ? result[d] : -result[d];
+      if (outwards == 0 || (!inner && outwards * onwards <= 0)) continue;
+      const Vec3& along = on.d(1 - d);
+      const double stiffness = NormSquared(along) - Dot(jet.p - on.p, on.dd(1 - d));
+      result = UvWith(d, 0, stiffness > 0 ? Dot(d1, along) / stiffness : 0);
+    }
+    return result;
+  };
+  const Vec2 after = velocity(jet.d1);
+  const bool at_break =
+      inner && (curve_.periodic() || std::ranges::binary_search(curve_.breaks(), t));
+  const Vec2 before = at_break ? velocity(curve_.Evaluate(t, 1, Side::kBelow).d1) : after;
+  return {t, uv, before, after, on.p, on.du, on.dv, jet.p};
+}
+
+TraceNode UvTrace::At(double t, Vec2 guess) const {
+  const CurveJet jet = curve_.Evaluate(t, 1, t == part_.high ? Side::kBelow : Side::kAbove);
+  return NodeAt(t, jet, Project(jet.p, guess));
+}
+
+TraceNode UvTrace::Anchor(double t, std::optional<Vec2> near) const {
+  const CurveJet jet = curve_.Evaluate(t, 1, Side::kAbove);
+  const SurfacePoint nearest = Nearest(surface_, jet.p);
+  Vec2 uv = nearest.uv;
+  for (const int d : {kU, kV}) {
+    const ParameterRange& range = surface_.range(d);
+    if (!near || !range.closed() || range.periodic) continue;
+    const double side =
+        (*near)[d] < range.interval.mid() ? range.interval.low : range.interval.high;
+    const Vec2 on_seam = UvWith(d, side, uv[1 - d]);
+    if (Distance(surface_.Position(on_seam), nearest.position) <= nearest.distance + tolerance_) {
+      uv = on_seam;
+    }
+  }
+  return NodeAt(t, jet, uv);
+}
+
+const Pole* UvTrace::PoleAt(const Vec3& point) const {
+  for (const Pole& pole : surface_.poles()) {
+    if (Distance(pole.position, point) <= kPoleReach * tolerance_) return &pole;
+  }
+  return nullptr;
+}
+
+// At a pole the free parameter means nothing by itself: it is the one with which the curve arrives.
+TraceNode UvTrace::EndAtPole(const Pole& pole, double t, const TraceNode& inner) const {
+  const double step = kPoleOffset * (inner.t - t);
+  const auto towards_pole = [&](const TraceNode& from, double at) {
+    const double left = (at - t) / (from.t - t);
+    const double height = pole.parameter + (from.uv[pole.direction] - pole.parameter) * left;
+    return At(at, UvWith(pole.direction, height, from.uv[1 - pole.direction]));
+  };
+  const TraceNode far = towards_pole(inner, t + 2 * step), near = towards_pole(far, t + step);
+  Vec2 uv = surface_.Confine(near.uv * 2 - far.uv);
+  uv[pole.direction] = pole.parameter;
+  const Vec2 velocity = near.after * 2 - far.after;
+  const SurfaceJet on = surface_.Evaluate(uv, 1);
+  return {t, uv, velocity, velocity, on.p, on.du, on.dv, curve_.Position(t)};
+}
+
+TraceNode UvTrace::Step(const TraceNode& from, double t, Vec2 guess) const {
+  if (t == part_.low || t == part_.high) {
+    if (const Pole* pole = PoleAt(curve_.Position(t))) return EndAtPole(*pole, t, from);
+  }
+  const TraceNode node = At(t, guess);
+  if (node.gap() <= 2 * from.gap() + tolerance_) return node;
+  // The curve is leaving the surface, or else the search is caught at a pole or in a fold.
+  const auto better = NearestWithin(surface_, node.source, node.gap() / 2);
+  return better ? At(t, surface_.Near(better->uv, from.uv)) : node;
+}
+
+bool UvTrace::IsSafeStep(const TraceNode& from, const TraceNode& to, Vec2 guess) const {
+  const double chord = Distance(from.source, to.source);
+  if (chord <= tolerance_) return true;
+  for (const int d : {kU, kV}) {
+    const ParameterRange& range = surface_.range(d);
+    const double step = std::abs(to.uv[d] - from.uv[d]);
+    if (range.closed() && step > kLongestStep * range.interval.length()) return false;
+    if (BreaksBetween(surface_, d, from.uv[d], to.uv[d]) > 1) return false;
+  }
+  return Norm(from.Push(to.uv - guess)) <= kTrustedCorrection * chord + tolerance_;
+}
+
+void UvTrace::Advance(std::vector<TraceNode>& nodes, double t, int depth) const {
+  const TraceNode from = nodes.back();
+  const Vec2 guess = from.uv + (t > from.t ? from.after : from.before) * (t - from.t);
+  const TraceNode to = Step(from, t, guess);
+  if (depth == 0 || nodes.size() > kMaxNodes || IsSafeStep(from, to, guess)) {
+    nodes.push_back(to);
+    return;
+  }
+  Advance(nodes, (from.t + t) / 2, depth - 1);
+  Advance(nodes, t, depth - 1);
+}
+
+std::vector<TraceNode> UvTrace::March(std::optional<Vec2> near) const {
+  // Ends are where seams, poles and corners lie, so the march starts from the middle.
+  const std::vector<double> probes = ProbeParameters(curve_, part_, kProbesPerPiece);
+  size_t middle = probes.size() / 2;
+  if (PoleAt(curve_.Position(probes[middle]))) --middle;
+  std::vector<TraceNode> nodes{Anchor(probes[middle], near)};
+  for (size_t i = middle; i-- > 0;) Advance(nodes, probes[i], kMaxHalvings);
+  std::ranges::reverse(nodes);
+  for (size_t i = middle + 1; i < probes.size(); ++i) Advance(nodes, probes[i], kMaxHalvings);
+  return nodes;
+}
+
+}  // namespace qk
