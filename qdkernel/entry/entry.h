@@ -16,6 +16,7 @@
 #include "qdkernel/store/error.h"
 #include "qdkernel/store/function_ref.h"
 #include "qdkernel/store/handle.h"
+#include "qdkernel/store/memory.h"
 #include "qk/errors.h"
 #include "qk/types.h"
 
@@ -25,8 +26,15 @@ namespace qk {
 // the error record, runs the error callback and returns the code.
 QK_ERROR_code_t Entry(const char* name, FunctionRef<void()> call);
 
-// A zeroed block for the caller to free with QK_MEMORY_free. Freed again if the call fails.
-void* AllocateForCaller(std::size_t bytes);
+// The same for a call that needs no session.
+QK_ERROR_code_t SessionlessEntry(const char* name, FunctionRef<void()> call);
+
+// For the calls that recover from a failure, or watch others: a failure is reported as usual, but
+// the call is not recorded, opens no scope and is safe in a signal handler.
+QK_ERROR_code_t UnrecordedEntry(const char* name, FunctionRef<void()> call);
+
+// Runs a callback of the application, whose exceptions then leave the running call as they are.
+void CallApplication(FunctionRef<void()> callback);
 
 // The entity as a handle of type T. Refuses a null or dead tag and a wrong class.
 template <class T>

@@ -11,6 +11,8 @@ struct Failure {
   QK_ERROR_code_t code;
   Severity severity = Severity::kMild;
   QK_ENTITY_t entity = QK_ENTITY_null;  // the offender, where there is one
+  const char* detail = "";  // for a part file: what is wrong, and where
+  int line = 0;
 };
 
 // Ends the running call with a mild error.
@@ -20,7 +22,8 @@ inline void Require(bool condition, QK_ERROR_code_t code, QK_ENTITY_t entity = Q
   if (!condition) Refuse(code, entity);
 }
 
-// Ends the running call if an abort has been asked for. Long loops call this.
+// Ends the running call if an abort has been asked for, by an exception that is not a Failure, so
+// that no attempt swallows it. Long loops call this.
 void PollAbort();
 
 }  // namespace qk

@@ -43,6 +43,7 @@ enum class Role : std::uint8_t {
   kGeomFirstDependent,
   kGeomSecondDependent,
   kAttribOwner,
+  kAttribDefinition,
   kGroupBody,
   kMembershipGroup,
   kMembershipEntity,
@@ -81,7 +82,7 @@ class Record {
 
   QK_CLASS_t kind;
   QK_PARTITION_t partition = 0;
-  int identifier = 0;  // unique in a body and kept by its copies; at first the entity's tag
+  int identifier = 0;  // unique in a body and kept by its copies; rises with creation
 
   Revision revision = 0;  // of the last change
   mutable std::unique_ptr<DerivedData> derived;

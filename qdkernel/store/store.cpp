@@ -36,6 +36,7 @@ void Store::ForEachReferrer(Tag target, FunctionRef<void(Role, Tag)> visit) cons
 }
 
 Tag Store::ReserveTag() {
+  kinds_.push_back(QK_CLASS_null);
   slots_.emplace_back();
   return next_tag() - 1;
 }
@@ -44,7 +45,8 @@ Tag Store::Create(std::unique_ptr<Record> record) {
   Require(!scopes_.empty(), QK_ERROR_internal);
   const Tag tag = ReserveTag();
   if (!record->partition) record->partition = current_partition;
-  if (!record->identifier) record->identifier = tag;
+  if (!record->identifier) record->identifier = NewIdentifier();
+  kinds_[tag] = record->kind;
   record->saved_in_ = scopes_.back().id;
   log_.push_back({tag, nullptr});
   Exchange(tag, std::move(record));
@@ -74,12 +76,25 @@ void Store::Link(Tag source, Role role, Tag target) {
 void Store::Destroy(Tag tag) {
   Require(!scopes_.empty(), QK_ERROR_internal);
   const bool saved = Get(tag).saved_in_ >= scopes_.back().id;
+  for (const Role role : {Role::kAttribOwner, Role::kMembershipEntity, Role::kMembershipGroup}) {
+    while (!Referrers(tag, role).empty()) Destroy(Referrers(tag, role).back());
+  }
   if (saved) {
     Exchange(tag, nullptr);
     return;
   }
   log_.push_back({tag, nullptr});
   log_.back().before = Exchange(tag, nullptr);
+}
+
+QK_CLASS_t Store::LastKind(Tag tag) const {
+  return static_cast<std::size_t>(tag) < kinds_.size() ? kinds_[tag] : QK_CLASS_null;
+}
+
+void Store::ForEach(FunctionRef<void(Tag, const Record&)> visit) const {
+  for (Tag tag = first_tag_; tag < next_tag(); ++tag) {
+    if (const Record* record = Find(tag)) visit(tag, *record);
+  }
 }
 
 std::unique_ptr<Record> Store::Exchange(Tag tag, std::unique_ptr<Record> record) {
@@ -138,12 +153,14 @@ void Store::RemoveWayBack(Tag source, Role role, Tag target) {
 void Store::OpenScope() { scopes_.push_back({++last_scope_id_, log_.size()}); }
 
 void Store::KeepScope() {
+  const std::uint64_t id = scopes_.back().id;
   scopes_.pop_back();
-  if (!scopes_.empty()) return;
-  if (on_commit) {
-    for (Saved& saved : log_) on_commit(saved.tag, std::move(saved.before));
+  if (!scopes_.empty() || log_.empty()) return;
+  for (Saved& saved : std::exchange(log_, {})) {
+    // Inner scopes save a record again; only its first image is from before the whole scope.
+    const bool first = !saved.before || saved.before->saved_in_ < id;
+    if (first && on_commit) on_commit(saved.tag, std::move(saved.before));
   }
-  log_.clear();
 }
 
 void Store::UndoScope() {
@@ -157,7 +174,8 @@ void Store::Clear() {
   log_.clear();
   scopes_.clear();
   bodies_.clear();
-  for (Slot& slot : slots_) slot = {};
+  for (; first_tag_ < next_tag(); ++first_tag_) slots_[first_tag_] = {};
+  last_identifier_ = 0;
   ++revision_;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <span>
@@ -8,6 +9,7 @@
 #include "qdkernel/store/error.h"
 #include "qdkernel/store/function_ref.h"
 #include "qdkernel/store/record.h"
+#include "qk/classes.h"
 
 namespace qk {
 
@@ -46,8 +48,16 @@ class Store {
 
   void Link(Tag source, Role role, Tag target);
 
-  // Removes the record alone: whatever links to it is the caller's to mend.
+  // Removes the record with its attributes and its places in groups. Whatever else links to it is
+  // the caller's to mend.
   void Destroy(Tag tag);
+
+  // The class that the tag has or had; QK_CLASS_null if it never named an entity.
+  QK_CLASS_t LastKind(Tag tag) const;
+
+  // An identifier above all that have been handed out or reserved.
+  int NewIdentifier() { return ++last_identifier_; }
+  void ReserveIdentifier(int identifier) { last_identifier_ = std::max(last_identifier_, identifier); }
 
   // A tag for something that is not an entity, such as a partition or a mark.
   Tag ReserveTag();
@@ -60,17 +70,21 @@ class Store {
 
   QK_PARTITION_t current_partition = 0;
 
-  // Undo scopes nest; Transaction pairs these calls. Keeping the outermost scope hands each saved
-  // record (null for a new one) to `on_commit`, oldest first.
+  // Undo scopes nest; Transaction pairs these calls. Keeping the outermost scope hands `on_commit`
+  // each changed record as it was before that scope (null for a new one), oldest first.
   void OpenScope();
   void KeepScope();
   void UndoScope();
   std::size_t open_scopes() const { return scopes_.size(); }
+  bool has_uncommitted_changes() const { return !log_.empty(); }
   void (*on_commit)(Tag tag, std::unique_ptr<Record> before) = nullptr;
 
   // Puts `record` (or none) under the tag and gives back what was there. Not logged: this is how
   // marks are returned to.
   std::unique_ptr<Record> Exchange(Tag tag, std::unique_ptr<Record> record);
+
+  // Visits every live entity of the session, in tag order.
+  void ForEach(FunctionRef<void(Tag, const Record&)> visit) const;
 
   // Drops every entity and scope. Tags and revisions go on from where they were.
   void Clear();
@@ -101,6 +115,9 @@ class Store {
   void RemoveWayBack(Tag source, Role role, Tag target);
 
   std::vector<Slot> slots_ = std::vector<Slot>(1);  // slot 0 is the null tag's
+  std::vector<QK_CLASS_t> kinds_ = {QK_CLASS_null};  // in step with the slots
+  Tag first_tag_ = 1;  // since the store was last cleared
+  int last_identifier_ = 0;
   std::set<Tag> bodies_;
   std::vector<Saved> log_;
   std::vector<Scope> scopes_;

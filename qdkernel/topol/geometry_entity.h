@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "qdkernel/store/classes.h"
 #include "qdkernel/store/handle.h"
 #include "qdkernel/topol/records.h"
 #include "qk/classes.h"
@@ -14,21 +15,11 @@ class Body;
 class Curve;
 class Surface;
 
-constexpr bool IsCurveClass(QK_CLASS_t kind) {
-  return (kind >= QK_CLASS_line && kind <= QK_CLASS_trcurve) || kind == QK_CLASS_pline;
-}
-
-constexpr bool IsSurfaceClass(QK_CLASS_t kind) {
-  return (kind >= QK_CLASS_plane && kind <= QK_CLASS_fsurf) || kind == QK_CLASS_mesh;
-}
-
 // A point, curve or surface.
 class GeomEntity : public Entity {
  public:
   using Entity::Entity;
-  static constexpr bool Accepts(QK_CLASS_t kind) {
-    return kind == QK_CLASS_point || IsCurveClass(kind) || IsSurfaceClass(kind);
-  }
+  static constexpr bool Accepts(QK_CLASS_t kind) { return IsGeomClass(kind); }
 
   // Null for an orphan.
   Body body() const;

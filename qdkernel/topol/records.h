@@ -12,6 +12,7 @@ struct BodyRecord : RecordWith<BodyRecord> {
   using RecordWith::RecordWith;
   bool general = false;
   bool keeps_nominal_curves = false;
+  bool hidden = false;  // only there to hold a free-standing edge
 };
 
 struct RegionRecord : RecordWith<RegionRecord, Role::kRegionBody> {

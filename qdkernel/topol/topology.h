@@ -35,10 +35,7 @@ void SortUnique(std::vector<T>& items) {
 class Topol : public Entity {
  public:
   using Entity::Entity;
-  static constexpr bool Accepts(QK_CLASS_t kind) {
-    return (kind >= QK_CLASS_vertex && kind <= QK_CLASS_body) || kind == QK_CLASS_fin ||
-           kind == QK_CLASS_region;
-  }
+  static constexpr bool Accepts(QK_CLASS_t kind) { return IsTopolClass(kind); }
 
   // The body that it is, or is in.
   Body body() const;

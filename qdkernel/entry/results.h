@@ -1,0 +1,14 @@
+// Hands back what an edit has to tell. A caller that passes null gets nothing.
+#pragma once
+
+#include "qdkernel/store/tracking.h"
+#include "qk/track.h"
+
+namespace qk {
+
+// Also for a QK_ENTITY_track_r_t, which is the same type.
+void HandBack(const Tracking& tracking, QK_TOPOL_track_r_t* out);
+
+void HandBack(const LocalResult& result, QK_TOPOL_local_r_t* out);
+
+}  // namespace qk
