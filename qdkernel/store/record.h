@@ -42,6 +42,7 @@ enum class Role : std::uint8_t {
   kGeomBody,
   kGeomFirstDependent,
   kGeomSecondDependent,
+  kGeomThirdDependent,
   kAttribOwner,
   kAttribDefinition,
   kGroupBody,

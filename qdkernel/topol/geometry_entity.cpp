@@ -8,7 +8,8 @@
 namespace qk {
 namespace {
 
-constexpr std::array kDependentRoles{Role::kGeomFirstDependent, Role::kGeomSecondDependent};
+constexpr std::array kDependentRoles{Role::kGeomFirstDependent, Role::kGeomSecondDependent,
+                                     Role::kGeomThirdDependent};
 
 ShapeEntity CreateBeside(const GeometryPtr& value, Body body, QK_PARTITION_t partition);
 
@@ -53,9 +54,10 @@ bool GeomEntity::is_construction() const {
 }
 
 bool GeomEntity::in_use() const {
-  constexpr std::array kUses{
-      Role::kFaceSurface, Role::kEdgeCurve,          Role::kEdgeNominal,        Role::kFinCurve,
-      Role::kVertexPoint, Role::kGeomFirstDependent, Role::kGeomSecondDependent};
+  constexpr std::array kUses{Role::kFaceSurface,         Role::kEdgeCurve,
+                             Role::kEdgeNominal,         Role::kFinCurve,
+                             Role::kVertexPoint,         Role::kGeomFirstDependent,
+                             Role::kGeomSecondDependent, Role::kGeomThirdDependent};
   return std::ranges::any_of(kUses, [&](Role role) { return CountReferrers(role) > 0; });
 }
 
@@ -86,7 +88,8 @@ ShapeEntity ShapeEntity::Holding(const Geometry& value) {
 
 std::vector<ShapeEntity> ShapeEntity::dependents() const {
   std::vector<ShapeEntity> dependents{Follow<ShapeEntity, Role::kGeomFirstDependent>(),
-                                      Follow<ShapeEntity, Role::kGeomSecondDependent>()};
+                                      Follow<ShapeEntity, Role::kGeomSecondDependent>(),
+                                      Follow<ShapeEntity, Role::kGeomThirdDependent>()};
   std::erase(dependents, ShapeEntity());
   return dependents;
 }

@@ -64,7 +64,7 @@ struct PointRecord : RecordWith<PointRecord, Role::kGeomBody> {
 
 // A curve or a surface. Its links follow the value's dependents.
 struct ShapeRecord : RecordWith<ShapeRecord, Role::kGeomBody, Role::kGeomFirstDependent,
-                                Role::kGeomSecondDependent> {
+                                Role::kGeomSecondDependent, Role::kGeomThirdDependent> {
   using RecordWith::RecordWith;
   bool construction = false;
   bool holds_bounds = false;
