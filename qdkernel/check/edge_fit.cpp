@@ -1,0 +1,135 @@
+#include "qdkernel/check/edge_fit.h"
+
+#include <algorithm>
+
+#include "qdkernel/query/domain/face_domain.h"
+#include "qdkernel/query/gap.h"
+#include "qdkernel/store/derived.h"
+#include "qdkernel/topol/course.h"
+
+namespace qk {
+namespace {
+
+// The turn that the two ends of a ring's curve may make where they meet.
+constexpr double kRingJoinAngle = 1e-6;
+// Gaps are measured, so they are judged with this much allowance.
+constexpr double kGapNoise = 1e-3 * kLinearResolution;
+
+// The curves that an edge really has, each running the way of the edge.
+struct EdgeCourses {
+  std::optional<Course> own, nominal;
+  std::vector<Course> of_fins;
+
+  explicit EdgeCourses(Edge edge)
+      : own(OwnCourse(edge)), nominal(OwnCourse(CurveSlot::Nominal(edge))) {
+    for (const Fin fin : edge.fins()) {
+      if (const auto course = OwnCourse(fin)) {
+        of_fins.push_back(fin.positive() ? *course : course->Reversed());
+      }
+    }
+  }
+
+  // All but the nominal one.
+  std::vector<Course> defining() const {
+    std::vector<Course> courses = of_fins;
+    if (own) courses.push_back(*own);
+    return courses;
+  }
+};
+
+bool ClosesSmoothly(const Course& course, Edge edge) {
+  if (Distance(course.start(), course.end()) > edge.precision() + kExactPrecision) return false;
+  if (edge.is_tolerant() || course.curve->kind() == QK_CLASS_pline) return true;
+  return AngleBetween(course.Tangent(course.At(0)), course.Tangent(course.At(1))) <= kRingJoinAngle;
+}
+
+bool Reaches(const Course& course, Edge edge, bool at_end) {
+  const Vertex vertex = edge.vertex(at_end);
+  if (!vertex.point()) return true;
+  return BallOf(vertex).Contains(course.Position(at_end != course.backwards ? 1 : 0));
+}
+
+// One fault for each vertex that any of the courses misses.
+void FindMissedVertices(Edge edge, std::span<const Course> courses, int state, Faults& faults) {
+  for (const bool at_end : {false, true}) {
+    const Fault fault{state, edge, edge.vertex(at_end)};
+    const auto reaches = [&](const Course& course) { return Reaches(course, edge, at_end); };
+    if (!std::ranges::all_of(courses, reaches) && std::ranges::count(faults, fault) == 0) {
+      faults.push_back(fault);
+    }
+  }
+}
+
+bool VerticesTouch(Edge edge) {
+  const Vertex start = edge.start(), end = edge.end();
+  return edge.is_open() && start.point() && end.point() &&
+         Distance(start.position(), end.position()) < start.precision() + end.precision();
+}
+
+bool LiesApartFromAny(const Course& course, std::span<const Course> others, Edge edge) {
+  const std::vector<Ball> balls = BallsOf(edge);
+  const double allowed = std::max(edge.precision(), kLinearResolution) + kGapNoise;
+  return std::ranges::any_of(others, [&](const Course& other) {
+    return GapBetween(course, other, {balls, allowed}) > allowed;
+  });
+}
+
+bool AnyLieApart(std::span<const Course> courses, Edge edge) {
+  for (std::size_t i = 0; i + 1 < courses.size(); ++i) {
+    if (LiesApartFromAny(courses[i], courses.subspan(i + 1), edge)) return true;
+  }
+  return false;
+}
+
+void FindEndFaults(Edge edge, std::span<const Course> courses, Faults& faults) {
+  if (edge.is_ring()) {
+    const auto closes = [&](const Course& course) { return ClosesSmoothly(course, edge); };
+    if (!std::ranges::all_of(courses, closes)) faults.push_back({QK_check_open_ring, edge});
+    return;
+  }
+  FindMissedVertices(edge, courses, QK_check_vertex_off_curve, faults);
+  if (faults.empty() && std::ranges::any_of(courses, &Course::backwards) && !VerticesTouch(edge)) {
+    faults.push_back({QK_check_edge_reversed, edge});
+  }
+}
+
+void FindNominalFaults(Edge edge, Course nominal, std::span<const Course> others, Faults& faults) {
+  const std::size_t before = faults.size();
+  // A nominal curve that runs the wrong way counts as missing its vertices.
+  nominal.backwards = false;
+  if (!edge.is_ring()) FindMissedVertices(edge, {&nominal, 1}, QK_check_vertex_off_nominal, faults);
+  if (faults.size() == before && LiesApartFromAny(nominal, others, edge)) {
+    faults.push_back({QK_check_nominal_apart, edge});
+  }
+}
+
+}  // namespace
+
+Faults EdgeFitFaults(Edge edge) {
+  struct Misfits : Faults {};
+  return *Derived<Misfits>(edge, [&] {
+    const EdgeCourses courses(edge);
+    const std::vector<Course> defining = courses.defining();
+    Misfits faults;
+    FindEndFaults(edge, defining, faults);
+    if (AnyLieApart(defining, edge)) faults.push_back({QK_check_fin_curves_apart, edge});
+    if (VerticesTouch(edge)) {
+      faults.push_back({QK_check_vertices_touch, edge});
+    } else if (courses.nominal && edge.is_tolerant()) {
+      FindNominalFaults(edge, *courses.nominal, defining, faults);
+    }
+    return faults;
+  });
+}
+
+Faults ExactEdgeOnMesh(Edge edge) {
+  const std::vector<Face> faces = edge.faces();
+  const auto ordinary = [](Face face) { return face.surface() && !IsMeshFace(face); };
+  if (edge.is_tolerant() || std::ranges::none_of(faces, IsMeshFace) ||
+      std::ranges::none_of(faces, ordinary)) {
+    return {};
+  }
+  return {{QK_check_exact_mesh_edge, edge}};
+}
+
+}  // namespace qk

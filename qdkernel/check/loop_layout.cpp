@@ -1,0 +1,160 @@
+#include "qdkernel/check/loop_layout.h"
+
+#include <algorithm>
+#include <map>
+
+#include "qdkernel/geom/measure/length.h"
+#include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/query/domain/face_domain.h"
+#include "qdkernel/query/gap.h"
+#include "qdkernel/topol/course.h"
+
+namespace qk {
+namespace {
+
+// Edges that leave a vertex together are told apart at this fraction of the shortest one's length,
+// but no nearer than a few radii of the vertex's ball.
+constexpr double kRayFraction = 1.0 / 16;
+constexpr double kRayBallRadii = 4;
+// How far beside a loop the face is looked for, as a fraction of the loop's extent.
+constexpr double kSideStep = 1e-7;
+
+// One side of a corner of the face.
+struct Ray {
+  double angle;
+  bool opens;  // the face lies counter-clockwise from it
+  int corner;
+
+  // Where one edge is the side of two corners, the corner that it closes comes first.
+  auto operator<=>(const Ray&) const = default;
+};
+
+Vec3 PointAtDistance(EdgeEnd end, double distance) {
+  const Course course = RequireCourse(end.edge);
+  const double along = end.at_end == course.sense ? -distance : distance;
+  return course.curve->Position(
+      ParameterAtLength(*course.curve, course.Parameter(end.at_end), along, course.interval));
+}
+
+double LengthOf(Edge edge) {
+  const Course course = RequireCourse(edge);
+  return Length(*course.curve, course.interval);
+}
+
+// `arriving` has the fin that ends each of the face's corners at the vertex.
+bool CornersAreInOrder(Face face, Vertex vertex, std::span<const Fin> arriving) {
+  const Surface& surface = SurfaceOf(face);
+  const Ball ball = BallOf(vertex);
+  const auto at_tip = [&](const Pole& pole) { return pole.sharp && ball.Contains(pole.position); };
+  if (std::ranges::any_of(surface.poles(), at_tip)) return true;
+
+  double shortest = kInfinity;
+  for (const Fin fin : arriving) {
+    shortest = std::min({shortest, LengthOf(fin.edge()), LengthOf(fin.next().edge())});
+  }
+  const double reach =
+      std::min(std::max(kRayFraction * shortest, kRayBallRadii * ball.radius), shortest / 2);
+  const Frame frame = Frame::About(ball.centre, FaceNormal(face, Nearest(surface, ball.centre).uv));
+  const auto angle_of = [&](EdgeEnd end) {
+    const Vec3 local = frame.ToLocal(PointAtDistance(end, reach));
+    return std::atan2(local.y, local.x);
+  };
+
+  std::vector<Ray> rays;
+  for (int corner = 0; const Fin fin : arriving) {
+    rays.push_back({angle_of({fin.edge(), fin.positive()}), false, corner});
+    rays.push_back({angle_of({fin.next().edge(), !fin.next().positive()}), true, corner++});
+  }
+  std::sort(rays.begin(), rays.end());
+  for (std::size_t i = 0; i < rays.size(); ++i) {
+    if (rays[i].opens && rays[(i + 1) % rays.size()].corner != rays[i].corner) return false;
+  }
+  return true;
+}
+
+// A place just beside the loop, on the side that its fins claim for the face.
+std::optional<Vec2> PlaceBeside(const FaceDomain& domain, const UvLoop& loop) {
+  const auto follows_fin = [](const UvArc& arc) { return arc.kind == UvArc::Kind::kFin; };
+  const auto arc = std::ranges::find_if(loop.arcs, follows_fin);
+  if (arc == loop.arcs.end()) return std::nullopt;
+  const UvJet middle = arc->At(domain.chart(), arc->interval().mid());
+  const Vec2 heading = arc->front().t < arc->back().t ? middle.rate : -middle.rate;
+  const UvBox box = loop.Box();
+  const double step = kSideStep * std::max(box.u.length(), box.v.length()) * domain.side();
+  return middle.uv + LeftOf(Normalised(heading)) * step;
+}
+
+bool LiesInFace(const FaceDomain& domain, const UvLoop& loop) {
+  if (const Vertex vertex = loop.loop.isolated_vertex()) {
+    const Ball ball = BallOf(vertex);
+    for (const Pole& pole : domain.surface().poles()) {
+      if (!ball.Contains(pole.position)) continue;
+      return domain.box()[pole.direction].Contains(pole.parameter, kParameterResolution);
+    }
+    return domain.Contains(Nearest(domain.surface(), ball.centre).uv);
+  }
+  const std::optional<Vec2> beside = PlaceBeside(domain, loop);
+  return !beside || domain.Contains(*beside);
+}
+
+// Two loops that wind bound a band only if each has the face on the side towards the other.
+bool BoundBand(const FaceDomain& domain, const UvLoop& a, const UvLoop& b) {
+  if (a.turns[kU] != -b.turns[kU] || a.turns[kV] != -b.turns[kV]) return false;
+  const int across = a.turns[kU] != 0 ? kV : kU;
+  if (domain.chart().periods()[across] > 0) return true;
+  const int towards_face = domain.side() * (across == kV ? a.turns[kU] : -a.turns[kV]);
+  return towards_face * (b.Box()[across].mid() - a.Box()[across].mid()) > 0;
+}
+
+bool IsOuter(const UvLoop& loop) { return loop.type == QK_LOOP_type_outer; }
+
+}  // namespace
+
+bool HasCornersOutOfOrder(Face face) {
+  std::map<Vertex, std::vector<Fin>> arriving;
+  for (const Fin fin : face.fins()) {
+    if (fin.end()) arriving[fin.end()].push_back(fin);
+  }
+  return std::ranges::any_of(arriving, [&](const auto& entry) {
+    const auto& [vertex, fins] = entry;
+    return fins.size() > 1 && !CornersAreInOrder(face, vertex, fins);
+  });
+}
+
+bool HasStrayLoop(Face face) {
+  const auto domain = DomainOf(face);
+  const std::vector<UvLoop>& loops = domain->loops();
+  if (loops.size() == 1) {
+    return loops[0].type == QK_LOOP_type_inner && domain->closure() != FaceDomain::Closure::kLoops;
+  }
+  if (loops.size() != 2 || !std::ranges::all_of(loops, IsOuter)) return false;
+
+  const auto encloses = [&](const UvLoop& outer, const UvLoop& other) {
+    const FaceDomain alone(face.surface().shared(), face.sense(), {&outer.loop, 1});
+    return LiesInFace(alone, other);
+  };
+  return !encloses(loops[0], loops[1]) && !encloses(loops[1], loops[0]);
+}
+
+bool BoundsOneRegion(Face face) {
+  const auto domain = DomainOf(face);
+  if (domain->closure() != FaceDomain::Closure::kLoops) return false;
+
+  std::vector<const UvLoop*> winding;
+  int outer = 0;
+  for (const UvLoop& loop : domain->loops()) {
+    if (loop.type == QK_LOOP_type_error) return false;
+    if (loop.winds()) {
+      if (loop.type != QK_LOOP_type_inner_pole) winding.push_back(&loop);
+    } else if (IsOuter(loop)) {
+      ++outer;
+    } else if (!LiesInFace(*domain, loop)) {
+      return false;
+    }
+  }
+  if (outer > 0) return outer == 1 && winding.empty();
+  return winding.size() < 2 ||
+         (winding.size() == 2 && BoundBand(*domain, *winding[0], *winding[1]));
+}
+
+}  // namespace qk

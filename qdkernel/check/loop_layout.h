@@ -1,0 +1,19 @@
+// Whether a face's loops are laid out as a boundary. The face must have all its geometry, and a
+// surface that is not a mesh.
+#pragma once
+
+#include "qdkernel/topol/topology.h"
+
+namespace qk {
+
+// Whether, at a vertex that the boundary passes more than once, the edges lie in another order than
+// the loops take them in.
+bool HasCornersOutOfOrder(Face face);
+
+// Whether the face is just two outer loops side by side, or just a hole in an open surface.
+bool HasStrayLoop(Face face);
+
+// Whether the loops bound one finite, connected region on the side that the face's sense demands.
+bool BoundsOneRegion(Face face);
+
+}  // namespace qk
