@@ -31,6 +31,8 @@ class CurveCell {
   const DirectionCone& tangents() const { return tangents_; }
   // One smooth piece that turns little, or so small a piece (at a cusp) that splitting is futile.
   bool simple() const { return simple_; }
+  // A generous estimate of the greatest curvature; meaningful on a simple cell.
+  double curvature() const { return curvature_; }
   // The lower (0) or upper (1) part.
   const CurveCell& child(int index) const;
 
@@ -43,6 +45,7 @@ class CurveCell {
   Box3 box_;
   OrientedBox tight_box_;
   DirectionCone tangents_;
+  double curvature_;
   double split_;
   int halvings_;  // splits above this cell that fell on no break
   bool simple_;
@@ -66,6 +69,8 @@ class SurfaceCell {
   // One smooth piece that turns little, or so small a piece that splitting is futile. It may be
   // long: a plane is one simple cell. Below a simple cell, splits halve the longer way.
   bool simple() const { return simple_; }
+  // A generous estimate of the greatest curvature; meaningful on a simple cell.
+  double curvature() const { return curvature_; }
   const SurfaceCell& child(int index) const;
 
  private:
@@ -78,12 +83,16 @@ class SurfaceCell {
   bool simple_;
   int split_direction_;
   double split_;
+  double curvature_;
   int halvings_;
   const Surface* surface_;
   Box3 box_;
   std::array<DirectionCone, 2> tangents_;
   DirectionCone normals_;
 };
+
+// The ends of `part` with those of the curve's simple cells between them, ascending.
+std::vector<double> SimplePieces(const Curve& curve, Interval part);
 
 // Calls `visit` for each simple cell under `cell`, in order, skipping every cell (with all below
 // it) for which `wanted` is false.

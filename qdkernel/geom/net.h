@@ -38,6 +38,7 @@ struct DirectionCone {
   double spread = kPi;
 
   // A cone that holds all of `directions`, which need not be unit; zero ones are ignored.
+  // With none, it has neither axis nor spread.
   static DirectionCone Holding(std::span<const Vec3> directions);
 
   // Whether some direction of this cone may be parallel or opposed to one of `other`.
@@ -60,5 +61,8 @@ struct Net {
 
 // The polygon of tangents round the unit circle over `angles`, as (cos, sin) pairs.
 std::vector<Vec2> ArcPolygon(Interval angles);
+
+// The values of a cos t + b sin t over `angles`.
+Interval SinusoidRange(double a, double b, Interval angles);
 
 }  // namespace qk

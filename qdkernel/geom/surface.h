@@ -32,6 +32,11 @@ struct Sides {
   Side u = Side::kAny, v = Side::kAny;
 };
 
+// The sides that stay within `part` when evaluating at `uv`.
+constexpr Sides SidesWithin(const UvBox& part, Vec2 uv) {
+  return {SideWithin(part.u, uv.u), SideWithin(part.v, uv.v)};
+}
+
 // A side of a surface's range that is one point.
 struct Pole {
   int direction;     // the parameter that is constant along the side
@@ -75,7 +80,7 @@ class Surface : public Geometry {
 
   // The net of the surface over `part`.
   virtual Net Enclose(const UvBox& part) const;
-  // A box that holds the surface over `part`: exact for a plane, else a few percent large.
+  // A box that holds the surface over `part`: exact for analytic ones, else a few percent large.
   virtual Box3 Bounds(const UvBox& part) const;
   // The root of the box hierarchy over the base range; built as it is visited, and kept.
   const SurfaceCell& root_cell() const;

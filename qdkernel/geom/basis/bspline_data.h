@@ -17,6 +17,9 @@ struct Vec4 {
     return {point * weight, weight};
   }
   constexpr Vec3 point() const { return xyz / w; }
+  constexpr Vec4 Transformed(const Transform& t) const {
+    return {(t.Turn(xyz) + t.translation * w) * t.scale, w};
+  }
 
   constexpr Vec4 operator+(const Vec4& b) const { return {xyz + b.xyz, w + b.w}; }
   constexpr Vec4 operator-(const Vec4& b) const { return {xyz - b.xyz, w - b.w}; }
@@ -75,6 +78,10 @@ struct BSurfaceData {
 
   bool operator==(const BSurfaceData&) const = default;
 };
+
+// Position and derivatives of a rational curve from those of its homogeneous form, in place: on
+// return the xyz of each entry is the derivative in model space.
+void Dehomogenise(std::span<Vec4> derivatives);
 
 // Turns `vertices`, the degree + 1 that govern `span`, into the Bezier vertices of that span's
 // polynomial over `part`.

@@ -1,0 +1,225 @@
+#include "qdkernel/geom/cell.h"
+
+#include "qdkernel/geom/curves/trimmed_curve.h"
+
+namespace qk {
+namespace {
+
+// How often a smooth piece is halved before its turning is put down to a cusp or a fold.
+constexpr int kMaxCurveHalvings = 26;
+constexpr int kMaxSurfaceHalvings = 16;
+// On a simple cell, the greatest curvature times the length stays below this: the turning is not
+// all in one place.
+constexpr double kMaxBend = 2;
+// Legs this much shorter than their neighbours do not steer a single piece: they are the noise in a
+// collapsed row, or in repeated vertices.
+constexpr double kNegligibleLeg = 1e-5;
+
+// The middle one of the breaks inside `part`, if it has any.
+std::optional<double> MiddleBreak(std::span<const double> breaks, const ParameterRange& range,
+                                  Interval part) {
+  const std::vector<double> pieces = PiecesBetween(breaks, range, part);
+  return pieces.size() > 2 ? std::optional(pieces[pieces.size() / 2]) : std::nullopt;
+}
+
+// The legs of a net in one direction, laid out like its points. Those that are missing (past the
+// last row or column) or negligible are zero.
+std::vector<Vec3> LegsOf(const Net& net, int direction, bool single_piece) {
+  const int stride = direction == kU ? net.columns : 1;
+  const int count = static_cast<int>(net.points.size());
+  std::vector<Vec3> legs(count);
+  double longest_squared = 0;
+  for (int i = 0; i + stride < count; ++i) {
+    if (direction == kV && (i + 1) % net.columns == 0) continue;
+    legs[i] = net.points[i + stride] - net.points[i];
+    longest_squared = std::max(longest_squared, NormSquared(legs[i]));
+  }
+  const double least_squared =
+      std::max(Square(100 * Noise(net.points.front())),
+               single_piece ? Square(kNegligibleLeg) * longest_squared : 0);
+  for (Vec3& leg : legs) {
+    if (!(NormSquared(leg) > least_squared)) leg = {};
+  }
+  return legs;
+}
+
+// What happens to legs as one walks along the lines of a net: the worst of any line.
+struct Walk {
+  double length = 0;
+  double turning = 0;
+  double curvature = 0;
+  double bend = 0;  // curvature times length
+
+  void Include(const Walk& line) {
+    length = std::max(length, line.length);
+    turning = std::max(turning, line.turning);
+    curvature = std::max(curvature, line.curvature);
+    bend = std::max(bend, line.curvature * line.length);
+  }
+};
+
+Walk WalkAlong(const Net& net, int direction, std::span<const Vec3> legs) {
+  const int lines = direction == kU ? net.columns : net.rows();
+  const int steps = direction == kU ? net.rows() : net.columns;
+  Walk worst;
+  for (int line = 0; line < lines; ++line) {
+    Walk walk;
+    Vec3 previous;
+    double previous_length = 0;
+    for (int step = 0; step < steps; ++step) {
+      const Vec3& leg = legs[direction == kU ? step * lines + line : line * steps + step];
+      if (leg == Vec3{}) continue;
+      const double length = Norm(leg);
+      if (previous_length > 0) {
+        const double turn = Distance(leg / length, previous);
+        const auto [shorter, longer] = std::minmax(length, previous_length);
+        walk.turning += turn;
+        walk.curvature = std::max(walk.curvature, turn * longer / (shorter * (shorter + longer)));
+      }
+      walk.length += length;
+      previous = leg / length;
+      previous_length = length;
+    }
+    worst.Include(walk);
+  }
+  return worst;
+}
+
+// The normals at two opposite corners of each quadrilateral.
+std::vector<Vec3> CornerNormals(const Net& net, const std::array<std::vector<Vec3>, 2>& legs) {
+  std::vector<Vec3> normals;
+  normals.reserve(2 * net.points.size());
+  for (size_t i = 0; i + net.columns + 1 < net.points.size(); ++i) {
+    if ((i + 1) % net.columns == 0) continue;
+    normals.push_back(Cross(legs[kU][i], legs[kV][i]));
+    normals.push_back(Cross(legs[kU][i + 1], legs[kV][i + net.columns]));
+  }
+  return normals;
+}
+
+Vec3 Sum(std::span<const Vec3> vectors) {
+  Vec3 sum;
+  for (const Vec3& vector : vectors) sum += vector;
+  return sum;
+}
+
+// Orthonormal axes: the first along `first`, the second towards `second`, as far as those allow.
+std::array<Vec3, 3> AxesAlong(const Vec3& first, const Vec3& second) {
+  const Vec3 x = NormSquared(first) > 0 ? Normalised(first) : Vec3{1, 0, 0};
+  // Twice, since what is left of a nearly parallel vector is not yet square.
+  const Vec3 rest = Rejection(Normalised(Rejection(second, x)), x);
+  const Vec3 y = NormSquared(rest) > 0.5 ? Normalised(rest) : AnyPerpendicular(x);
+  return {x, y, Cross(x, y)};
+}
+
+}  // namespace
+
+struct CurveCell::Children {
+  std::array<CurveCell, 2> cells;
+};
+
+CurveCell::CurveCell(const Curve& curve, Interval part, int halvings)
+    : curve_(&curve), part_(part) {
+  const std::optional<double> inner_break = MiddleBreak(curve.breaks(), curve.range(), part);
+  const Net net = curve.Enclose(part);
+  const std::vector<Vec3> legs = LegsOf(net, kU, !inner_break);
+  const Walk walk = WalkAlong(net, kU, legs);
+  const Vec3 bulge = net.points[net.points.size() / 2] - net.points.front();
+  box_ = net.Bounds();
+  tight_box_ = OrientedBox::Holding(net.points, AxesAlong(Sum(legs), bulge), net.margin);
+  tangents_ = DirectionCone::Holding(legs);
+  curvature_ = 2 * walk.curvature;
+  split_ = inner_break.value_or(part.mid());
+  halvings_ = inner_break ? halvings : halvings + 1;
+  const bool gentle = tangents_.spread <= kSimpleSpread && walk.bend <= kMaxBend;
+  const bool futile = halvings >= kMaxCurveHalvings || !(walk.length > kLinearResolution / 100);
+  simple_ = !inner_break && (gentle || futile);
+}
+
+CurveCell::CurveCell(CurveCell&&) noexcept = default;
+CurveCell::~CurveCell() = default;
+
+const CurveCell& CurveCell::child(int index) const {
+  if (!children_) {
+    children_.reset(new Children{{CurveCell(*curve_, {part_.low, split_}, halvings_),
+                                  CurveCell(*curve_, {split_, part_.high}, halvings_)}});
+  }
+  return children_->cells[index];
+}
+
+struct SurfaceCell::Children {
+  std::array<SurfaceCell, 2> cells;
+};
+
+SurfaceCell::SurfaceCell(const Surface& surface, const UvBox& part, int halvings)
+    : part_(part), surface_(&surface) {
+  const std::array inner_break{MiddleBreak(surface.breaks(kU), surface.range(kU), part.u),
+                               MiddleBreak(surface.breaks(kV), surface.range(kV), part.v)};
+  const bool single_piece = !inner_break[kU] && !inner_break[kV];
+  const Net net = surface.Enclose(part);
+  const std::array legs{LegsOf(net, kU, single_piece), LegsOf(net, kV, single_piece)};
+  const std::array walks{WalkAlong(net, kU, legs[kU]), WalkAlong(net, kV, legs[kV])};
+  const int longer = walks[kU].length >= walks[kV].length ? kU : kV;
+  box_ = net.Bounds();
+  tight_box_ = OrientedBox::Holding(net.points, AxesAlong(Sum(legs[longer]), Sum(legs[1 - longer])),
+                                    net.margin);
+  tangents_ = {DirectionCone::Holding(legs[kU]), DirectionCone::Holding(legs[kV])};
+  normals_ = DirectionCone::Holding(CornerNormals(net, legs));
+
+  if (!single_piece) {
+    simple_ = false;
+    curvature_ = kInfinity;
+    halvings_ = halvings;
+    split_direction_ = inner_break[longer] ? longer : 1 - longer;
+    split_ = *inner_break[split_direction_];
+    return;
+  }
+
+  // Along each direction its own legs turn, and so do those that cross it.
+  Vec2 turning, excess;
+  curvature_ = 0;
+  for (int d : {kU, kV}) {
+    turning[d] = std::max(walks[d].turning, WalkAlong(net, d, legs[1 - d]).turning);
+    excess[d] = std::max(turning[d] / (2 * kSimpleSpread), walks[d].bend / kMaxBend);
+    if (walks[d].length > 0) {
+      curvature_ = std::max(curvature_, std::max(walks[d].bend, turning[d]) * 2 / walks[d].length);
+    }
+  }
+  const bool gentle = std::max(tangents_[kU].spread, tangents_[kV].spread) <= kSimpleSpread &&
+                      normals_.spread <= 2 * kSimpleSpread &&
+                      std::max(walks[kU].bend, walks[kV].bend) <= kMaxBend;
+  const bool futile =
+      halvings >= kMaxSurfaceHalvings || !(walks[longer].length > kLinearResolution);
+  simple_ = gentle || futile;
+  halvings_ = halvings + 1;
+  split_direction_ = simple_ ? longer : excess.u >= excess.v ? kU : kV;
+  split_ = part[split_direction_].mid();
+}
+
+SurfaceCell::SurfaceCell(SurfaceCell&&) noexcept = default;
+SurfaceCell::~SurfaceCell() = default;
+
+const SurfaceCell& SurfaceCell::child(int index) const {
+  if (!children_) {
+    UvBox lower = part_, upper = part_;
+    lower[split_direction_].high = upper[split_direction_].low = split_;
+    children_.reset(new Children{
+        {SurfaceCell(*surface_, lower, halvings_), SurfaceCell(*surface_, upper, halvings_)}});
+  }
+  return children_->cells[index];
+}
+
+std::vector<double> SimplePieces(const Curve& curve, Interval part) {
+  const Curve& basis = Untrimmed(curve);
+  const Interval base = basis.interval();
+  const bool wraps = !base.Contains(part.low) || !base.Contains(part.high);
+  std::vector<double> ends;
+  ForEachSimpleCell(
+      basis.root_cell(), [&](const CurveCell& cell) { return wraps || cell.part().Overlaps(part); },
+      [&](const CurveCell& cell) {
+        if (cell.part().low > base.low) ends.push_back(cell.part().low);
+      });
+  return PiecesBetween(ends, basis.range(), part);
+}
+
+}  // namespace qk

@@ -1,0 +1,263 @@
+#include "qdkernel/geom/cell.h"
+#include "qdkernel/geom/measure/descent.h"
+#include "qk/classes.h"
+
+namespace qk {
+namespace {
+
+// The longest step of a local search, as a fraction of the range.
+constexpr double kLocalReach = 0.125;
+
+SurfacePoint At(const Surface& surface, Vec2 uv, const Vec3& point) {
+  const Vec3 position = surface.Position(uv);
+  return {uv, position, Distance(position, point)};
+}
+
+Vec2 Lengths(const UvBox& box) { return {box.u.length(), box.v.length()}; }
+
+bool IsMesh(const Surface& surface) { return surface.kind() == QK_CLASS_mesh; }
+
+void KeepNearer(SurfacePoint& best, const SurfacePoint& other) {
+  if (other.distance < best.distance) best = other;
+}
+
+// Whether `uv` is on a side of `inner` that is not also a side of `outer`.
+bool OnInnerSide(Vec2 uv, const UvBox& inner, const UvBox& outer) {
+  const auto on = [&](int d) {
+    return (uv[d] == inner[d].low && uv[d] > outer[d].low) ||
+           (uv[d] == inner[d].high && uv[d] < outer[d].high);
+  };
+  return on(kU) || on(kV);
+}
+
+// Descends from each point of a small grid that is nearer than its neighbours.
+void TryGrid(const Surface& surface, const Vec3& point, const UvBox& part, SurfacePoint& best) {
+  constexpr int kSize = 3;
+  const auto place = [&](int i, int j) { return part.At(i / (kSize - 1.0), j / (kSize - 1.0)); };
+  std::array<std::array<double, kSize>, kSize> distances;
+  for (int i = 0; i < kSize; ++i) {
+    for (int j = 0; j < kSize; ++j) distances[i][j] = At(surface, place(i, j), point).distance;
+  }
+  for (int i = 0; i < kSize; ++i) {
+    for (int j = 0; j < kSize; ++j) {
+      const auto beaten_by = [&](int k, int l) {
+        return k >= 0 && k < kSize && l >= 0 && l < kSize && distances[k][l] < distances[i][j];
+      };
+      if (beaten_by(i - 1, j) || beaten_by(i + 1, j) || beaten_by(i, j - 1) ||
+          beaten_by(i, j + 1)) {
+        continue;
+      }
+      KeepNearer(best, Descend(surface, point, place(i, j), part, Lengths(part) / 2).end);
+    }
+  }
+}
+
+SurfacePoint NearestInCell(const SurfaceCell& cell, const Vec3& point, const UvBox& part,
+                           double box_distance, Vec2 seed) {
+  const Surface& surface = cell.surface();
+  SurfacePoint best;
+  if (!MayBeAmbiguous(cell, box_distance)) {
+    const Descent descent = Descend(surface, point, seed, part, Lengths(part));
+    best = descent.end;
+    if (descent.converged && !MayBeAmbiguous(cell, best.distance)) return best;
+  }
+  TryGrid(surface, point, part, best);
+  return best;
+}
+
+// Improves on `best`, whose distance is the limit of the search.
+void SearchCells(const SurfaceCell& root, const Vec3& point, const UvBox& part,
+                 SurfacePoint& best) {
+  const double noise = Noise(point);
+  std::optional<UvBox> best_cell;
+  VisitNearestFirst(
+      root, point, [&](const SurfaceCell& cell) { return cell.part().Overlaps(part); },
+      [&] { return best.distance - noise; },
+      [&](const SurfaceCell& cell, double box_distance) {
+        const UvBox common = cell.part().Intersection(part);
+        // In a cell next to the best so far, the answer is most likely just across the border.
+        const Vec2 beside = common.Clamp(best.uv);
+        const bool neighbour = best_cell && best_cell->Overlaps(common) &&
+                               cell.tangents(kU).spread + cell.tangents(kV).spread < kSimpleSpread;
+        const SurfacePoint found =
+            NearestInCell(cell, point, common, box_distance, neighbour ? beside : common.mid());
+        if (!(found.distance < best.distance)) return;
+        best = found;
+        best_cell = common;
+      });
+  // The true foot may be just over the cell's side, nearer by less than rounding shows.
+  if (best_cell && best.distance > noise && OnInnerSide(best.uv, *best_cell, part)) {
+    best = Descend(root.surface(), point, best.uv, part, Lengths(*best_cell)).end;
+  }
+}
+
+// The nearest point over `part` if it is nearer than `limit`; else one at that distance.
+SurfacePoint Search(const Surface& surface, const Vec3& point, const UvBox& part, double limit) {
+  SurfacePoint best{part.mid(), {}, limit};
+  if (Overruns(surface.range(kU), part.u) || Overruns(surface.range(kV), part.v)) {
+    SearchCells(SurfaceCell(surface, part), point, part, best);
+    return best;
+  }
+  for (const auto& u : BaseStretches(surface.range(kU), part.u)) {
+    for (const auto& v : BaseStretches(surface.range(kV), part.v)) {
+      SurfacePoint found = best;
+      SearchCells(surface.root_cell(), point, {u.base, v.base}, found);
+      found.uv = part.Clamp(found.uv + Vec2{u.shift, v.shift});
+      KeepNearer(best, found);
+    }
+  }
+  return best;
+}
+
+SurfacePoint SearchAll(const Surface& surface, const Vec3& point, const UvBox& part) {
+  const SurfacePoint best = Search(surface, point, part, kInfinity);
+  return best.distance < kInfinity ? best : At(surface, part.mid(), point);
+}
+
+// The pole that `found` is at, if any.
+const Pole* PoleAt(const Surface& surface, const SurfacePoint& found) {
+  constexpr double kAtPole = kLinearResolution / 1000;
+  for (const Pole& pole : surface.poles()) {
+    const double offset = found.uv[pole.direction] - pole.parameter;
+    if (offset == 0 || DistanceSquared(found.position, pole.position) <= Square(kAtPole))
+      return &pole;
+  }
+  return nullptr;
+}
+
+// The pieces of the surface that hold `uv` or adjoin the one that does.
+UvBox Neighbourhood(const Surface& surface, Vec2 uv, const UvBox& part) {
+  UvBox box;
+  for (int d : {kU, kV}) {
+    const std::vector<double> pieces = surface.Pieces(d, part[d]);
+    const auto above = std::ranges::upper_bound(pieces, uv[d]) - pieces.begin();
+    box[d] = {pieces[std::max<ptrdiff_t>(above - 2, 0)],
+              pieces[std::min(above + 1, std::ssize(pieces) - 1)]};
+  }
+  return box;
+}
+
+// Follows a crease, or whatever else stopped Newton's method, by searching the cells round it.
+SurfacePoint Crawl(const Surface& surface, const Vec3& point, SurfacePoint best,
+                   const UvBox& part) {
+  constexpr int kMaxMoves = 50;
+  for (int i = 0; i < kMaxMoves; ++i) {
+    const UvBox around = Neighbourhood(surface, best.uv, part);
+    const SurfacePoint found = Search(surface, point, around, best.distance);
+    if (!(found.distance < best.distance)) break;
+    const Vec2 image = surface.Near(found.uv, best.uv);
+    best = {around.Contains(image) ? image : found.uv, found.position, found.distance};
+    if (!OnInnerSide(best.uv, around, part)) break;
+  }
+  return best;
+}
+
+SurfacePoint DescendFrom(const Surface& surface, const Vec3& point, Vec2 start, const UvBox& part) {
+  const Descent descent =
+      Descend(surface, point, start, part, Lengths(surface.uv_box()) * kLocalReach);
+  return descent.converged ? descent.end : Crawl(surface, point, descent.end, part);
+}
+
+// A pole stops a descent although another line out of it may lead further down.
+SurfacePoint LeavePole(const Surface& surface, const Vec3& point, const Pole& pole,
+                       SurfacePoint best, const UvBox& part) {
+  constexpr int kLines = 8;
+  const int free = 1 - pole.direction;
+  const Interval lines =
+      surface.range(free).periodic && part[free].length() > surface.periods()[free]
+          ? Interval{best.uv[free], best.uv[free]}.Grown(surface.periods()[free] / 2)
+          : part[free];
+  std::optional<Vec2> way_down;
+  double steepest = 100 * Noise(point);
+  for (int i = 0; i <= kLines; ++i) {
+    const Vec2 uv = part.Clamp(UvWith(pole.direction, pole.parameter, lines.At(1.0 * i / kLines)));
+    const Vec3 along = Normalised(surface.Evaluate(uv, 1).d(pole.direction));
+    const double descent = Dot(point - pole.position, pole.at_high_end ? -along : along);
+    if (descent <= steepest) continue;
+    steepest = descent;
+    way_down = uv;
+  }
+  if (way_down) KeepNearer(best, DescendFrom(surface, point, *way_down, part));
+  return best;
+}
+
+// At a pole, gives the free parameter the value that it has in `guess`.
+SurfacePoint KeepingFreeParameter(const Surface& surface, SurfacePoint found, Vec2 guess) {
+  if (const Pole* pole = PoleAt(surface, found)) {
+    found.uv[1 - pole->direction] = guess[1 - pole->direction];
+  }
+  return found;
+}
+
+}  // namespace
+
+SurfacePoint Nearest(const Surface& surface, const Vec3& point) {
+  if (const std::optional<Vec2> foot = surface.Invert(point)) return At(surface, *foot, point);
+  return SearchAll(surface, point, surface.uv_box());
+}
+
+SurfacePoint Nearest(const Surface& surface, const Vec3& point, const UvBox& part) {
+  if (const std::optional<Vec2> foot = surface.Invert(point)) {
+    if (part.Contains(*foot) || IsMesh(surface)) return At(surface, *foot, point);
+    const Vec2 image = surface.Near(*foot, part.mid());
+    // On a plane and a cylinder the two parameters do not affect each other.
+    const bool separable = surface.kind() == QK_CLASS_plane || surface.kind() == QK_CLASS_cyl;
+    if (separable || part.Contains(image)) return At(surface, part.Clamp(image), point);
+  }
+  return SearchAll(surface, point, part);
+}
+
+std::optional<SurfacePoint> NearestWithin(const Surface& surface, const Vec3& point, double reach) {
+  const std::optional<Vec2> foot = surface.Invert(point);
+  const SurfacePoint best =
+      foot ? At(surface, *foot, point)
+           : Search(surface, point, surface.uv_box(), reach + 4 * Noise(point));
+  return best.distance <= reach ? std::optional(best) : std::nullopt;
+}
+
+SurfacePoint NearestFrom(const Surface& surface, const Vec3& point, Vec2 guess) {
+  if (const std::optional<Vec2> foot = surface.Invert(point)) {
+    return KeepingFreeParameter(surface, At(surface, surface.Near(*foot, guess), point), guess);
+  }
+  UvBox part = surface.uv_box();
+  for (int d : {kU, kV}) {
+    if (surface.range(d).periodic)
+      part[d] = Interval{guess[d], guess[d]}.Grown(surface.periods()[d]);
+  }
+  return NearestFrom(surface, point, guess, part);
+}
+
+SurfacePoint NearestFrom(const Surface& surface, const Vec3& point, Vec2 guess, const UvBox& part) {
+  guess = part.Clamp(guess);
+  if (const std::optional<Vec2> foot = surface.Invert(point)) {
+    const SurfacePoint found =
+        KeepingFreeParameter(surface, At(surface, surface.Near(*foot, guess), point), guess);
+    if (part.Contains(found.uv) || IsMesh(surface)) return found;
+  }
+  SurfacePoint best = DescendFrom(surface, point, guess, part);
+  if (const Pole* pole = PoleAt(surface, best)) best = LeavePole(surface, point, *pole, best, part);
+  return KeepingFreeParameter(surface, best, guess);
+}
+
+std::vector<SurfacePoint> LocalNearest(const Surface& surface, const Vec3& point) {
+  constexpr double kSameMinimum = 100 * kLinearResolution;
+  std::vector<SurfacePoint> minima{Nearest(surface, point)};
+  if (surface.Invert(point)) return minima;
+  ForEachSimpleCell(
+      surface.root_cell(), [](const SurfaceCell&) { return true; },
+      [&](const SurfaceCell& cell) {
+        const UvBox& part = cell.part();
+        const SurfacePoint in_cell = NearestInCell(cell, point, part, 0, part.mid());
+        SurfacePoint found = NearestFrom(surface, point, in_cell.uv);
+        if (Distance(found.position, in_cell.position) > kSameMinimum) return;
+        found.uv = surface.Wrap(found.uv);
+        const auto same = [&](const SurfacePoint& known) {
+          return Distance(known.position, found.position) <= kSameMinimum;
+        };
+        if (std::ranges::none_of(minima, same)) minima.push_back(found);
+      });
+  std::ranges::stable_sort(minima, {}, &SurfacePoint::distance);
+  return minima;
+}
+
+}  // namespace qk

@@ -1,0 +1,110 @@
+#include "qdkernel/geom/net.h"
+
+#include "qdkernel/geom/numeric/linear_algebra.h"
+
+namespace qk {
+
+OrientedBox OrientedBox::Holding(std::span<const Vec3> points, const std::array<Vec3, 3>& axes,
+                                 double margin) {
+  const Vec3 origin = points.front();
+  Box3 local;
+  for (const Vec3& point : points) {
+    const Vec3 d = point - origin;
+    local.Include(Vec3{Dot(d, axes[0]), Dot(d, axes[1]), Dot(d, axes[2])});
+  }
+  const Vec3 middle = local.centre();
+  return {axes, origin + axes[0] * middle.x + axes[1] * middle.y + axes[2] * middle.z,
+          local.Grown(margin).extent() / 2};
+}
+
+OrientedBox OrientedBox::Principal(std::span<const Vec3> points, double margin) {
+  Vec3 mean;
+  for (const Vec3& point : points) mean += point;
+  mean /= static_cast<double>(points.size());
+  std::array<double, 9> covariance{};
+  for (const Vec3& point : points) {
+    const Vec3 d = point - mean;
+    for (int i = 0; i < 9; ++i) covariance[i] += d[i / 3] * d[i % 3];
+  }
+  const std::vector<Eigenpair> pairs = SymmetricEigenpairs(covariance, 3);
+  const auto axis = [&](int i) {
+    return Vec3{pairs[i].vector[0], pairs[i].vector[1], pairs[i].vector[2]};
+  };
+  return Holding(points, {axis(2), axis(1), Cross(axis(2), axis(1))}, margin);
+}
+
+Interval OrientedBox::Along(const Vec3& direction) const {
+  double reach = 0;
+  for (int i = 0; i < 3; ++i) reach += half[i] * std::abs(Dot(axes[i], direction));
+  const double middle = Dot(centre, direction);
+  return {middle - reach, middle + reach};
+}
+
+double OrientedBox::Separation(const OrientedBox& other) const {
+  const auto gap_along = [&](const Vec3& direction) {
+    const Interval a = Along(direction), b = other.Along(direction);
+    return std::max(0.0, std::max(a.low - b.high, b.low - a.high));
+  };
+  const auto gap_in = [&](const std::array<Vec3, 3>& frame) {
+    return Norm(Vec3{gap_along(frame[0]), gap_along(frame[1]), gap_along(frame[2])});
+  };
+  // Two long boxes that pass each other are told apart square to both their lengths.
+  const Vec3 across = Normalised(Cross(axes[0], other.axes[0]));
+  return std::max({gap_in(axes), gap_in(other.axes), gap_along(across)});
+}
+
+DirectionCone DirectionCone::Holding(std::span<const Vec3> directions) {
+  // The middle of their box centres the cone better than their mean, which follows their density.
+  Box3 box;
+  for (const Vec3& direction : directions) {
+    if (direction != Vec3{}) box.Include(Normalised(direction));
+  }
+  if (box.empty()) return {{}, 0};
+  const Vec3 axis = Normalised(box.centre());
+  if (axis == Vec3{}) return {};
+  double chord_squared = 0;
+  for (const Vec3& direction : directions) {
+    if (direction == Vec3{}) continue;
+    chord_squared = std::max(chord_squared, DistanceSquared(Normalised(direction), axis));
+  }
+  // From a right angle on, a cone no longer holds the sums of its directions.
+  return {axis, chord_squared < 2 ? 2 * std::asin(std::sqrt(chord_squared) / 2) : kPi};
+}
+
+bool DirectionCone::MayBeParallelTo(const DirectionCone& other) const {
+  const double angle = AngleBetween(axis, other.axis);
+  return std::min(angle, kPi - angle) <= spread + other.spread;
+}
+
+Box3 Net::Bounds() const {
+  Box3 box;
+  for (const Vec3& point : points) box.Include(point);
+  return box.Grown(margin);
+}
+
+std::vector<Vec2> ArcPolygon(Interval angles) {
+  constexpr double kLongestArc = 0.4;
+  angles.high = std::min(angles.high, angles.low + kTwoPi);
+  const int arcs = std::max(1, static_cast<int>(std::ceil(angles.length() / kLongestArc)));
+  const double corner_radius = 1 / std::cos(angles.length() / arcs / 2);
+  const auto unit = [](double angle) { return Vec2{std::cos(angle), std::sin(angle)}; };
+  std::vector<Vec2> polygon{unit(angles.low)};
+  for (int i = 0; i < arcs; ++i)
+    polygon.push_back(unit(angles.At((i + 0.5) / arcs)) * corner_radius);
+  polygon.push_back(unit(angles.high));
+  return polygon;
+}
+
+Interval SinusoidRange(double a, double b, Interval angles) {
+  const auto value = [&](double t) { return a * std::cos(t) + b * std::sin(t); };
+  const auto reaches = [&](double t) {
+    return angles.Contains(NearestImage(t, angles.mid(), kTwoPi));
+  };
+  Interval range = Interval::Spanning(value(angles.low), value(angles.high));
+  const double peak = std::atan2(b, a);
+  if (reaches(peak)) range.Include(std::hypot(a, b));
+  if (reaches(peak + kPi)) range.Include(-std::hypot(a, b));
+  return range;
+}
+
+}  // namespace qk

@@ -1,0 +1,75 @@
+#include "qdkernel/geom/surfaces/blend.h"
+
+#include "qdkernel/geom/measure/nearest.h"
+
+namespace qk {
+
+Blend::Blend(std::array<SurfacePtr, 2> supports, std::array<double, 2> offsets, CurvePtr spine)
+    : Surface(spine->range(), ParameterRange{{0, 1}}),
+      supports_(std::move(supports)),
+      offsets_(offsets),
+      spine_(std::move(spine)) {}
+
+GeometryPtr Blend::With(std::span<const GeometryPtr> dependents) const {
+  return std::make_shared<Blend>(std::array{AsSurface(dependents[0]), AsSurface(dependents[1])},
+                                 offsets_, AsCurve(dependents[2]));
+}
+
+GeometryPtr Blend::Transformed(const Transform& transform) const {
+  const auto support = [&](int i) { return AsSurface(supports_[i]->Transformed(transform)); };
+  return std::make_shared<Blend>(
+      std::array{support(0), support(1)},
+      std::array{offsets_[0] * transform.scale, offsets_[1] * transform.scale},
+      AsCurve(spine_->Transformed(transform)));
+}
+
+CurveJet Blend::Section(Vec2 uv) const {
+  const Vec3 centre = spine_->Position(uv.u);
+  const auto towards_contact = [&](int i) {
+    const Vec3 normal = supports_[i]->Normal(Nearest(*supports_[i], centre).uv);
+    return offsets_[i] > 0 ? -normal : normal;
+  };
+  const Vec3 first = towards_contact(0), second = towards_contact(1);
+  const double angle = AngleBetween(first, second);
+  const Vec3 x = first * radius(), y = Normalised(Rejection(second, first)) * radius();
+  const double cos = std::cos(angle * uv.v), sin = std::sin(angle * uv.v);
+  const Vec3 spoke = x * cos + y * sin, velocity = (y * cos - x * sin) * angle;
+  return {centre + spoke, velocity, spoke * -Square(angle), velocity * -Square(angle)};
+}
+
+// Along the spine the contacts are only known by search, so those derivatives are differences over
+// five sections.
+SurfaceJet Blend::Jet(Vec2 uv, int order, Sides) const {
+  constexpr double kStepInRadii = 2e-3;
+  const CurveJet here = Section(uv);
+  SurfaceJet jet;
+  jet.p = here.p;
+  const double speed = order > 0 ? Norm(spine_->Evaluate(uv.u, 1).d1) : 0;
+  if (speed == 0) return jet;
+
+  const double step = kStepInRadii * std::min(radius() / speed, spine_->interval().length());
+  const auto section = [&](int k) { return Section({uv.u + k * step, uv.v}); };
+  const std::array s{section(-2), section(-1), here, section(1), section(2)};
+  const auto first = [&](Vec3 CurveJet::*d) {
+    return ((s[3].*d - s[1].*d) * 8 - (s[4].*d - s[0].*d)) / (12 * step);
+  };
+  const auto second = [&](Vec3 CurveJet::*d) {
+    return ((s[3].*d + s[1].*d) * 16 - (s[4].*d + s[0].*d) - s[2].*d * 30) / (12 * Square(step));
+  };
+  jet.du = first(&CurveJet::p);
+  jet.dv = here.d1;
+  jet.duu = second(&CurveJet::p);
+  jet.duv = first(&CurveJet::d1);
+  jet.dvv = here.d2;
+  jet.duuu = ((s[4].p - s[0].p) - (s[3].p - s[1].p) * 2) / (2 * step * Square(step));
+  jet.duuv = second(&CurveJet::d1);
+  jet.duvv = first(&CurveJet::d2);
+  jet.dvvv = here.d3;
+  return jet;
+}
+
+std::vector<double> Blend::FindBreaks(int direction) const {
+  return direction == kU ? spine_->breaks() : std::vector<double>{};
+}
+
+}  // namespace qk

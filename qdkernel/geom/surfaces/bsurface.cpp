@@ -1,0 +1,160 @@
+#include "qdkernel/geom/surfaces/bsurface.h"
+
+#include "qdkernel/geom/basis/spline_range.h"
+#include "qdkernel/geom/net.h"
+
+namespace qk {
+namespace {
+
+bool IsOnePoint(const BCurveData& side) {
+  const Vec3 first = side.vertices.front().point();
+  return std::ranges::all_of(side.vertices, [&](const Vec4& vertex) {
+    return Distance(vertex.point(), first) <= kLinearResolution;
+  });
+}
+
+ParameterRange RangeOf(const BSurfaceData& data, int direction) {
+  ParameterRange range = RangeOf(data.knots[direction]);
+  if (range.periodic) return range;
+  const bool low = IsOnePoint(data.IsoCurve(direction, range.interval.low));
+  const bool high = IsOnePoint(data.IsoCurve(direction, range.interval.high));
+  if (!low && !high) return range;
+  range.low = low ? Bound::kCollapsed : Bound::kExtendable;
+  range.high = high ? Bound::kCollapsed : Bound::kExtendable;
+  return range;
+}
+
+// Entry [k][l] is the derivative k times in u and l times in v.
+template <int kOrder>
+using Partials = std::array<std::array<Vec4, kOrder + 1>, kOrder + 1>;
+
+template <int kOrder>
+void Dehomogenise(Partials<kOrder>& d) {
+  static constexpr double kBinomial[4][4] = {{1}, {1, 1}, {1, 2, 1}, {1, 3, 3, 1}};
+  for (int k = 0; k <= kOrder; ++k) {
+    for (int l = 0; k + l <= kOrder; ++l) {
+      for (int i = 0; i <= k; ++i) {
+        for (int j = i == 0 ? 1 : 0; j <= l; ++j) {
+          d[k][l].xyz -= d[k - i][l - j].xyz * (kBinomial[k][i] * kBinomial[l][j] * d[i][j].w);
+        }
+      }
+      d[k][l].xyz /= d[0][0].w;
+    }
+  }
+}
+
+template <int kOrder>
+SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides) {
+  const KnotVector &u_knots = data.knots[kU], &v_knots = data.knots[kV];
+  const int u_span = u_knots.FindSpan(uv.u, sides.u), v_span = v_knots.FindSpan(uv.v, sides.v);
+  std::array<BasisRow, kOrder + 1> u_basis, v_basis;
+  u_knots.BasisDerivatives(u_span, uv.u, u_basis);
+  v_knots.BasisDerivatives(v_span, uv.v, v_basis);
+
+  Partials<kOrder> d;
+  const Vec4* row = &data.at(u_span - u_knots.degree, v_span - v_knots.degree);
+  const int stride = data.count(kV);
+  for (int i = 0; i <= u_knots.degree; ++i) {
+    for (int l = 0; l <= kOrder; ++l) {
+      Vec4 sum;
+      for (int j = 0; j <= v_knots.degree; ++j) sum += row[i * stride + j] * v_basis[l][j];
+      for (int k = 0; k + l <= kOrder; ++k) d[k][l] += sum * u_basis[k][i];
+    }
+  }
+  if (data.rational) Dehomogenise<kOrder>(d);
+
+  const auto partial = [&](int k, int l) { return k + l <= kOrder ? d[k][l].xyz : Vec3{}; };
+  return {partial(0, 0), partial(1, 0), partial(0, 1), partial(2, 0), partial(1, 1),
+          partial(0, 2), partial(3, 0), partial(2, 1), partial(1, 2), partial(0, 3)};
+}
+
+// A grid of homogeneous vertices, v varying fastest.
+struct Grid {
+  std::vector<Vec4> vertices;
+  int columns;
+};
+
+Grid VerticesOf(const BSurfaceData& data, VertexRun rows, VertexRun columns) {
+  Grid grid{{}, columns.last - columns.first + 1};
+  grid.vertices.reserve(static_cast<size_t>(rows.last - rows.first + 1) * grid.columns);
+  for (int i = rows.first; i <= rows.last; ++i) {
+    for (int j = columns.first; j <= columns.last; ++j) grid.vertices.push_back(data.at(i, j));
+  }
+  return grid;
+}
+
+// The Bezier nets of all pairs of stretches, side by side.
+Grid BezierNets(const BSurfaceData& data, std::span<const SpanPart> u_parts,
+                std::span<const SpanPart> v_parts) {
+  const int rows = data.knots[kU].degree + 1, columns = data.knots[kV].degree + 1;
+  Grid grid{{}, static_cast<int>(v_parts.size()) * columns};
+  grid.vertices.resize(u_parts.size() * rows * grid.columns);
+  std::vector<Vec4> column(rows);
+  Vec4* band = grid.vertices.data();
+  for (const SpanPart& u : u_parts) {
+    Vec4* next = band;
+    for (int i = u.span - rows + 1; i <= u.span; ++i) {
+      for (const SpanPart& v : v_parts) {
+        std::copy_n(&data.at(i, v.span - columns + 1), columns, next);
+        ToBezier(data.knots[kV], v.span, v.part, {next, next + columns});
+        next += columns;
+      }
+    }
+    for (int j = 0; j < grid.columns; ++j) {
+      for (int i = 0; i < rows; ++i) column[i] = band[i * grid.columns + j];
+      ToBezier(data.knots[kU], u.span, u.part, column);
+      for (int i = 0; i < rows; ++i) band[i * grid.columns + j] = column[i];
+    }
+    band = next;
+  }
+  return grid;
+}
+
+}  // namespace
+
+BSurface::BSurface(BSurfaceData data)
+    : Surface(RangeOf(data, kU), RangeOf(data, kV)), data_(std::move(data)) {}
+
+GeometryPtr BSurface::With(std::span<const GeometryPtr>) const {
+  return std::make_shared<BSurface>(*this);
+}
+
+GeometryPtr BSurface::Transformed(const Transform& transform) const {
+  BSurfaceData data = data_;
+  for (Vec4& vertex : data.vertices) vertex = vertex.Transformed(transform);
+  return std::make_shared<BSurface>(std::move(data));
+}
+
+Net BSurface::Enclose(const UvBox& part) const {
+  // Over many spans each way, Bezier nets are hardly tighter than the vertices themselves.
+  constexpr size_t kMostBezierSpans = 2;
+  const std::vector<SpanPart> u_parts = SpanParts(knots(kU), Pieces(kU, part.u));
+  const std::vector<SpanPart> v_parts = SpanParts(knots(kV), Pieces(kV, part.v));
+  const std::optional<VertexRun> rows = GoverningVertices(knots(kU), part.u);
+  const std::optional<VertexRun> columns = GoverningVertices(knots(kV), part.v);
+  const bool many = std::min(u_parts.size(), v_parts.size()) > kMostBezierSpans;
+  const Grid grid = many && rows && columns ? VerticesOf(data_, *rows, *columns)
+                                            : BezierNets(data_, u_parts, v_parts);
+  Net net;
+  net.columns = grid.columns;
+  net.points.reserve(grid.vertices.size());
+  for (const Vec4& vertex : grid.vertices) {
+    if (!(vertex.w > 0)) return Surface::Enclose(part);
+    net.points.push_back(vertex.point());
+  }
+  return net;
+}
+
+SurfaceJet BSurface::Jet(Vec2 uv, int order, Sides sides) const {
+  static constexpr std::array kEvaluators{JetOfOrder<0>, JetOfOrder<1>, JetOfOrder<2>,
+                                          JetOfOrder<3>};
+  if (range(kU).periodic) uv.u = range(kU).Wrap(uv.u, sides.u);
+  if (range(kV).periodic) uv.v = range(kV).Wrap(uv.v, sides.v);
+  return kEvaluators[order](data_, uv, sides);
+}
+
+std::vector<double> BSurface::FindBreaks(int direction) const {
+  return knots(direction).InnerBreaks();
+}
+
+}  // namespace qk

@@ -1,0 +1,126 @@
+#include "qdkernel/geom/surfaces/profile_surfaces.h"
+
+#include "qdkernel/geom/net.h"
+
+namespace qk {
+namespace {
+
+ParameterRange SpunRange(const Curve& profile, const Vec3& location, const Vec3& axis,
+                         std::optional<Interval> part) {
+  ParameterRange range = part ? profile.range().Restricted(*part) : profile.range();
+  const auto on_axis = [&](double t) {
+    return Norm(Rejection(profile.Position(t) - location, axis)) <= kLinearResolution;
+  };
+  // A whole periodic profile has no ends, wherever it happens to start.
+  if (range.periodic && !part) return range;
+  const bool low = on_axis(range.interval.low), high = on_axis(range.interval.high);
+  if (low) range.low = Bound::kCollapsed;
+  if (high) range.high = Bound::kCollapsed;
+  if (low || high) range.periodic = false;
+  return range;
+}
+
+// `vector` turned about the unit `axis` by the angle whose cosine and sine are `turn`.
+Vec3 Turned(const Vec3& vector, const Vec3& axis, Vec2 turn) {
+  const Vec3 along = axis * Dot(vector, axis);
+  return along + (vector - along) * turn.u + Cross(axis, vector) * turn.v;
+}
+
+}  // namespace
+
+Swept::Swept(CurvePtr profile, const Vec3& direction)
+    : Surface(profile->range(), ParameterRange::Unbounded()),
+      profile_(std::move(profile)),
+      direction_(direction) {}
+
+GeometryPtr Swept::With(std::span<const GeometryPtr> dependents) const {
+  return std::make_shared<Swept>(AsCurve(dependents[0]), direction_);
+}
+
+GeometryPtr Swept::Transformed(const Transform& transform) const {
+  return std::make_shared<Swept>(AsCurve(profile_->Transformed(transform)),
+                                 transform.Turn(direction_));
+}
+
+Net Swept::Enclose(const UvBox& part) const {
+  const Net profile = profile_->Enclose(part.u);
+  Net net{{}, 2, profile.margin};
+  for (const Vec3& point : profile.points) {
+    for (double v : {part.v.low, part.v.high}) net.points.push_back(point + direction_ * v);
+  }
+  return net;
+}
+
+SurfaceJet Swept::Jet(Vec2 uv, int order, Sides sides) const {
+  const CurveJet profile = profile_->Evaluate(uv.u, order, sides.u);
+  SurfaceJet jet;
+  jet.p = profile.p + direction_ * uv.v;
+  jet.du = profile.d1;
+  jet.dv = direction_;
+  jet.duu = profile.d2;
+  jet.duuu = profile.d3;
+  return jet;
+}
+
+std::vector<double> Swept::FindBreaks(int direction) const {
+  return direction == kU ? profile_->breaks() : std::vector<double>{};
+}
+
+Spun::Spun(CurvePtr profile, const Vec3& location, const Vec3& axis, std::optional<Interval> part)
+    : Surface(SpunRange(*profile, location, axis, part), ParameterRange::Periodic()),
+      profile_(std::move(profile)),
+      location_(location),
+      axis_(axis),
+      part_(part) {}
+
+GeometryPtr Spun::With(std::span<const GeometryPtr> dependents) const {
+  return std::make_shared<Spun>(AsCurve(dependents[0]), location_, axis_, part_);
+}
+
+GeometryPtr Spun::Transformed(const Transform& transform) const {
+  std::optional<Interval> part = part_;
+  const double scale = range(kU).ScaleUnder(transform);
+  if (part) part = Interval{part->low * scale, part->high * scale};
+  return std::make_shared<Spun>(AsCurve(profile_->Transformed(transform)),
+                                transform.Apply(location_), transform.Turn(axis_), part);
+}
+
+Net Spun::Enclose(const UvBox& part) const {
+  const Net profile = profile_->Enclose(part.u);
+  const std::vector<Vec2> turns = ArcPolygon(part.v);
+  Net net{{}, static_cast<int>(turns.size()), profile.margin};
+  for (const Vec3& point : profile.points) {
+    for (Vec2 turn : turns)
+      net.points.push_back(location_ + Turned(point - location_, axis_, turn));
+  }
+  return net;
+}
+
+SurfaceJet Spun::Jet(Vec2 uv, int order, Sides sides) const {
+  const CurveJet profile = profile_->Evaluate(uv.u, order, sides.u);
+  const Vec2 turn{std::cos(uv.v), std::sin(uv.v)};
+  const Vec3 arm = Turned(profile.p - location_, axis_, turn);
+  SurfaceJet jet;
+  jet.p = location_ + arm;
+  if (order < 1) return jet;
+  jet.du = Turned(profile.d1, axis_, turn);
+  jet.dv = Cross(axis_, arm);
+  if (order < 2) return jet;
+  jet.duu = Turned(profile.d2, axis_, turn);
+  jet.duv = Cross(axis_, jet.du);
+  jet.dvv = Cross(axis_, jet.dv);
+  if (order < 3) return jet;
+  jet.duuu = Turned(profile.d3, axis_, turn);
+  jet.duuv = Cross(axis_, jet.duu);
+  jet.duvv = Cross(axis_, jet.duv);
+  jet.dvvv = -jet.dv;
+  return jet;
+}
+
+std::vector<double> Spun::FindBreaks(int direction) const {
+  if (direction == kV) return {};
+  const std::vector<double> pieces = profile_->Pieces(range(kU).interval);
+  return {pieces.begin() + 1, pieces.end() - 1};
+}
+
+}  // namespace qk
