@@ -138,9 +138,4 @@ inline bool IsJoint(const Curve& curve, Interval part, double t) {
   return next != curve.breaks().end() && *next <= wrapped + kParameterResolution;
 }
 
-// The side from which to evaluate a parameter of `piece`, so as to stay on it.
-inline Side SideWithin(Interval piece, double t) {
-  return t == piece.high ? Side::kBelow : Side::kAny;
-}
-
 }  // namespace qk
