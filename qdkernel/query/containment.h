@@ -8,16 +8,8 @@
 
 namespace qk {
 
-// How far an edge or vertex reaches: its precision, but at least the linear resolution.
-template <class EdgeOrVertex>
-double ReachOf(EdgeOrVertex topol) {
-  return std::max(topol.precision(), kLinearResolution);
-}
-
-// Whether the point is within the reach of the vertex, which may be null or have no point.
-bool IsAtVertex(Vertex vertex, const Vec3& point);
-
-// The vertex of the edge, or else the edge, within whose reach the point lies; or null.
+// The vertex of the edge, or else the edge, within whose precision the point lies; or null. An
+// exact entity reaches as far as the linear resolution.
 Topol LocateOnEdge(Edge edge, const Vec3& point);
 
 // The vertex, or else the edge, of the face's boundary within whose precision the point lies.

@@ -4,13 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "qdkernel/topol/course.h"
+#include "qdkernel/topol/topology.h"
 
 namespace qk {
 
-std::optional<Course> CourseOfEither(Topol edge_or_fin);
-
-// `per_piece` points on each gently turning piece of an edge's or fin's geometry, from end to end.
+// `per_piece` points on each gently turning piece of an edge's or fin's geometry, with both ends.
 std::vector<Vec3> PointsAlong(Topol edge_or_fin, int per_piece);
 
 struct FacePoint {

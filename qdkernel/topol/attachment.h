@@ -1,4 +1,5 @@
-// Geometry on topology, and which body it then belongs to. Nothing here tests whether it fits.
+// Geometry on topology, and which body it then belongs to. Unless stated, nothing here tests
+// whether it fits.
 //
 // Each Attach replaces what was there, and deletes that if nothing else uses it. To keep it, Detach
 // it first. New geometry comes from CurveEntity::Create and its like.
@@ -33,6 +34,16 @@ void AttachCurve(CurveSlot slot, CurveEntity curve, bool sense,
 // Attaches the curve so that its course is `part`, storing bounds only where they are needed: on a
 // fin's SP-curve, and where the vertices, which must be in place, would select another stretch.
 void AttachCurveOver(CurveSlot slot, CurveEntity curve, bool sense, Interval part);
+
+// Whether both ends of the course lie within `slack` of the balls of the slot's vertices. A missing
+// vertex or point is no obstacle.
+bool ReachesVertices(const Course& course, CurveSlot slot, double slack);
+
+// Attaches the curve as running with the fin, unless it reaches the fin's two vertices only when
+// taken the other way.
+void AttachFinCurve(Fin fin, CurveEntity curve, Interval bounds);
+// Attaches a nominal curve that runs with the edge and reaches its vertices; refuses any other.
+void AttachFittingNominal(Edge edge, CurveEntity curve, std::optional<Interval> bounds);
 
 // Each takes the geometry off, alive, and returns it; null if there was none.
 PointEntity DetachPoint(Vertex vertex);

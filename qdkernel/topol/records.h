@@ -18,6 +18,7 @@ struct BodyRecord : RecordWith<BodyRecord> {
 struct RegionRecord : RecordWith<RegionRecord, Role::kRegionBody> {
   using RecordWith::RecordWith;
   bool solid = false;
+  bool unbounded = false;
 };
 
 struct ShellRecord : RecordWith<ShellRecord, Role::kShellRegion> {

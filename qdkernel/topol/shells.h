@@ -31,6 +31,9 @@ std::vector<FaceSet> FindFaceSets(Body body);
 // `faces` in groups that are connected among themselves by edges or vertices, each in tag order.
 std::vector<std::vector<Face>> ConnectedGroups(std::span<const Face> faces);
 
+// The faces, other than `faces`, that share an edge with one of them or, `by_vertices`, a vertex.
+std::vector<Face> AdjacentFaces(std::span<const Face> faces, bool by_vertices);
+
 // The fins of an edge as their faces follow each other, turning right-handedly about it. Geometry
 // decides where there are more than two; without it they stay in tag order.
 std::vector<Fin> FinsAround(Edge edge);

@@ -14,11 +14,6 @@ T CreateIn(QK_PARTITION_t partition) {
   return T(store.Create(std::move(record)));
 }
 
-template <class T>
-void Append(std::vector<T>& list, const std::vector<T>& more) {
-  list.insert(list.end(), more.begin(), more.end());
-}
-
 // Drops null entries and all but the first of each repeat.
 template <class T>
 std::vector<T> Distinct(std::vector<T> list) {
@@ -33,6 +28,12 @@ std::vector<T> Distinct(std::vector<T> list) {
   }
   list.erase(kept, list.end());
   return list;
+}
+
+std::vector<Edge> EdgesOf(const std::vector<Fin>& fins) {
+  std::vector<Edge> edges;
+  for (const Fin fin : fins) edges.push_back(fin.edge());
+  return Distinct(std::move(edges));
 }
 
 Revision RevisionOf(Entity entity) { return entity ? entity.revision() : 0; }
@@ -62,12 +63,23 @@ Body Topol::body() const {
 
 Body Body::Create(QK_PARTITION_t partition) {
   const auto body = CreateIn<Body, BodyRecord>(partition);
-  Region::Create(body, /*solid=*/false);
+  store.Edit<RegionRecord>(Region::Create(body, /*solid=*/false).tag()).unbounded = true;
   return body;
 }
 
-Region Body::outside() const { return FirstReferrer<Region>(Role::kRegionBody); }
-std::vector<Region> Body::regions() const { return Referrers<Region>(Role::kRegionBody); }
+Region Body::outside() const {
+  for (const Tag region : store.Referrers(tag(), Role::kRegionBody)) {
+    if (Region(region).is_outside()) return Region(region);
+  }
+  return {};
+}
+
+std::vector<Region> Body::regions() const {
+  std::vector<Region> regions = Referrers<Region>(Role::kRegionBody);
+  std::ranges::stable_partition(regions, &Region::is_outside);
+  return regions;
+}
+
 std::vector<Face> Body::faces() const { return Referrers<Face>(Role::kFaceBody); }
 std::vector<Edge> Body::edges() const { return Referrers<Edge>(Role::kEdgeBody); }
 std::vector<Vertex> Body::vertices() const { return Referrers<Vertex>(Role::kVertexBody); }
@@ -124,6 +136,12 @@ std::vector<Face> Shell::faces() const {
 std::vector<Edge> Shell::wire_edges() const { return Referrers<Edge>(Role::kEdgeWireShell); }
 Vertex Shell::lone_vertex() const { return FirstReferrer<Vertex>(Role::kVertexLoneShell); }
 
+bool Shell::empty() const {
+  constexpr std::array kContents{Role::kFaceFrontShell, Role::kFaceBackShell, Role::kEdgeWireShell,
+                                 Role::kVertexLoneShell};
+  return std::ranges::none_of(kContents, [&](Role role) { return CountReferrers(role) > 0; });
+}
+
 Face Face::Create(Body body) {
   const auto face = CreateIn<Face, FaceRecord>(body.partition());
   face.set_body(body);
@@ -138,18 +156,11 @@ std::vector<Fin> Face::fins() const {
   return fins;
 }
 
-std::vector<Edge> Face::edges() const {
-  std::vector<Edge> edges;
-  for (const Fin fin : fins()) edges.push_back(fin.edge());
-  return Distinct(std::move(edges));
-}
+std::vector<Edge> Face::edges() const { return EdgesOf(fins()); }
 
 std::vector<Vertex> Face::vertices() const {
   std::vector<Vertex> vertices;
-  for (const Loop loop : loops()) {
-    vertices.push_back(loop.isolated_vertex());
-    for (const Fin fin : loop.fins()) vertices.push_back(fin.start());
-  }
+  for (const Loop loop : loops()) Append(vertices, loop.vertices());
   return Distinct(std::move(vertices));
 }
 
@@ -223,6 +234,14 @@ std::vector<Fin> Loop::fins() const {
     fins.push_back(fin);
   }
   return fins;
+}
+
+std::vector<Edge> Loop::edges() const { return EdgesOf(fins()); }
+
+std::vector<Vertex> Loop::vertices() const {
+  std::vector<Vertex> vertices{isolated_vertex()};
+  for (const Fin fin : fins()) vertices.push_back(fin.start());
+  return Distinct(std::move(vertices));
 }
 
 void Loop::SetFins(std::span<const Fin> fins) const {

@@ -31,6 +31,11 @@ void SortUnique(std::vector<T>& items) {
   items.erase(std::unique(items.begin(), items.end()), items.end());
 }
 
+template <class T>
+void Append(std::vector<T>& list, const std::vector<T>& more) {
+  list.insert(list.end(), more.begin(), more.end());
+}
+
 // Any topology.
 class Topol : public Entity {
  public:
@@ -56,10 +61,10 @@ class Body : public TopolOf<BodyRecord, QK_CLASS_body> {
   // An empty body with its outside region, in the current partition unless one is given.
   static Body Create(QK_PARTITION_t partition = 0);
 
-  // The unbounded void. It is the oldest region, and lives as long as the body.
+  // The unbounded void. It lives as long as the body.
   Region outside() const;
-  std::vector<Region> regions() const;
-  std::vector<Shell> shells() const;  // region by region
+  std::vector<Region> regions() const;  // the outside first
+  std::vector<Shell> shells() const;    // region by region
   std::vector<Face> faces() const;
   std::vector<Loop> loops() const;  // face by face
   std::vector<Fin> fins() const;    // loop by loop
@@ -81,6 +86,7 @@ class Region : public TopolOf<RegionRecord, QK_CLASS_region> {
 
   Body body() const { return Follow<Body, Role::kRegionBody>(); }
   bool solid() const { return record().solid; }
+  bool is_outside() const { return record().unbounded; }
   std::vector<Shell> shells() const;
 
   void set_body(Body body) const { Link(Role::kRegionBody, body); }
@@ -98,6 +104,7 @@ class Shell : public TopolOf<ShellRecord, QK_CLASS_shell> {
   std::vector<Face> faces() const;  // each once
   std::vector<Edge> wire_edges() const;
   Vertex lone_vertex() const;
+  bool empty() const;
 
   void set_region(Region region) const { Link(Role::kShellRegion, region); }
 };
@@ -134,6 +141,10 @@ struct FaceSide {
   bool front;
 
   Shell shell() const { return front ? face.front_shell() : face.back_shell(); }
+  FaceSide opposite() const { return {face, !front}; }
+  void set_shell(Shell shell) const {
+    face.set_shells(front ? shell : face.front_shell(), front ? face.back_shell() : shell);
+  }
   auto operator<=>(const FaceSide&) const = default;
 };
 
@@ -155,6 +166,9 @@ class Vertex : public TopolOf<VertexRecord, QK_CLASS_vertex> {
   std::vector<Edge> edges() const;         // each once
   std::vector<Face> faces() const;         // each once
   std::vector<Loop> isolated_loops() const;
+  int edge_end_count() const {
+    return CountReferrers(Role::kEdgeStart) + CountReferrers(Role::kEdgeEnd);
+  }
 
   void set_body(Body body) const { Link(Role::kVertexBody, body); }
   void set_point(PointEntity point) const { Link(Role::kVertexPoint, point); }
@@ -229,7 +243,9 @@ class Loop : public TopolOf<LoopRecord, QK_CLASS_loop> {
   // A loop has either fins or an isolated vertex.
   Fin first_fin() const;
   Vertex isolated_vertex() const { return Follow<Vertex, Role::kLoopVertex>(); }
-  std::vector<Fin> fins() const;  // in order round the loop
+  std::vector<Fin> fins() const;         // in order round the loop
+  std::vector<Edge> edges() const;       // each once, as first met
+  std::vector<Vertex> vertices() const;  // likewise; or the isolated one
 
   void set_face(Face face) const { Link(Role::kLoopFace, face); }
   void set_first_fin(Fin fin) const;

@@ -34,7 +34,7 @@ typedef struct {
   const QK_LOGICAL_t* senses; /* for each edge, whether its curve runs with it */
   int copy_curves;
   int vertices_check;
-  int geom_check; /* other than QK_check_geom_no: refuse what the session's flags refuse */
+  int geom_check; /* a QK_check_geom_ token; the curve itself is never checked */
   int update;
 } QK_EDGE_attach_curves_o_t;
 

@@ -38,7 +38,8 @@ class FaceDomain {
   const UvLoop* outer_loop() const;
 
   // The face as a plain region of the chart: arcs, in no order, that join end to end into closed
-  // outlines with the face on their `side`. Loops that wind are cut open and closed by straight arcs.
+  // outlines with the face on their `side`. Loops that wind are cut open and closed by straight
+  // arcs.
   const std::vector<UvArc>& boundary() const { return boundary_; }
   // The box of that boundary.
   const UvBox& extent() const { return extent_; }
@@ -81,5 +82,8 @@ const Surface& SurfaceOf(Face face);
 
 // The unit normal of the face at parameters of its surface, in any period.
 Vec3 FaceNormal(Face face, Vec2 uv);
+
+// The QK_LOOP_type_ token of a loop.
+int LoopType(Loop loop);
 
 }  // namespace qk

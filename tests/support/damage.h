@@ -1,0 +1,25 @@
+// Ways to damage a sound model, each in one respect.
+#pragma once
+
+#include "tests/support/inquiries.h"
+
+namespace support {
+
+// Moves the vertex's point, and nothing else.
+void ShiftVertex(Tag vertex, const QK_VECTOR_t& offset);
+// Puts the face on another surface, and leaves its boundary where it is.
+void SwapSurface(Tag face, Tag surface, bool sense);
+// Puts an exact edge on another curve, taken to run with it or against it.
+void SwapCurve(Tag edge, Tag curve, bool sense = true);
+// Flips the face's sense but not its loops, which then run the wrong way.
+void FlipFaceSense(Tag face);
+// Flips the sense of an exact edge's curve, which then runs against the vertices.
+void FlipCurveSense(Tag edge);
+// Takes the geometry off a vertex, edge, fin or face.
+void StripGeometry(Tag topol);
+// Sets the precision of an edge or vertex, whatever is in the way.
+void ForcePrecision(Tag edge_or_vertex, double precision);
+// Cuts a piece of that length off the start of a straight edge. Returns the short edge.
+Tag CutShortEdge(Tag edge, double length);
+
+}  // namespace support
