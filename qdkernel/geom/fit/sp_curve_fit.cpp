@@ -330,4 +330,18 @@ std::vector<SpCurveFit> FitSpCurves(const Curve& curve, Interval part, const Sur
   return crossings.empty() ? fits : fit_between(cuts);
 }
 
+std::vector<SpCurveFit> FitSpCurvesWithin(const Curve& curve, Interval part, const Surface& surface,
+                                          double deviation) {
+  const auto greatest = [](const std::vector<SpCurveFit>& fits, double SpCurveFit::*measure) {
+    return fits.empty() ? kInfinity : std::ranges::max(fits, {}, measure).*measure;
+  };
+  std::vector<SpCurveFit> fits = FitSpCurves(curve, part, surface, deviation / 2);
+  const double room = deviation - greatest(fits, &SpCurveFit::gap);
+  if (room > 0 && greatest(fits, &SpCurveFit::deviation) > deviation) {
+    fits = FitSpCurves(curve, part, surface, room / 2);
+  }
+  if (greatest(fits, &SpCurveFit::deviation) > deviation) fits.clear();
+  return fits;
+}
+
 }  // namespace qk

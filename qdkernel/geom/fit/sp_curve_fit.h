@@ -32,4 +32,9 @@ std::optional<SpCurveFit> FitSpCurve(const Curve& curve, Interval part, const Su
 std::vector<SpCurveFit> FitSpCurves(const Curve& curve, Interval part, const Surface& surface,
                                     double tolerance);
 
+// Those pieces, fitted closely enough to deviate from the curve by no more than `deviation`. Empty
+// where the curve is too far from the surface for that.
+std::vector<SpCurveFit> FitSpCurvesWithin(const Curve& curve, Interval part, const Surface& surface,
+                                          double deviation);
+
 }  // namespace qk

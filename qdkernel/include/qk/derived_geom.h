@@ -9,7 +9,7 @@
 QK_BEGIN_DECLS
 
 /* A curve of the same class that runs the other way: on the interval [a, b] of both, its parameter
-   is a + b - t. An SP-curve keeps its surface. */
+   is a + b - t. An SP-curve keeps its surface; a trimmed curve trims its reversed basis. */
 QK_ERROR_code_t QK_CURVE_make_curve_reversed(QK_CURVE_t curve, QK_CURVE_t* reversed);
 
 /* ---- Iso-curves: of CONSTANT u, with v as their parameter, and the other way round ---- */

@@ -36,9 +36,9 @@ QK_ERROR_code_t QK_BSURF_clamp_knots(QK_BSURF_t bsurf, const QK_BSURF_clamp_knot
 
 typedef struct {
   int o_t_version;
-  int n_knots;         /* 0: every inner knot */
-  const double* knots; /* values of the knots to remove */
-  double tolerance;    /* how far the surface may move; 0 is the linear resolution */
+  int n_knots;
+  const double* knots; /* values of inner knots; any other value is passed over */
+  double tolerance;    /* how far the surface may move; 0 for no limit */
 } QK_BSURF_remove_knots_o_t;
 
 static inline QK_BSURF_remove_knots_o_t QK_BSURF_remove_knots_o_default(void) {
@@ -46,8 +46,9 @@ static inline QK_BSURF_remove_knots_o_t QK_BSURF_remove_knots_o_default(void) {
   return options;
 }
 
-/* Lowers the multiplicity of each listed inner knot of a direction (QK_direction_u or _v) as far
-   as the tolerance allows, in place. Gives the knots that were lowered, and by how much. */
+/* Removes each listed knot of a direction (QK_direction_u or _v) as often as it takes to make the
+   first derivative continuous there, and at least once, in place. The surface becomes the nearest
+   one on the knots that are left. Gives the knots that were removed, and how often. */
 QK_ERROR_code_t QK_BSURF_remove_knots(QK_BSURF_t bsurf, int direction,
                                       const QK_BSURF_remove_knots_o_t* options, int* n_knots,
                                       double** knots, int** multiplicities);

@@ -1,4 +1,4 @@
-#include "qdkernel/geom/fit/point_fit.h"
+#include "qdkernel/geom/fit/points/point_fit.h"
 
 #include "qdkernel/geom/fit/spline_fitter.h"
 #include "qdkernel/geom/spline/degree.h"

@@ -1,0 +1,34 @@
+// Arguments and results that the spline calls share.
+#pragma once
+
+#include "qdkernel/entry/entry.h"
+#include "qdkernel/geom/curves/bcurve.h"
+#include "qdkernel/geom/surfaces/bsurface.h"
+#include "qdkernel/topol/geometry_entity.h"
+
+namespace qk {
+
+const BCurveData& BCurveArg(Tag bcurve);
+const BSurfaceData& BSurfaceArg(Tag bsurf);
+
+// A surface that has parameters to work with, which a mesh has not.
+const Surface& SmoothSurfaceArg(Tag surf);
+
+// kU or kV.
+int DirectionArg(int token);
+
+// Refuses an interval that is empty, leaves the range by more than rounding or exceeds its period.
+Interval PartArg(const ParameterRange& range, Interval part);
+UvBox PartArg(const Surface& surface, const UvBox& part);
+
+// Refuses a negative one.
+double ToleranceArg(double tolerance);
+
+// Refuses zero.
+Vec3 UnitArg(const QK_VECTOR_t& direction);
+
+// New orphans.
+CurveEntity CreateBCurve(BCurveData data);
+SurfaceEntity CreateBSurface(BSurfaceData data);
+
+}  // namespace qk
