@@ -1,4 +1,4 @@
-// Making edges exact, and mending them one way or the other.
+// Making edges exact.
 #pragma once
 
 #include "qdkernel/edit/precision/edge_precision.h"
@@ -21,19 +21,13 @@ struct ResetOptions {
   bool prefer_nominal = true;  // try the nominal curve before intersecting
 };
 
+// How far from its present curves an exact curve is looked for, unless the caller knows better: the
+// precision of a tolerant edge.
+double DefaultResetReach(Edge edge);
+
 // Gives the edge the curve in which its faces' surfaces meet, and drops its other curves. The
 // present curves, or failing those the vertices, choose the branch. Vertices grow if they must, but
 // never shrink or move. Changes nothing unless done.
 ResetOutcome MakeEdgeExact(Edge edge, const ResetOptions& options);
-
-struct EdgeRepair {
-  PrecisionChange result;
-  bool changed = false;
-};
-
-// Makes the edge consistent with its faces and vertices, moving no curve and raising no precision
-// beyond `tolerance`. A sound edge is left alone. A faulty exact one is intersected afresh if
-// `may_discard_curve`, and otherwise, or failing that, made tolerant. Changes nothing unless done.
-EdgeRepair RepairEdge(Edge edge, double tolerance, bool may_discard_curve);
 
 }  // namespace qk

@@ -3,22 +3,13 @@
 #include "qdkernel/geom/measure/coincidence.h"
 #include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/geom/numeric/linear_algebra.h"
+#include "qdkernel/geom/spline/reverse.h"
 
 namespace qk {
 namespace {
 
 // One more than fixes an ellipse, so that a fit says something.
 constexpr size_t kLeastPointsForEllipse = 6;
-
-CurvePtr Reversed(const Curve& curve) {
-  if (const Line* line = curve.As<Line>()) {
-    return std::make_shared<Line>(line->location(), -line->direction());
-  }
-  const Conic& conic = *AsConic(curve);
-  const Frame flipped{conic.frame().location, -conic.frame().axis, conic.frame().ref};
-  if (curve.As<Circle>()) return std::make_shared<Circle>(flipped, conic.major_radius());
-  return std::make_shared<Ellipse>(flipped, conic.major_radius(), conic.minor_radius());
-}
 
 // The parameters of the first point and, continuously from there, of the last.
 std::optional<std::array<double, 2>> EndParameters(const Curve& curve, std::span<const Vec3> points,
@@ -97,12 +88,11 @@ std::optional<Branch> FollowPoints(const SurfacePair& pair, const CurvePtr& curv
 
   Branch branch{curve, {start, end}};
   if (end < start) {
-    // Reversing negates the parameter.
-    branch.curve = Reversed(*curve);
-    branch.interval = Interval{-start, -end}.Shifted(curve->range().Wrap(-start) + start);
+    branch = {Reversed(*curve), ReversedPart(*curve, {end, start})};
   }
   if (curve->periodic()) {
-    branch.interval.high = std::min(branch.interval.high, branch.interval.low + curve->period());
+    const double low = branch.curve->range().Wrap(branch.interval.low);
+    branch.interval = {low, low + std::min(branch.interval.length(), curve->period())};
   }
   for (const int side : {0, 1}) {
     if (!LiesOn(*branch.curve, branch.interval, pair[side], kOnSurface)) return std::nullopt;

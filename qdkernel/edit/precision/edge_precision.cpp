@@ -1,0 +1,133 @@
+#include "qdkernel/edit/precision/edge_precision.h"
+
+#include "qdkernel/edit/precision/vertex_precision.h"
+#include "qdkernel/topol/attachment.h"
+
+namespace qk {
+namespace {
+
+using Outcome = PrecisionChange::Outcome;
+
+// The parts of the precision that fitting may use up: at first, and when that leaves too little.
+constexpr std::array kFitShares{0.2, 0.02};
+constexpr double kFinestFit = kLinearResolution / 5;
+
+// A curve that is smooth by its nature is traced this closely however large the precision. Any
+// other gets its whole share, within which its flaws are smoothed away.
+constexpr double kFitOfSmoothCurve = 1e-7;
+
+// A closer fit is tried only if the first one missed the precision by less than this factor.
+constexpr double kNearMiss = 2;
+
+double FitTolerance(Edge edge, double share_of_precision) {
+  const CurveEntity curve = CurveSlot(edge).curve();
+  const bool smooth = curve && curve.kind() <= QK_CLASS_icurve;
+  return std::clamp(share_of_precision, kFinestFit, smooth ? kFitOfSmoothCurve : kInfinity);
+}
+
+// Takes away the edge's own curve, provided that its fins can stand in for it.
+void RetireOwnCurve(Edge edge) {
+  const std::optional<Course> own = OwnCourse(edge);
+  if (!own || !std::ranges::any_of(edge.fins(), HasCurveInFace)) return;
+  if (edge.body().keeps_nominal_curves()) {
+    AttachCurveOver(CurveSlot::Nominal(edge), own->entity, own->sense != own->backwards,
+                    own->interval);
+  }
+  DiscardCurve(edge);
+}
+
+// Gives the edge the curves of a tolerant one and answers their gap, if that is within `ceiling`.
+std::optional<double> TakeTolerantForm(Edge edge, double ceiling, Continuity level) {
+  const bool needs_fitting = !std::ranges::all_of(edge.fins(), HasCurveInFace);
+  for (const double share : kFitShares) {
+    Transaction attempt;
+    const std::optional<double> deviation =
+        GiveFinsCurves(edge, FitTolerance(edge, share * ceiling), level);
+    if (!deviation) break;
+    RetireOwnCurve(edge);
+    const double gap = EdgeGap(edge);
+    const double worst = std::max(gap, *deviation);
+    if (worst <= ceiling) {
+      attempt.Keep();
+      return gap;
+    }
+    if (!needs_fitting || worst > kNearMiss * ceiling) break;
+  }
+  return std::nullopt;
+}
+
+// Raises each vertex to `needed(end)`, which is nothing for one that cannot be served.
+template <class Needed>
+PrecisionChange GrowVertices(Edge edge, const Needed& needed) {
+  Transaction growth;
+  std::vector<Vertex> grown;
+  for (const EdgeEnd end : {EdgeEnd{edge, false}, EdgeEnd{edge, true}}) {
+    if (!end.vertex()) continue;
+    const std::optional<double> precision = needed(end);
+    if (!precision) return {Outcome::kVertexTooFar};
+    if (*precision <= end.vertex().precision()) continue;
+    end.vertex().set_precision(*precision);
+    grown.push_back(end.vertex());
+  }
+
+  std::vector<Edge> blockers;
+  for (const Vertex vertex : grown) {
+    if (!vertex.point()) continue;
+    std::ranges::copy(EdgesSwallowedBy(vertex, {vertex.position(), vertex.precision()}),
+                      std::back_inserter(blockers));
+  }
+  SortUnique(blockers);
+  if (!blockers.empty()) return {Outcome::kBlocked, blockers};
+  growth.Keep();
+  return {};
+}
+
+// `choose` gives the precision for the gap that the edge turns out to have.
+template <class Choose>
+PrecisionChange ChangePrecision(Edge edge, double ceiling, Continuity level, const Choose& choose) {
+  Transaction change;
+  // A vertex that missed the old curves is a fault of its own, which this change leaves as it is.
+  const double old_miss = std::max(EndGap({edge, false}), EndGap({edge, true}));
+  const std::optional<double> gap = TakeTolerantForm(edge, ceiling, level);
+  if (!gap) return {Outcome::kGapTooLarge};
+  edge.set_precision(choose(*gap));
+  PrecisionChange result = GrowVerticesOf(edge, 2 * ceiling);
+  if (result.outcome == Outcome::kVertexTooFar && old_miss > ceiling) {
+    result = GrowVertices(edge, [&](EdgeEnd) { return edge.precision(); });
+  }
+  if (result) change.Keep();
+  return result;
+}
+
+}  // namespace
+
+PrecisionChange SetEdgePrecision(Edge edge, double precision, Continuity level) {
+  return ChangePrecision(edge, precision, level, [&](double) { return precision; });
+}
+
+PrecisionChange MakeEdgeTolerant(Edge edge, double ceiling) {
+  return ChangePrecision(edge, ceiling, Continuity::kG1,
+                         [&](double gap) { return PrecisionCovering(gap, ceiling); });
+}
+
+PrecisionChange GrowVerticesOf(Edge edge, double allowance) {
+  return GrowVertices(edge, [&](EdgeEnd end) -> std::optional<double> {
+    const double gap = EndGap(end), present = end.vertex().precision();
+    if (gap <= ReachOf(std::max(present, edge.precision()))) return edge.precision();
+    if (gap > present + allowance) return std::nullopt;
+    return std::max(edge.precision(), PrecisionCovering(gap, present + allowance));
+  });
+}
+
+EdgeOptimum OptimiseEdge(Edge edge, double ceiling) {
+  if (!edge.is_tolerant()) return {edge.precision(), true};
+  const double precision = PrecisionCovering(EdgeGap(edge), ceiling);
+  if (precision > ceiling) return {precision, false};
+  if (precision > edge.precision()) {
+    return {precision, static_cast<bool>(SetEdgePrecision(edge, precision))};
+  }
+  if (precision < edge.precision()) edge.set_precision(precision);
+  return {precision, true};
+}
+
+}  // namespace qk

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "qdkernel/edit/precision/edge_precision.h"
+
+namespace qk {
+
+struct EdgeRepair {
+  PrecisionChange result;
+  bool changed = false;
+};
+
+// Makes the edge consistent with its faces and vertices, moving no curve and raising no precision
+// beyond `tolerance`. A sound edge is left alone. A faulty exact one is intersected afresh if
+// `may_discard_curve`, and otherwise, or failing that, made tolerant. Changes nothing unless done.
+EdgeRepair RepairEdge(Edge edge, double tolerance, bool may_discard_curve);
+
+}  // namespace qk
