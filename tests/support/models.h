@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "qk/types.h"
+
 namespace support {
 
 // The part files of one folder of the collection, as "solids/ball.qx", sorted. None when the
@@ -12,5 +14,26 @@ std::vector<std::string> ModelsIn(const std::string& folder);
 
 // Where a file of the collection lies.
 std::string ModelPath(const std::string& model);
+
+// The bodies of a file of the collection, or the one body of a file that has one. Throws if the
+// file is refused.
+std::vector<QK_BODY_t> ReceiveBodies(const std::string& model);
+QK_BODY_t ReceiveModel(const std::string& model);
+
+// What an independent modeller found in a file, summed over its bodies.
+struct Reference {
+  int bodies = 0, faces = 0, edges = 0, tolerant_edges = 0;
+  double largest_precision = 0, area = 0, volume = 0;
+  // Faces by surface; in "splines", as they were before their conversion.
+  int planes = 0, cylinders = 0, cones = 0, spheres = 0, tori = 0;
+};
+
+Reference ReferenceOf(const std::string& model);
+
+// A part file as a string, and back; both throw on failure. Equal texts are equal bodies, which is
+// how a test shows that nothing has changed.
+std::string TextOf(const std::vector<QK_BODY_t>& bodies);
+inline std::string TextOf(QK_BODY_t body) { return TextOf(std::vector{body}); }
+std::vector<QK_BODY_t> ReceiveText(const std::string& text);
 
 }  // namespace support

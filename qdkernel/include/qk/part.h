@@ -41,8 +41,8 @@ typedef struct {
   int transmit_format;
   QK_LOGICAL_t reserved_1;
   int transmit_version; /* 0: the latest, which is the only one */
-  QK_LOGICAL_t transmit_nmnl_geometry;
-  const void* reserved_2;
+  QK_LOGICAL_t reserved_2;
+  const void* reserved_3;
   int transmit_meshes;
 } QK_PART_transmit_o_t;
 

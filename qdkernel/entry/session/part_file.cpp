@@ -1,0 +1,63 @@
+#include "qdkernel/io/part_file.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "qdkernel/entry/entry.h"
+#include "qk/part.h"
+
+using namespace qk;
+
+namespace {
+
+std::string FileOf(int n_parts, const QK_PART_t* parts, const QK_PART_transmit_o_t* options) {
+  const int format = OptionsOr(options, QK_PART_transmit_o_default()).transmit_format;
+  Require(format == QK_transmit_format_text || format == QK_transmit_format_binary,
+          QK_ERROR_bad_option);
+  return Transmit(Args<Body>(n_parts, parts),
+                  format == QK_transmit_format_text ? Encoding::kText : Encoding::kBinary);
+}
+
+}  // namespace
+
+QK_ERROR_code_t QK_PART_transmit_b(int n_parts, const QK_PART_t* parts,
+                                   const QK_PART_transmit_o_t* options, QK_MEMORY_block_t* chain) {
+  return Entry(__func__, [&] {
+    const std::string bytes = FileOf(n_parts, parts, options);
+    Pointee(chain) = {nullptr, bytes.size(), ArrayForCaller<char>(bytes)};
+  });
+}
+
+QK_ERROR_code_t QK_PART_transmit(int n_parts, const QK_PART_t* parts, const char* path,
+                                 const QK_PART_transmit_o_t* options) {
+  return Entry(__func__, [&] {
+    RequirePointers(path);
+    const std::string bytes = FileOf(n_parts, parts, options);
+    std::ofstream file(path, std::ios::binary);
+    file << bytes;
+    file.close();
+    if (!file) RefuseFile(0, "cannot be written");
+  });
+}
+
+QK_ERROR_code_t QK_PART_receive_b(const QK_MEMORY_block_t* chain, int* n_parts, QK_PART_t** parts) {
+  return Entry(__func__, [&] {
+    RequirePointers(chain, n_parts);
+    std::string bytes;
+    for (const QK_MEMORY_block_t* block = chain; block; block = block->next) {
+      if (block->n_bytes > 0) bytes.append(&Pointee(block->bytes), block->n_bytes);
+    }
+    HandBack(Receive(bytes), n_parts, parts);
+  });
+}
+
+QK_ERROR_code_t QK_PART_receive(const char* path, int* n_parts, QK_PART_t** parts) {
+  return Entry(__func__, [&] {
+    RequirePointers(path, n_parts);
+    const std::ifstream file(path, std::ios::binary);
+    if (!file) RefuseFile(0, "cannot be opened");
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    HandBack(Receive(bytes.view()), n_parts, parts);
+  });
+}
