@@ -1,0 +1,168 @@
+#include "qdkernel/edit/sew/join.h"
+
+#include <algorithm>
+
+#include "qdkernel/edit/nesting.h"
+#include "qdkernel/edit/precision/fin_curves.h"
+#include "qdkernel/edit/precision/gaps.h"
+#include "qdkernel/edit/precision/vertex_precision.h"
+#include "qdkernel/edit/split_edge.h"
+#include "qdkernel/geom/measure/length.h"
+#include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/query/gap.h"
+#include "qdkernel/topol/attachment.h"
+#include "qdkernel/topol/course.h"
+#include "qdkernel/topol/euler.h"
+#include "qdkernel/topol/ownership.h"
+
+namespace qk {
+namespace {
+
+// The share of the gap that fitting the fins' curves may add to it.
+constexpr double kFitShare = 0.1;
+// A loop needs more fins than this to lose one.
+constexpr std::size_t kLeastFins = 2;
+
+bool SuitsBothFaces(const EdgeMatch& match) {
+  const auto course = OwnCourse(match.survivor);
+  if (!course || match.survivor.is_tolerant() || match.doomed.is_tolerant()) return false;
+  if (match.gap > kLinearResolution) return false;
+  const SurfaceEntity surface = match.doomed.first_fin().face().surface();
+  return !surface ||
+         Stray(*course, surface.value(), {.concern = kLinearResolution}) <= kLinearResolution;
+}
+
+// Moves the edge's geometry onto its fin, where it outlives the edge.
+bool HandCurveToFin(Edge edge, double tolerance) {
+  if (!CourseOf(edge) || !edge.first_fin().face().surface()) return true;
+  if (!GiveFinsCurves(edge, tolerance)) return false;
+  DiscardCurve(edge);
+  return true;
+}
+
+// A ring can only be joined to an edge with a vertex once it has one too.
+void GiveRingVertex(Edge ring, Edge other) {
+  if (ring.is_ring() && !other.is_ring()) SplitEdgeNear(ring, other.start().position());
+}
+
+bool CanCollapse(Edge edge) {
+  return std::ranges::all_of(edge.fins(),
+                             [](Fin fin) { return fin.loop().fins().size() > kLeastFins; });
+}
+
+}  // namespace
+
+bool RunTogether(Edge a, Edge b) {
+  const auto middle_against = [](const Course& course, const Course& other) {
+    const double t = course.At(0.5);
+    const CurvePoint foot = Nearest(*other.curve, course.curve->Position(t), other.interval);
+    return Dot(course.Tangent(t), other.Tangent(foot.t));
+  };
+  const Course first = RequireCourse(a), second = RequireCourse(b);
+  return middle_against(first, second) + middle_against(second, first) >= 0;
+}
+
+bool Joiner::IsNegligible(Edge edge) const {
+  const std::optional<Course> course = CourseOf(edge);
+  return course && Distance(course->start(), course->end()) < negligible_ &&
+         Length(*course->curve, course->interval) < negligible_;
+}
+
+bool Joiner::Fuse(Vertex survivor, Vertex doomed, const EdgeMatch& match,
+                  Tracking& tracking) const {
+  if (survivor == doomed) return true;
+  tracking.Merged(survivor, doomed);
+  if (doomed.precision() > survivor.precision()) survivor.set_precision(doomed.precision());
+
+  // An edge between the two would be left as a tiny closed one.
+  std::vector<Edge> between = doomed.edges();
+  std::erase_if(between, [&](Edge edge) {
+    return edge.OtherVertex(doomed) != survivor || !IsNegligible(edge);
+  });
+  if (between.empty()) {
+    FuseVertices(survivor, doomed);
+    return true;
+  }
+  const Edge edge = between.front();
+  if (between.size() > 1 || edge == match.survivor || edge == match.doomed || !CanCollapse(edge)) {
+    return false;
+  }
+  tracking.Deleted(edge);
+  MergeVertices(edge, doomed);
+  return true;
+}
+
+bool Joiner::Join(const EdgeMatch& match) {
+  const Edge survivor = match.survivor, doomed = match.doomed;
+  Transaction attempt;
+  Tracking tracking;
+  GiveRingVertex(survivor, doomed);
+  GiveRingVertex(doomed, survivor);
+
+  const bool exact = SuitsBothFaces(match);
+  const double precision = std::max(survivor.precision(), doomed.precision());
+  if (!exact) {
+    const double fit = std::max(kFitShare * match.gap, kLinearResolution);
+    if (!HandCurveToFin(survivor, fit) || !HandCurveToFin(doomed, fit)) return false;
+    DiscardCurve(CurveSlot::Nominal(survivor));
+  }
+  DiscardCurve(CurveSlot::Nominal(doomed));
+
+  for (const bool at_end : {false, true}) {
+    if (!Fuse(survivor.vertex(at_end), doomed.vertex(at_end == match.same_direction), match,
+              tracking)) {
+      return false;
+    }
+  }
+  tracking.Merged(survivor, doomed);
+  GlueEdges(survivor, doomed, match.same_direction);
+  if (!exact) {
+    // One of the two may have had no geometry at all.
+    if (CourseOf(survivor)) GiveFinsCurves(survivor, std::max(precision, kLinearResolution));
+    survivor.set_precision(std::max(precision, PrecisionCovering(EdgeGap(survivor))));
+  }
+
+  attempt.Keep();
+  joined_.push_back(survivor);
+  tracking_.Append(tracking);
+  return true;
+}
+
+void Joiner::Settle(Vertex vertex) {
+  while (vertex.point() && NeededPrecision(vertex) > vertex.precision()) {
+    const Ball ball = SmallestBall(vertex);
+    const std::vector<Edge> swallowed = EdgesSwallowedBy(vertex, ball);
+    const auto collapsible = std::ranges::find_if(
+        swallowed, [&](Edge edge) { return IsNegligible(edge) && CanCollapse(edge); });
+    if (collapsible == swallowed.end()) {
+      PlaceVertex(vertex, ball.centre);
+      vertex.set_precision(ball.radius);
+      return;
+    }
+    const Vertex far = collapsible->OtherVertex(vertex);
+    tracking_.Merged(vertex, far);
+    tracking_.Deleted(*collapsible);
+    MergeVertices(*collapsible, far);
+  }
+}
+
+void Joiner::SettleVertices() {
+  std::vector<Vertex> vertices;
+  for (const Edge edge : std::exchange(joined_, {})) {
+    if (edge.alive() && !edge.is_ring())
+      vertices.insert(vertices.end(), {edge.start(), edge.end()});
+  }
+  SortUnique(vertices);
+  for (const Vertex vertex : vertices) {
+    if (vertex.alive()) Settle(vertex);
+  }
+}
+
+void CloseUp(Body body) {
+  const bool closed = std::ranges::none_of(body.edges(), &Edge::is_laminar);
+  RectifyIdentifiers(body);
+  NestShells(body, closed);
+  if (closed) OrientShells(body);
+}
+
+}  // namespace qk

@@ -1,0 +1,56 @@
+// Making two laminar edges one, with their geometry: the step that sewing and knitting share.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "qdkernel/store/tracking.h"
+#include "qdkernel/topol/topology.h"
+
+namespace qk {
+
+struct EdgeMatch {
+  Edge survivor, doomed;
+  bool same_direction = true;
+  double gap = 0;
+
+  // Whether the two laminar fins run against each other, as those of one edge must.
+  bool fins_opposed() const {
+    return (survivor.first_fin().positive() != doomed.first_fin().positive()) == same_direction;
+  }
+};
+
+// Whether two edges that lie side by side run the same way. Both need geometry.
+bool RunTogether(Edge a, Edge b);
+
+// Joins edges, and afterwards settles the vertices and the bodies that this has touched.
+class Joiner {
+ public:
+  // An edge shorter than `negligible` may be collapsed where it is in the way.
+  explicit Joiner(double negligible = 0) : negligible_(negligible) {}
+
+  // Joins laminar edges of one body whose fins are opposed. The survivor stays exact if its curve
+  // suits both faces; otherwise each fin keeps its place and the precision covers the gap. Changes
+  // nothing and answers false if that cannot be done.
+  bool Join(const EdgeMatch& match);
+
+  // Gives each vertex of a joined edge a ball that holds its curves.
+  void SettleVertices();
+
+  const Tracking& tracking() const { return tracking_; }
+
+ private:
+  bool Fuse(Vertex survivor, Vertex doomed, const EdgeMatch& match, Tracking& tracking) const;
+  bool IsNegligible(Edge edge) const;
+  void Settle(Vertex vertex);
+
+  double negligible_;
+  std::vector<Edge> joined_;
+  Tracking tracking_;
+};
+
+// Rebuilds the shells and regions of a body whose edges were joined. If nothing is open any more it
+// becomes a solid that faces outwards.
+void CloseUp(Body body);
+
+}  // namespace qk

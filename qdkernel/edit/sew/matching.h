@@ -1,0 +1,34 @@
+// Which laminar edges lie on each other. Nothing here changes the model.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "qdkernel/edit/sew/join.h"
+
+namespace qk {
+
+// How near two edges, or two vertices, must be to meet: the tolerance, or their precisions.
+template <class A, class B>
+double Reach(A a, B b, double tolerance) {
+  return std::max(tolerance, a.precision() + b.precision());
+}
+
+// Edges that match each other, directly or through one another.
+struct MatchGroup {
+  std::vector<Edge> edges;         // in tag order
+  std::vector<EdgeMatch> matches;  // nearest first; the older edge survives
+};
+
+// The groups among `edges`, which are laminar and have all their geometry, by their oldest edge.
+// Two edges match when they meet from end to end.
+std::vector<MatchGroup> FindMatches(const std::vector<Edge>& edges, double tolerance);
+
+// Whether the two edges are the sides of a strip of one face, which joining them would crush. The
+// sides of a slit or of a seam are not.
+bool AreSidesOfStrip(const EdgeMatch& match);
+
+// Whether the edges' faces run off the same way, lying on each other.
+bool FacesOverlap(const EdgeMatch& match, double tolerance);
+
+}  // namespace qk

@@ -1,0 +1,211 @@
+#include "qdkernel/edit/sew/sew.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "qdkernel/check/missing_geometry.h"
+#include "qdkernel/edit/sew/gathering.h"
+#include "qdkernel/edit/sew/junctions.h"
+#include "qdkernel/edit/sew/matching.h"
+#include "qdkernel/topol/disjoint_sets.h"
+#include "qdkernel/topol/fans.h"
+#include "qdkernel/topol/shells.h"
+#include "qk/sew.h"
+
+namespace qk {
+namespace {
+
+// A match is clear when every rival for either of its edges is this many times as far.
+constexpr double kClearMargin = 4;
+// Both ends of an edge can lie within the tolerance of one vertex.
+constexpr double kNegligibleTolerances = 2;
+
+bool ShareAnEdge(const EdgeMatch& a, const EdgeMatch& b) {
+  return a.survivor == b.survivor || a.survivor == b.doomed || a.doomed == b.survivor ||
+         a.doomed == b.doomed;
+}
+
+bool IsClear(const EdgeMatch& match, const MatchGroup& group) {
+  return std::ranges::none_of(group.matches, [&](const EdgeMatch& rival) {
+    return &rival != &match && ShareAnEdge(match, rival) &&
+           rival.gap < kClearMargin * match.gap + kLinearResolution;
+  });
+}
+
+// Which sheets must be turned over for the matches accepted so far to be joined. Each sheet is two
+// elements, one for each way up, and a set holds ways up that go together.
+class Orientations {
+ public:
+  explicit Orientations(const std::vector<Body>& bodies) {
+    for (const Body body : bodies) {
+      for (FaceSet& set : FindFaceSets(body)) {
+        for (const Face face : set.faces) sheet_of_[face] = static_cast<int>(sheets_.size());
+        sheets_.push_back(std::move(set.faces));
+      }
+    }
+    agreeing_ = DisjointSets(2 * sheets_.size());
+  }
+
+  // False if the match contradicts the earlier ones.
+  bool Accept(const EdgeMatch& match) {
+    const int first = Element(SheetOf(match.survivor), false);
+    const int second = Element(SheetOf(match.doomed), !match.fins_opposed());
+    if (agreeing_.Find(first) == agreeing_.Find(Turned(second))) return false;
+    agreeing_.Unite(first, second);
+    agreeing_.Unite(Turned(first), Turned(second));
+    return true;
+  }
+
+  // The first sheet of each connected set stays as it is.
+  void TurnSheets() {
+    std::set<std::size_t> kept;
+    for (int sheet = 0; sheet < std::ssize(sheets_); ++sheet) {
+      if (kept.contains(agreeing_.Find(Element(sheet, true)))) {
+        for (const Face face : sheets_[sheet]) ReverseFace(face);
+      } else {
+        kept.insert(agreeing_.Find(Element(sheet, false)));
+      }
+    }
+  }
+
+ private:
+  static int Element(int sheet, bool turned) { return 2 * sheet + turned; }
+  static int Turned(int element) { return element ^ 1; }
+  int SheetOf(Edge edge) const { return sheet_of_.at(edge.first_fin().face()); }
+
+  std::vector<std::vector<Face>> sheets_;
+  std::unordered_map<Face, int> sheet_of_;
+  DisjointSets agreeing_{0};
+};
+
+class Sewer {
+ public:
+  Sewer(std::vector<Body> bodies, Ambiguity ambiguity)
+      : bodies_(std::move(bodies)), ambiguity_(ambiguity) {}
+
+  // Whole edges are paired first, so that only those left over are ever split.
+  void Pass(double tolerance) {
+    JoinMatches(tolerance);
+    const std::vector<Vertex> junctions = SplitAtJunctions(FreeEdges(), tolerance);
+    if (junctions.empty()) return;
+    JoinMatches(tolerance);
+    UndoIdleSplits(junctions);
+  }
+
+  bool WasSewn(Body body) const { return sewn_.contains(body); }
+
+  // Those of the last pass, as far as their edges are still free.
+  std::vector<SewProblem> TakeProblems() {
+    for (SewProblem& problem : problems_) {
+      std::erase_if(problem.edges, [](Edge edge) { return !edge.alive() || !edge.is_laminar(); });
+    }
+    std::erase_if(problems_, [](const SewProblem& problem) { return problem.edges.size() < 2; });
+    return std::move(problems_);
+  }
+
+ private:
+  std::vector<Edge> FreeEdges() const {
+    std::vector<Edge> free;
+    for (const Body body : bodies_) {
+      for (const Edge edge : body.edges()) {
+        if (edge.is_laminar() && HasAllGeometry(edge)) free.push_back(edge);
+      }
+    }
+    return free;
+  }
+
+  void Report(int kind, const EdgeMatch& match) {
+    problems_.push_back({kind, {match.survivor, match.doomed}});
+  }
+
+  // The matches of the group that are to be joined; no edge is in two.
+  std::vector<EdgeMatch> Choose(const MatchGroup& group, double tolerance, Orientations& ways_up) {
+    const bool ambiguous = group.edges.size() > 2;
+    if (ambiguous) problems_.push_back({QK_sew_problem_ambiguous, group.edges});
+    if (ambiguous && ambiguity_ == Ambiguity::kLeave) return {};
+
+    std::vector<EdgeMatch> chosen;
+    for (const EdgeMatch& match : group.matches) {
+      const auto rivals = [&](const EdgeMatch& other) { return ShareAnEdge(match, other); };
+      if (std::ranges::any_of(chosen, rivals) || AreSidesOfStrip(match)) continue;
+      if (ambiguity_ == Ambiguity::kClearest && !IsClear(match, group)) continue;
+      if (FacesOverlap(match, tolerance)) {
+        if (!ambiguous) Report(QK_sew_problem_overlap, match);
+      } else if (!ways_up.Accept(match)) {
+        if (!ambiguous) Report(QK_sew_problem_orientation, match);
+      } else {
+        chosen.push_back(match);
+      }
+    }
+    return chosen;
+  }
+
+  // Each connected set of bodies becomes its first.
+  void UniteBodies(const std::vector<EdgeMatch>& matches) {
+    std::unordered_map<Body, int> index_of;
+    for (int index = 0; const Body body : bodies_) index_of[body] = index++;
+    DisjointSets linked(bodies_.size());
+    for (const EdgeMatch& match : matches) {
+      linked.Unite(index_of.at(match.survivor.body()), index_of.at(match.doomed.body()));
+    }
+    for (const std::vector<Body>& group : linked.Group(bodies_)) AbsorbIntoFirst(group);
+    std::erase_if(bodies_, [](Body body) { return !body.alive(); });
+    for (const EdgeMatch& match : matches) sewn_.insert(match.survivor.body());
+  }
+
+  void JoinMatches(double tolerance) {
+    problems_.clear();
+    const std::vector<MatchGroup> groups = FindMatches(FreeEdges(), tolerance);
+    if (groups.empty()) return;
+
+    Orientations ways_up(bodies_);
+    std::vector<EdgeMatch> matches;
+    for (const MatchGroup& group : groups) {
+      for (const EdgeMatch& match : Choose(group, tolerance, ways_up)) matches.push_back(match);
+    }
+    ways_up.TurnSheets();
+    UniteBodies(matches);
+
+    Joiner joiner(kNegligibleTolerances * tolerance);
+    std::ranges::stable_sort(matches, {}, &EdgeMatch::gap);
+    for (const EdgeMatch& match : matches) {
+      PollAbort();
+      const bool collapsed = !match.survivor.alive() || !match.doomed.alive();
+      if (!collapsed && !joiner.Join(match)) Report(QK_sew_problem_precision, match);
+    }
+    joiner.SettleVertices();
+  }
+
+  std::vector<Body> bodies_;
+  Ambiguity ambiguity_;
+  std::set<Body> sewn_;
+  std::vector<SewProblem> problems_;
+};
+
+bool HasNonManifoldVertex(Body body) {
+  return !std::ranges::all_of(body.vertices(), [](Vertex vertex) { return IsManifold(vertex); });
+}
+
+}  // namespace
+
+SewResult Sew(const std::vector<Body>& bodies, const SewOptions& options) {
+  const std::vector<Body> originals =
+      options.remove_duplicates ? WithoutDuplicates(bodies, options.tolerances.back()) : bodies;
+  Sewer sewer(originals, options.ambiguity);
+  for (const double tolerance : options.tolerances) sewer.Pass(tolerance);
+
+  SewResult result{.problems = sewer.TakeProblems()};
+  for (const Body body : bodies) {
+    if (body.alive()) (sewer.WasSewn(body) ? result.sewn : result.unsewn).push_back(body);
+  }
+  for (const Body body : result.sewn) {
+    CloseUp(body);
+    if (options.allow_general && HasNonManifoldVertex(body)) body.set_flagged_general(true);
+  }
+  GatherSolids(result.sewn, options.allow_disjoint);
+  std::erase_if(result.sewn, [](Body body) { return !body.alive(); });
+  return result;
+}
+
+}  // namespace qk
