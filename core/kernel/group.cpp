@@ -1,0 +1,134 @@
+#include "core/kernel/group.h"
+
+#include "core/frame/attrib_snapshot.h"
+#include "core/kernel/conventions.h"
+#include "core/kernel/general.h"
+#include "qk/entity.h"
+#include "qk/group.h"
+
+namespace qmr::ToQKApi::Group {
+
+namespace {
+
+using Change = int (*)(Tag group, std::span<const Tag> entities);
+
+int Add(Tag group, std::span<const Tag> entities) {
+  return CallOn(QK_GROUP_add_entities, group, Count(entities), entities.data());
+}
+
+int Merge(Tag group, std::span<const Tag> entities) {
+  int n_added = 0;
+  return CallOn(QK_GROUP_merge_entities, group, Count(entities), entities.data(), &n_added);
+}
+
+int Remove(Tag group, std::span<const Tag> entities) {
+  int n_removed = 0;
+  return CallOn(QK_GROUP_remove_entities, group, Count(entities), entities.data(), &n_removed);
+}
+
+// Attributes that have been taken off their owner, and go back on when the scope ends.
+struct LiftedAttribs {
+  ~LiftedAttribs() {
+    DropExceptions([&] { RestoreAttribsFromVector(owner, attribs); });
+  }
+
+  Tag owner;
+  SavedAttribs attribs = {};
+};
+
+int ChangeWithRetry(Change change, Tag group, std::span<const Tag> entities) {
+  if (entities.empty()) return QK_ERROR_none;
+  const int code = change(group, entities);
+  bool is_closed;
+  std::vector<Tag> attribs;
+  if (code != QK_ERROR_group_closed || AskClosureEntities(group, is_closed, attribs)) return code;
+
+  if (is_closed) {
+    LiftedAttribs lifted{group};
+    SaveAndDeleteGroupClosureAttribs(group, lifted.attribs);
+    return change(group, entities);
+  }
+  if (change == Remove) return code;
+
+  // The group is open, so it is the attributes of some new member that stand in the way.
+  if (entities.size() == 1) {
+    LiftedAttribs lifted{entities[0]};
+    AskAttribs(lifted.owner, kNullTag, attribs);
+    SaveAndDeleteAttribs(attribs, lifted.attribs);
+    return change(group, entities);
+  }
+  int first_failure = QK_ERROR_none;
+  for (const Tag& entity : entities) {
+    const int failure = ChangeWithRetry(change, group, {&entity, 1});
+    if (first_failure == QK_ERROR_none) first_failure = failure;
+  }
+  return first_failure;
+}
+
+}  // namespace
+
+int IsGroup(Tag entity, bool& is_group) {
+  QK_CLASS_t entity_class = QK_CLASS_null;
+  int code = IsEntityBool(entity, is_group);
+  if (is_group) code = AskClass(entity, entity_class);
+  is_group = entity_class == QK_CLASS_group;
+  return code;
+}
+
+int AskPart(Tag group, Tag& part) { return AskValue(part, QK_GROUP_ask_part, group); }
+
+int ContainsEntity(Tag group, Tag entity, bool& contains) {
+  return AskFlag(contains, QK_GROUP_contains_entity, group, entity);
+}
+
+int AskEntities(Tag group, std::vector<Tag>& entities) {
+  return AskList(entities, QK_GROUP_ask_entities, group);
+}
+
+int AskEntitiesRaw(Tag group, KernelArray<Tag>& entities) {
+  return CallOn(QK_GROUP_ask_entities, group, entities.count_out(), entities.out());
+}
+
+int AskEntitiesOfGroups(const std::set<Tag>& groups, std::set<Tag>& entities, bool append) {
+  if (!append) entities.clear();
+  return ForEachUntilError(
+      groups, [&](Tag group) { return AppendList(entities, QK_GROUP_ask_entities, group); });
+}
+
+int AskClosureEntities(Tag group, bool& is_closed, std::vector<Tag>& attribs) {
+  QK_GROUP_ask_closure_o_t options = QK_GROUP_ask_closure_o_default();
+  options.want_attribs = QK_LOGICAL_true;
+  int closure = QK_GROUP_open;
+  const int code = AskList(attribs, QK_GROUP_ask_closure, group, &options, &closure);
+  is_closed = closure == QK_GROUP_closed;
+  if (!is_closed) attribs.clear();
+  return code;
+}
+
+int CreateFromEntity(Tag entity, Tag& group) {
+  group = kNullTag;
+  Tag part;
+  if (ToQKApi::AskPart(entity, part) || part == kNullTag) return QK_ERROR_bad_value;
+  return CreateFromEntities(part, {&entity, 1}, group);
+}
+
+int CreateFromEntities(Tag part, std::span<const Tag> entities, Tag& group) {
+  return AskValue(group, QK_GROUP_create_from_entities, part, QK_CLASS_entity, Count(entities),
+                  entities.data());
+}
+
+int AddEntities(Tag group, std::span<const Tag> entities) {
+  return ChangeWithRetry(Add, group, entities);
+}
+
+void AddEntity(Tag group, Tag entity) { AddEntities(group, {&entity, 1}); }
+
+int MergeEntities(Tag group, std::span<const Tag> entities) {
+  return ChangeWithRetry(Merge, group, entities);
+}
+
+int RemoveEntities(Tag group, std::span<const Tag> entities) {
+  return ChangeWithRetry(Remove, group, entities);
+}
+
+}  // namespace qmr::ToQKApi::Group
