@@ -32,17 +32,19 @@ class TopolTree {
   const std::vector<Topol>& topols() const { return topols_; }
   const Box3& box(int index) const { return boxes_[index]; }
   Box3 box() const { return tree_.box(); }
-  const BoxTree& tree() const { return tree_; }
 
   // The indices, ascending, of the entities whose boxes come within `slack` of `box`.
   std::vector<int> Meeting(const Box3& box, double slack = 0) const;
   // The pairs of indices, ascending and each once, of entities whose boxes do so.
   std::vector<std::array<int, 2>> MeetingPairs(double slack = 0) const;
+  // Asks the `distance` from the point of every entity that might be nearer than all asked so far.
+  void VisitNearestFirst(const Vec3& point, FunctionRef<double(Topol)> distance) const;
 
  private:
   std::vector<Topol> topols_;
   std::vector<Box3> boxes_;
-  BoxTree tree_;
+  BoxTree tree_;  // over the boxes that are not empty
+  std::vector<int> index_of_item_;
 };
 
 // The fins and isolated vertices of the face, kept until it changes.

@@ -8,8 +8,16 @@
 
 namespace qk {
 
-// The vertex of the edge, or else the edge, within whose precision the point lies; or null. An
-// exact entity reaches as far as the linear resolution.
+// How far an edge or vertex reaches: its precision, but at least the linear resolution.
+template <class EdgeOrVertex>
+double ReachOf(EdgeOrVertex topol) {
+  return std::max(topol.precision(), kLinearResolution);
+}
+
+// Whether the point is within the reach of the vertex, which may be null or have no point.
+bool IsAtVertex(Vertex vertex, const Vec3& point);
+
+// The vertex of the edge, or else the edge, within whose reach the point lies; or null.
 Topol LocateOnEdge(Edge edge, const Vec3& point);
 
 // The vertex, or else the edge, of the face's boundary within whose precision the point lies.

@@ -5,8 +5,9 @@
 #include <optional>
 #include <span>
 
-#include "qdkernel/geom/surface.h"
+#include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/query/boxes.h"
+#include "qdkernel/topol/course.h"
 
 namespace qk {
 
@@ -20,10 +21,15 @@ struct Foot {
   double distance = kInfinity;
 };
 
-// The point of the entity nearest `point`, if that is no farther than `reach`. For an entity made
-// of several (see ElementsOf), `part` is never null.
+// A point of the course of an edge or fin, as a foot.
+Foot FootOn(Topol edge_or_fin, const Course& course, const CurvePoint& point);
+// A foot on an element of `whole`, or on the rim of a face, as a foot on that.
+Foot AsFootOf(Topol whole, Foot foot);
+
+// The point of the entity nearest `point`, if that is no farther than `reach`. For an entity made of
+// several (see ElementsOf), `part` is never null.
 std::optional<Foot> NearestOn(Topol topol, const Vec3& point, double reach = kInfinity);
-// The same over all the entities of a tree, or of a list.
+// The same over all the entities of a tree.
 std::optional<Foot> NearestOn(const TopolTree& topols, const Vec3& point, double reach = kInfinity);
 
 using FootPair = std::array<Foot, 2>;  // both have the distance

@@ -4,11 +4,13 @@
 #include <optional>
 #include <vector>
 
-#include "qdkernel/topol/topology.h"
+#include "qdkernel/topol/course.h"
 
 namespace qk {
 
-// `per_piece` points on each gently turning piece of an edge's or fin's geometry, with both ends.
+std::optional<Course> CourseOfEither(Topol edge_or_fin);
+
+// `per_piece` points on each gently turning piece of an edge's or fin's geometry, from end to end.
 std::vector<Vec3> PointsAlong(Topol edge_or_fin, int per_piece);
 
 struct FacePoint {

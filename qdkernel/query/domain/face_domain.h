@@ -83,7 +83,4 @@ const Surface& SurfaceOf(Face face);
 // The unit normal of the face at parameters of its surface, in any period.
 Vec3 FaceNormal(Face face, Vec2 uv);
 
-// The QK_LOOP_type_ token of a loop.
-int LoopType(Loop loop);
-
 }  // namespace qk

@@ -1,0 +1,222 @@
+#include "qdkernel/query/domain/uv_loop.h"
+
+#include "qdkernel/geom/numeric/quadrature.h"
+
+namespace qk {
+namespace {
+
+// Two arcs that reach a pole within this fraction of a turn of each other may enclose nothing
+// between them, or everything.
+constexpr double kDoubtfulTurn = 2e-3;
+// A loop narrower than this encloses nothing.
+constexpr double kNoWidth = 0.1 * kLinearResolution;
+
+enum class PoleGuess { kByGap, kNothing, kEverything };
+
+bool IsSeam(Fin fin) { return fin.mate() != fin && fin.mate().loop() == fin.loop(); }
+
+std::optional<Vec2> PlaceOf(const Chart& chart, Vertex vertex, std::optional<Vec2> hint) {
+  if (!vertex || !vertex.point()) return hint;
+  return Nearest(chart.surface(), vertex.position()).uv;
+}
+
+// A fin without geometry goes straight from vertex to vertex.
+std::vector<UvArc> TraceBareFin(const Chart& chart, Fin fin, std::optional<Vec2> hint) {
+  const std::optional<Vec2> from = hint ? hint : PlaceOf(chart, fin.start(), hint);
+  const std::optional<Vec2> to = PlaceOf(chart, fin.end(), from);
+  if (!from) return {};
+  UvArc arc = UvArc::Straight(UvArc::Kind::kGap, chart, *from, chart.Near(*to, *from));
+  arc.fin = fin;
+  return {arc};
+}
+
+std::vector<UvArc> TraceFins(const Chart& chart, std::vector<Fin> fins) {
+  // A seam fin is told which side it is on by the fin before it, so it cannot come first.
+  std::ranges::rotate(fins, std::ranges::find_if_not(fins, IsSeam));
+  std::vector<UvArc> arcs;
+  std::optional<Vec2> hint;
+  for (const Fin fin : fins) {
+    std::vector<UvArc> traced = TraceFin(chart, fin, hint);
+    if (traced.empty()) traced = TraceBareFin(chart, fin, hint);
+    std::ranges::move(traced, std::back_inserter(arcs));
+    if (!arcs.empty()) hint = arcs.back().back().uv;
+  }
+  return arcs;
+}
+
+// The pole along which the loop goes from one arc to the next, or null.
+const Pole* PoleBetween(const UvArc& before, const UvArc& after) {
+  constexpr double kMeetingFraction = 0.1;
+  const Pole* pole = before.end_pole ? before.end_pole : after.start_pole;
+  if (!pole || !before.plan || !after.plan) return pole;
+  const double miss = Distance(before.back().position, pole->position);
+  const double gap = Distance(before.back().position, after.front().position);
+  const bool meet_beside_pole = miss > kLinearResolution && gap < kMeetingFraction * miss;
+  return meet_beside_pole ? nullptr : pole;
+}
+
+// Joins traced arcs into a continuous loop.
+class Linker {
+ public:
+  Linker(const Chart& chart, bool sense, PoleGuess guess)
+      : chart_(chart), side_(sense ? 1 : -1), guess_(guess) {}
+
+  bool guessed() const { return guessed_; }
+
+  void Link(std::vector<UvArc> arcs, UvLoop& loop) {
+    loop.arcs.clear();
+    loop.arcs.reserve(2 * arcs.size());
+    for (size_t i = 0; i < arcs.size(); ++i) {
+      loop.arcs.push_back(std::move(arcs[i]));
+      const bool is_last = i + 1 == arcs.size();
+      const UvArc& after = is_last ? loop.arcs.front() : arcs[i + 1];
+      const Pole* pole = PoleBetween(loop.arcs.back(), after);
+      const std::array<int, 2> turns = TurnsBetween(loop.arcs.back(), after, pole);
+      const Vec2 shift{turns[kU] * chart_.periods().u, turns[kV] * chart_.periods().v};
+      const UvSample from = loop.arcs.back().back();
+      const UvSample to{1, after.front().uv + shift, after.front().position};
+      if (from.uv != to.uv) {
+        loop.arcs.push_back({.kind = pole ? UvArc::Kind::kPole : UvArc::Kind::kGap,
+                             .samples = {{0, from.uv, from.position}, to}});
+      }
+      if (is_last) {
+        loop.turns = turns;
+      } else {
+        arcs[i + 1].Shift(shift);
+      }
+    }
+  }
+
+ private:
+  // By how many periods `after` must move to follow on.
+  std::array<int, 2> TurnsBetween(const UvArc& before, const UvArc& after, const Pole* pole) {
+    std::array<int, 2> turns{};
+    for (const int direction : {kU, kV}) {
+      const double period = chart_.periods()[direction];
+      if (period == 0) continue;
+      const double behind = (before.back().uv[direction] - after.front().uv[direction]) / period;
+      turns[direction] = static_cast<int>(std::lround(behind));
+      if (!pole || pole->direction == direction) continue;
+      // Along a side of the chart the face is on the inside, which settles the way round.
+      const int heading = side_ * (pole->at_high_end == (pole->direction == kU) ? 1 : -1);
+      const double step = heading * (turns[direction] - behind);
+      const bool goes_round = std::abs(step) < kDoubtfulTurn ? Guess(before, after, step) : step < 0;
+      if (goes_round) turns[direction] += heading;
+    }
+    return turns;
+  }
+
+  // Whether arcs that reach a pole together have the whole surface between them.
+  bool Guess(const UvArc& before, const UvArc& after, double step) {
+    guessed_ = true;
+    if (guess_ != PoleGuess::kByGap) return guess_ == PoleGuess::kEverything;
+    const double length = Distance(before.back().position, before.front().position);
+    return before.fin.edge() == after.fin.edge() || step * kTwoPi * length < kLinearResolution;
+  }
+
+  const Chart& chart_;
+  int side_;
+  PoleGuess guess_;
+  bool guessed_ = false;
+};
+
+void LinkArcs(const Chart& chart, std::vector<UvArc> arcs, bool sense, UvLoop& loop) {
+  if (chart.surface().poles().empty()) {
+    Linker(chart, sense, PoleGuess::kByGap).Link(std::move(arcs), loop);
+    return;
+  }
+  // Where the way along a pole is in doubt, the one that closes the loop is right.
+  for (const PoleGuess guess :
+       {PoleGuess::kByGap, PoleGuess::kNothing, PoleGuess::kEverything, PoleGuess::kByGap}) {
+    Linker linker(chart, sense, guess);
+    linker.Link(arcs, loop);
+    if (!linker.guessed() || !loop.winds()) return;
+  }
+}
+
+// Counter-clockwise on the chart; 0 for a loop without width.
+double EnclosedArea(const Chart& chart, const UvLoop& loop) {
+  const Vec2 middle = loop.Box().mid();
+  const auto depth = [&](Vec2 uv) { return middle.v - uv.v; };
+  const Estimate rough = SweepByChords(loop.arcs, kU, depth);
+  const double area =
+      std::abs(rough.value) > 2 * rough.error ? rough.value : Sweep(chart, loop.arcs, kU, depth);
+
+  double perimeter = 0;
+  for (const UvArc& arc : loop.arcs) {
+    for (int i = 0; i < arc.segment_count(); ++i) {
+      perimeter += Distance(arc.samples[i].position, arc.samples[i + 1].position);
+    }
+  }
+  const SurfaceJet jet = chart.Evaluate(middle, 1);
+  return std::abs(area) * Norm(Cross(jet.du, jet.dv)) < 0.5 * kNoWidth * perimeter ? 0 : area;
+}
+
+// Seams that open a closed surface out have the face on both sides too, but they span a period.
+bool IsWire(const Chart& chart, const UvLoop& loop, std::span<const Fin> fins) {
+  const UvBox box = loop.Box();
+  const double cell = (chart.periods().u > 0 ? chart.periods().u : box.u.length()) *
+                      (chart.periods().v > 0 ? chart.periods().v : box.v.length());
+  const bool opens_surface = chart.periods() != Vec2{} && std::abs(loop.area) > 0.5 * cell;
+  return !opens_surface && std::ranges::all_of(fins, IsSeam);
+}
+
+}  // namespace
+
+UvBox UvLoop::Box() const {
+  UvBox box;
+  for (const UvArc& arc : arcs) box.Include(arc.Box());
+  return box;
+}
+
+void UvLoop::Shift(Vec2 by) {
+  if (by == Vec2{}) return;
+  for (UvArc& arc : arcs) arc.Shift(by);
+}
+
+UvLoop TraceLoop(const Chart& chart, Loop loop, bool sense) {
+  UvLoop traced{.loop = loop};
+  const std::vector<Fin> fins = loop.fins();
+  LinkArcs(chart, TraceFins(chart, fins), sense, traced);
+  if (traced.arcs.empty()) {
+    traced.type = fins.empty() ? QK_LOOP_type_vertex : QK_LOOP_type_error;
+  } else if (traced.winds()) {
+    traced.type = QK_LOOP_type_winding;
+  } else {
+    traced.area = EnclosedArea(chart, traced) * (sense ? 1 : -1);
+    traced.type = IsWire(chart, traced, fins) ? QK_LOOP_type_wire
+                  : traced.area >= 0          ? QK_LOOP_type_outer
+                                              : QK_LOOP_type_inner;
+  }
+  return traced;
+}
+
+Estimate SweepByChords(std::span<const UvArc> arcs, int direction, Height height) {
+  Estimate sum;
+  for (const UvArc& arc : arcs) {
+    for (int i = 0; i < arc.segment_count(); ++i) {
+      const Vec2 a = arc.samples[i].uv, b = arc.samples[i + 1].uv;
+      sum.value += height(Lerp(a, b, 0.5)) * (b[direction] - a[direction]);
+      // A segment stays within the box of its ends.
+      if (arc.curve) sum.error += 0.5 * std::abs((b.u - a.u) * (b.v - a.v));
+    }
+  }
+  return sum;
+}
+
+double Sweep(const Chart& chart, std::span<const UvArc> arcs, int direction, Height height) {
+  constexpr int kPoints = 5;
+  double sum = 0;
+  for (const UvArc& arc : arcs) {
+    for (int i = 0; i < arc.segment_count(); ++i) {
+      const auto integrand = [&](double t) {
+        const UvJet jet = arc.At(chart, i, t);
+        return height(jet.uv) * jet.rate[direction];
+      };
+      sum += Integrate(integrand, {arc.samples[i].t, arc.samples[i + 1].t}, arc.curve ? kPoints : 1);
+    }
+  }
+  return sum;
+}
+
+}  // namespace qk

@@ -1,0 +1,313 @@
+#include "qdkernel/query/mass.h"
+
+#include "qdkernel/geom/measure/chords.h"
+#include "qdkernel/geom/numeric/quadrature.h"
+#include "qdkernel/geom/surfaces/mesh.h"
+#include "qdkernel/query/boxes.h"
+#include "qdkernel/query/domain/face_domain.h"
+#include "qdkernel/store/derived.h"
+#include "qdkernel/topol/course.h"
+#include "qk/errors.h"
+
+namespace qk {
+namespace {
+
+// The moments of a point mass.
+Moments PointMoments(const Vec3& x, double weight) {
+  const Vec3 first = x * weight;
+  return {weight, first, {first * x.x, first * x.y, first * x.z}};
+}
+
+// What is integrated over a face, given the position and du x dv.
+using Density = Moments (*)(const Vec3& x, const Vec3& normal);
+
+Moments AreaDensity(const Vec3& x, const Vec3& normal) { return PointMoments(x, Norm(normal)); }
+
+Moments ConeDensity(const Vec3& x, const Vec3& normal) {
+  const Moments at_base = PointMoments(x, Dot(x, normal));
+  Moments cone = at_base * (1.0 / 5);
+  cone.amount = at_base.amount / 3;
+  cone.first = at_base.first / 4;
+  return cone;
+}
+
+// Green's theorem turns an integral over the face into one round its boundary, of integrals along
+// one parameter from a base line out to the boundary.
+class FaceIntegral {
+ public:
+  FaceIntegral(const FaceDomain& domain, const Vec3& origin, Density density)
+      : domain_(domain), chart_(domain.chart()), origin_(origin), density_(density) {
+    for (const int direction : {kU, kV}) stops_[direction] = FindStops(direction);
+    const auto cost = [&](int direction) {
+      return IsStraight(direction) ? 0 : stops_[direction].size();
+    };
+    inner_ = cost(kU) < cost(kV) ? kU : kV;
+  }
+
+  // Positive for a face that is on the left of its boundary.
+  Moments Evaluate() const {
+    Moments sum;
+    for (const UvArc& arc : domain_.boundary()) {
+      PollAbort();
+      for (int i = 0; i < arc.segment_count(); ++i) sum += AlongSegment(arc, i);
+    }
+    return sum * (inner_ == kU ? 1 : -1);
+  }
+
+ private:
+  // Gauss points for a piece that may bend much, for one that bends little, and for one of many.
+  static constexpr int kCoarsePoints = 7, kFinePoints = 5, kFinestPoints = 3;
+  static constexpr size_t kManyPieces = 48;
+  static constexpr double kLongestPiece = 0.25, kShortPiece = 1.0 / 16;  // of the range
+
+  // Along a straight line of the surface the density is a polynomial of low degree.
+  bool IsStraight(int direction) const {
+    const QK_CLASS_t kind = chart_.surface().kind();
+    return kind == QK_CLASS_plane ||
+           (direction == kV &&
+            (kind == QK_CLASS_cyl || kind == QK_CLASS_cone || kind == QK_CLASS_swept));
+  }
+
+  double RangeLength(int direction) const {
+    return chart_.surface().range(direction).interval.length();
+  }
+
+  // The values that part the face's extent into smooth and gently bending pieces.
+  std::vector<double> FindStops(int direction) const {
+    const std::vector<double> pieces = chart_.Pieces(direction, domain_.extent()[direction]);
+    std::vector<double> stops{pieces.front()};
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      const Interval piece{pieces[i - 1], pieces[i]};
+      const double parts =
+          IsStraight(direction) ? 1 : std::ceil(piece.length() / (kLongestPiece * RangeLength(direction)));
+      for (int k = 1; k <= parts; ++k) stops.push_back(piece.At(k / parts));
+    }
+    return stops;
+  }
+
+  int PointsFor(int direction, double length) const {
+    if (IsStraight(direction)) return kFinestPoints;
+    if (std::abs(length) > kShortPiece * RangeLength(direction)) return kCoarsePoints;
+    return stops_[direction].size() > kManyPieces ? kFinestPoints : kFinePoints;
+  }
+
+  Moments OutTo(Vec2 uv) const {
+    const auto density = [&](double value) {
+      const SurfaceJet jet = chart_.Evaluate(UvWith(inner_, value, uv[1 - inner_]), 1);
+      return density_(jet.p - origin_, Cross(jet.du, jet.dv));
+    };
+    const std::vector<double>& stops = stops_[inner_];
+    Moments sum;
+    for (size_t i = 0; i + 1 < stops.size() && stops[i] < uv[inner_]; ++i) {
+      const Interval piece{stops[i], std::min(stops[i + 1], uv[inner_])};
+      sum += Integrate(density, piece, PointsFor(inner_, piece.length()));
+    }
+    return sum;
+  }
+
+  Moments AlongSegment(const UvArc& arc, int segment) const {
+    const int outer = 1 - inner_;
+    const UvSample &from = arc.samples[segment], &to = arc.samples[segment + 1];
+    const Interval span = Interval::Spanning(from.uv[outer], to.uv[outer]);
+    if (span.length() <= kEpsilon * domain_.extent()[outer].length()) return {};
+
+    std::vector<double> ts{from.t, to.t};
+    for (const double stop : stops_[outer]) {
+      if (span.Contains(stop, -kParameterResolution * RangeLength(outer))) {
+        ts.push_back(arc.Crossing(chart_, segment, outer, stop).t);
+      }
+    }
+    std::ranges::sort(ts);
+    const auto integrand = [&](double t) {
+      const UvJet jet = arc.At(chart_, segment, t);
+      return OutTo(jet.uv) * jet.rate[outer];
+    };
+    const int least = arc.samples.size() > kManyPieces ? kFinestPoints : kFinePoints;
+    const int points = std::max({least, PointsFor(outer, span.length() / (ts.size() - 1)),
+                                 PointsFor(inner_, to.uv[inner_] - from.uv[inner_])});
+    Moments sum;
+    for (size_t i = 1; i < ts.size(); ++i) sum += Integrate(integrand, {ts[i - 1], ts[i]}, points);
+    return sum * (from.t <= to.t ? 1 : -1);
+  }
+
+  const FaceDomain& domain_;
+  const Chart& chart_;
+  Vec3 origin_;
+  Density density_;
+  std::array<std::vector<double>, 2> stops_;
+  int inner_;
+};
+
+// The middles of its sides integrate a quadratic over a triangle exactly.
+Moments IntegrateMesh(const Mesh& mesh, const Vec3& origin, Density density) {
+  Moments sum;
+  for (int facet = 0; facet < std::ssize(mesh.facets()); ++facet) {
+    const auto [a, b, c] = mesh.Corners(facet);
+    const Vec3 normal = Cross(b - a, c - a) / 6;
+    for (const Vec3& x : {Midpoint(a, b), Midpoint(b, c), Midpoint(c, a)}) {
+      sum += density(x - origin, normal);
+    }
+  }
+  return sum;
+}
+
+// With the surface's natural normal.
+Moments IntegrateFace(Face face, const Vec3& origin, Density density) {
+  if (const Mesh* mesh = SurfaceOf(face).As<Mesh>()) return IntegrateMesh(*mesh, origin, density);
+  const auto domain = DomainOf(face);
+  Require(domain->closure() != FaceDomain::Closure::kInfinite, QK_ERROR_bad_parameter, face.tag());
+  return FaceIntegral(*domain, origin, density).Evaluate() * domain->side();
+}
+
+// Moments lose their digits to an origin that is far away.
+template <class Topols>
+Vec3 OriginFor(const Topols& topols) {
+  Box3 box;
+  for (const Topol topol : topols) box.Include(BoxOf(topol));
+  return box.empty() ? Vec3{} : box.centre();
+}
+
+// 1 when the face's normal points out of the material, -1 when into it, 0 when it bounds none.
+int OutwardSign(Face face) {
+  return face.back_shell().region().solid() - face.front_shell().region().solid();
+}
+
+// What some entities consist of, by dimension.
+struct Contents {
+  std::vector<Face> walls, faces;
+  std::vector<Edge> edges;
+
+  void Add(Topol topol) {
+    const Body body = topol.As<Body>();
+    const bool is_solid = body && std::ranges::any_of(body.regions(), &Region::solid);
+    for (const Topol element : ElementsOf(topol)) {
+      if (const Face face = element.As<Face>()) (is_solid ? walls : faces).push_back(face);
+      if (const Edge edge = element.As<Edge>(); edge && !is_solid) edges.push_back(edge);
+      if (const Fin fin = element.As<Fin>()) edges.push_back(fin.edge());
+    }
+  }
+};
+
+// The length of the edges that just one of the faces has, once.
+double RimLength(std::span<const Face> faces, const Vec3& origin) {
+  std::vector<Edge> edges;
+  for (const Face face : faces) {
+    for (const Fin fin : face.fins()) edges.push_back(fin.edge());
+  }
+  std::ranges::sort(edges);
+  double length = 0;
+  for (const Edge edge : edges) {
+    if (std::ranges::equal_range(edges, edge).size() == 1 && CourseOf(edge)) {
+      length += LengthMoments(edge, origin).amount;
+    }
+  }
+  return length;
+}
+
+MassProperties AboutCentroid(const Moments& moments, const Vec3& origin) {
+  const Vec3 offset = moments.amount != 0 ? moments.first / moments.amount : Vec3{};
+  Moments central = moments;
+  central += PointMoments(offset, -moments.amount);
+  const double trace = central.second[0].x + central.second[1].y + central.second[2].z;
+  MassProperties properties{moments.amount, origin + offset};
+  for (int i = 0; i < 3; ++i) {
+    properties.inertia[i] = -central.second[i];
+    properties.inertia[i][i] += trace;
+  }
+  return properties;
+}
+
+struct FaceMoments {
+  Vec3 origin;
+  Moments moments;
+};
+
+std::shared_ptr<const FaceMoments> AreaMomentsOf(Face face) {
+  return Derived<FaceMoments>(face, [&] {
+    const Vec3 origin = OriginFor(std::array{face});
+    return FaceMoments{origin, IntegrateFace(face, origin, AreaDensity)};
+  });
+}
+
+}  // namespace
+
+Moments& Moments::operator+=(const Moments& other) {
+  amount += other.amount;
+  first += other.first;
+  for (int i = 0; i < 3; ++i) second[i] += other.second[i];
+  return *this;
+}
+
+Moments Moments::operator*(double factor) const {
+  return {amount * factor, first * factor,
+          {second[0] * factor, second[1] * factor, second[2] * factor}};
+}
+
+Moments LengthMoments(Edge edge, const Vec3& origin) {
+  constexpr int kPoints = 7;
+  const Course course = RequireCourse(edge);
+  const auto density = [&](double t) {
+    const CurveJet jet = course.curve->Evaluate(t, 1);
+    return PointMoments(jet.p - origin, Norm(jet.d1));
+  };
+  const std::vector<double> stops = ProbeParameters(*course.curve, course.interval, 1);
+  Moments sum;
+  for (size_t i = 1; i < stops.size(); ++i) sum += Integrate(density, {stops[i - 1], stops[i]}, kPoints);
+  return sum;
+}
+
+Moments AreaMoments(Face face, const Vec3& origin) {
+  const auto [own_origin, own] = *AreaMomentsOf(face);
+  const Vec3 shift = own_origin - origin;
+  Moments moved = own;
+  moved += PointMoments(shift, own.amount);
+  moved.amount = own.amount;
+  for (int i = 0; i < 3; ++i) moved.second[i] += own.first * shift[i] + shift * own.first[i];
+  return moved;
+}
+
+Moments VolumeMoments(Face face, const Vec3& origin) {
+  return IntegrateFace(face, origin, ConeDensity) * (face.sense() ? 1 : -1);
+}
+
+double Area(Face face) { return AreaMomentsOf(face)->moments.amount; }
+
+double EnclosedVolume(std::span<const Face> faces) {
+  const Vec3 origin = OriginFor(faces);
+  double volume = 0;
+  for (const Face face : faces) volume += VolumeMoments(face, origin).amount;
+  return volume;
+}
+
+double EnclosedVolume(Shell shell) {
+  const Vec3 origin = OriginFor(std::array{shell});
+  double volume = 0;
+  for (const FaceSide& side : shell.sides()) {
+    if (side.face.front_shell() == side.face.back_shell()) continue;
+    volume += VolumeMoments(side.face, origin).amount * (side.front ? -1 : 1);
+  }
+  return volume;
+}
+
+MassProperties MassPropertiesOf(std::span<const Topol> topols, bool with_periphery) {
+  Contents contents;
+  for (const Topol topol : topols) contents.Add(topol);
+  Require(!contents.walls.empty() + !contents.faces.empty() + !contents.edges.empty() <= 1,
+          QK_ERROR_unsuitable_entity);
+
+  const Vec3 origin = OriginFor(topols);
+  Moments sum;
+  double periphery = with_periphery ? RimLength(contents.faces, origin) : 0;
+  for (const Face wall : contents.walls) {
+    if (OutwardSign(wall) == 0) continue;
+    sum += VolumeMoments(wall, origin) * OutwardSign(wall);
+    if (with_periphery) periphery += Area(wall);
+  }
+  for (const Face face : contents.faces) sum += AreaMoments(face, origin);
+  for (const Edge edge : contents.edges) sum += LengthMoments(edge, origin);
+  MassProperties properties = AboutCentroid(sum, origin);
+  properties.periphery = periphery;
+  return properties;
+}
+
+}  // namespace qk
