@@ -10,6 +10,7 @@
 namespace qk {
 
 class Geometry;
+struct KnownFaults;
 using GeometryPtr = std::shared_ptr<const Geometry>;
 
 // A curve or a surface: an immutable value, always held by a shared pointer. Algorithms make and
@@ -43,6 +44,9 @@ class Geometry : public std::enable_shared_from_this<Geometry> {
 
   // The entity that last adopted this value. Only a hint: the entity may have died or moved on.
   mutable QK_ENTITY_t holder = QK_ENTITY_null;
+
+  // What fault/ has found out about this value so far.
+  mutable std::shared_ptr<KnownFaults> known_faults;
 
  protected:
   Geometry() = default;

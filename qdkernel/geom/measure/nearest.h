@@ -60,6 +60,19 @@ CurvePair Nearest(const Curve& a, Interval a_part, const Curve& b, Interval b_pa
 CurvePair NearestFrom(const Curve& a, Interval a_part, const Curve& b, Interval b_part,
                       std::array<double, 2> guess);
 
+struct CurveAndSurfacePoints {
+  CurvePoint on_curve;
+  SurfacePoint on_surface;
+};
+
+// The nearest points of a curve and a surface, globally.
+CurveAndSurfacePoints Nearest(const Curve& curve, Interval part, const Surface& surface,
+                              const UvBox& box);
+
+// The parameter of a point within `reach` of the curve. Where an end touches the inside of the
+// curve, the inside wins.
+std::optional<double> Parameterise(const Curve& curve, const Vec3& point, double reach);
+
 // The fraction, in [0, 1], of the way from `start` to `end` at which the segment is nearest
 // `point`.
 inline double NearestOnSegment(const Vec3& start, const Vec3& end, const Vec3& point) {

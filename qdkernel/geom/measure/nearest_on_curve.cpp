@@ -136,6 +136,21 @@ CurvePoint NearestFrom(const Curve& trimmed, const Vec3& point, double guess, In
   return Descend(curve, point, guess, part, kLocalReach * curve.interval().length());
 }
 
+std::optional<double> Parameterise(const Curve& curve, const Vec3& point, double reach) {
+  const std::optional<CurvePoint> nearest = NearestWithin(curve, point, reach);
+  if (!nearest) return std::nullopt;
+  const Interval whole = WholeOf(curve);
+  const auto at_end = [&](double t) { return !whole.Contains(t, -kParameterResolution); };
+  if (curve.closed() || !at_end(nearest->t) || Untrimmed(curve).Invert(point)) return nearest->t;
+  for (const CurvePoint& other : LocalNearest(curve, point, whole)) {
+    const Vec3 between = curve.Position((other.t + nearest->t) / 2);
+    if (other.distance <= reach && !at_end(other.t) && Distance(between, point) > reach) {
+      return other.t;
+    }
+  }
+  return nearest->t;
+}
+
 std::vector<CurvePoint> LocalNearest(const Curve& curve, const Vec3& point, Interval part) {
   constexpr int kSamplesPerPiece = 8;
   const bool closed = curve.closed() && part == curve.interval();

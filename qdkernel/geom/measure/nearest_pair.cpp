@@ -2,7 +2,9 @@
 
 #include "qdkernel/geom/cell.h"
 #include "qdkernel/geom/curves/trimmed_curve.h"
+#include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/descent.h"
+#include "qdkernel/geom/numeric/minimise.h"
 #include "qk/classes.h"
 
 namespace qk {
@@ -124,6 +126,41 @@ CurvePair Nearest(const Curve& trimmed_a, Interval a_part, const Curve& trimmed_
     }
   }
   return best.distance < kInfinity ? best : NearestFrom(a, a_part, b, b_part, best.t);
+}
+
+// The distance changes no faster than a point moves, which rules out most of the curve; what is left
+// is halved until the distance along it has one minimum.
+CurveAndSurfacePoints Nearest(const Curve& curve, Interval part, const Surface& surface,
+                              const UvBox& box) {
+  constexpr int kProbesPerPiece = 8;
+  constexpr size_t kMostProbes = 256;
+  constexpr int kMostRounds = 40;
+  struct Probe {
+    double t;
+    Vec3 position;
+    double distance;
+  };
+  const auto distance_at = [&](double t) { return Nearest(surface, curve.Position(t), box).distance; };
+  const auto probe = [&](double t) { return Probe{t, curve.Position(t), distance_at(t)}; };
+  std::vector<Probe> probes;
+  for (double t : ProbeParameters(curve, part, kProbesPerPiece)) probes.push_back(probe(t));
+  const size_t budget = probes.size() + kMostProbes;
+  for (int round = 0; round < kMostRounds && probes.size() < budget; ++round) {
+    const double least = std::ranges::min(probes, {}, &Probe::distance).distance;
+    std::vector<Probe> finer{probes.front()};
+    for (size_t i = 1; i < probes.size(); ++i) {
+      const Probe &a = probes[i - 1], &b = probes[i];
+      const double lower_bound = (a.distance + b.distance - Distance(a.position, b.position)) / 2;
+      if (lower_bound < least) finer.push_back(probe((a.t + b.t) / 2));
+      finer.push_back(b);
+    }
+    probes = std::move(finer);
+  }
+  std::vector<double> samples;
+  for (const Probe& kept : probes) samples.push_back(kept.t);
+  const double t = MinimiseOver(distance_at, samples, kEpsilon).at;
+  const SurfacePoint foot = Nearest(surface, curve.Position(t), box);
+  return {{t, curve.Position(t), foot.distance}, foot};
 }
 
 CurvePair NearestFrom(const Curve& a, Interval a_part, const Curve& b, Interval b_part,

@@ -1,5 +1,6 @@
 #include "qdkernel/geom/surfaces/blend.h"
 
+#include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/nearest.h"
 
 namespace qk {
@@ -21,6 +22,16 @@ GeometryPtr Blend::Transformed(const Transform& transform) const {
       std::array{support(0), support(1)},
       std::array{offsets_[0] * transform.scale, offsets_[1] * transform.scale},
       AsCurve(spine_->Transformed(transform)));
+}
+
+bool Blend::TouchesSupports() const {
+  constexpr int kProbesPerPiece = 4;
+  const auto touches = [&](double u) {
+    return NearestWithin(*supports_[0], Position({u, 0}), kLinearResolution) &&
+           NearestWithin(*supports_[1], Position({u, 1}), kLinearResolution);
+  };
+  return radius() > 0 && radius() == std::abs(offsets_[1]) &&
+         std::ranges::all_of(ProbeParameters(*spine_, spine_->interval(), kProbesPerPiece), touches);
 }
 
 CurveJet Blend::Section(Vec2 uv) const {

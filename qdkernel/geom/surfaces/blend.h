@@ -17,6 +17,8 @@ class Blend final : public Surface {
   const std::array<double, 2>& offsets() const { return offsets_; }
   const CurvePtr& spine() const { return spine_; }
   double radius() const { return std::abs(offsets_[0]); }
+  // Whether the ball does touch both supports all along the spine.
+  bool TouchesSupports() const;
 
   QK_CLASS_t kind() const override { return kKind; }
   GeometryPtr With(std::span<const GeometryPtr> dependents) const override;

@@ -20,12 +20,6 @@ ParameterRange SpunRange(const Curve& profile, const Vec3& location, const Vec3&
   return range;
 }
 
-// `vector` turned about the unit `axis` by the angle whose cosine and sine are `turn`.
-Vec3 Turned(const Vec3& vector, const Vec3& axis, Vec2 turn) {
-  const Vec3 along = axis * Dot(vector, axis);
-  return along + (vector - along) * turn.u + Cross(axis, vector) * turn.v;
-}
-
 }  // namespace
 
 Swept::Swept(CurvePtr profile, const Vec3& direction)

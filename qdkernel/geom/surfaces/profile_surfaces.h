@@ -57,4 +57,10 @@ class Spun final : public Surface {
   std::optional<Interval> part_;
 };
 
+// `vector` turned about the unit `axis` by the angle whose cosine and sine are `turn`.
+inline Vec3 Turned(const Vec3& vector, const Vec3& axis, Vec2 turn) {
+  const Vec3 along = axis * Dot(vector, axis);
+  return along + (vector - along) * turn.u + Cross(axis, vector) * turn.v;
+}
+
 }  // namespace qk
