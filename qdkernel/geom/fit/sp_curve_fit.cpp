@@ -7,6 +7,7 @@
 #include "qdkernel/geom/fit/uv_trace.h"
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/geom/numeric/roots.h"
 #include "qdkernel/geom/spline/exact_form.h"
 #include "qdkernel/geom/spline/knots.h"
 #include "qdkernel/geom/surfaces/analytic_surfaces.h"
@@ -275,20 +276,34 @@ std::vector<double> PolePassages(const Curve& curve, Interval part, const Surfac
   return passages;
 }
 
-// The parameters at which the trace leaves one side of a closed surface and enters at the other.
+// The parameters at which the curve passes from one side of a seam that is not periodic to the
+// other. While it is no farther from the seam than from the surface, it is on neither.
 std::vector<double> SeamCrossings(const Curve& curve, Interval part, const Surface& surface,
                                   double tolerance) {
-  const std::vector<TraceNode> nodes = UvTrace(curve, part, surface, tolerance).March(std::nullopt);
   std::vector<double> crossings;
-  for (const int d : {kU, kV}) {
-    const ParameterRange& range = surface.range(d);
-    if (!range.closed() || range.periodic) continue;
-    for (size_t i = 1; i < nodes.size(); ++i) {
-      if (std::abs(nodes[i].uv[d] - nodes[i - 1].uv[d]) < range.interval.length() / 2) continue;
-      // The march goes outwards from the middle, and the node before the jump lies on the seam.
-      const TraceNode& on_seam = nodes[i].gap() > nodes[i - 1].gap() ? nodes[i] : nodes[i - 1];
-      crossings.push_back(NearestFrom(curve, on_seam.foot, on_seam.t, part).t);
+  if (!AreAcrossSeam(surface, surface.uv_box().At(0, 0), surface.uv_box().At(1, 1)))
+    return crossings;
+  const auto is_on_seam = [&](const SurfacePoint& point) {
+    return std::ranges::any_of(std::array{kU, kV}, [&](int d) {
+      const ParameterRange& range = surface.range(d);
+      const Vec3 seam = surface.Position(UvWith(d, range.interval.low, point.uv[1 - d]));
+      return range.closed() && !range.periodic &&
+             Distance(seam, point.position) <= 2 * point.distance + tolerance;
+    });
+  };
+  std::optional<std::pair<double, Vec2>> before;
+  for (const double t : ProbeParameters(curve, part, kGapProbes)) {
+    const SurfacePoint here = Nearest(surface, curve.Position(t));
+    if (is_on_seam(here)) continue;
+    if (before && AreAcrossSeam(surface, before->second, here.uv)) {
+      const auto side = [&](double at) {
+        return AreAcrossSeam(surface, before->second, Nearest(surface, curve.Position(at)).uv)
+                   ? 1.0
+                   : -1.0;
+      };
+      crossings.push_back(FindRoot(side, {before->first, t}, -1, 1));
     }
+    before = {t, here.uv};
   }
   return crossings;
 }
@@ -310,24 +325,22 @@ std::optional<SpCurveFit> FitSpCurve(const Curve& curve, Interval part, const Su
 
 std::vector<SpCurveFit> FitSpCurves(const Curve& curve, Interval part, const Surface& surface,
                                     double tolerance) {
-  const auto fit_between = [&](std::vector<double> cuts) {
-    cuts.insert(cuts.end(), {part.low, part.high});
-    std::ranges::sort(cuts);
-    std::vector<SpCurveFit> fits;
-    for (size_t i = 1; i < cuts.size(); ++i) {
-      if (cuts[i] - cuts[i - 1] <= kLeastSpan) continue;
-      const auto fit = FitSpCurve(curve, {cuts[i - 1], cuts[i]}, surface, tolerance);
-      if (!fit) return std::vector<SpCurveFit>();
-      fits.push_back(*fit);
-    }
-    return fits;
-  };
   std::vector<double> cuts = PolePassages(curve, part, surface, UvTrace::kPoleReach * tolerance);
-  std::vector<SpCurveFit> fits = fit_between(cuts);
-  if (!fits.empty() || surface.kind() == QK_CLASS_mesh) return fits;
-  const std::vector<double> crossings = SeamCrossings(curve, part, surface, tolerance);
-  cuts.insert(cuts.end(), crossings.begin(), crossings.end());
-  return crossings.empty() ? fits : fit_between(cuts);
+  for (const double t : SeamCrossings(curve, part, surface, tolerance)) {
+    const auto is_same = [&](double cut) {
+      return Distance(curve.Position(cut), curve.Position(t)) <= tolerance;
+    };
+    if (std::ranges::none_of(cuts, is_same)) cuts.push_back(t);
+  }
+  cuts.insert(cuts.end(), {part.low, part.high});
+  std::ranges::sort(cuts);
+  std::vector<SpCurveFit> fits;
+  for (size_t i = 1; i < cuts.size(); ++i) {
+    const auto fit = FitSpCurve(curve, {cuts[i - 1], cuts[i]}, surface, tolerance);
+    if (!fit) return {};
+    fits.push_back(*fit);
+  }
+  return fits;
 }
 
 std::vector<SpCurveFit> FitSpCurvesWithin(const Curve& curve, Interval part, const Surface& surface,

@@ -17,6 +17,8 @@ constexpr double kTrustedCorrection = 0.3;
 constexpr double kLongestStep = 1.0 / 6;
 // Of the way from a pole to the next node: where the direction of arrival is read.
 constexpr double kPoleOffset = 0.01;
+// In tolerances: how far from a pole a curve through it passes.
+constexpr double kPoleClearance = 0.1;
 // The second-order terms count while they leave the metric this much of its determinant.
 constexpr double kDefinite = 0.01;
 
@@ -38,6 +40,14 @@ int SideOf(const ParameterRange& range, double t) {
   return range.periodic ? 0 : t <= range.interval.low ? -1 : t >= range.interval.high ? 1 : 0;
 }
 
+// Whether the step might be mistaken for one the other way round the surface.
+bool IsLongStep(const Surface& surface, Vec2 step) {
+  return std::ranges::any_of(std::array{kU, kV}, [&](int d) {
+    const ParameterRange& range = surface.range(d);
+    return range.closed() && std::abs(step[d]) > kLongestStep * range.interval.length();
+  });
+}
+
 int BreaksBetween(const Surface& surface, int direction, double a, double b) {
   const std::vector<double>& breaks = surface.breaks(direction);
   const Interval span = Interval::Spanning(a, b).Shifted(surface.range(direction).Wrap(a) - a);
@@ -46,9 +56,18 @@ int BreaksBetween(const Surface& surface, int direction, double a, double b) {
 
 }  // namespace
 
+bool AreAcrossSeam(const Surface& surface, Vec2 a, Vec2 b) {
+  return std::ranges::any_of(std::array{kU, kV}, [&](int d) {
+    const ParameterRange& range = surface.range(d);
+    return range.closed() && !range.periodic && std::abs(a[d] - b[d]) > range.interval.length() / 2;
+  });
+}
+
 Vec2 UvTrace::Project(const Vec3& point, Vec2 guess) const {
-  const std::optional<Vec2> uv = PoleAt(point) ? std::nullopt : surface_.Invert(point);
-  return uv ? surface_.Near(*uv, guess) : NearestFrom(surface_, point, surface_.Confine(guess)).uv;
+  if (const std::optional<Vec2> uv = surface_.Invert(point)) return surface_.Near(*uv, guess);
+  const SurfacePoint local = NearestFrom(surface_, point, surface_.Confine(guess));
+  // A descent towards a point beyond a pole is caught in the pole.
+  return PoleAt(local.position) ? surface_.Near(Nearest(surface_, point).uv, guess) : local.uv;
 }
 
 TraceNode UvTrace::NodeAt(double t, const CurveJet& jet, Vec2 uv) const {
@@ -76,7 +95,18 @@ TraceNode UvTrace::NodeAt(double t, const CurveJet& jet, Vec2 uv) const {
 
 TraceNode UvTrace::At(double t, Vec2 guess) const {
   const CurveJet jet = curve_.Evaluate(t, 1, t == part_.high ? Side::kBelow : Side::kAbove);
-  return NodeAt(t, jet, Project(jet.p, guess));
+  const Pole* pole = PoleAt(jet.p);
+  if (!pole) return NodeAt(t, jet, Project(jet.p, guess));
+
+  // At the pole itself the trace has no direction, so it passes a little to one side.
+  const Vec3 normal =
+      surface_.Normal(UvWith(pole->direction, pole->parameter, guess[1 - pole->direction]));
+  const Vec3 aside = Normalised(Cross(normal, jet.d1));
+  const double clearance = kPoleClearance * tolerance_, miss = Dot(jet.p - pole->position, aside);
+  const double wanted =
+      miss < -clearance / 2 ? std::min(miss, -clearance) : std::max(miss, clearance);
+  return NodeAt(t, jet,
+                surface_.Near(Nearest(surface_, jet.p + aside * (wanted - miss)).uv, guess));
 }
 
 TraceNode UvTrace::Anchor(double t, std::optional<Vec2> near) const {
@@ -105,7 +135,9 @@ const Pole* UvTrace::PoleAt(const Vec3& point) const {
 
 // At a pole the free parameter means nothing by itself: it is the one with which the curve arrives.
 TraceNode UvTrace::EndAtPole(const Pole& pole, double t, const TraceNode& inner) const {
-  const double step = kPoleOffset * (inner.t - t);
+  const double share =
+      std::clamp(tolerance_ / Distance(inner.source, pole.position), kPoleOffset, 0.5);
+  const double step = share * (inner.t - t);
   const auto towards_pole = [&](const TraceNode& from, double at) {
     const double left = (at - t) / (from.t - t);
     const double height = pole.parameter + (from.uv[pole.direction] - pole.parameter) * left;
@@ -125,18 +157,17 @@ TraceNode UvTrace::Step(const TraceNode& from, double t, Vec2 guess) const {
   }
   const TraceNode node = At(t, guess);
   if (node.gap() <= 2 * from.gap() + tolerance_) return node;
-  // The curve is leaving the surface, or else the search is caught at a pole or in a fold.
+  // The curve is leaving the surface, or else the search is caught in a fold.
   const auto better = NearestWithin(surface_, node.source, node.gap() / 2);
-  return better ? At(t, surface_.Near(better->uv, from.uv)) : node;
+  if (!better || AreAcrossSeam(surface_, from.uv, better->uv)) return node;
+  return At(t, surface_.Near(better->uv, from.uv));
 }
 
 bool UvTrace::IsSafeStep(const TraceNode& from, const TraceNode& to, Vec2 guess) const {
   const double chord = Distance(from.source, to.source);
   if (chord <= tolerance_) return true;
+  if (IsLongStep(surface_, to.uv - from.uv)) return false;
   for (const int d : {kU, kV}) {
-    const ParameterRange& range = surface_.range(d);
-    const double step = std::abs(to.uv[d] - from.uv[d]);
-    if (range.closed() && step > kLongestStep * range.interval.length()) return false;
     if (BreaksBetween(surface_, d, from.uv[d], to.uv[d]) > 1) return false;
   }
   return Norm(from.Push(to.uv - guess)) <= kTrustedCorrection * chord + tolerance_;
@@ -145,7 +176,7 @@ bool UvTrace::IsSafeStep(const TraceNode& from, const TraceNode& to, Vec2 guess)
 void UvTrace::Advance(std::vector<TraceNode>& nodes, double t, int depth) const {
   const TraceNode from = nodes.back();
   const Vec2 guess = from.uv + (t > from.t ? from.after : from.before) * (t - from.t);
-  const TraceNode to = Step(from, t, guess);
+  const TraceNode to = Step(from, t, IsLongStep(surface_, guess - from.uv) ? from.uv : guess);
   if (depth == 0 || nodes.size() > kMaxNodes || IsSafeStep(from, to, guess)) {
     nodes.push_back(to);
     return;

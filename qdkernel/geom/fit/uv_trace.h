@@ -22,6 +22,10 @@ struct TraceNode {
   Vec3 Push(Vec2 step) const { return du * step.u + dv * step.v; }
 };
 
+// Whether the short way between the places is over the seam of a surface that is closed but not
+// periodic. No trace goes that way.
+bool AreAcrossSeam(const Surface& surface, Vec2 a, Vec2 b);
+
 class UvTrace {
  public:
   // A point that is this many tolerances from a pole, or fewer, is at it.

@@ -27,6 +27,10 @@ constexpr double kBaseAccuracy = 0.25;
 // Of a sphere: the least 1 + cos of the angle between a point and the middle of them all.
 constexpr double kFarSide = 0.25;
 constexpr size_t kBaseTrials = 200;
+// Points that rise above their plane by less than this share of their spread cannot overhang it.
+constexpr double kShallow = 0.1;
+// How near a round base must be to the points, as shares of how far the plane is; the closer first.
+constexpr std::array kRoundBaseShares{0.01, 0.25};
 
 // Parameters for the points, and a first shape over those parameters.
 struct Chart {
@@ -226,29 +230,32 @@ std::optional<SurfaceFit> FitOverChart(Points points, Chart chart, double tolera
   return LevelFitter(points, std::move(chart.uvs), std::move(start.data)).Fit(tolerance);
 }
 
-// Without a base: the plane, or else whichever round surface the points lie much nearer to.
-std::optional<SurfaceFit> FitWithoutBase(Points points, double tolerance) {
-  const Frame frame = PrincipalFrame(points);
-  const Plane plane(frame);
-  std::optional<SurfaceFit> fit = FitOverChart(points, ChartOf(points, plane), tolerance);
-  if (!fit || fit->deviation <= tolerance) return fit;
-
+// A round surface that the points lie much nearer to than to their plane, or null.
+SurfacePtr RoundBase(Points points, const Frame& plane) {
   std::vector<Vec3> some;
-  double height = 0;
+  double height = 0, spread = 0;
   for (size_t i = 0; i < points.size(); i += points.size() / kBaseTrials + 1) {
     some.push_back(points[i]);
-    height = std::max(height, std::abs(frame.ToLocal(points[i]).z));
+    height = std::max(height, std::abs(plane.ToLocal(points[i]).z));
+    spread = std::max(spread, Distance(points[i], plane.location));
   }
-  const std::array guesses{Axis{frame.location, frame.ref}, Axis{frame.location, frame.y()},
-                           Axis{frame.location, frame.axis}};
-  for (const double share : {0.01, 0.5}) {
-    const SurfacePtr round = FitAnalyticSurface(some, guesses, share * height);
-    if (!round) continue;
-    const std::optional<SurfaceFit> other =
-        FitOverChart(points, ChartOf(points, *round), tolerance);
-    return other && other->deviation < fit->deviation ? other : fit;
+  if (height < kShallow * spread) return nullptr;
+  const std::array guesses{Axis{plane.location, plane.ref}, Axis{plane.location, plane.y()},
+                           Axis{plane.location, plane.axis}};
+  for (const double share : kRoundBaseShares) {
+    if (SurfacePtr round = FitAnalyticSurface(some, guesses, share * height)) return round;
   }
-  return fit;
+  return nullptr;
+}
+
+std::optional<SurfaceFit> FitWithoutBase(Points points, double tolerance) {
+  const Plane plane(PrincipalFrame(points));
+  const SurfacePtr round = RoundBase(points, plane.frame());
+  const auto first =
+      round ? FitOverChart(points, ChartOf(points, *round), tolerance) : std::nullopt;
+  if (first && first->deviation <= tolerance) return first;
+  const auto second = FitOverChart(points, ChartOf(points, plane), tolerance);
+  return first && (!second || first->deviation < second->deviation) ? first : second;
 }
 
 }  // namespace
