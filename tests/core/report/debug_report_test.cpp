@@ -1,0 +1,269 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/report/argument_list.h"
+#include "tests/core/frame/session_fixture.h"
+#include "tests/core/report/parsed_report.h"
+
+namespace qmr {
+namespace {
+
+using support::Tags;
+using testing::AllOf;
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::SizeIs;
+using testing::StartsWith;
+
+constexpr QMR_DEBUG_report_start_o_t kStart{2, 0, QK_LOGICAL_false};
+constexpr QMR_DEBUG_report_stop_o_t kStop{2, 0};
+
+class DebugReport : public Application {
+ protected:
+  ~DebugReport() override {
+    const QK_SESSION_frustrum_t none{};
+    QK_SESSION_register_frustrum(&none);
+    std::filesystem::remove(path);
+  }
+
+  std::string Text() const { return (std::stringstream() << std::ifstream(path).rdbuf()).str(); }
+
+  Node Record(const std::function<void()>& calls,
+              const QMR_DEBUG_report_start_o_t& options = kStart) const {
+    EXPECT_OK(QMR_DEBUG_report_start(path.c_str(), &options));
+    calls();
+    EXPECT_OK(QMR_DEBUG_report_stop(&kStop));
+    return ParseXml(Text());
+  }
+
+  // The elements that a call which receives these arguments is journalled with.
+  Node Received(const std::function<void(ArgumentList&)>& arguments) const {
+    return Record([&] { CallExported({.received = arguments}); })
+        .First("QMR_TEST_call")
+        .First("ReceivedArguments");
+  }
+
+  int CallWithBlock() const {
+    return CallExported({.run = [&] { return Dent(), 0; },
+                         .received = [&](ArgumentList& in) { in.Body("body", block); },
+                         .returned = [&](ArgumentList& out) { out.Body("cleaned_body", block); }});
+  }
+
+  static Tag Receive(const Node& file) {
+    return support::ReceiveText(DecodeBase64(file.First("vrt:QXData").text)).at(0);
+  }
+
+  const std::string path =
+      testing::TempDir() + "report <&\"'> " + std::to_string(getpid()) + ".xml";
+};
+
+TEST_F(DebugReport, HoldsTheStartTheSettingsAndEachCallAndLeavesTheSessionAsItWas) {
+  const auto session = SessionState();
+  const Node report = Record([&] { CallWithBlock(); });
+  EXPECT_EQ(SessionState(), session);
+
+  const auto calls = report.All("Function");
+  ASSERT_THAT(calls, SizeIs(1 + 19 + 1 + 1));
+  EXPECT_THAT(calls[0]->First("key").text, HasSubstr("report<&\"'>"));
+  EXPECT_THAT(
+      calls[0]->First("options").Outline(),
+      ElementsAre("int o_t_version=2", "LOGICAL output_binary_parts=F", "int qmr_version=0"));
+  EXPECT_EQ((*calls[20])["name"], "QMR_TEST_call");
+  EXPECT_EQ(std::stoi((*calls[21])["funcIndex"]), std::stoi((*calls[0])["funcIndex"]) + 21);
+  EXPECT_THAT(Text(), AllOf(StartsWith("\n<MendrakeFaultReport version=\"1.0\" "),
+                            EndsWith("\n</MendrakeFaultReport>"),
+                            HasSubstr("\n  <Description/>\n  <MendrakeVersion>\n    "
+                                      "<MajorRevision>34\n    </MajorRevision>"),
+                            HasSubstr("\n    <ReturnedArguments/>\n  </Function>")));
+}
+
+TEST_F(DebugReport, APartIsTransmittedOnceAsItWasReceivedAndCanBeReadBack) {
+  for (QK_LOGICAL_t binary : {QK_LOGICAL_false, QK_LOGICAL_true}) {
+    const std::string before = TextOf(block);
+    const Node report = Record([&] { CallWithBlock(), CallWithBlock(); }, {2, 0, binary});
+    ASSERT_THAT(report.All("File"), SizeIs(4));
+    for (const Node* file : report.All("File")) EXPECT_EQ((*file)["partRef"], "Rep1");
+    ASSERT_THAT(report.All("vrt:QXData"), SizeIs(1));
+    EXPECT_EQ(DecodeBase64(report.First("vrt:QXData").text) == before, !binary);
+    EXPECT_EQ(TextOf(Receive(report)), before);
+  }
+
+  std::istringstream data(Text().substr(Text().find("<vrt:QXData>") + std::strlen("<vrt:QXData>")));
+  std::string line;
+  for (int number = 1; number <= 15; ++number)
+    EXPECT_THAT((std::getline(data, line), line), SizeIs(number == 14 ? 96 : 72));
+}
+
+TEST_F(DebugReport, OrphanGeometryTravelsInAScratchBodyThatDoesNotStay) {
+  const Tag line = support::MakeLine({}, {1, 0, 0});
+  const int n_entities = Counts().n_entities;
+  const Node file =
+      Received([&](ArgumentList& in) { in.Geom("GEOM", "geom", line); }).First("File");
+  EXPECT_EQ(Counts().n_entities, n_entities);
+  EXPECT_EQ(file["class"] + file["orphanGeom"], "QK_CLASS_line1");
+
+  Tag copy = kNullTag;
+  QK_PART_find_entity_by_ident(Receive(file), QK_CLASS_line, std::stoi(file["nodeId"]), &copy);
+  EXPECT_NE(copy, kNullTag);
+}
+
+TEST_F(DebugReport, EveryWayOfFailingClosesTheCallsEntry) {
+  const auto fail_in = [](const char* function, int severity) {
+    const QK_DEBUG_fault_t fault{function, 0, 1, nullptr, nullptr, 0, QK_ERROR_failed, severity};
+    QK_DEBUG_inject_fault(&fault);
+  };
+  const Tag other = support::MakeBlock(1);
+  const Node report = Record([&] {
+    CallExported({.refusal = QMR_ERROR_wrong_entity});
+    CallExported({.version = 170000});
+    CallExported(
+        {.run = [] { return CallNested({.run = [] { return QMR_ERROR_cant_simplify; }}); }});
+    CallExported({.run = [] { return raise(SIGSEGV); }});
+    fail_in("QK_PART_transmit_b", QK_ERROR_fatal);
+    EXPECT_OK(CallExported({.received = [&](ArgumentList& in) {
+      in.Bodies("bodies", Tags{block, other});
+    }}));
+  });
+
+  std::vector<std::string> errors;
+  for (const Node* error : report.All("Error"))
+    errors.push_back((*error)["type"] + " " + (*error)["code"]);
+  EXPECT_THAT(errors, ElementsAre("QMR_ERROR_mild QMR_ERROR_wrong_entity",
+                                  "QMR_ERROR_mild QMR_ERROR_unsupported_version",
+                                  "QMR_ERROR_mild QMR_ERROR_cant_simplify",
+                                  "QMR_ERROR_mild QMR_ERROR_run_time_error"));
+  EXPECT_THAT(report.All("QMR_TEST_call"), SizeIs(5));
+  EXPECT_THAT(raised, SizeIs(3))
+      << "the application's handler hears of errors as it does without a report";
+
+  const auto files = report.All("File");
+  EXPECT_THAT(files[0]->First("vrt:QXData").text, IsEmpty());
+  EXPECT_EQ((*files[1])["partRef"], "Rep2");
+  EXPECT_EQ(TextOf(Receive(*files[1])), TextOf(other));
+}
+
+TEST_F(DebugReport, AnUnexpectedExceptionEndsTheReport) {
+  const auto session = SessionState();
+  ASSERT_OK(QMR_DEBUG_report_start(path.c_str(), &kStart));
+  EXPECT_EQ(CallExported({.run = []() -> int { throw std::bad_alloc(); }}), QMR_ERROR_fatal_error);
+  EXPECT_EQ(QMR_DEBUG_report_stop(&kStop), QMR_ERROR_dbg_rprt_not_started);
+  EXPECT_EQ(ParseXml(Text()).First("Error")["type"], "QMR_ERROR_fatal");
+  EXPECT_EQ(SessionState(), session);
+}
+
+TEST_F(DebugReport, EachCallKeepsTheVersionItAskedFor) {
+  const auto kernel_version = [] {
+    QK_SESSION_behaviour_t behaviour{};
+    QK_SESSION_ask_behaviour(nullptr, &behaviour);
+    return behaviour.version == BehaviourVersion() ? behaviour.version : kFailed;
+  };
+  Record(
+      [&] {
+        EXPECT_EQ(CallExported({.run = kernel_version, .version = Release(30, 0)}), Release(30, 0));
+      },
+      {2, Release(33, 0), QK_LOGICAL_false});
+}
+
+TEST_F(DebugReport, RefusesBadStartsAndStops) {
+  EXPECT_EQ(QMR_DEBUG_report_stop(&kStop), QMR_ERROR_dbg_rprt_not_started);
+  for (const char* name : {static_cast<const char*>(nullptr), ""})
+    EXPECT_EQ(QMR_DEBUG_report_start(name, &kStart), QMR_ERROR_bad_filename);
+  EXPECT_THAT(raised, IsEmpty());
+  for (const std::string& name : {std::string(" a"), std::string("a\tb"), std::string(256, 'a')}) {
+    EXPECT_EQ(QMR_DEBUG_report_start(name.c_str(), &kStart), QMR_ERROR_bad_filename);
+  }
+  EXPECT_THAT(raised, SizeIs(3));
+  EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), nullptr), QMR_ERROR_bad_value);
+  EXPECT_EQ(QMR_DEBUG_report_start("/no/such/folder/report.xml", &kStart),
+            QMR_ERROR_cant_open_file);
+
+  Record([&] {
+    const QMR_DEBUG_report_stop_o_t unknown{3, 0};
+    EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), &kStart), QMR_ERROR_dbg_rprt_not_stopped);
+    EXPECT_EQ(QMR_DEBUG_report_stop(&unknown), QMR_ERROR_bad_value);
+  });
+}
+
+TEST_F(DebugReport, GoesThroughTheApplicationsFileCallbacks) {
+  constexpr int kKey = 42;
+  static std::string written;
+  static std::vector<int> close_actions;
+  const QK_SESSION_frustrum_t frustrum{
+      .open_write = [](const int*, const int*, const char*, const int*, const char*, const int*,
+                       int* key, int*) { *key = kKey; },
+      .close = [](const int*, const int* key, const int* action,
+                  int*) { close_actions.push_back(*key == kKey ? *action : 0); },
+      .write = [](const int*, const int* key, const int* n, const char* bytes,
+                  int*) { written.append(bytes, *key == kKey ? *n : 0); }};
+  QK_SESSION_register_frustrum(&frustrum);
+  ASSERT_OK(QMR_DEBUG_report_start(path.c_str(), &kStart));
+  CallWithBlock();
+  ASSERT_OK(QMR_DEBUG_report_stop(&kStop));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_THAT(ParseXml(written).All("Function"), SizeIs(22));
+  EXPECT_THAT(close_actions, ElementsAre(QK_FILE_close_normal));
+}
+
+TEST_F(DebugReport, OptionsAreWrittenFieldByFieldWithWhatTheyPointAt) {
+  const QMR_BODY_simplify_geom_o_t simplify = QMR_BODY_simplify_geom_o_default();
+  const QMR_GEOM_rep_constraints_o_t constraints = QMR_GEOM_rep_constraints_o_default();
+  QMR_BODY_output_preprocess_o_t preprocess = QMR_BODY_output_preprocess_o_default();
+  preprocess.simplify_spline_geometry = &simplify;
+  preprocess.representation_constraints = &constraints;
+  const Node options = Received([&](ArgumentList& in) { in.Record(preprocess); }).First("options");
+  EXPECT_THAT(options.Outline(),
+              AllOf(SizeIs(25),
+                    testing::IsSupersetOf({"int o_t_version=12", "double min_length=1e-06",
+                                           "LOGICAL split_ring_edges=T",
+                                           "QMR_periodic_split_type_t split_ring_edge_method=10181",
+                                           "QMR_GEOM_convert_to_facet_o_t facet_conversion"})));
+  EXPECT_THAT(options.First("simplify_spline_geometry").children, SizeIs(15));
+  EXPECT_THAT(options.First("degree_bounds").Outline(),
+              ElementsAre("int degree_bounds=1", "int degree_bounds=32"));
+
+  Tags edges = support::EdgesOf(block);
+  const QMR_BODY_spikes_r_t spike{2, edges.data(), 0.5};
+  QMR_BODY_remove_small_entity_o_t removal = QMR_BODY_remove_small_entity_o_default();
+  removal.n_spikes = removal.n_sliver_faces = 1;
+  removal.spikes = &spike;
+  const Node lists = Received([&](ArgumentList& in) { in.Record(removal); });
+  EXPECT_THAT(lists.First("returned_spikes").Outline(),
+              ElementsAre("int n_edges=2", "EDGE[] edges", "double width=0.5"));
+  EXPECT_THAT(lists.First("sliver_faces").children, IsEmpty())
+      << "a count without an array is not followed";
+}
+
+TEST_F(DebugReport, ResultsReferToEntitiesOfAnyClass) {
+  Tags entities = {support::FacesOf(block)[0], support::MakeLine({}, {1, 0, 0})};
+  QMR_BODY_fault_r_t fault{QMR_BODY_fault_overlapping, 2, entities.data(), {}, 0};
+  int classes[] = {QK_CLASS_face};
+  QK_TOPOL_track_record_r_t track{QK_track_deleted, 1, entities.data(), classes, 0, nullptr};
+  const Node report = Record([&] {
+    CallExported({.returned = [&](ArgumentList& out) {
+      out.Record(QMR_BODY_fault_list_r_t{1, &fault})
+          .Record(QK_TOPOL_track_r_t{1, &track, classes, classes, classes});
+    }});
+  });
+
+  EXPECT_THAT(report.First("fault").Outline(),
+              ElementsAre("QMR_BODY_fault_type_t type=10063", "int n_entities=2",
+                          "QK_ENTITY_t[] entities", "BOX location", "double value=0"));
+  EXPECT_THAT(
+      Text(),
+      AllOf(
+          HasSubstr("<File partRef=\"Rep1\" nodeId=\"" + std::to_string(entities[0]) +
+                    "\" class=\"QK_CLASS_face\" orphanGeom=\"0\"/>"),
+          HasSubstr("<File partRef=\"\" nodeId=\"0\" class=\"QK_CLASS_line\" orphanGeom=\"1\"/>")));
+  EXPECT_THAT(report.First("track_record").Outline(),
+              ElementsAre("QK_TOPOL_track_t track=21500", "int n_original_topols=1",
+                          "TOPOL[] original_topols", "QK_CLASS_t[] original_classes",
+                          "int n_product_topols=0", "TOPOL[] product_topols"));
+}
+
+}  // namespace
+}  // namespace qmr
