@@ -13,16 +13,10 @@ constexpr double kChartAccuracy = kLinearResolution / 10;
 // The most that one span may turn.
 constexpr double kMaxSpanTurn = 0.6;
 
-constexpr int kLeastChecks = 4;
-constexpr int kChecksPerBreak = 2;
-constexpr int kMaxChecks = 128;
-
 constexpr int kMaxHalvings = 24;
 constexpr size_t kMaxSpans = 20000;
 
-// Where surfaces graze, their crossing is believed only if it is this clear and this near the
-// heading.
-constexpr double kLeastCrossingSine = 1e-5;
+// Where surfaces graze, their crossing is believed only if it is this near the heading.
 constexpr double kHeadingSine = 0.02;
 
 // The speed that makes the cubic between two stations most like a circular arc.
@@ -126,13 +120,26 @@ class ChartFitter {
            along.begin();
   }
 
+  // Brings a point that lies between two stations onto the surfaces. Between two tangencies it is
+  // kept to the line of contact, for any crossings beside that are only the surfaces' noise.
+  Meeting Relax(const Vec3& point, const Station& near, const Station& far, double reach) const {
+    const Meeting start = pair_.Measure(point, near.meeting);
+    if (near.meeting.touching() && far.meeting.touching()) {
+      const Meeting in_place = pair_.Settle(start, reach, kInfinity);
+      if (in_place.gap() <= kGrazingSlack) return in_place;
+      const std::optional<Tangency> contact = pair_.SettleTangent(start, reach);
+      if (contact && contact->meeting.on_both()) return contact->meeting;
+      if (in_place.on_both()) return in_place;
+    }
+    return pair_.Settle(start, reach);
+  }
+
   bool Bridge(const Station& from, const Station& to, int halvings) {
     PollAbort();
     if (TrySpan(std::array{from, to})) return true;
     if (halvings == kMaxHalvings || spans_.size() > kMaxSpans) return false;
     const Vec3 chord = to.point() - from.point();
-    const Meeting mid =
-        pair_.Settle(pair_.Measure(BetweenStations(from, to, 0.5), from.meeting), Norm(chord) / 4);
+    const Meeting mid = Relax(BetweenStations(from, to, 0.5), from, to, Norm(chord) / 4);
     if (!mid.on_both()) return false;
     const Vec3 heading = chord * 6 - (from.tangent + to.tangent) * ArcSpeed(from, to);
     const Station station{mid, DirectionAt(mid, Normalised(heading))};
@@ -146,34 +153,20 @@ class ChartFitter {
     if (!(span.length > 0)) return false;
 
     const Vec3 first = span.At(1.0 / 3), second = span.At(2.0 / 3);
-    const Meeting on_first = pair_.Settle(pair_.Measure(first, from.meeting), span.length / 8);
-    const Meeting on_second = pair_.Settle(pair_.Measure(second, to.meeting), span.length / 8);
+    const Meeting on_first = Relax(first, from, to, span.length / 8);
+    const Meeting on_second = Relax(second, to, from, span.length / 8);
     const double gap =
         std::max({from.meeting.gap(), to.meeting.gap(), on_first.gap(), on_second.gap()});
     if (gap > kOnSurface) return false;
     span.Displace(on_first.point - first, on_second.point - second);
 
     const auto strays = [&](const Station& s) { return !(span.DistanceTo(s.point()) <= stray_); };
-    if (!StaysWithin(span, from.meeting, to.meeting,
+    if (!pair_.Holds([&](double fraction) { return span.At(fraction); }, from.meeting, to.meeting,
                      std::min(2 * gap + kChartAccuracy, kOnSurface)) ||
         std::any_of(stations.begin() + 1, stations.end() - 1, strays)) {
       return false;
     }
     spans_.push_back(span);
-    return true;
-  }
-
-  bool StaysWithin(const Span& span, Meeting at, const Meeting& end, double limit) const {
-    int checks = kLeastChecks;
-    for (const int side : {0, 1}) {
-      checks += kChecksPerBreak * BreaksBetween(pair_[side], at.feet[side].uv, end.feet[side].uv);
-    }
-    // An odd number puts one in the middle, where the error is usually largest.
-    checks = std::min(checks, kMaxChecks) | 1;
-    for (int i = 0; i < checks; ++i) {
-      at = pair_.Measure(span.At((i + 0.5) / checks), at);
-      if (!(at.gap() <= limit)) return false;
-    }
     return true;
   }
 
@@ -191,8 +184,8 @@ Vec3 BetweenStations(const Station& from, const Station& to, double fraction) {
 Vec3 DirectionAt(const Meeting& meeting, const Vec3& heading) {
   const Vec3 crossing = meeting.crossing();
   const Vec3 direction = Normalised(Dot(crossing, heading) < 0 ? -crossing : crossing);
-  const bool believable = !meeting.grazing() || (Norm(crossing) > kLeastCrossingSine &&
-                                                 Norm(Cross(direction, heading)) < kHeadingSine);
+  const bool believable =
+      !meeting.grazing() || (!meeting.touching() && Norm(Cross(direction, heading)) < kHeadingSine);
   return believable ? direction : Normalised(Rejection(heading, meeting.feet[0].normal));
 }
 

@@ -11,6 +11,9 @@ namespace {
 constexpr double kProjectionNoise = 1e-11;
 constexpr double kRelativeProjectionNoise = 1e-6;
 
+// The area of the partial derivatives, for their size, at which a surface counts as pinched.
+constexpr double kPinchedArea = 1e-4;
+
 constexpr double kFeaturesAcrossSurface = 4;
 
 Foot FootAt(const Surface& surface, const Vec3& point, Vec2 uv, const Vec3& position) {
@@ -32,8 +35,12 @@ bool IsOnBorder(const Surface& surface, Vec2 uv) {
   return false;
 }
 
-// Whether a local search may have been stopped by a seam that it could not cross.
-bool IsOnHardSeam(const Surface& surface, Vec2 uv) {
+// Whether a local search may have been stopped by a seam that it could not cross, or by a corner at
+// which the surface is pinched.
+bool MayBeCaught(const Surface& surface, Vec2 uv) {
+  const SurfaceJet jet = surface.Evaluate(uv, 1);
+  if (Norm(Cross(jet.du, jet.dv)) <= kPinchedArea * (NormSquared(jet.du) + NormSquared(jet.dv)))
+    return true;
   return std::ranges::any_of(std::array{kU, kV}, [&](int direction) {
     const ParameterRange& range = surface.range(direction);
     return range.closed() && !range.periodic &&
@@ -54,7 +61,7 @@ Foot FootOn(const Surface& surface, const Vec3& point, std::optional<Vec2> hint)
   if (hint) {
     const SurfacePoint local = NearestFrom(surface, point, *hint);
     const Foot foot = FootAt(surface, point, local.uv, local.position);
-    if (foot.square() || (IsOnBorder(surface, foot.uv) && !IsOnHardSeam(surface, foot.uv))) {
+    if (foot.square() || (IsOnBorder(surface, foot.uv) && !MayBeCaught(surface, foot.uv))) {
       return foot;
     }
   }

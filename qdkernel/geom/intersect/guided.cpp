@@ -22,9 +22,6 @@ constexpr double kOverrunInSteps = 0.25;
 // The part of the reach that a curve may use up where the surfaces do not fix its course.
 constexpr double kStrayShare = 0.1;
 
-// Surfaces that graze along a whole guide still cross cleanly if their angle is above this.
-constexpr double kShallowestCrossing = 1e-3;
-
 // A guide tangent that is farther than this from the way through its neighbours is a flaw.
 constexpr double kHeadingCosine = 0.9;
 
@@ -177,18 +174,17 @@ GuidedBranch IntersectAlong(const Surface& a, const Surface& b, const Guide& gui
   const GuidedBranch failure{grazing ? Outcome::kTangent : Outcome::kOutOfReach};
   if (!SettleAll(pair, meetings, samples.closed, guide.reach)) return failure;
 
-  const bool tangent = std::ranges::all_of(
-      meetings, [](const Meeting& m) { return Norm(m.crossing()) < kShallowestCrossing; });
+  const bool tangent = std::ranges::all_of(meetings, &Meeting::touching);
   if (const auto simple = RecogniseSimpleCurve(pair, PointsOf(meetings), guide.reach)) {
     return Found(*simple, tangent);
   }
-  if (tangent) return {Outcome::kTangent};
+  if (tangent && !guide.accept_tangent) return {Outcome::kTangent};
 
   std::optional<Branch> branch = ChartAlong(pair, samples, meetings, guide.reach, guide.reach);
   if (!branch) return failure;
   branch->curve = std::make_shared<IntersectionCurve>(
       Share(a), Share(b), std::static_pointer_cast<const BCurve>(branch->curve));
-  return Found(*branch, false);
+  return Found(*branch, tangent);
 }
 
 GuidedBranch CurveInSurfaceAlong(const Surface& surface, const Guide& guide) {

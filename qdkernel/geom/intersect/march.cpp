@@ -13,6 +13,10 @@ constexpr double kLeastNormalCosine = 0.95;
 constexpr double kMaxSagPerLength = 1e-3;
 
 constexpr double kGrowth = 1.5;
+// A branch that runs into a tangency is followed down to this angle.
+constexpr double kLeastEndingSine = 1e-6;
+
+constexpr double kLeap = 2.5;
 constexpr double kLeastStep = kLinearResolution / 4;
 constexpr int kMaxAttempts = 100000;
 
@@ -36,7 +40,12 @@ class Marcher {
       const Station& last = stations.back();
       step = std::min(step, max_step_);
       if (step < kLeastStep || !size_box.Contains(last.point())) return false;
-      const std::optional<Station> next = Step(last, step);
+      std::optional<Station> next = Step(last, step);
+      // A branch can be followed through a point where the surfaces touch, but hardly from one.
+      if (next && IsLost(*next)) {
+        const std::optional<Station> beyond = Step(last, kLeap * step);
+        if (beyond && !IsLost(*beyond)) next = beyond;
+      }
       if (!next) {
         step /= 2;
       } else if (stations.size() > 2 && Passes(last, *next, stations.front())) {
@@ -52,11 +61,15 @@ class Marcher {
   }
 
  private:
+  bool IsLost(const Station& station) const {
+    return !touching_ && Norm(station.meeting.crossing()) < kLeastMarchingSine;
+  }
+
   std::optional<Station> StationNear(const Vec3& point, const Station& from, double reach) const {
     const Meeting start = pair_.Measure(point, from.meeting);
     if (!touching_) {
-      const Meeting meeting = pair_.Settle(start, reach);
-      if (!meeting.on_both()) return std::nullopt;
+      const Meeting meeting = pair_.Settle(start, reach, 0);
+      if (!meeting.on_both() || Norm(meeting.crossing()) < kLeastEndingSine) return std::nullopt;
       const Vec3 direction = Normalised(meeting.crossing());
       return Station{meeting, Dot(direction, from.tangent) < 0 ? -direction : direction};
     }

@@ -7,6 +7,9 @@
 
 namespace qk {
 
+// Below this angle, the direction of a crossing is lost in the surfaces' noise.
+inline constexpr double kLeastMarchingSine = 1e-4;
+
 // Stations along the whole branch through `seed`, as far as the surfaces and the size box go. The
 // last is the first again if the branch closes. The branch runs straight on through crossings with
 // others. With `touching`, it is a line of tangent contact. `step` is the first step's length.

@@ -9,8 +9,9 @@ namespace {
 constexpr int kMaxIterations = 30;
 constexpr double kConverged = 1e-12;
 
-// The gap that grazing surfaces are allowed to keep.
-constexpr double kGrazingSlack = 2e-9;
+constexpr int kLeastChecks = 4;
+constexpr int kChecksPerBreak = 4;
+constexpr int kMaxChecks = 256;
 
 // A relative curvature counts as none when it is this small a part of the other principal one, or
 // of the surfaces' own curvatures, or less than the absolute value.
@@ -45,10 +46,10 @@ struct Wedge {
   }
 
   // The step along the mid-surface that closes the gap, at most `limit` long.
-  Vec3 StepToCrossing(double limit) const {
+  Vec3 StepToCrossing(double limit, double grazing_slack) const {
     const double opening = Norm(spread);
     if (opening < kAngularResolution) return {};
-    const double slack = kGrazingSlack * std::max(0.0, 1 - opening / kGrazingSine);
+    const double slack = opening < kGrazingSine ? grazing_slack * (1 - opening / kGrazingSine) : 0;
     return spread / opening *
            std::clamp(-Excess(height_difference, slack) / opening, -limit, limit);
   }
@@ -96,11 +97,11 @@ Meeting SurfacePair::Measure(const Vec3& point, const Meeting& near) const {
       {foot, surfaces_[0] == surfaces_[1] ? foot : FootOn(*surfaces_[1], point, near.feet[1].uv)}};
 }
 
-Meeting SurfacePair::Settle(const Meeting& start, double reach) const {
+Meeting SurfacePair::Settle(const Meeting& start, double reach, double slack) const {
   Meeting best = start, present = start;
   for (int i = 0; i < kMaxIterations; ++i) {
     const Wedge wedge(present);
-    const Vec3 step = wedge.StepToMidSurface() + wedge.StepToCrossing(reach);
+    const Vec3 step = wedge.StepToMidSurface() + wedge.StepToCrossing(reach, slack);
     if (!(Norm(step) > kConverged)) break;
     present = Measure(present.point + step, present);
     if (Distance(present.point, start.point) > 2 * reach + kLinearResolution) break;
@@ -108,9 +109,27 @@ Meeting SurfacePair::Settle(const Meeting& start, double reach) const {
   }
   if (best.gap() > kGrazingSlack) {
     const Meeting pulled = PulledInside(best);
-    if (pulled.gap() < best.gap()) return pulled;
+    if (pulled.gap() < best.gap() && Distance(pulled.point, best.point) <= 2 * best.gap())
+      return pulled;
   }
   return best;
+}
+
+bool SurfacePair::Holds(FunctionRef<Vec3(double)> path, const Meeting& from, const Meeting& to,
+                        double limit) const {
+  int checks = kLeastChecks;
+  for (const int side : {0, 1}) {
+    checks +=
+        kChecksPerBreak * BreaksBetween(*surfaces_[side], from.feet[side].uv, to.feet[side].uv);
+  }
+  // An odd number puts one in the middle, where the error is usually largest.
+  checks = std::min(checks, kMaxChecks) | 1;
+  Meeting at = from;
+  for (int i = 0; i < checks; ++i) {
+    at = Measure(path((i + 0.5) / checks), at);
+    if (!(at.gap() <= limit)) return false;
+  }
+  return true;
 }
 
 // Where the tangent planes meet just beyond a side of one surface, that side may still lie on the

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "qdkernel/geom/intersect/foot.h"
+#include "qdkernel/store/function_ref.h"
 
 namespace qk {
 
@@ -16,6 +17,12 @@ inline constexpr double kOnSurface = 0.9 * kLinearResolution;
 // defined sideways that a point is moved that way only as far as it must be.
 inline constexpr double kGrazingSine = 1e-2;
 
+// Surfaces that meet at less than this all along a curve touch there rather than cross.
+inline constexpr double kTouchingSine = 1e-3;
+
+// The gap that grazing surfaces are ordinarily allowed to keep.
+inline constexpr double kGrazingSlack = 2e-9;
+
 struct Meeting {
   Vec3 point;
   std::array<Foot, 2> feet;
@@ -25,6 +32,7 @@ struct Meeting {
   // The direction of the intersection. Its length is the sine of the surfaces' angle.
   Vec3 crossing() const { return Cross(feet[0].normal, feet[1].normal); }
   bool grazing() const { return NormSquared(crossing()) < Square(kGrazingSine); }
+  bool touching() const { return NormSquared(crossing()) < Square(kTouchingSine); }
 };
 
 // A place where the surfaces have a common normal, and how they part around it.
@@ -51,12 +59,18 @@ class SurfacePair {
   Meeting Measure(const Vec3& point) const;
   Meeting Measure(const Vec3& point, const Meeting& near) const;
 
-  // The best approach to both surfaces within about `reach` of `start`.
-  Meeting Settle(const Meeting& start, double reach) const;
+  // The best approach to both surfaces within about `reach` of `start`. Where they graze, it stops
+  // once they are within `slack` of each other.
+  Meeting Settle(const Meeting& start, double reach, double slack = kGrazingSlack) const;
 
   // The nearest place to `start`, within about `reach`, where the normals agree; it lies midway
   // between the surfaces, which need not touch there.
   std::optional<Tangency> SettleTangent(const Meeting& start, double reach) const;
+
+  // Whether the path, which runs from one meeting to the other as its argument goes from 0 to 1,
+  // keeps within `limit` of both surfaces. It is sampled more densely the more pieces it crosses.
+  bool Holds(FunctionRef<Vec3(double)> path, const Meeting& from, const Meeting& to,
+             double limit) const;
 
  private:
   Meeting PulledInside(Meeting meeting) const;

@@ -32,12 +32,13 @@ class SeedSearch {
   void Search(const SurfaceCell& a, const SurfaceCell& b) {
     PollAbort();
     visits_left_ = kMaxVisitsPerPair;
-    Descend(a, b, std::max(kMaxElongation * std::min(Width(a), Width(b)), kLeastScale));
+    Descend(a, b,
+            std::clamp(kMaxElongation * std::min(Width(a), Width(b)), kLeastScale, kGreatestScale));
   }
 
   // True if it led to a point on both surfaces.
   bool TryFrom(const Meeting& start, double scale) {
-    const Meeting meeting = pair_.Settle(start, scale);
+    const Meeting meeting = pair_.Settle(start, scale, 0);
     const bool parallel = Norm(meeting.crossing()) < 2 * kSimpleSpread;
     if (meeting.on_both() || (parallel && meeting.gap() < scale)) seeds.push_back({meeting, scale});
     return meeting.on_both();
@@ -47,6 +48,7 @@ class SeedSearch {
 
  private:
   static constexpr double kLeastScale = 100 * kLinearResolution;
+  static constexpr double kGreatestScale = kSizeLimit / 100;
 
   // Two simple cells hold the same branches all along, so the first short pair that meets will do.
   bool Descend(const SurfaceCell& a, const SurfaceCell& b, double size) {

@@ -1,6 +1,6 @@
 #include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/intersect/chart.h"
-#include "qdkernel/geom/measure/coincidence.h"
+
 #include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/geom/numeric/linear_algebra.h"
 #include "qdkernel/geom/spline/reverse.h"
@@ -22,6 +22,20 @@ std::optional<std::array<double, 2>> EndParameters(const Curve& curve, std::span
     ends[1] = curve.range().Near(foot.t, ends[1]);
   }
   return ends;
+}
+
+bool LiesOnBoth(const SurfacePair& pair, const Branch& branch) {
+  constexpr int kStretches = 4;
+  Meeting from = pair.Measure(branch.curve->Position(branch.interval.low));
+  for (int i = 0; i < kStretches && from.on_both(); ++i) {
+    const auto path = [&](double fraction) {
+      return branch.curve->Position(branch.interval.At((i + fraction) / kStretches));
+    };
+    const Meeting to = pair.Measure(path(1));
+    if (!pair.Holds(path, from, to, kOnSurface)) return false;
+    from = to;
+  }
+  return from.on_both();
 }
 
 // Three of the points, spread along them.
@@ -94,10 +108,7 @@ std::optional<Branch> FollowPoints(const SurfacePair& pair, const CurvePtr& curv
     const double low = branch.curve->range().Wrap(branch.interval.low);
     branch.interval = {low, low + std::min(branch.interval.length(), curve->period())};
   }
-  for (const int side : {0, 1}) {
-    if (!LiesOn(*branch.curve, branch.interval, pair[side], kOnSurface)) return std::nullopt;
-  }
-  return branch;
+  return LiesOnBoth(pair, branch) ? std::optional(branch) : std::nullopt;
 }
 
 std::optional<Branch> RecogniseSimpleCurve(const SurfacePair& pair, std::span<const Vec3> points,

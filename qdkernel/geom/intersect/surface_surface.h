@@ -42,8 +42,9 @@ SurfaceIntersection IntersectSurfaces(const Surface& a, const Surface& b,
 struct Guide {
   const Curve& curve;
   Interval interval;
-  double reach;         // how far from it the new curve may lie
-  bool closed = false;  // its ends stand for one point, though they may lie `reach` apart
+  double reach;                 // how far from it the new curve may lie
+  bool closed = false;          // its ends stand for one point, though they may lie `reach` apart
+  bool accept_tangent = false;  // follow it also where the surfaces merely touch along it
 };
 
 struct GuidedBranch {
