@@ -11,7 +11,6 @@
 #include "qdkernel/io/part_file.h"
 #include "qdkernel/store/group.h"
 #include "qdkernel/topol/attachment.h"
-#include "qdkernel/topol/shells.h"
 #include "qk/errors.h"
 
 namespace qk {
@@ -77,7 +76,7 @@ class BodyReader {
   Body Finish() {
     MakeFaces();
     if (!verbatim_) {
-      RegroupShells(body_, solid_);
+      NestShells(body_, solid_);
     } else if (!IsAllInShells()) {
       RefuseFile(first_line_, "topology outside any shell");
     }

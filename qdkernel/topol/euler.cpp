@@ -318,6 +318,12 @@ void DeleteEdgeJoinLoops(Fin doomed) {
   Erase(doomed_face);
 }
 
+void UnlinkClosedEdge(Edge edge) {
+  RequireSuitable(edge.is_closed() && !edge.is_wire(), edge);
+  for (const Fin fin : edge.fins()) Excise(fin, edge.start());
+  Erase(edge);
+}
+
 FaceSplit MakeRingFace(Face face) {
   const Edge ring = Edge::Create(face.body(), Vertex(), Vertex());
   const Face made = MakeFaceBeside(face);

@@ -44,6 +44,9 @@ Loop DeleteEdgeMakeLoop(Edge edge, bool new_at_end);
 // dies too and its other loops pass to the neighbour. Attributes are not merged.
 void DeleteEdgeJoinLoops(Fin doomed);
 
+// Removes a closed edge and its fins from their loops, which close up at its vertex.
+void UnlinkClosedEdge(Edge edge);
+
 // Adds a bare ring edge to the face, and a bare face on the side of its positive fin.
 FaceSplit MakeRingFace(Face face);
 // Adds a bare vertex as a loop of its own.

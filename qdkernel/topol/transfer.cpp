@@ -6,6 +6,7 @@
 #include "qdkernel/store/group.h"
 #include "qdkernel/topol/attachment.h"
 #include "qdkernel/topol/ownership.h"
+#include "qdkernel/topol/shells.h"
 #include "qk/errors.h"
 
 namespace qk {
@@ -43,6 +44,32 @@ struct Contents {
 
 void LeaveGroups(Entity entity) {
   for (const Group group : GroupsHolding(entity)) group.Remove(entity);
+}
+
+Region Outermost(const std::set<Region>& regions) {
+  const Region first = *regions.begin();
+  if (regions.size() == 1) return first;
+  std::unordered_map<Region, int> depths = RegionDepths(first.body());
+  return std::ranges::min(regions, {}, [&](Region region) { return depths[region]; });
+}
+
+void MoveRegions(std::span<const Shell> shells, Body body) {
+  const std::set<Shell> moving(shells.begin(), shells.end());
+  std::set<Region> regions;
+  for (const Shell shell : shells) regions.insert(shell.region());
+  const Region host = Outermost(regions);
+  regions.erase(host);
+
+  for (const Shell shell : shells) {
+    if (shell.region() == host) shell.set_region(body.outside());
+  }
+  for (const Region region : regions) {
+    for (const Shell shell : region.shells()) {
+      if (!moving.contains(shell)) shell.set_region(host);
+    }
+    region.set_body(body);
+    LeaveGroups(region);
+  }
 }
 
 // Takes the geometry of topology that has moved from one body to another along with it.
@@ -132,17 +159,7 @@ Body SplitOffShells(std::span<const Shell> shells) {
   body.set_keeps_nominal_curves(from.keeps_nominal_curves());
   InheritOnSplit(from, body);
 
-  const std::set<Shell> moving(shells.begin(), shells.end());
-  for (const Region region : from.regions()) {
-    std::vector<Shell> leaving = region.shells();
-    const bool whole = std::erase_if(leaving, [&](Shell s) { return !moving.contains(s); }) == 0;
-    if (whole && !region.is_outside()) {
-      region.set_body(body);
-      LeaveGroups(region);
-    } else {
-      for (const Shell shell : leaving) shell.set_region(body.outside());
-    }
-  }
+  MoveRegions(shells, body);
 
   const Contents moved(shells);
   for (const Shell shell : shells) LeaveGroups(shell);

@@ -11,9 +11,10 @@ namespace qk {
 // deletes the donor. The shells of the donor's outside go to `region`.
 void AbsorbBody(Region region, Body donor);
 
-// Moves whole shells, which share no topology with what stays, into a new body and returns it. The
-// regions that they enclose go along; shells of any region that stays behind go to the new outside.
-// Geometry that both bodies use is copied, and what moves leaves its groups.
+// Moves one piece of a body, shells that share no topology with what stays, into a new body and
+// returns it. The regions that the piece encloses go along; whatever else lies in those stays
+// behind, in the region round the piece. Geometry that both bodies use is copied, and what moves
+// leaves its groups.
 Body SplitOffShells(std::span<const Shell> shells);
 
 }  // namespace qk

@@ -1,8 +1,8 @@
-// Arguments that the calls on topology share.
+// Arguments and results that the calls on topology share.
 #pragma once
 
 #include "qdkernel/entry/entry.h"
-#include "qdkernel/topol/topology.h"
+#include "qdkernel/topol/euler.h"
 
 namespace qk {
 
@@ -30,6 +30,11 @@ std::vector<T> ArgsOfOneBody(int count, const Tag* tags) {
 inline double PrecisionArg(double precision) {
   Require(FromApi(precision) >= 0, QK_ERROR_bad_value);
   return std::max(precision, kExactPrecision);
+}
+
+inline void HandBackSplit(const EdgeSplit& split, QK_VERTEX_t* new_vertex, QK_EDGE_t* new_edge) {
+  HandBackIfWanted(split.vertex, new_vertex);
+  HandBackIfWanted(split.edge, new_edge);
 }
 
 }  // namespace qk

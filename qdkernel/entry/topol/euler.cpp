@@ -1,6 +1,6 @@
 #include "qk/euler.h"
 
-#include "qdkernel/entry/entry.h"
+#include "qdkernel/entry/topol/arguments.h"
 #include "qdkernel/topol/euler.h"
 #include "qdkernel/topol/removal.h"
 #include "qdkernel/topol/shells.h"
@@ -39,9 +39,7 @@ bool TouchesBoundary(Edge edge) {
 QK_ERROR_code_t QK_EDGE_euler_split(QK_EDGE_t edge, QK_LOGICAL_t new_at_end,
                                     QK_VERTEX_t* new_vertex, QK_EDGE_t* new_edge) {
   return Entry(__func__, [&] {
-    const EdgeSplit split = SplitEdge(Arg<Edge>(edge), new_at_end);
-    HandBackIfWanted(split.vertex, new_vertex);
-    HandBackIfWanted(split.edge, new_edge);
+    HandBackSplit(SplitEdge(Arg<Edge>(edge), new_at_end), new_vertex, new_edge);
   });
 }
 
@@ -138,9 +136,7 @@ QK_ERROR_code_t QK_EDGE_euler_close_zip(QK_EDGE_t edge1, QK_EDGE_t edge2) {
 QK_ERROR_code_t QK_EDGE_euler_open_zip(QK_EDGE_t edge, QK_FIN_t fin, QK_VERTEX_t* new_vertex,
                                        QK_EDGE_t* new_edge) {
   return Entry(__func__, [&] {
-    const EdgeSplit split = OpenZip(Arg<Edge>(edge), Arg<Fin>(fin));
-    HandBackIfWanted(split.vertex, new_vertex);
-    HandBackIfWanted(split.edge, new_edge);
+    HandBackSplit(OpenZip(Arg<Edge>(edge), Arg<Fin>(fin)), new_vertex, new_edge);
   });
 }
 

@@ -1,5 +1,6 @@
 #include "qk/primitives.h"
 
+#include "qdkernel/entry/geom/arguments.h"
 #include "qdkernel/entry/topol/arguments.h"
 #include "qdkernel/geom/surfaces/analytic_surfaces.h"
 #include "qdkernel/topol/attachment.h"
@@ -15,13 +16,7 @@ double SizeArg(double size) {
   return size;
 }
 
-Frame PlacementArg(const QK_FRAME_t* given) {
-  const Frame frame = given ? FromApi(*given) : Frame();
-  const double skew = std::max({std::abs(Norm(frame.axis) - 1), std::abs(Norm(frame.ref) - 1),
-                                std::abs(Dot(frame.axis, frame.ref))});
-  Require(skew <= kAngularResolution, QK_ERROR_bad_value);
-  return frame;
-}
+Frame PlacementArg(const QK_FRAME_t* frame) { return frame ? FrameArg(*frame) : Frame(); }
 
 template <class T>
 T OrphanArg(Tag tag) {

@@ -36,9 +36,9 @@ static inline QK_EDGE_delete_o_t QK_EDGE_delete_o_default(void) {
   return options;
 }
 
-/* Deletes wire edges, edges with one face on both sides, and edges between faces on the same
-   surface, which merge. If any edge is of another kind nothing changes: the code is 0, and the
-   result has the status "failed" and lists that edge. */
+/* Deletes wire edges, edges with one face on both sides, edges between faces on the same surface,
+   which merge, and laminar rings that bound a hole or have no extent. If any edge is of another
+   kind nothing changes: the code is 0, and the result has the status "failed" and lists it. */
 QK_ERROR_code_t QK_EDGE_delete(int n_edges, const QK_EDGE_t* edges,
                                const QK_EDGE_delete_o_t* options, QK_TOPOL_track_r_t* tracking,
                                QK_TOPOL_local_r_t* result);
@@ -51,8 +51,9 @@ QK_ERROR_code_t QK_LOOP_delete_from_sheet_body(int n_loops, const QK_LOOP_t* loo
 
 /* Removes what does not shape the body: an edge between faces on the same surface, which merge; a
    spur, bridge or seam; a vertex between two edges on the same curve; an isolated vertex at a
-   smooth place. A face or body stands for its edges and vertices, an edge for itself and then its
-   vertices. Finding nothing to remove is no error. */
+   smooth place. Meshes merge with meshes, and polylines with polylines. A face or body stands for
+   its edges and vertices; an edge takes along the vertices that its removal leaves redundant.
+   Finding nothing to remove is no error. */
 QK_ERROR_code_t QK_TOPOL_delete_redundant(QK_TOPOL_t topol);
 
 #define QK_redundant_vertices_all 24343 /* vertices go as well as edges */
@@ -62,7 +63,7 @@ typedef struct {
   int o_t_version;
   int max_dimension; /* QK_redundant_vertices_all */
   int scope;         /* QK_redundant_scope_on */
-  /* With a continuity level named, and `have_angle`, mesh faces and polyline edges merge only where
+  /* With `have_angle`, mesh faces and polyline edges merge only where
      they meet within `angle` radians. Other geometry must be the same on both sides in any case. */
   int continuity;
   QK_LOGICAL_t have_angle;
@@ -93,10 +94,10 @@ QK_ERROR_code_t QK_TOPOL_delete_redundant_2(int n_topols, const QK_TOPOL_t* topo
 #define QK_FACE_heal_none 18080       /* leave the hole open */
 #define QK_FACE_heal_neighbours 18084 /* close it from the neighbouring faces */
 
-/* `heal` must be QK_FACE_heal_none. What remains stays one body when `keep_together`; otherwise
-   each connected part after the first becomes a body of its own. `bodies` starts with the original,
-   and `are_solid` runs parallel to it. `local_check` has nothing to act on, as no geometry
-   changes. */
+/* `heal` must be QK_FACE_heal_none, and a face must be left. What remains stays one body when
+   `keep_together`; otherwise, if it falls apart, each piece after the first becomes a body of its
+   own. `bodies` starts with the original, and `are_solid` runs parallel to it. `local_check` has
+   nothing to act on, as no geometry changes. */
 QK_ERROR_code_t QK_FACE_delete(int n_faces, const QK_FACE_t* faces, int heal,
                                QK_LOGICAL_t keep_together, QK_LOGICAL_t local_check, int* n_bodies,
                                QK_BODY_t** bodies, QK_LOGICAL_t** are_solid);
