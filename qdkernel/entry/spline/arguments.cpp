@@ -8,13 +8,6 @@ namespace {
 // Of a range: how far callers' intervals may stick out, as those of tolerant topology do.
 constexpr double kOvershoot = 1e-6;
 
-template <class T>
-const T& ValueArg(Tag tag) {
-  const T* value = Arg<ShapeEntity>(tag).geometry()->As<T>();
-  Require(value, QK_ERROR_wrong_class, tag);
-  return *value;
-}
-
 }  // namespace
 
 const BCurveData& BCurveArg(Tag bcurve) { return ValueArg<BCurve>(bcurve).data(); }
@@ -27,7 +20,7 @@ const Surface& SmoothSurfaceArg(Tag surf) {
   return surface;
 }
 
-int DirectionArg(int token) {
+int UvDirectionArg(int token) {
   Require(token == QK_direction_u || token == QK_direction_v, QK_ERROR_bad_direction);
   return token == QK_direction_u ? kU : kV;
 }
@@ -55,11 +48,6 @@ UvBox PartArg(const Surface& surface, const UvBox& part) {
 double ToleranceArg(double tolerance) {
   Require(FromApi(tolerance) >= 0, QK_ERROR_bad_value);
   return tolerance;
-}
-
-Vec3 UnitArg(const QK_VECTOR_t& direction) {
-  Require(Norm(FromApi(direction)) > kAngularResolution, QK_ERROR_bad_value);
-  return Normalised(FromApi(direction));
 }
 
 CurveEntity CreateBCurve(BCurveData data) {

@@ -1,10 +1,9 @@
 // Arguments and results that the spline calls share.
 #pragma once
 
-#include "qdkernel/entry/entry.h"
+#include "qdkernel/entry/geom/arguments.h"
 #include "qdkernel/geom/curves/bcurve.h"
 #include "qdkernel/geom/surfaces/bsurface.h"
-#include "qdkernel/topol/geometry_entity.h"
 
 namespace qk {
 
@@ -15,17 +14,15 @@ const BSurfaceData& BSurfaceArg(Tag bsurf);
 const Surface& SmoothSurfaceArg(Tag surf);
 
 // kU or kV.
-int DirectionArg(int token);
+int UvDirectionArg(int token);
 
-// Refuses an interval that is empty, leaves the range by more than rounding or exceeds its period.
+// Stricter than IntervalArg, as the part becomes a range: refuses one that is empty, leaves the
+// range by more than rounding or exceeds its period.
 Interval PartArg(const ParameterRange& range, Interval part);
 UvBox PartArg(const Surface& surface, const UvBox& part);
 
 // Refuses a negative one.
 double ToleranceArg(double tolerance);
-
-// Refuses zero.
-Vec3 UnitArg(const QK_VECTOR_t& direction);
 
 // New orphans.
 CurveEntity CreateBCurve(BCurveData data);

@@ -1,5 +1,6 @@
 #include "qk/derived_geom.h"
 
+#include "qdkernel/edit/refit/surface_sheet.h"
 #include "qdkernel/entry/results.h"
 #include "qdkernel/entry/spline/arguments.h"
 #include "qdkernel/geom/curves/trimmed_curve.h"
@@ -80,7 +81,7 @@ SurfaceEntity Spin(Tag curve, const QK_AXIS_t& axis, std::optional<Interval> par
   const CurvePtr profile = Arg<CurveEntity>(curve).shared();
   if (part) part = PartArg(profile->range(), *part);
   return SurfaceEntity::Create(
-      std::make_shared<Spun>(profile, FromApi(axis.location), UnitArg(axis.axis), part));
+      std::make_shared<Spun>(profile, FromApi(axis.location), DirectionArg(axis.axis), part));
 }
 
 }  // namespace
@@ -111,7 +112,7 @@ QK_ERROR_code_t QK_SURF_make_curve_isoparam(QK_SURF_t surf, double parameter, in
                                             const QK_SURF_make_curve_isoparam_o_t* options,
                                             QK_CURVE_t* curve, QK_INTERVAL_t* interval) {
   return Entry(__func__, [&] {
-    const int d = DirectionArg(direction);
+    const int d = UvDirectionArg(direction);
     const IsoCurve iso = IsoCurveArg(surf, d, parameter);
     const ParameterRange& range = SmoothSurfaceArg(surf).range(1 - d);
     const Interval part = options && options->have_interval
@@ -119,6 +120,13 @@ QK_ERROR_code_t QK_SURF_make_curve_isoparam(QK_SURF_t surf, double parameter, in
                               : range.interval;
     HandBack(CurveEntity::Create(iso.curve), curve);
     HandBackIfWanted(Interval{part.low * iso.scale, part.high * iso.scale}, interval);
+  });
+}
+
+QK_ERROR_code_t QK_SURF_make_sheet_body(QK_SURF_t surf, QK_UVBOX_t box, QK_BODY_t* body) {
+  return Entry(__func__, [&] {
+    const UvBox part = PartArg(SmoothSurfaceArg(surf), FromApi(box));
+    HandBack(MakeSheetOver(SurfaceEntity(surf), part), body);
   });
 }
 
@@ -213,7 +221,8 @@ QK_ERROR_code_t QK_CURVE_spin_2(QK_CURVE_t curve, const QK_AXIS_t* axis,
 QK_ERROR_code_t QK_CURVE_sweep(QK_CURVE_t curve, QK_VECTOR_t direction, QK_SURF_t* surf) {
   return Entry(__func__, [&] {
     const CurvePtr profile = Arg<CurveEntity>(curve).shared();
-    HandBack(SurfaceEntity::Create(std::make_shared<Swept>(profile, UnitArg(direction))), surf);
+    HandBack(SurfaceEntity::Create(std::make_shared<Swept>(profile, DirectionArg(direction))),
+             surf);
   });
 }
 
@@ -225,7 +234,7 @@ QK_ERROR_code_t QK_POINT_make_helical_curve(QK_POINT_t point, const QK_AXIS_t* a
     RequirePointers(axis, curve);
     Require(hand == QK_hand_left || hand == QK_hand_right, QK_ERROR_bad_value);
     Require(FromApi(turns).length() > kParameterResolution, QK_ERROR_empty_interval);
-    const Vec3 start = Arg<PointEntity>(point).position(), direction = UnitArg(axis->axis);
+    const Vec3 start = Arg<PointEntity>(point).position(), direction = DirectionArg(axis->axis);
     const Vec3 radial = Rejection(start - FromApi(axis->location), direction);
     Require(Norm(radial) > kLinearResolution, QK_ERROR_bad_value, point);
     const Helix helix{{start - radial, direction, Normalised(radial)},

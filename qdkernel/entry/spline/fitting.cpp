@@ -19,7 +19,7 @@ namespace {
 constexpr double kRepeatedParameter = 1e-6;
 constexpr size_t kNormalVotes = 50;
 
-std::vector<Vec3> PositionsArg(int count, const QK_VECTOR_t* positions, int least) {
+std::vector<Vec3> FitPointsArg(int count, const QK_VECTOR_t* positions, int least) {
   Require(count >= least, QK_ERROR_too_few_points);
   std::vector<Vec3> points;
   for (const QK_VECTOR_t& position : ArrayArg(count, positions)) {
@@ -118,7 +118,7 @@ QK_ERROR_code_t QK_BCURVE_create_splinewise(const QK_BCURVE_splinewise_sf_t* for
     Require(form->start_condition == QK_splinewise_end_free &&
                 form->end_condition == QK_splinewise_end_free,
             QK_ERROR_bad_end_condition);
-    const std::vector<Vec3> points = PositionsArg(form->n_positions, form->positions, 2);
+    const std::vector<Vec3> points = FitPointsArg(form->n_positions, form->positions, 2);
     const auto coincide = [](const Vec3& a, const Vec3& b) {
       return Distance(a, b) <= kLinearResolution;
     };
@@ -137,7 +137,7 @@ QK_ERROR_code_t QK_BCURVE_create_spline_2(int n_positions, const QK_VECTOR_t* po
   return Entry(__func__, [&] {
     RequirePointers(results);
     const auto wishes = OptionsOr(options, QK_BCURVE_create_spline_2_o_default());
-    const std::vector<Vec3> points = PositionsArg(n_positions, positions, 2);
+    const std::vector<Vec3> points = FitPointsArg(n_positions, positions, 2);
     const double tolerance = wishes.have_tolerance ? ToleranceArg(wishes.tolerance) : 0;
     std::vector<QK_BCURVE_spline_t> splines;
     if (const auto fit = FitPoints(SequenceArg(points, wishes), tolerance)) {
@@ -192,7 +192,7 @@ QK_ERROR_code_t QK_BSURF_create_constrained(const QK_BSURF_create_constrained_o_
                                             QK_BSURF_t* bsurf, QK_fit_result_t* result) {
   return Entry(__func__, [&] {
     RequirePointers(options, bsurf, result);
-    const std::vector<Vec3> points = PositionsArg(options->n_positions, options->positions, 3);
+    const std::vector<Vec3> points = FitPointsArg(options->n_positions, options->positions, 3);
     std::vector<Vec2> uvs;
     for (const QK_UV_t& uv : ArrayArg(options->uvs ? options->n_positions : 0, options->uvs)) {
       uvs.push_back(FromApi(uv));

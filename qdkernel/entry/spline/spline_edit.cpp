@@ -147,7 +147,7 @@ QK_ERROR_code_t QK_BSURF_remove_knots(QK_BSURF_t bsurf, int direction,
                                       const QK_BSURF_remove_knots_o_t* options, int* n_knots,
                                       double** knots, int** multiplicities) {
   return Entry(__func__, [&] {
-    const int d = DirectionArg(direction);
+    const int d = UvDirectionArg(direction);
     const BSurfaceData data = MapRows(BSurfaceArg(bsurf), d, Clamped);
     const auto wishes = OptionsOr(options, QK_BSURF_remove_knots_o_default());
     KnotVector fewer = data.knots[d];
@@ -183,7 +183,7 @@ QK_ERROR_code_t QK_BSURF_raise_degree(QK_BSURF_t bsurf, int direction, int amoun
                                       const QK_BSURF_raise_degree_o_t*) {
   return Entry(__func__, [&] {
     const BSurfaceData& data = BSurfaceArg(bsurf);
-    const int d = DirectionArg(direction), degree = DegreeArg(data.knots[d], amount, +1);
+    const int d = UvDirectionArg(direction), degree = DegreeArg(data.knots[d], amount, +1);
     Replace(bsurf, MapRows(data, d, [&](const BCurveData& row) { return RaisedTo(row, degree); }));
   });
 }
@@ -201,7 +201,7 @@ QK_ERROR_code_t QK_BSURF_lower_degree(QK_BSURF_t bsurf, int direction, int amoun
                                       const QK_BSURF_lower_degree_o_t* options) {
   return Entry(__func__, [&] {
     const BSurfaceData& data = BSurfaceArg(bsurf);
-    const int d = DirectionArg(direction), degree = DegreeArg(data.knots[d], amount, -1);
+    const int d = UvDirectionArg(direction), degree = DegreeArg(data.knots[d], amount, -1);
     ReplaceIfWithinTolerance(bsurf, LoweredTo(data, d, degree, ToleranceOrResolution(options)));
   });
 }

@@ -44,6 +44,11 @@ QK_ERROR_code_t QK_SURF_make_curve_isoparam(QK_SURF_t surf, double parameter, in
                                             const QK_SURF_make_curve_isoparam_o_t* options,
                                             QK_CURVE_t* curve, QK_INTERVAL_t* interval);
 
+/* A sheet of one face, bounded by the iso-curves along the sides of the box; it takes over the
+   surface, which must be an orphan. A side that is one point has no edge, and a whole period needs
+   no seam. */
+QK_ERROR_code_t QK_SURF_make_sheet_body(QK_SURF_t surf, QK_UVBOX_t box, QK_BODY_t* body);
+
 /* ---- SP-curves ---- */
 
 #define QK_embed_split_at_kinks_no 24772

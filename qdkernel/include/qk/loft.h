@@ -66,7 +66,8 @@ typedef struct {
 /* A sheet of one face on a smooth B-surface that passes within the tolerance of the profiles, in
    order: u runs along them and v across. A profile is a wire of one chain of edges, or, first or
    last, a single vertex; each runs from its start vertex, which is null on a ring. A guide is a
-   wire that meets every profile. Profiles and guides stay as they are. */
+   wire through the starts, or through the ends, of all profiles; any other gives QK_loft_failed.
+   Profiles and guides stay as they are. */
 QK_ERROR_code_t QK_BODY_make_lofted_body(int n_profiles, const QK_BODY_t* profiles,
                                          const QK_VERTEX_t* start_vertices,
                                          const QK_BODY_make_lofted_body_o_t* options,

@@ -93,8 +93,8 @@ typedef struct {
 } QK_FACE_reparameterise_surf_r_t;
 
 /* Rescales the knots of the B-geometry under the faces (a B-surface, or the profile of a swept or
-   spun surface, also beneath an offset) so that its parameters measure length as nearly as its
-   shape allows. Shape and sharing are kept, and fin curves follow. Faces may be listed twice. */
+   spun surface, also beneath an offset) so that a unit step in a parameter is on average a unit of
+   length. Shape and sharing are kept, and fin curves follow. Faces may be listed twice. */
 QK_ERROR_code_t QK_FACE_reparameterise_surf(int n_faces, const QK_FACE_t* faces,
                                             const QK_FACE_reparameterise_surf_o_t* options,
                                             QK_FACE_reparameterise_surf_r_t* results);
