@@ -26,7 +26,9 @@ void OpenLibraryReport(QK_REPORT_t& handle) {
 }
 
 void CloseLibraryReport(QK_REPORT_t handle) {
-  if (handle == QK_REPORT_null || !Holds(QK_REPORT_is_open, handle)) return;
+  QK_LOGICAL_t is_open = QK_LOGICAL_false;
+  if (handle != QK_REPORT_null) QK_REPORT_is_open(handle, &is_open);
+  if (!IsTrue(is_open)) return;
   QK_REPORT_set_function(handle, CurrentApiName());
   QK_REPORT_close(handle);
 }

@@ -25,7 +25,7 @@ void Fail(int code, int severity) { Strike({.code = code, .severity = severity})
 void InKernel(void (*callback)(void*)) { Strike({.callback = callback}); }
 
 [[gnu::no_sanitize("undefined")]] void WriteToNull() {
-  int* volatile nowhere = nullptr;
+  volatile int* volatile nowhere = nullptr;
   *nowhere = 1;
 }
 
