@@ -1,0 +1,79 @@
+// The measures of real parts.
+#include "tests/support/models.h"
+
+#include <gtest/gtest.h>
+
+#include "qdkernel/query/containment.h"
+#include "qdkernel/query/face_parameters.h"
+#include "qdkernel/query/mass.h"
+#include "qdkernel/query/range.h"
+#include "qdkernel/query/samples.h"
+#include "tests/qdkernel/query/facet_support.h"
+
+namespace qk {
+namespace {
+
+constexpr double kReferenceAccuracy = 2e-4;
+
+class RealPart : public testing::TestWithParam<std::string> {
+ protected:
+  RealPart() : bodies_(support::ReceiveBodies(GetParam())) {
+    for (const Tag body : bodies_) Append(faces_, Body(body).faces());
+  }
+
+  bool IsSolid() const { return reference_.volume > 0; }
+
+  support::Reference reference_ = support::ReferenceOf(GetParam());
+  std::vector<Tag> bodies_;
+  std::vector<Face> faces_;
+};
+
+TEST_P(RealPart, HasTheReferenceAreaAndVolume) {
+  double area = 0;
+  for (const Face face : faces_) area += Area(face);
+  EXPECT_NEAR(area / reference_.area, 1, kReferenceAccuracy);
+  if (!IsSolid()) return;
+  EXPECT_NEAR(EnclosedVolume(faces_) / reference_.volume, 1, kReferenceAccuracy);
+}
+
+TEST_P(RealPart, HasFacesThatKnowTheirInsides) {
+  const TopolTree all(faces_);
+  for (const Face face : faces_) {
+    SCOPED_TRACE(face.identifier());
+    const auto domain = DomainOf(face);
+    EXPECT_EQ(domain->closure(), FaceDomain::Closure::kLoops);
+    EXPECT_LE(std::ranges::count(domain->loops(), QK_LOOP_type_outer, &UvLoop::type), 1);
+    for (const Vec3& point : PointsOver(face, 2)) EXPECT_TRUE(BoxOf(face).Contains(point));
+
+    const std::optional<FacePoint> inside = InteriorPoint(face);
+    ASSERT_TRUE(inside);
+    EXPECT_TRUE(LocateOnFace(face, inside->position));
+    const Vec3 step = FaceNormal(face, inside->uv) * (1e-5 * BoxOf(face).diagonal() + 1e-7);
+    EXPECT_NEAR(NearestOn(face, inside->position + step)->distance, Norm(step), kLinearResolution);
+    if (!IsSolid()) continue;
+    EXPECT_TRUE(LocateAmong(all, inside->position + step)->side.front);
+    EXPECT_FALSE(LocateAmong(all, inside->position - step)->side.front);
+  }
+}
+
+TEST_P(RealPart, HasFacetsThatApproachIt) {
+  const double size = std::sqrt(reference_.area);
+  const FacetMeasures coarse = MeasureFacets(bodies_, 1e-3 * size);
+  const FacetMeasures fine = MeasureFacets(bodies_, 3e-5 * size);
+  EXPECT_NEAR(coarse.area / reference_.area, 1, 3e-2);
+  EXPECT_NEAR(fine.area / reference_.area, 1, 1e-3);
+  if (!IsSolid()) return;
+  EXPECT_NEAR(fine.volume, reference_.volume, 3e-5 * size * reference_.area);
+}
+
+std::vector<std::string> SoundModels() {
+  std::vector<std::string> models;
+  for (const char* folder : {"solids", "splines", "faces"}) Append(models, support::ModelsIn(folder));
+  return models;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RealPart, testing::ValuesIn(SoundModels()));
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RealPart);
+
+}  // namespace
+}  // namespace qk
