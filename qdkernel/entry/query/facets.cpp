@@ -12,9 +12,7 @@ using namespace qk;
 namespace {
 
 double LimitOf(const QK_facet_limit_t& limit) {
-  if (!limit.is_set || !(limit.value > 0)) return kInfinity;
-  Require(limit.value >= kLinearResolution, QK_ERROR_too_small);
-  return limit.value;
+  return limit.is_set && limit.value > 0 ? std::max(limit.value, kLinearResolution) : kInfinity;
 }
 
 FacetLimits LimitsOf(const QK_facet_limits_t& limits) {
