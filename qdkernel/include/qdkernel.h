@@ -45,6 +45,7 @@
 #include "qk/surf_forms.h"
 #include "qk/thread.h"
 #include "qk/tokens.h"
+#include "qk/topol_range.h"
 #include "qk/topology.h"
 #include "qk/topology_edit.h"
 #include "qk/track.h"

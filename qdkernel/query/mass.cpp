@@ -122,7 +122,9 @@ class FaceIntegral {
       const UvJet jet = arc.At(chart_, segment, t);
       return OutTo(jet.uv) * jet.rate[outer];
     };
-    const int least = arc.samples.size() > kManyPieces ? kFinestPoints : kFinePoints;
+    // Near a pole an arc has many samples because it swings about, not because it has many knots.
+    const bool is_finely_parted = arc.samples.size() > kManyPieces && chart_.surface().poles().empty();
+    const int least = is_finely_parted ? kFinestPoints : kFinePoints;
     const int points = std::max({least, PointsFor(outer, span.length() / (ts.size() - 1)),
                                  PointsFor(inner_, to.uv[inner_] - from.uv[inner_])});
     Moments sum;

@@ -106,7 +106,7 @@ std::optional<Foot> NearestOn(const TopolTree& topols, const Vec3& point, double
     if (BoxOf(topol).DistanceSquaredTo(point) > Square(reach)) return kInfinity;
     const std::optional<Foot> foot = NearestOn(topol, point, reach);
     if (!foot) return kInfinity;
-    // Of equals the oldest wins, whatever the shape of the tree.
+    // Of equals that are looked at, the oldest wins.
     if (!best || foot->distance < best->distance || foot->entity < best->entity) best = foot;
     reach = foot->distance;
     return reach;

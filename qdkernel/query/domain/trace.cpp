@@ -16,6 +16,8 @@ constexpr double kMaxBulge = 0.11;
 constexpr double kSlightBulge = 0.02;
 constexpr double kMinTangentCosine = 0.9;
 constexpr double kMaxPeriodFraction = 0.126;
+constexpr double kMaxSpeedRatio = 2.5;
+constexpr double kLevelStep = 1e-9;
 constexpr size_t kMaxHalvings = 36;
 // A curve whose projection is erratic everywhere must still come to an end.
 constexpr int kMaxHalvingsPerPiece = 600;
@@ -50,6 +52,7 @@ class Tracer {
     if (sp_curve && sp_curve->surface().get() == &chart.surface()) {
       plan_ = sp_curve->uv_curve().get();
     }
+    may_near_pole_ = !plan_ && !chart.surface().poles().empty();
   }
 
   std::vector<UvArc> Trace(const Stretch& whole, std::optional<Vec2> hint) {
@@ -71,7 +74,7 @@ class Tracer {
   // The parameters, in order, at which a projected curve passes through a pole between its ends.
   std::vector<double> PolePassages(const Stretch& stretch) const {
     std::vector<double> passages;
-    if (plan_ || chart_.surface().poles().empty()) return passages;
+    if (!may_near_pole_) return passages;
     const Interval part = Interval::Spanning(stretch.t[0], stretch.t[1]);
     const Box3 box = curve_->Bounds(part);
     const double reach = kSlackFactor * precision_;
@@ -206,10 +209,15 @@ class Tracer {
     return Dot(a.tangent, b.tangent) >= kMinTangentCosine * Norm(a.tangent) * Norm(b.tangent);
   }
 
+  // A projection that passes near a pole swings round it ever faster, so steps must shorten with the
+  // distance from it.
   bool IsShort(const Probe& a, const Probe& b) const {
     return std::ranges::all_of(std::array{kU, kV}, [&](int direction) {
+      const double step = std::abs(b.uv[direction] - a.uv[direction]);
       const double period = chart_.periods()[direction];
-      return period == 0 || std::abs(b.uv[direction] - a.uv[direction]) <= kMaxPeriodFraction * period;
+      if (period > 0 && step > kMaxPeriodFraction * period) return false;
+      const Interval speeds = Interval::Spanning(a.metric[direction], b.metric[direction]);
+      return !may_near_pole_ || step < kLevelStep || speeds.high <= kMaxSpeedRatio * speeds.low;
     });
   }
 
@@ -271,6 +279,7 @@ class Tracer {
   CurvePtr curve_;
   const BCurve* plan_ = nullptr;
   double precision_;
+  bool may_near_pole_;
   bool rising_ = true;
   std::vector<UvSample> samples_;
 };
