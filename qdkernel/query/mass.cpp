@@ -122,9 +122,10 @@ class FaceIntegral {
       const UvJet jet = arc.At(chart_, segment, t);
       return OutTo(jet.uv) * jet.rate[outer];
     };
-    // Near a pole an arc has many samples because it swings about, not because it has many knots.
-    const bool is_finely_parted = arc.samples.size() > kManyPieces && chart_.surface().poles().empty();
-    const int least = is_finely_parted ? kFinestPoints : kFinePoints;
+    // Near a pole the parameters of an arc swing about, however short it is.
+    const int least = !chart_.surface().poles().empty()  ? kCoarsePoints
+                      : arc.samples.size() > kManyPieces ? kFinestPoints
+                                                         : kFinePoints;
     const int points = std::max({least, PointsFor(outer, span.length() / (ts.size() - 1)),
                                  PointsFor(inner_, to.uv[inner_] - from.uv[inner_])});
     Moments sum;
