@@ -16,6 +16,14 @@ std::optional<Vec3> FindStray(Face face, Face other, double tolerance) {
   for (const Vec3& point : PointsOver(face, kCoincidenceDensity)) {
     if (!NearestOn(other, point, tolerance)) return point;
   }
+  // A hole in this face may fall between the points of the other.
+  const auto other_rim = RimOf(other);
+  for (const Fin fin : face.fins()) {
+    if (fin.mate() != fin && fin.mate().face() == face) continue;
+    for (const Vec3& point : PointsAlong(fin, kCoincidenceDensity)) {
+      if (!NearestOn(*other_rim, point, tolerance)) return point;
+    }
+  }
   return std::nullopt;
 }
 
@@ -86,7 +94,8 @@ Meeting MeetHulls(const Hull& first, const Hull& second) {
   for (const Topol face : first.faces().topols()) {
     PollAbort();
     for (const int index : second.faces().Meeting(BoxOf(face), kLinearResolution)) {
-      meeting = std::max(meeting, MeetFaces(face.As<Face>(), second.faces().topols()[index].As<Face>()));
+      meeting =
+          std::max(meeting, MeetFaces(face.As<Face>(), second.faces().topols()[index].As<Face>()));
       if (meeting == Meeting::kCrossing) return meeting;
     }
   }
@@ -120,7 +129,8 @@ std::optional<int> ClassifyClash(Body target, Body tool) {
 
   const bool touching = meeting == Meeting::kTouching || of_target.on || of_tool.on;
   if (of_tool.inside) return touching ? QK_clash_tool_in_target_touching : QK_clash_tool_in_target;
-  if (of_target.inside) return touching ? QK_clash_target_in_tool_touching : QK_clash_target_in_tool;
+  if (of_target.inside)
+    return touching ? QK_clash_target_in_tool_touching : QK_clash_target_in_tool;
   return touching ? std::optional(QK_clash_touching) : std::nullopt;
 }
 

@@ -9,11 +9,13 @@
 namespace qk {
 
 struct FaceCoincidence {
-  std::optional<Vec3> stray;  // a point of either that is too far from the other; none: they coincide
-  bool opposed = false;       // their normals, if they do
+  std::optional<Vec3>
+      stray;             // a point of either that is too far from the other; none: they coincide
+  bool opposed = false;  // their normals, if they do
 };
 
-// Whether each face lies within the tolerance of the other.
+// Whether each face lies within the tolerance of the other, and its boundary, seams apart, within
+// that of the other's boundary.
 FaceCoincidence CompareFaces(Face first, Face second, double tolerance);
 
 // The QK_clash_ token of two bodies, each one connected set of faces; none when they are apart. A
