@@ -111,12 +111,28 @@ PrecisionChange MakeEdgeTolerant(Edge edge, double ceiling) {
 }
 
 PrecisionChange GrowVerticesOf(Edge edge, double allowance) {
-  return GrowVertices(edge, [&](EdgeEnd end) -> std::optional<double> {
+  const auto holding_ends = [&](EdgeEnd end) -> std::optional<double> {
     const double gap = EndGap(end), present = end.vertex().precision();
     if (gap <= ReachOf(std::max(present, edge.precision()))) return edge.precision();
     if (gap > present + allowance) return std::nullopt;
     return std::max(edge.precision(), PrecisionCovering(gap, present + allowance));
-  });
+  };
+  const auto holding_crossings = [&](EdgeEnd end) {
+    const Vertex vertex = end.vertex();
+    double precision = vertex.precision();
+    if (!vertex.is_tolerant() || !vertex.point()) return precision;
+    for (const CornerCrossing& crossing : CrossingsAt(vertex, allowance)) {
+      const double distance = Distance(crossing.point, vertex.position());
+      if (distance > precision && crossing.PersistsFrom(vertex.position())) {
+        precision = PrecisionCovering(distance, allowance);
+      }
+    }
+    return precision;
+  };
+  PrecisionChange result = GrowVertices(edge, holding_ends);
+  // Covering a crossing is worth having, but not worth failing for.
+  if (result) GrowVertices(edge, holding_crossings);
+  return result;
 }
 
 EdgeOptimum OptimiseEdge(Edge edge, double ceiling) {

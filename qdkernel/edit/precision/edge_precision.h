@@ -31,7 +31,8 @@ PrecisionChange SetEdgePrecision(Edge edge, double precision, Continuity level =
 PrecisionChange MakeEdgeTolerant(Edge edge, double ceiling);
 
 // Grows the edge's vertices, where they are, to its precision and to the ends of its curves. None
-// grows by more than `allowance` for a curve end's sake. Changes nothing unless done.
+// grows by more than `allowance` for a curve end's sake. Where that allows, they also cover
+// the crossings at their corners. Changes nothing unless done.
 PrecisionChange GrowVerticesOf(Edge edge, double allowance);
 
 struct EdgeOptimum {

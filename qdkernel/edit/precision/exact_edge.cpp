@@ -1,5 +1,6 @@
 #include "qdkernel/edit/precision/exact_edge.h"
 
+#include "qdkernel/check/checker.h"
 #include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/intersect/meeting.h"
 #include "qdkernel/geom/intersect/surface_surface.h"
@@ -36,25 +37,30 @@ bool LiesOnAll(const Course& course, std::span<const Surface* const> surfaces) {
 bool HasPoints(Edge edge) { return !edge.is_ring() && edge.start().point() && edge.end().point(); }
 
 // Makes `course`, which may have no entity yet, the edge's only curve.
-bool Adopt(Edge edge, const Course& course, double reach) {
-  if (edge.is_ring() && Distance(course.start(), course.end()) > kLinearResolution) return false;
+bool AdoptAs(Edge edge, const Course& course, std::optional<Interval> bounds, double reach) {
   Transaction adoption;
-  const CurveEntity entity = course.entity ? course.entity : CurveEntity::Create(course.curve);
-  AttachCurve(edge, entity, course.sense);
-  // Bounds are stored only if the vertices would choose quite another stretch.
-  const Course derived = *OwnCourse(edge);
-  const double slack = Distance(course.Position(0), course.Position(0.25));
-  if (!edge.is_ring() &&
-      (derived.backwards || Distance(derived.Position(0.5), course.Position(0.5)) > slack)) {
-    AttachCurve(edge, entity, course.sense, course.interval);
-  }
+  AttachCurve(edge, course.entity ? course.entity : CurveEntity::Create(course.curve), course.sense,
+              bounds);
   for (const CurveSlot slot : SlotsOf(edge)) {
     if (slot.role() != Role::kEdgeCurve) DiscardCurve(slot);
   }
   edge.set_precision(kExactPrecision);
-  if (!GrowVerticesOf(edge, 2 * reach)) return false;
+
+  const Course attached = *OwnCourse(edge);
+  const double slack = Distance(course.Position(0), course.Position(0.25));
+  const bool same_stretch =
+      edge.is_ring() ||
+      (!attached.backwards && Distance(attached.Position(0.5), course.Position(0.5)) <= slack);
+  if (!same_stretch || !GrowVerticesOf(edge, 2 * reach) || !CoversItsGap(edge)) return false;
   adoption.Keep();
   return true;
+}
+
+// Bounds are stored only if the vertices would choose another stretch, or one that runs off a face.
+bool Adopt(Edge edge, const Course& course, double reach) {
+  if (edge.is_ring() && Distance(course.start(), course.end()) > kLinearResolution) return false;
+  return AdoptAs(edge, course, std::nullopt, reach) ||
+         AdoptAs(edge, course, course.interval, reach);
 }
 
 bool AdoptSpaceCurve(Edge edge, const Surfaces& surfaces, double reach) {
@@ -101,22 +107,29 @@ std::vector<Course> WaysAlong(Edge edge, const Branch& branch, double reach) {
           {{}, branch.curve, onwards(end.t, start.t), false}};
 }
 
-// How many of the edge's faces would have the rest of their boundary on the proper side of the way.
-int FacesInFavour(Edge edge, const Course& way) {
-  const Vec3 middle = way.Position(0.5), tangent = way.Tangent(way.At(0.5));
-  int count = 0;
-  for (const Fin fin : edge.fins()) {
-    const Surface& surface = fin.face().surface().value();
-    const Vec3 left = Cross(surface.Normal(Nearest(surface, middle).uv), tangent);
-    // A disc has no other boundary than the far side of the way itself.
-    Vec3 rest = edge.is_open() ? Vec3{} : way.start() - middle;
-    for (const Edge other : fin.face().edges()) {
-      const std::optional<Course> course = other == edge ? std::nullopt : CourseOf(other);
-      if (course) rest += course->Position(0.5) - middle;
-    }
-    count += (Dot(left, rest) > 0) == (fin.positive() == fin.face().sense());
+// The number of faults that the boundaries of the edge's faces would have with it on that way.
+size_t FaultsWith(Edge edge, const Course& way, double reach) {
+  const CheckOptions boundaries_only{
+      .geometry = GeometryStage::kOff, .continuity = false, .meshes = false};
+  const Transaction trial;
+  if (!Adopt(edge, way, reach)) return std::numeric_limits<size_t>::max();
+  size_t faults = 0;
+  for (const Face face : edge.faces()) faults += Check(face, boundaries_only).size();
+  return faults;
+}
+
+// The way that suits the faces best, and of those the shortest; nothing if that leaves a tie.
+std::optional<Course> BestWay(Edge edge, std::span<const Course> ways, double reach) {
+  if (ways.size() < 2) return ways.empty() ? std::nullopt : std::optional(ways.front());
+  std::vector<std::tuple<size_t, double, size_t>> ranks;
+  for (size_t i = 0; i < ways.size(); ++i) {
+    ranks.emplace_back(FaultsWith(edge, ways[i], reach), Length(*ways[i].curve, ways[i].interval),
+                       i);
   }
-  return count;
+  std::ranges::sort(ranks);
+  const auto [faults, length, index] = ranks[0];
+  const bool tie = std::get<0>(ranks[1]) == faults && std::get<1>(ranks[1]) <= length + 2 * reach;
+  return tie ? std::nullopt : std::optional(ways[index]);
 }
 
 bool AdoptBranchBetweenVertices(Edge edge, const Surfaces& surfaces, double reach) {
@@ -128,11 +141,9 @@ bool AdoptBranchBetweenVertices(Edge edge, const Surfaces& surfaces, double reac
     std::ranges::copy(WaysAlong(edge, branch, reach), std::back_inserter(ways));
   }
   // Nothing tells a ring which of several closed branches it was.
-  if (ways.empty() || (edge.is_ring() && ways.size() > 2)) return false;
-  const auto rank = [&](const Course& way) {
-    return std::pair(-FacesInFavour(edge, way), Length(*way.curve, way.interval));
-  };
-  return Adopt(edge, std::ranges::min(ways, {}, rank), reach);
+  if (edge.is_ring() && ways.size() > 2) return false;
+  const std::optional<Course> way = BestWay(edge, ways, reach);
+  return way && Adopt(edge, *way, reach);
 }
 
 ResetOutcome AdoptChord(Edge edge, const Surfaces& surfaces, double reach) {
@@ -177,8 +188,9 @@ ResetOutcome MakeEdgeExact(Edge edge, const ResetOptions& options) {
                   : AdoptBranchAlong(edge, *surfaces, TrueToVertices(edge, guides.front()),
                                      options.reach);
     // The curves of a tolerant edge are trusted; that of a faulty exact one may be anywhere.
-    const bool vertices_decide = guides.empty() || !edge.is_tolerant();
-    if (outcome == ResetOutcome::kOutOfReach && vertices_decide &&
+    const bool misguided =
+        guides.empty() || (!edge.is_tolerant() && outcome == ResetOutcome::kOutOfReach);
+    if (outcome != ResetOutcome::kDone && misguided &&
         AdoptBranchBetweenVertices(edge, *surfaces, options.reach)) {
       return ResetOutcome::kDone;
     }

@@ -31,4 +31,21 @@ inline bool CoversItsGap(Edge edge) {
 // The greatest distance from the vertex to the ends there of the edge's curves; 0 without a point.
 double EndGap(EdgeEnd end);
 
+// Two edges that follow one another round a face, and miss their common vertex, may cross before
+// they reach it. That is no fault only inside the vertex's ball.
+struct CornerCrossing {
+  Vec3 point;
+  // For an edge whose end follows the vertex, its direction away from the vertex; else zero.
+  std::array<Vec3, 2> inwards;
+
+  // Whether the edges would still reach as far as the crossing with the vertex there.
+  bool PersistsFrom(const Vec3& vertex) const {
+    return Dot(point - vertex, inwards[0]) >= 0 && Dot(point - vertex, inwards[1]) >= 0;
+  }
+};
+
+// Those within `reach` of the vertex, which must have a point, on the curves continued past their
+// ends where no bounds are stored.
+std::vector<CornerCrossing> CrossingsAt(Vertex vertex, double reach);
+
 }  // namespace qk

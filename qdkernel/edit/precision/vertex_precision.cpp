@@ -35,12 +35,19 @@ class Surroundings {
       surfaces_.push_back(surface);
       feet_.push_back(Nearest(*surface, vertex.position()).uv);
     }
+    const double gap = GapAt(vertex.position());
+    if (gap > kLinearResolution) {
+      crossings_ = CrossingsAt(vertex, std::max(vertex.precision(), kMaxMove * gap));
+    }
   }
 
   std::span<const Surface* const> surfaces() const { return surfaces_; }
 
   std::vector<Vec3> NearestPoints(const Vec3& centre) const {
     std::vector<Vec3> points = fixed_ends_;
+    for (const CornerCrossing& crossing : crossings_) {
+      if (crossing.PersistsFrom(centre)) points.push_back(crossing.point);
+    }
     for (const auto& [curve, t] : sliding_ends_) {
       points.push_back(NearestFrom(*curve, centre, t).position);
     }
@@ -79,6 +86,7 @@ class Surroundings {
 
   double least_precision_ = kExactPrecision;
   std::vector<Vec3> fixed_ends_;
+  std::vector<CornerCrossing> crossings_;
   std::vector<std::pair<CurvePtr, double>> sliding_ends_;
   std::vector<const Surface*> surfaces_;
   std::vector<Vec2> feet_;

@@ -1,5 +1,5 @@
-// The ball of a vertex: it holds the ends of the vertex's curves, meets the surfaces of its faces,
-// and is no smaller than the precision of any of its edges.
+// The ball of a vertex: it holds the ends of the vertex's curves and their crossings there, meets
+// the surfaces of its faces, and is no smaller than the precision of any of its edges.
 #pragma once
 
 #include <vector>

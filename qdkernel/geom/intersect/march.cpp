@@ -26,10 +26,10 @@ constexpr double kClosedRatio = 1e-3;
 
 class Marcher {
  public:
-  Marcher(const SurfacePair& pair, bool touching)
+  Marcher(const SurfacePair& pair, bool touching, double max_step)
       : pair_(pair),
         touching_(touching),
-        max_step_(std::min({FeatureSize(pair[0]), FeatureSize(pair[1]), kSizeLimit})) {}
+        max_step_(std::min({FeatureSize(pair[0]), FeatureSize(pair[1]), max_step})) {}
 
   // Extends the stations forwards until the branch ends; true if it comes back to the first.
   bool Extend(std::vector<Station>& stations, double step) const {
@@ -146,12 +146,12 @@ void TurnRound(std::vector<Station>& stations) {
 }  // namespace
 
 std::vector<Station> March(const SurfacePair& pair, const Station& seed, bool touching,
-                           double step) {
-  const Marcher marcher(pair, touching);
+                           Interval steps) {
+  const Marcher marcher(pair, touching, steps.high);
   std::vector<Station> stations{seed};
-  if (marcher.Extend(stations, step)) return stations;
+  if (marcher.Extend(stations, steps.low)) return stations;
   TurnRound(stations);
-  marcher.Extend(stations, step);
+  marcher.Extend(stations, steps.low);
   return stations;
 }
 

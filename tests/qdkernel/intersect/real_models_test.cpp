@@ -40,15 +40,17 @@ TEST(RealModels, EachEdgeIsFoundAgainAlongItself) {
   });
 }
 
-TEST(RealModels, EachEdgeOfSplineFacesLiesOnOneBranch) {
-  ForEachExactEdge("splines", [](const Course& edge, const Surface& a, const Surface& b) {
+TEST(RealModels, EachEdgeLiesOnOneBranch) {
+  const auto expect_one_branch = [](const Course& edge, const Surface& a, const Surface& b) {
     const SurfaceIntersection found =
         IntersectSurfaces(a, b, {edge.curve->Bounds(edge.interval).Grown(kReach)});
     const auto carries = [&](const Branch& branch) {
       return Stray(edge, CourseAlong(branch)) <= kReach;
     };
-    EXPECT_EQ(std::ranges::count_if(found.branches, carries), 1);
-  });
+    EXPECT_EQ(std::ranges::count_if(found.branches, carries), found.coincident ? 0 : 1);
+  };
+  ForEachExactEdge("solids", expect_one_branch);
+  ForEachExactEdge("splines", expect_one_branch);
 }
 
 }  // namespace
