@@ -54,7 +54,7 @@ struct Crease {
 Crease SurveyCrease(Face face, const FaceDomain& domain, int direction, double value) {
   const Surface& surface = domain.surface();
   const auto normal = [&](Vec2 uv, Side side) {
-    return surface.Normal(uv, direction == kU ? Sides{.u = side} : Sides{.v = side});
+    return surface.Normal(uv, SidesAcross(direction, side));
   };
   Crease crease;
   for (int i = 0; i < kSamplesAlongCrease; ++i) {

@@ -26,6 +26,14 @@ constexpr int kFoldSamples = 12;
 // In tolerances: how imprecise an edge may become for the new surface's sake.
 constexpr double kPrecisionCeiling = 10;
 
+// With the wrong sense, the holes of a face would pass for its outline.
+bool IsEnclosed(const FaceDomain& domain) {
+  double area = 0;
+  for (const UvLoop& loop : domain.loops()) area += loop.area;
+  return domain.closure() == FaceDomain::Closure::kLoops &&
+         (area > 0 || std::ranges::any_of(domain.loops(), &UvLoop::winds));
+}
+
 class Boundary {
  public:
   explicit Boundary(std::span<const Loop> loops) : loops_(loops) {
@@ -158,7 +166,7 @@ class Boundary {
       if (!surface) break;
       const FaceDomain domain(surface, sense, loops_);
       const double size = domain.extent().u.length() * domain.extent().v.length();
-      if (domain.closure() != FaceDomain::Closure::kLoops || size >= least) continue;
+      if (!IsEnclosed(domain) || size >= least) continue;
       best = {surface, sense, deviation};
       least = size;
     }

@@ -79,6 +79,7 @@ double ErrorOfSegment(const Surface& surface, Nodes nodes, Vec2 start, Vec2 end,
 }
 
 std::optional<UvFit> StraightUvCurve(const UvTrace& trace, Nodes nodes) {
+  if (std::ranges::any_of(nodes, &TraceNode::must_turn)) return std::nullopt;
   const double limit = kSampledShare * trace.tolerance();
   const Vec2 start = nodes.front().uv, end = nodes.back().uv;
   const auto attempt = [&](Vec2 from, Vec2 to) -> std::optional<UvFit> {

@@ -3,6 +3,7 @@
 #include "qdkernel/geom/fit/arc_length.h"
 #include "qdkernel/geom/fit/spline_fitter.h"
 #include "qdkernel/geom/measure/chords.h"
+#include "qdkernel/geom/measure/continuity.h"
 #include "qdkernel/store/error.h"
 
 namespace qk {
@@ -131,7 +132,7 @@ class Stations {
  private:
   SurfaceJet JetAt(double t, double station, Side side) const {
     return surface_.Evaluate(UvWith(direction_, t, part_[1 - direction_].At(station)), 1,
-                             direction_ == kU ? Sides{.u = side} : Sides{.v = side});
+                             SidesAcross(direction_, side));
   }
 
   const Surface& surface_;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "qdkernel/geom/measure/chords.h"
+#include "qdkernel/geom/measure/continuity.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/geom/numeric/roots.h"
 
 namespace qk {
 namespace {
@@ -19,6 +21,10 @@ constexpr double kLongestStep = 1.0 / 6;
 constexpr double kPoleOffset = 0.01;
 // In tolerances: how far from a pole a curve through it passes.
 constexpr double kPoleClearance = 0.1;
+// A node that is this many tolerances from a break of the surface, or fewer, is on it.
+constexpr double kBreakReach = 0.1;
+constexpr double kSlightTurn = 1e-3;
+constexpr double kSpeedJump = 1e-8;
 // The second-order terms count while they leave the metric this much of its determinant.
 constexpr double kDefinite = 0.01;
 
@@ -48,6 +54,14 @@ bool IsLongStep(const Surface& surface, Vec2 step) {
   });
 }
 
+bool SpeedJumps(const Surface& surface, int direction, Vec2 uv) {
+  const auto partial = [&](Side side) {
+    return surface.Evaluate(uv, 1, SidesAcross(direction, side)).d(direction);
+  };
+  const Vec3 below = partial(Side::kBelow);
+  return Distance(below, partial(Side::kAbove)) > kSpeedJump * Norm(below);
+}
+
 int BreaksBetween(const Surface& surface, int direction, double a, double b) {
   const std::vector<double>& breaks = surface.breaks(direction);
   const Interval span = Interval::Spanning(a, b).Shifted(surface.range(direction).Wrap(a) - a);
@@ -70,27 +84,80 @@ Vec2 UvTrace::Project(const Vec3& point, Vec2 guess) const {
   return PoleAt(local.position) ? surface_.Near(Nearest(surface_, point).uv, guess) : local.uv;
 }
 
+// On a side of the surface the trace can only slide along, unless it ends there.
+Vec2 UvTrace::Velocity(double t, Vec2 uv, const SurfaceJet& on, const CurveJet& jet) const {
+  Vec2 velocity = UvVelocity(on, jet.p - on.p, jet.d1);
+  for (const int d : {kU, kV}) {
+    const double outwards = SideOf(surface_.range(d), uv[d]);
+    const double onwards = t == part_.low ? velocity[d] : -velocity[d];
+    if (outwards == 0 || (IsEnd(t) && outwards * onwards <= 0)) continue;
+    const Vec3& along = on.d(1 - d);
+    const double stiffness = NormSquared(along) - Dot(jet.p - on.p, on.dd(1 - d));
+    velocity = UvWith(d, 0, stiffness > 0 ? Dot(jet.d1, along) / stiffness : 0);
+  }
+  return velocity;
+}
+
 TraceNode UvTrace::NodeAt(double t, const CurveJet& jet, Vec2 uv) const {
   const SurfaceJet on = surface_.Evaluate(uv, 2);
-  const bool inner = t > part_.low && t < part_.high;
-  const auto velocity = [&](const Vec3& d1) {
-    Vec2 result = UvVelocity(on, jet.p - on.p, d1);
-    for (const int d : {kU, kV}) {
-      // On a side of the surface the trace can only slide along, unless it ends there.
-      const double outwards = SideOf(surface_.range(d), uv[d]);
-      const double onwards = t == part_.low ? result[d] : -result[d];
-      if (outwards == 0 || (!inner && outwards * onwards <= 0)) continue;
-      const Vec3& along = on.d(1 - d);
-      const double stiffness = NormSquared(along) - Dot(jet.p - on.p, on.dd(1 - d));
-      result = UvWith(d, 0, stiffness > 0 ? Dot(d1, along) / stiffness : 0);
-    }
-    return result;
-  };
-  const Vec2 after = velocity(jet.d1);
+  const Vec2 after = Velocity(t, uv, on, jet);
   const bool at_break =
-      inner && (curve_.periodic() || std::ranges::binary_search(curve_.breaks(), t));
-  const Vec2 before = at_break ? velocity(curve_.Evaluate(t, 1, Side::kBelow).d1) : after;
+      !IsEnd(t) && (curve_.periodic() || std::ranges::binary_search(curve_.breaks(), t));
+  const Vec2 before = at_break ? Velocity(t, uv, on, curve_.Evaluate(t, 1, Side::kBelow)) : after;
   return {t, uv, before, after, on.p, on.du, on.dv, jet.p};
+}
+
+// The node moved onto the line where the parameter `direction` is `value`, with the derivatives of
+// either side of that. `rising` says which way the trace crosses it.
+TraceNode UvTrace::OnBreak(TraceNode node, int direction, double value, bool rising) const {
+  node.uv[direction] = value;
+  const auto surface_at = [&](bool above) {
+    return surface_.Evaluate(node.uv, 2,
+                             SidesAcross(direction, above ? Side::kAbove : Side::kBelow));
+  };
+  const SurfaceJet behind = surface_at(!rising), ahead = surface_at(rising);
+  node.foot = ahead.p;
+  node.before = Velocity(node.t, node.uv, behind, curve_.Evaluate(node.t, 1, Side::kBelow));
+  node.after = Velocity(node.t, node.uv, ahead, curve_.Evaluate(node.t, 1, Side::kAbove));
+
+  // The trace of a curve off the surface turns a little where the surface's curvature jumps.
+  const Vec3 arriving = behind.Push(node.before), leaving = ahead.Push(node.after);
+  if (!IsEnd(node.t) && AngleBetween(arriving, leaving) < kSlightTurn) {
+    node.after = ahead.Pull(Normalised(arriving) * Norm(leaving));
+    node.must_turn = AngleBetween(InSpace(node.before), InSpace(node.after)) > kSpeedJump;
+  }
+  return node;
+}
+
+// Appends `next`, with a node before it if the step to it crosses a break at which the surface's
+// speed jumps: there a smooth curve has a corner in (u, v).
+void UvTrace::AppendOverBreak(std::vector<TraceNode>& nodes, TraceNode next, int direction) const {
+  const size_t first = nodes.size() - 1;
+  const TraceNode from = nodes[first];
+  const double a = from.uv[direction], b = next.uv[direction];
+  const double speed = Norm(from.Push(UvWith(direction, 1, 0)));
+  const double reach = kBreakReach * tolerance_ / speed;
+  const auto node_at = [&](double t) {
+    return At(t, Lerp(from.uv, next.uv, (t - from.t) / (next.t - from.t)));
+  };
+  if (std::abs(b - a) > 2 * reach) {
+    const std::vector<double> pieces =
+        surface_.Pieces(direction, Interval::Spanning(a, b).Grown(reach));
+    for (const double value : std::span(pieces).subspan(1, pieces.size() - 2)) {
+      if (!SpeedJumps(surface_, direction, UvWith(direction, value, next.uv[1 - direction])))
+        continue;
+      if (std::abs(value - a) <= reach) {
+        nodes[first] = OnBreak(from, direction, value, b > a);
+      } else if (std::abs(value - b) <= reach) {
+        next = OnBreak(next, direction, value, b > a);
+      } else if (nodes.size() == first + 1) {
+        const double t = FindRoot([&](double at) { return node_at(at).uv[direction] - value; },
+                                  {from.t, next.t}, a - value, b - value);
+        nodes.push_back(OnBreak(node_at(t), direction, value, b > a));
+      }
+    }
+  }
+  nodes.push_back(next);
 }
 
 TraceNode UvTrace::At(double t, Vec2 guess) const {
@@ -152,7 +219,7 @@ TraceNode UvTrace::EndAtPole(const Pole& pole, double t, const TraceNode& inner)
 }
 
 TraceNode UvTrace::Step(const TraceNode& from, double t, Vec2 guess) const {
-  if (t == part_.low || t == part_.high) {
+  if (IsEnd(t)) {
     if (const Pole* pole = PoleAt(curve_.Position(t))) return EndAtPole(*pole, t, from);
   }
   const TraceNode node = At(t, guess);
@@ -194,6 +261,11 @@ std::vector<TraceNode> UvTrace::March(std::optional<Vec2> near) const {
   for (size_t i = middle; i-- > 0;) Advance(nodes, probes[i], kMaxHalvings);
   std::ranges::reverse(nodes);
   for (size_t i = middle + 1; i < probes.size(); ++i) Advance(nodes, probes[i], kMaxHalvings);
+  for (const int d : {kU, kV}) {
+    if (surface_.breaks(d).empty()) continue;
+    const std::vector<TraceNode> plain = std::exchange(nodes, {nodes.front()});
+    for (size_t i = 1; i < plain.size(); ++i) AppendOverBreak(nodes, plain[i], d);
+  }
   return nodes;
 }
 

@@ -16,6 +16,8 @@ struct TraceNode {
   Vec3 foot;           // the surface at uv
   Vec3 du, dv;         // and its partials
   Vec3 source;         // the curve at t
+  // Whether a 2-D curve needs a corner here to be smooth on the surface.
+  bool must_turn = false;
 
   double gap() const { return Distance(foot, source); }
   // The change of position for a small step in parameter space.
@@ -47,6 +49,10 @@ class UvTrace {
   TraceNode At(double t, Vec2 guess) const;
 
  private:
+  bool IsEnd(double t) const { return t <= part_.low || t >= part_.high; }
+  Vec2 Velocity(double t, Vec2 uv, const SurfaceJet& on, const CurveJet& jet) const;
+  TraceNode OnBreak(TraceNode node, int direction, double value, bool rising) const;
+  void AppendOverBreak(std::vector<TraceNode>& nodes, TraceNode next, int direction) const;
   TraceNode Anchor(double t, std::optional<Vec2> near) const;
   Vec2 Project(const Vec3& point, Vec2 guess) const;
   TraceNode NodeAt(double t, const CurveJet& jet, Vec2 uv) const;

@@ -62,7 +62,7 @@ std::vector<double> FindDiscontinuities(const Surface& surface, int direction, C
     for (size_t i = 1; i < probes.size(); ++i) {
       const Vec2 uv = UvWith(direction, t, (probes[i - 1] + probes[i]) / 2);
       const auto from = [&](Side side) {
-        const Sides sides = direction == kU ? Sides{.u = side} : Sides{.v = side};
+        const Sides sides = SidesAcross(direction, side);
         const SurfaceJet jet = surface.Evaluate(uv, 2, sides);
         return Approach{surface.Normal(uv, sides), jet.d(direction), jet.dd(direction)};
       };

@@ -21,6 +21,11 @@ std::vector<double> FindDiscontinuities(const Curve& curve, Continuity level);
 // counts.
 std::vector<double> FindDiscontinuities(const Surface& surface, int direction, Continuity level);
 
+// The sides with which to approach a line on which the parameter `direction` is constant.
+constexpr Sides SidesAcross(int direction, Side side) {
+  return direction == kU ? Sides{.u = side} : Sides{.v = side};
+}
+
 inline bool IsContinuous(const Surface& surface, Continuity level) {
   return FindDiscontinuities(surface, kU, level).empty() &&
          FindDiscontinuities(surface, kV, level).empty();

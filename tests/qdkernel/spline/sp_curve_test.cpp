@@ -106,6 +106,16 @@ TEST_F(SpCurves, OneSmoothCurveFollowsTheSourceOverSeamsAndIntoPoles) {
   }
 }
 
+TEST_F(SpCurves, StaysSmoothInSpaceWhereTheSpeedOfTheSurfaceJumps) {
+  BSurfaceData uneven = *ExactBSurface(*cylinder, {{0, kPi}, {-0.1, 0.2}});
+  std::ranges::replace(uneven.knots[kU].values, kHalfPi, 1.0);
+  const CurvePtr helix = CurveOn(cylinder, {3, 0}, {0.3, 0.1});
+  const auto fit = FitSpCurve(*helix, {0, 1}, *make_shared<BSurface>(uneven), 1e-7);
+  ASSERT_TRUE(fit);
+  EXPECT_LE(Apart(*helix, {0, 1}, *fit->curve), 1e-7);
+  EXPECT_THAT(FindDiscontinuities(*fit->curve, Continuity::kG1), testing::IsEmpty());
+}
+
 TEST_F(SpCurves, PartsAtAPoleAndAtASeamThatIsNotPeriodic) {
   const SurfacePtr closed = SplineOf(*sphere, sphere->uv_box(), false);
   const CurvePtr slanted = CurveOn(sphere, {5, -0.5}, {7, 0.4});
