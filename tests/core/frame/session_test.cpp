@@ -105,6 +105,36 @@ TEST_F(Session, OnlyRecordedFailuresAreRaisedAndCommented) {
   EXPECT_THAT(Comments(), EndsWith("returned QMR_ERROR_cant_simplify\n"));
 }
 
+class CountUpTo : public QIM_API {
+ public:
+  CountUpTo() : QIM_API(false, false) {}
+
+  int SetArguments(int last) {
+    numbers_.resize(std::max(last, 0));
+    return last < 0 ? QMR_ERROR_bad_tolerance : QMR_ERROR_no_errors;
+  }
+  int Run() override { return std::iota(numbers_.begin(), numbers_.end(), 1), QMR_ERROR_no_errors; }
+  void ReturnResults(int* n, int** numbers) { HandToCaller(numbers_, *n, *numbers); }
+
+ private:
+  std::vector<int> numbers_;
+};
+
+TEST_F(Session, OutputsAreRequiredAndWrittenOnlyOnSuccess) {
+  int n = -1;
+  int* numbers = nullptr;
+  const auto call = [&](int last, int* count) {
+    return ExportedOperation<CountUpTo>("QMR_TEST_count", std::tuple(last),
+                                        std::tuple(count, &numbers));
+  };
+  EXPECT_EQ(call(2, nullptr), QMR_ERROR_bad_value);
+  EXPECT_EQ(call(-1, &n), QMR_ERROR_bad_tolerance);
+  EXPECT_EQ(n, -1);
+  ASSERT_OK(call(2, &n));
+  EXPECT_THAT(std::vector(numbers, numbers + n), ElementsAre(1, 2));
+  EXPECT_OK(ExportedRelease("QMR_TEST_count_r_f", &numbers, FreeAndClear<int>));
+}
+
 TEST_F(Session, TheOutermostVersionGovernsTheGatesAndTheKernel) {
   int status = 0;
   QK_SESSION_set_behaviour({QK_SESSION_behaviour_as_of, Release(30, 0)}, nullptr, nullptr, nullptr,

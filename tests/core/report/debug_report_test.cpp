@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,6 +111,21 @@ TEST_F(DebugReport, OrphanGeometryTravelsInAScratchBodyThatDoesNotStay) {
   Tag copy = kNullTag;
   QK_PART_find_entity_by_ident(Receive(file), QK_CLASS_line, std::stoi(file["nodeId"]), &copy);
   EXPECT_NE(copy, kNullTag);
+}
+
+TEST_F(DebugReport, TheCurvesOfTrimDataShareOnePart) {
+  Tags curves = {support::MakeLine({}, {1, 0, 0}), support::MakeLine({}, {0, 1, 0})};
+  QK_INTERVAL_t intervals[] = {{0, 1}, {0, 0.5}};
+  int zeros[2] = {};
+  const int n_entities = Counts().n_entities;
+  const Node data = Received([&](ArgumentList& in) {
+                      in.Record(QK_SURF_trim_data_t{2, curves.data(), intervals, zeros, zeros});
+                    }).First("trim_data");
+  EXPECT_EQ(Counts().n_entities, n_entities);
+  EXPECT_THAT(data.Outline(),
+              ElementsAre("int n_spcurves=2", "CURVE[] spcurves", "INTERVAL[] intervals",
+                          "int[] trim_loop", "int[] trim_set"));
+  EXPECT_THAT(support::Ask(QK_PART_ask_construction_curves, Receive(data)), SizeIs(2));
 }
 
 TEST_F(DebugReport, EveryWayOfFailingClosesTheCallsEntry) {
