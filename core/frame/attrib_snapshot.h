@@ -56,6 +56,8 @@ class AttribFieldList {
 
 using SavedAttribs = std::vector<AttribFieldList>;
 
+inline void ClearAttribRecordList(SavedAttribs& saved) { saved.clear(); }
+
 // The save functions append to `saved`.
 void SaveEntityAttribs(Tag entity, SavedAttribs& saved);
 inline void SaveEntityAttribsToVector(Tag entity, SavedAttribs& saved) {
@@ -90,5 +92,7 @@ class AttribSnapshot {
   Tag entity_;
   SavedAttribs saved_;
 };
+
+
 
 }  // namespace qmr

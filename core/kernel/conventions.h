@@ -105,6 +105,12 @@ int AskList(auto& items, const auto& call, const auto&... arguments) {
   return AppendList(items, call, arguments...);
 }
 
+// The count of a list alone.
+int AskCount(int& count, const auto& call, const auto&... arguments) {
+  count = 0;
+  return CallOn(call, arguments..., &count, nullptr);
+}
+
 // Takes the step for each item, up to the first that returns a code.
 int ForEachUntilError(const auto& items, const auto& step) {
   for (const auto& item : items) {

@@ -2,6 +2,8 @@
 
 #include "core/kernel/conventions.h"
 #include "qk/topology.h"
+#include "core/frame/not_built_yet.h"
+#include "qk/topology_edit.h"
 
 namespace qmr::ToQKApi::Edge {
 
@@ -40,5 +42,51 @@ int AskCurveOrFinCurve(Tag edge, Tag& curve) {
   AskValue(fin, QK_EDGE_ask_first_fin, edge);
   return QK_FIN_ask_curve(fin, &curve);
 }
+
+int CountFaces(Tag edge, int& count) { return AskCount(count, QK_EDGE_ask_faces, edge); }
+
+int AskFins(Tag edge, std::vector<Tag>& fins) { return AskList(fins, QK_EDGE_ask_fins, edge); }
+
+int AskVertices(Tag edge, Tag vertices[2]) {
+  vertices[0] = vertices[1] = kNullTag;
+  return CallOn(QK_EDGE_ask_vertices, edge, vertices);
+}
+
+int AskVertexPair(Tag edge, Tag& start, Tag& end) {
+  Tag vertices[2];
+  const int code = AskVertices(edge, vertices);
+  start = vertices[0];
+  end = vertices[1];
+  return code;
+}
+
+int AskCurve(Tag edge, Tag& curve) { return AskValue(curve, QK_EDGE_ask_curve, edge); }
+
+int AskCurveAndInterval(Tag edge, Tag& curve, Interval& interval) {
+  bool same_sense;
+  return AskCurveIntervalAndSense(edge, curve, interval, same_sense);
+}
+
+int AskCurveIntervalAndSense(Tag edge, Tag& curve, Interval& interval, bool& same_sense) {
+  curve = kNullTag;
+  interval = {};
+  QK_CLASS_t curve_class;
+  QK_VECTOR_t ends[2];
+  QK_LOGICAL_t sense;
+  const int code = AskValue(sense, QK_EDGE_ask_geometry, edge, true, &curve, &curve_class, &ends[0], AsKernel(&interval));
+  if (code == QK_ERROR_none) same_sense = IsTrue(sense);
+  return code;
+}
+
+int ImprintPointSplit(Tag edge, Tag point, Tag& new_vertex, Tag& new_edge) {
+  new_vertex = kNullTag;
+  return AskValue(new_edge, QK_EDGE_imprint_point, edge, point, &new_vertex);
+}
+
+int SetPrecision(Tag, double, bool) { NotBuiltYet("ToQKApi::Edge::SetPrecision"); }
+
+int ResetPrecision(Tag) { NotBuiltYet("ToQKApi::Edge::ResetPrecision"); }
+
+int FindDeviation(Tag, Tag, double&, bool, double, double*, bool*) { NotBuiltYet("ToQKApi::Edge::FindDeviation"); }
 
 }  // namespace qmr::ToQKApi::Edge

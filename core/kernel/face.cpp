@@ -16,4 +16,8 @@ int AskSurfsOfFaces(std::span<const Tag> faces, std::vector<Tag>& surfs) {
   return AppendEach(surfs, faces, AskSurf);
 }
 
+int AskBody(Tag face, Tag& body) { return AskValue(body, QK_FACE_ask_body, face); }
+
+int AskEdges(Tag face, std::vector<Tag>& edges) { return AskList(edges, QK_FACE_ask_edges, face); }
+
 }  // namespace qmr::ToQKApi::Face

@@ -17,4 +17,7 @@ int AskOrientedSurf(Tag face, Tag& surf, QK_LOGICAL_t& sense);
 // Appends the surface of each face, up to the first failure.
 int AskSurfsOfFaces(std::span<const Tag> faces, std::vector<Tag>& surfs);
 
+int AskBody(Tag face, Tag& body);
+int AskEdges(Tag face, std::vector<Tag>& edges);
+
 }  // namespace qmr::ToQKApi::Face

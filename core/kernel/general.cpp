@@ -9,6 +9,7 @@
 #include "qk/group.h"
 #include "qk/partition.h"
 #include "qk/topology.h"
+#include "qk/transf.h"
 
 namespace qmr {
 
@@ -49,6 +50,24 @@ int AskCheckContinuity(bool& on) { return AskFlag(on, QK_SESSION_ask_check_conti
 
 int AskCheckSelfInt(bool& on) { return AskFlag(on, QK_SESSION_ask_check_self_int); }
 
+int AskCloseKnots(bool& on) { return AskFlag(on, QK_SESSION_ask_close_knots); }
+
+int AskGeneralTopology(bool& on) { return AskFlag(on, QK_SESSION_ask_general_topology); }
+
+int AskCheckContinuityRaw(QK_LOGICAL_t& on) { return AskValue(on, QK_SESSION_ask_check_continuity); }
+
+int AskCheckSelfIntRaw(QK_LOGICAL_t& on) { return AskValue(on, QK_SESSION_ask_check_self_int); }
+
+int AskCloseKnotsRaw(QK_LOGICAL_t& on) { return AskValue(on, QK_SESSION_ask_close_knots); }
+
+int SetCheckContinuity(QK_LOGICAL_t on) { return QK_SESSION_set_check_continuity(on); }
+
+int SetCheckSelfInt(QK_LOGICAL_t on) { return QK_SESSION_set_check_self_int(on); }
+
+int SetCloseKnots(QK_LOGICAL_t on) { return QK_SESSION_set_close_knots(on); }
+
+int SetGeneralTopology(QK_LOGICAL_t on) { return QK_SESSION_set_general_topology(on); }
+
 int IsEntity(Tag tag, QK_LOGICAL_t& is_entity) {
   is_entity = QK_LOGICAL_false;
   return QK_ENTITY_is(tag, &is_entity);
@@ -71,6 +90,23 @@ int IsCurveRaw(Tag entity, QK_LOGICAL_t& is_curve) {
   return AskValue(is_curve, QK_ENTITY_is_curve, entity);
 }
 
+int IsCurve(Tag entity, bool& is_curve) { return AskFlag(is_curve, QK_ENTITY_is_curve, entity); }
+
+int IsSurf(Tag entity, bool& is_surf) { return AskFlag(is_surf, QK_ENTITY_is_surf, entity); }
+
+int IsGeom(Tag entity, bool& is_geom) { return AskFlag(is_geom, QK_ENTITY_is_geom, entity); }
+
+int IsTopol(Tag entity, bool& is_topol) { return AskFlag(is_topol, QK_ENTITY_is_topol, entity); }
+
+int IsBody(Tag entity, bool& is_body) {
+  QK_CLASS_t entity_class;
+  const int code = AskClass(entity, entity_class);
+  is_body = entity_class == QK_CLASS_body;
+  return code;
+}
+
+int CopyEntity(Tag entity, Tag& copy) { return AskValue(copy, QK_ENTITY_copy, entity); }
+
 int AskPart(Tag entity, Tag& part) {
   part = kNullTag;
   if (Holds(QK_ENTITY_is_topol, entity)) return Topol::AskBody(entity, part);
@@ -90,6 +126,8 @@ int DeleteEntities(std::span<const Tag> entities) {
   }
   return QK_ERROR_none;
 }
+
+int DeleteEntitiesRaw(int count, const Tag* entities) { return QK_ENTITY_delete(count, entities); }
 
 int AskPmarkEntities(QK_PMARK_t mark, QK_CLASS_t entity_class, std::vector<Tag>* made,
                      std::vector<Tag>* changed, std::vector<Tag>* gone) {
@@ -117,6 +155,15 @@ int AskPmarkEntities(QK_PMARK_t mark, QK_CLASS_t entity_class, std::vector<Tag>*
   if (made) made->assign(all_made.begin(), all_made.end());
   return QK_ERROR_none;
 }
+
+int AreVectorsParallel(const Vector3& a, const Vector3& b, bool& parallel) { return AskFlag(parallel, QK_VECTOR_is_parallel, a, b); }
+
+int IsParallelWithin(const Vector3& a, const Vector3& b, double angle, bool& parallel) {
+  parallel = std::sin(angle) * VectorLength(a) * VectorLength(b) >= VectorLength(VectorCross(a, b));
+  return QK_ERROR_none;
+}
+
+int NormaliseVector(Vector3 vector, Vector3& unit) { return AskValue(unit, QK_VECTOR_normalise, vector); }
 
 int AskRegionShells(Tag region, std::vector<Tag>& shells) {
   return AskList(shells, QK_REGION_ask_shells, region);
@@ -165,5 +212,7 @@ int AskAttribOwners(std::span<const Tag> attribs, std::vector<Tag>& owners) {
     return AskValue(owner, QK_ATTRIB_ask_owner, attrib);
   });
 }
+
+
 
 }  // namespace qmr::ToQKApi

@@ -8,6 +8,7 @@
 #include "core/kernel/memory.h"
 #include "core/math/tag.h"
 #include "qk/classes.h"
+#include "core/math/vector.h"
 
 namespace qmr {
 
@@ -31,6 +32,18 @@ int RaiseError(LastErrorRecord error);
 
 int AskCheckContinuity(bool& on);
 int AskCheckSelfInt(bool& on);
+int AskCloseKnots(bool& on);
+int AskGeneralTopology(bool& on);
+
+// As the kernel's own logicals, to hand back to it.
+int AskCheckContinuityRaw(QK_LOGICAL_t& on);
+int AskCheckSelfIntRaw(QK_LOGICAL_t& on);
+int AskCloseKnotsRaw(QK_LOGICAL_t& on);
+
+int SetCheckContinuity(QK_LOGICAL_t on);
+int SetCheckSelfInt(QK_LOGICAL_t on);
+int SetCloseKnots(QK_LOGICAL_t on);
+int SetGeneralTopology(QK_LOGICAL_t on);
 
 // ---- Entities ----
 
@@ -42,6 +55,13 @@ int AskClass(Tag entity, QK_CLASS_t& entity_class);
 // The classes before a failure stay.
 int AskClasses(std::span<const Tag> entities, std::vector<QK_CLASS_t>& classes);
 int IsCurveRaw(Tag entity, QK_LOGICAL_t& is_curve);
+int IsCurve(Tag entity, bool& is_curve);
+int IsSurf(Tag entity, bool& is_surf);
+int IsGeom(Tag entity, bool& is_geom);
+int IsTopol(Tag entity, bool& is_topol);
+int IsBody(Tag entity, bool& is_body);
+
+int CopyEntity(Tag entity, Tag& copy);
 
 // The body of topology, geometry or a group; QMR_ERROR_unsuitable_entity for anything else.
 int AskPart(Tag entity, Tag& part);
@@ -49,11 +69,24 @@ int AskPart(Tag entity, Tag& part);
 int DeleteEntity(Tag entity);
 // Deletes those that are alive and can be deleted. Returns 0.
 int DeleteEntities(std::span<const Tag> entities);
+// Deletes all, or none.
+int DeleteEntitiesRaw(int count, const Tag* entities);
 
 // The entities of a class that were made, changed and deleted since a mark. Null lists are not
 // asked.
 int AskPmarkEntities(QK_PMARK_t mark, QK_CLASS_t entity_class, std::vector<Tag>* made,
                      std::vector<Tag>* changed, std::vector<Tag>* gone);
+
+// ---- Vectors and numbers ----
+
+// In either sense: by the kernel's resolution, or within an angle. By the second, a zero vector is
+// parallel to any.
+int AreVectorsParallel(const Vector3& a, const Vector3& b, bool& parallel);
+int IsParallelWithin(const Vector3& a, const Vector3& b, double angle, bool& parallel);
+
+int NormaliseVector(Vector3 vector, Vector3& unit);
+
+constexpr bool IsPositive(int value) { return value > 0; }
 
 // ---- Regions and shells ----
 
@@ -71,5 +104,7 @@ int AskOwningGroupsOfEntity(Tag entity, std::set<Tag>& groups);
 int AskAttribs(Tag entity, Tag attdef, std::vector<Tag>& attribs);
 int AskAttribNthInts(std::span<const Tag> attribs, int field, int index, std::vector<int>& values);
 int AskAttribOwners(std::span<const Tag> attribs, std::vector<Tag>& owners);
+
+
 
 }  // namespace qmr::ToQKApi

@@ -10,6 +10,7 @@
 #include "qk/attachment.h"
 #include "qk/measures.h"
 #include "qk/topology.h"
+#include "qk/topol_range.h"
 
 namespace qmr::ToQKApi::Topol {
 
@@ -141,6 +142,24 @@ int CategoriseGeom(Tag topol, int& own_category, int& category) {
   const int code = CallOn(QK_TOPOL_categorise_geom, topol, &options, &category, &own_category,
                           nullptr, nullptr, nullptr);
   if (code != QK_ERROR_none) own_category = category = QK_geom_category_classic;
+  return code;
+}
+
+int RangeVector(Tag topol, const Vector3& position, QKRangeResult* result) {
+  const QK_TOPOL_range_vector_o_t options = QK_TOPOL_range_vector_o_default();
+  return AskRange(*result, QK_TOPOL_range_vector, topol, position, &options);
+}
+
+int RangeVectorWithin(Tag topol, const Vector3& position, double bound, QKRangeResult* result) {
+  QK_TOPOL_range_vector_o_t options = QK_TOPOL_range_vector_o_default();
+  SetUpperLimit(options.limits, bound);
+  return AskRange(*result, QK_TOPOL_range_vector, topol, position, &options);
+}
+
+int RangeVectorDistance(Tag topol, const Vector3& position, double& distance) {
+  QKRangeResult range;
+  const int code = RangeVector(topol, position, &range);
+  distance = range.distance;
   return code;
 }
 

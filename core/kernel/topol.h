@@ -5,6 +5,7 @@
 
 #include "core/math/tag.h"
 #include "qk/types.h"
+#include "core/kernel/range_result.h"
 
 namespace qmr::ToQKApi::Topol {
 
@@ -23,5 +24,10 @@ int DetachGeom(Tag topol, bool delete_geometry);
 // QK_geom_category_ tokens: for the geometry of the entity and its parts, and for the faces in or
 // round it. Both are classic on failure.
 int CategoriseGeom(Tag topol, int& own_category, int& category);
+
+// The nearest point to a position. None, or none within `bound`, is QK_ERROR_no_nearest_point.
+int RangeVector(Tag topol, const Vector3& position, QKRangeResult* result);
+int RangeVectorWithin(Tag topol, const Vector3& position, double bound, QKRangeResult* result);
+int RangeVectorDistance(Tag topol, const Vector3& position, double& distance);
 
 }  // namespace qmr::ToQKApi::Topol
