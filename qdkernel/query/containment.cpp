@@ -16,6 +16,14 @@ bool IsOnCourse(const std::optional<Course>& course, const Vec3& point, double r
   return course && Nearest(*course->curve, point, course->interval).distance <= reach;
 }
 
+bool IsAtOpenSide(const Surface& surface, Vec2 uv) {
+  return std::ranges::any_of(std::array{kU, kV}, [&](int direction) {
+    const ParameterRange& range = surface.range(direction);
+    return (range.low == Bound::kExtendable && uv[direction] <= range.interval.low) ||
+           (range.high == Bound::kExtendable && uv[direction] >= range.interval.high);
+  });
+}
+
 // The face round `foot` that looks most squarely at, or away from, the direction `away`. None where
 // that says too little: at a vertex, and on a crease inside a face.
 std::optional<FaceSide> SideSeenFrom(const Foot& foot, const Vec3& away) {
@@ -119,11 +127,11 @@ Topol LocateOnFace(Face face, const Vec3& point, double off_surface) {
   const std::optional<SurfacePoint> foot = NearestWithin(surface, point, off_surface);
   if (!foot) return {};
   if (foot->distance > kLinearResolution) {
-    if (const Topol hit = LocateOnRim(face, foot->position)) {
-      // A point beyond the side of the surface has its foot there too, but not squarely below it.
-      const Vec3 sideways = Rejection(point - foot->position, surface.Normal(foot->uv));
-      return Norm(sideways) <= kLinearResolution ? hit : Topol();
-    }
+    const Topol hit = LocateOnRim(face, foot->position);
+    // A point beyond the side of the surface has its foot there, but not squarely below it.
+    const Vec3 sideways = Rejection(point - foot->position, surface.Normal(foot->uv));
+    if (Norm(sideways) > kLinearResolution && (hit || IsAtOpenSide(surface, foot->uv))) return {};
+    if (hit) return hit;
   }
   return IsMeshFace(face) || DomainOf(face)->Contains(foot->uv) ? Topol(face) : Topol();
 }

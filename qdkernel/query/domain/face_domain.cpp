@@ -7,6 +7,9 @@
 namespace qk {
 namespace {
 
+// A segment stays well within this fraction of its length from its chord.
+constexpr double kSegmentReach = 0.2;
+
 // Fractions of a face that are spread over it, yet miss its lines of symmetry.
 double SpreadFraction(int index, int count) {
   constexpr double kOffCentre = 0.4854101966249685;
@@ -50,6 +53,37 @@ int Passage(const UvSample& from, const UvSample& to, int direction, double valu
   return (to.uv[direction] > value) - (from.uv[direction] > value);
 }
 
+int ChordPassageBelow(const UvSample& from, const UvSample& to, Vec2 uv) {
+  const int passage = Passage(from, to, kU, uv.u);
+  return passage * Cross(to.uv - from.uv, uv - from.uv) > 0 ? passage : 0;
+}
+
+// Halves the part of a segment until the place is clear of it, so that its chord can stand for it.
+int PassagesBelow(const Chart& chart, const UvArc& arc, int segment, const UvSample& from,
+                  const UvSample& to, const UvSample& place) {
+  constexpr double kShortest = 0.1 * kLinearResolution;
+  const double length = Distance(from.position, to.position), middle_t = 0.5 * (from.t + to.t);
+  if (length < kShortest || middle_t == from.t || middle_t == to.t ||
+      !(DistanceToSegment(from.position, to.position, place.position) < kSegmentReach * length)) {
+    return ChordPassageBelow(from, to, place.uv);
+  }
+  const UvSample middle = arc.At(chart, segment, middle_t);
+  return PassagesBelow(chart, arc, segment, from, middle, place) +
+         PassagesBelow(chart, arc, segment, middle, to, place);
+}
+
+// The space in which the chords of an arc cannot stand for it.
+Box3 ReachOf(const UvArc& arc) {
+  Box3 reach;
+  for (int i = 0; arc.curve && i < arc.segment_count(); ++i) {
+    const Vec3 &from = arc.samples[i].position, &to = arc.samples[i + 1].position;
+    const double margin = kSegmentReach * Distance(from, to);
+    reach.Include(Box3::Around(from, margin));
+    reach.Include(Box3::Around(to, margin));
+  }
+  return reach;
+}
+
 }  // namespace
 
 FaceDomain::FaceDomain(Face face) : FaceDomain(ChartedSurfaceOf(face), face.sense(), face.loops()) {}
@@ -64,6 +98,7 @@ FaceDomain::FaceDomain(SurfacePtr surface, bool sense, std::span<const Loop> loo
   wraps_ = outline.wraps;
   for (const UvArc& arc : boundary_) {
     arc_boxes_.push_back(arc.Box());
+    reaches_.push_back(ReachOf(arc));
     extent_.Include(arc_boxes_.back());
     if (arc.fin) of_loops.Include(arc_boxes_.back());
   }
@@ -107,31 +142,27 @@ bool FaceDomain::Contains(Vec2 uv) const {
       if (range.high == Bound::kCollapsed) uv[direction] = std::min(uv[direction], range.interval.high - inset);
     }
   }
+  const Vec3 position = chart_.Position(uv);
   int winding = closure_ == Closure::kInverted ? 1 : 0;
   for (double i = images[kU].low; i <= images[kU].high; ++i) {
     for (double j = images[kV].low; j <= images[kV].high; ++j) {
-      winding += WindingAt(uv + Vec2{i * chart_.periods().u, j * chart_.periods().v});
+      winding += WindingAt(uv + Vec2{i * chart_.periods().u, j * chart_.periods().v}, position);
     }
   }
   return winding > 0;
 }
 
 // Counts the arcs that pass below the place.
-int FaceDomain::WindingAt(Vec2 uv) const {
+int FaceDomain::WindingAt(Vec2 uv, const Vec3& position) const {
   int winding = 0;
   for (size_t k = 0; k < boundary_.size(); ++k) {
     const UvArc& arc = boundary_[k];
-    if (!arc_boxes_[k].u.Contains(uv.u) || uv.v < arc_boxes_[k].v.low) continue;
-    if (uv.v > arc_boxes_[k].v.high) {
-      winding += Passage(arc.front(), arc.back(), kU, uv.u);
-      continue;
-    }
+    const bool is_near = reaches_[k].Contains(position);
+    if (!is_near && (!arc_boxes_[k].u.Contains(uv.u) || uv.v < arc_boxes_[k].v.low)) continue;
     for (int i = 0; i < arc.segment_count(); ++i) {
-      const int passage = Passage(arc.samples[i], arc.samples[i + 1], kU, uv.u);
-      if (passage == 0) continue;
-      const Interval span = Interval::Spanning(arc.samples[i].uv.v, arc.samples[i + 1].uv.v);
-      const double v = span.Contains(uv.v) ? arc.Crossing(chart_, i, kU, uv.u).uv.v : span.low;
-      if (v <= uv.v) winding += passage;
+      const UvSample &from = arc.samples[i], &to = arc.samples[i + 1];
+      winding += is_near ? PassagesBelow(chart_, arc, i, from, to, {0, uv, position})
+                         : ChordPassageBelow(from, to, uv);
     }
   }
   return winding * side();

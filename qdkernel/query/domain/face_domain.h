@@ -59,7 +59,7 @@ class FaceDomain {
 
  private:
   std::vector<Interval> StretchesAt(int direction, double value) const;
-  int WindingAt(Vec2 uv) const;
+  int WindingAt(Vec2 uv, const Vec3& position) const;
 
   Chart chart_;
   bool sense_;
@@ -67,6 +67,7 @@ class FaceDomain {
   std::vector<UvLoop> loops_;
   std::vector<UvArc> boundary_;
   std::vector<UvBox> arc_boxes_;
+  std::vector<Box3> reaches_;  // of the arcs
   UvBox extent_, box_;
   std::array<bool, 2> wraps_{};
 };
