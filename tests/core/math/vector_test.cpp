@@ -1,5 +1,7 @@
 #include "core/math/vector.h"
 
+#include <cstring>
+
 #include "core/math/box.h"
 #include "core/math/geometry/knots.h"
 #include "core/math/periodic.h"
@@ -58,17 +60,24 @@ TEST(Vector, RotatesClampsAndAverages) {
 TEST(ParamInterval, Relations) {
   using enum IntervalRelation;
   const auto bounded = [](double low, double high) { return ParamInterval{low, high}; };
-  const auto periodic = [](double period) { return ParamInterval{0, period, Periodicity::kPeriodic}; };
+  const auto periodic = [](double period) {
+    return ParamInterval{0, period, Periodicity::kPeriodic};
+  };
   const std::tuple<ParamInterval, ParamInterval, IntervalRelation> cases[] = {
-      {bounded(0, 1), bounded(1e-7, 1), kEqual},      {bounded(0.5, 0.8), bounded(0, 1), kFirstInside},
-      {bounded(0, 1), bounded(0.5, 0.8), kSecondInside}, {bounded(0, 1), bounded(0.5, 2), kOther},
-      {bounded(8, 9), periodic(6), kFirstInside},     {periodic(6), bounded(8, 9), kSecondInside},
-      {periodic(6), bounded(0, 9), kEqual},           {periodic(6), periodic(1), kEqual}};
+      {bounded(0, 1), bounded(1e-7, 1), kEqual},
+      {bounded(0.5, 0.8), bounded(0, 1), kFirstInside},
+      {bounded(0, 1), bounded(0.5, 0.8), kSecondInside},
+      {bounded(0, 1), bounded(0.5, 2), kOther},
+      {bounded(8, 9), periodic(6), kFirstInside},
+      {periodic(6), bounded(8, 9), kSecondInside},
+      {periodic(6), bounded(0, 9), kEqual},
+      {periodic(6), periodic(1), kEqual}};
   for (const auto& [a, b, relation] : cases) EXPECT_EQ(CompareParamIntervals(a, b, 1e-6), relation);
 }
 
 TEST(Periodic, WrapsWithTheSeamAtTheStart) {
-  for (auto [value, wrapped] : {std::pair{-23.0, 7.0}, {10.0, 0.0}, {-5e-12, -5e-12}, {1e15 + 3, 3.0}}) {
+  for (auto [value, wrapped] :
+       {std::pair{-23.0, 7.0}, {10.0, 0.0}, {-5e-12, -5e-12}, {1e15 + 3, 3.0}}) {
     WrapIntoPeriod(0, 10, value);
     EXPECT_DOUBLE_EQ(value, wrapped);
   }
@@ -115,8 +124,10 @@ TEST(Sorting, CarriesEachValuesCompanionAlong) {
     for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], original[positions[i]]);
   };
   expect_sorted(SortValuesWithTags, std::less());
-  expect_sorted([](auto& values, auto& tags) { return HeapSortWithIndices(values, tags, true); }, std::less());
-  expect_sorted([](auto& values, auto& tags) { return HeapSortWithIndices(values, tags, false); }, std::greater());
+  expect_sorted([](auto& values, auto& tags) { return HeapSortWithIndices(values, tags, true); },
+                std::less());
+  expect_sorted([](auto& values, auto& tags) { return HeapSortWithIndices(values, tags, false); },
+                std::greater());
 }
 
 TEST(Knots, MidpointsOfLongSpansAndValuesByPosition) {
