@@ -9,6 +9,7 @@
 
 #include "qk/attachment.h"
 #include "qk/attrib.h"
+#include "qk/blends.h"
 #include "qk/check.h"
 #include "qk/classes.h"
 #include "qk/conversion.h"
@@ -20,6 +21,7 @@
 #include "qk/entity.h"
 #include "qk/errors.h"
 #include "qk/euler.h"
+#include "qk/face_change.h"
 #include "qk/face_measures.h"
 #include "qk/facets.h"
 #include "qk/fitting.h"
