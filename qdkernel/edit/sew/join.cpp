@@ -45,6 +45,32 @@ void GiveRingVertex(Edge ring, Edge other) {
   if (ring.is_ring() && !other.is_ring()) SplitEdgeNear(ring, other.start().position());
 }
 
+// Holds the exact edges at a vertex to their stretches of curve while the vertex moves. The bounds
+// follow the vertex, and at a seam or past the other end they would jump to another stretch.
+class CourseKeeper {
+ public:
+  explicit CourseKeeper(Vertex vertex) {
+    for (const Edge edge : vertex.edges()) {
+      if (const auto course = OwnCourse(edge)) courses_.emplace_back(edge, *course);
+    }
+  }
+
+  void Restore() const {
+    for (const auto& [edge, before] : courses_) {
+      if (!edge.alive()) continue;
+      const Course now = *OwnCourse(edge);
+      const double change = std::abs(now.interval.length() - before.interval.length());
+      if (now.backwards != before.backwards || change > before.interval.length() / 2 ||
+          Dot(now.Tangent(now.At(0.5)), before.Tangent(before.At(0.5))) < 0) {
+        AttachCurve(edge, before.entity, before.sense, before.interval);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<Edge, Course>> courses_;
+};
+
 bool CanCollapse(Edge edge) {
   return std::ranges::all_of(edge.fins(),
                              [](Fin fin) { return fin.loop().fins().size() > kLeastFins; });
@@ -79,8 +105,10 @@ bool Joiner::Fuse(Vertex survivor, Vertex doomed, const EdgeMatch& match,
   std::erase_if(between, [&](Edge edge) {
     return edge.OtherVertex(doomed) != survivor || !IsNegligible(edge);
   });
+  const CourseKeeper keeper(doomed);
   if (between.empty()) {
     FuseVertices(survivor, doomed);
+    keeper.Restore();
     return true;
   }
   const Edge edge = between.front();
@@ -89,6 +117,7 @@ bool Joiner::Fuse(Vertex survivor, Vertex doomed, const EdgeMatch& match,
   }
   tracking.Deleted(edge);
   MergeVertices(edge, doomed);
+  keeper.Restore();
   return true;
 }
 
@@ -135,14 +164,18 @@ void Joiner::Settle(Vertex vertex) {
     const auto collapsible = std::ranges::find_if(
         swallowed, [&](Edge edge) { return IsNegligible(edge) && CanCollapse(edge); });
     if (collapsible == swallowed.end()) {
+      const CourseKeeper keeper(vertex);
       PlaceVertex(vertex, ball.centre);
+      keeper.Restore();
       vertex.set_precision(ball.radius);
       return;
     }
     const Vertex far = collapsible->OtherVertex(vertex);
     tracking_.Merged(vertex, far);
     tracking_.Deleted(*collapsible);
+    const CourseKeeper keeper(far);
     MergeVertices(*collapsible, far);
+    keeper.Restore();
   }
 }
 

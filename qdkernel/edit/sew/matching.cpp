@@ -18,6 +18,7 @@ namespace {
 
 // Faces that leave an edge at less than this angle to each other may be lying on each other.
 constexpr double kFoldAngle = 0.02;
+constexpr int kOverlapSamples = 4;
 // A face that ends within this many gaps of one side of a match is no more than the strip between.
 constexpr double kStripWidths = 2;
 
@@ -123,8 +124,10 @@ bool FacesOverlap(const EdgeMatch& match, double tolerance) {
   }
   // The faces of a knife edge leave it together too, but they part.
   const auto lies_on = [&](Face face, Face other) {
-    const std::optional<FacePoint> inside = InteriorPoint(face);
-    return inside && NearestOn(other, inside->position, tolerance);
+    const std::vector<FacePoint> inside = PointsInside(face, kOverlapSamples);
+    return !inside.empty() && std::ranges::all_of(inside, [&](const FacePoint& point) {
+      return NearestOn(other, point.position, tolerance).has_value();
+    });
   };
   return lies_on(first, second) || lies_on(second, first);
 }

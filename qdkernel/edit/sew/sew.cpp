@@ -47,10 +47,15 @@ class Orientations {
     agreeing_ = DisjointSets(2 * sheets_.size());
   }
 
+  // Whether the earlier matches have put the two sheets together just as this one would.
+  bool Confirm(const EdgeMatch& match) {
+    const auto [first, second] = Elements(match);
+    return agreeing_.Find(first) == agreeing_.Find(second);
+  }
+
   // False if the match contradicts the earlier ones.
   bool Accept(const EdgeMatch& match) {
-    const int first = Element(SheetOf(match.survivor), false);
-    const int second = Element(SheetOf(match.doomed), !match.fins_opposed());
+    const auto [first, second] = Elements(match);
     if (agreeing_.Find(first) == agreeing_.Find(Turned(second))) return false;
     agreeing_.Unite(first, second);
     agreeing_.Unite(Turned(first), Turned(second));
@@ -73,6 +78,10 @@ class Orientations {
   static int Element(int sheet, bool turned) { return 2 * sheet + turned; }
   static int Turned(int element) { return element ^ 1; }
   int SheetOf(Edge edge) const { return sheet_of_.at(edge.first_fin().face()); }
+  std::pair<int, int> Elements(const EdgeMatch& match) const {
+    return {Element(SheetOf(match.survivor), false),
+            Element(SheetOf(match.doomed), !match.fins_opposed())};
+  }
 
   std::vector<std::vector<Face>> sheets_;
   std::unordered_map<Face, int> sheet_of_;
@@ -119,8 +128,10 @@ class Sewer {
     problems_.push_back({kind, {match.survivor, match.doomed}});
   }
 
-  // The matches of the group that are to be joined; no edge is in two.
-  std::vector<EdgeMatch> Choose(const MatchGroup& group, double tolerance, Orientations& ways_up) {
+  // The matches of the group that are to be joined; no edge is in two. One whose faces lie on each
+  // other goes to `folds` instead.
+  std::vector<EdgeMatch> Choose(const MatchGroup& group, double tolerance, Orientations& ways_up,
+                                std::vector<EdgeMatch>& folds) {
     const bool ambiguous = group.edges.size() > 2;
     if (ambiguous) problems_.push_back({QK_sew_problem_ambiguous, group.edges});
     if (ambiguous && ambiguity_ == Ambiguity::kLeave) return {};
@@ -131,7 +142,7 @@ class Sewer {
       if (std::ranges::any_of(chosen, rivals) || AreSidesOfStrip(match)) continue;
       if (ambiguity_ == Ambiguity::kClearest && !IsClear(match, group)) continue;
       if (FacesOverlap(match, tolerance)) {
-        if (!ambiguous) Report(QK_sew_problem_overlap, match);
+        if (!ambiguous) folds.push_back(match);
       } else if (!ways_up.Accept(match)) {
         if (!ambiguous) Report(QK_sew_problem_orientation, match);
       } else {
@@ -160,9 +171,17 @@ class Sewer {
     if (groups.empty()) return;
 
     Orientations ways_up(bodies_);
-    std::vector<EdgeMatch> matches;
+    std::vector<EdgeMatch> matches, folds;
     for (const MatchGroup& group : groups) {
-      for (const EdgeMatch& match : Choose(group, tolerance, ways_up)) matches.push_back(match);
+      std::ranges::copy(Choose(group, tolerance, ways_up, folds), std::back_inserter(matches));
+    }
+    // A fold that the rest of the shell bears out is a thin fin of the part, not a stray sheet.
+    for (const EdgeMatch& fold : folds) {
+      if (ways_up.Confirm(fold)) {
+        matches.push_back(fold);
+      } else {
+        Report(QK_sew_problem_overlap, fold);
+      }
     }
     ways_up.TurnSheets();
     UniteBodies(matches);

@@ -2,7 +2,9 @@
 
 #include "qdkernel/entry/results.h"
 #include "qdkernel/entry/topol/arguments.h"
+#include "qdkernel/geom/curves/bcurve.h"
 #include "qdkernel/topol/attachment.h"
+#include "qdkernel/topol/ownership.h"
 #include "qdkernel/topol/shells.h"
 #include "qk/unchecked.h"
 
@@ -246,5 +248,22 @@ QK_ERROR_code_t QK_SHELL_force_merge(QK_SHELL_t shell, QK_SHELL_t other) {
     Require(doomed != survivor && doomed.region() == survivor.region(), QK_ERROR_unsuitable_entity,
             other);
     MergeShells(survivor, doomed);
+  });
+}
+
+QK_ERROR_code_t QK_BODY_force_shift(QK_BODY_t body, QK_VECTOR_t offset) {
+  return Entry(__func__, [&] {
+    const Transform shift{.translation = FromApi(offset)};
+    for (const GeomEntity geom : WithDependents(Arg<Body>(body).geometry())) {
+      if (const PointEntity point = geom.As<PointEntity>()) {
+        point.set_position(shift.Apply(point.position()));
+        continue;
+      }
+      const ShapeEntity shape = geom.As<ShapeEntity>();
+      const Geometry& value = *shape.geometry();
+      if (value.As<BCurve>() && value.As<BCurve>()->data().dimension == 2) continue;
+      // Its dependents have moved already.
+      shape.SetValue(value.Transformed(shift)->With(value.Dependents()));
+    }
   });
 }

@@ -18,4 +18,7 @@ QK_ERROR_code_t QK_EDGE_force_curve_nmnl(QK_EDGE_t edge, QK_CURVE_t curve,
 /* Moves all that `other` holds into `shell`, of the same region, and deletes `other`. */
 QK_ERROR_code_t QK_SHELL_force_merge(QK_SHELL_t shell, QK_SHELL_t other);
 
+/* Moves a body with all its geometry, as a faulty exporter might. Attributes do not follow. */
+QK_ERROR_code_t QK_BODY_force_shift(QK_BODY_t body, QK_VECTOR_t offset);
+
 QK_END_DECLS

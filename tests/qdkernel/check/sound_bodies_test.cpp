@@ -1,0 +1,73 @@
+#include <gmock/gmock.h>
+
+#include "qk/check.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/models.h"
+
+namespace support {
+namespace {
+
+using testing::IsEmpty;
+
+TEST(Checker, PassesSoundShapes) {
+  for (const Tag body :
+       {MakeBlock(0.01), MakeBlock(1e-6, {0.5, 0.5, 0.5}), MakeCylinder(1, 2), MakeCone(0, 1, 0.5),
+        MakeCone(1, 1, 0.5), MakeSphere(1), MakeTorus(2, 1), MakeDisc(1), MakeGridSheet(3, 3, 1),
+        MakeDrilledBlock(1, 0.2), MakeFilletedBlock(1, 0.2)}) {
+    EXPECT_THAT(FaultsOf(body), IsEmpty()) << TextOf(body);
+  }
+}
+
+TEST(Checker, StopsAtTheLimitAndRefusesAStrayToken) {
+  const Tag sheet = MakePolygon({{0, 0, 0}, {499, 0, 0}, {0, 1, 0}});
+  for (const Tag vertex : VerticesOf(sheet)) ShiftVertex(vertex, {0, 0, 1});
+  QK_BODY_check_o_t options = QK_BODY_check_o_default();
+  options.max_faults = 2;
+  int count = 0;
+  EXPECT_OK(QK_BODY_check(sheet, &options, &count, nullptr));
+  EXPECT_EQ(count, 2);
+  options.loops = QK_check_shells_yes;
+  EXPECT_EQ(QK_BODY_check(sheet, &options, &count, nullptr), QK_ERROR_bad_option);
+}
+
+// The faults that the real models really have, each confirmed by measuring it.
+const std::map<std::string, std::map<int, int>> kKnownFaults{
+    // Four faces with creases of 3e-5, and four edges across them.
+    {"solids/crank-arm.qx", {{QK_check_tangent_break, 8}}},
+    {"splines/crank-arm.qx", {{QK_check_tangent_break, 8}}},
+    // Fin curves with kinks of 2e-4 to 3e-4.
+    {"solids/engine-block.qx", {{QK_check_not_smooth, 2}}},
+    {"splines/engine-block.qx", {{QK_check_not_smooth, 2}}},
+    {"solids/link-rods.qx", {{QK_check_not_smooth, 22}}},   // up to 0.04
+    {"splines/frame.qx", {{QK_check_not_smooth, 4}}},       // 0.014
+    {"splines/pump-cover.qx", {{QK_check_not_smooth, 1}}},  // 5e-8
+    // A face that is in one place narrower than its edge's precision.
+    {"faces/bearing.qx", {{QK_check_fins_touch, 1}}},
+    // Three holes that each have one side on the outer loop.
+    {"faces/transistor.qx", {{QK_check_fins_touch, 9}}},
+};
+
+TEST(Checker, FindsOnlyTheKnownFaultsOfTheRealModels) {
+  for (const char* folder : {"solids", "splines", "faces"}) {
+    for (const std::string& model : ModelsIn(folder)) {
+      std::map<int, int> found;
+      for (const Tag body : ReceiveBodies(model)) {
+        for (const int state : FaultsOf(body)) ++found[state];
+      }
+      const auto known = kKnownFaults.find(model);
+      EXPECT_EQ(found, known == kKnownFaults.end() ? decltype(found)() : known->second) << model;
+    }
+  }
+}
+
+TEST(Checker, ComesToAnEndOnSuspectModels) {
+  for (const std::string& model : ModelsIn("suspect")) {
+    for (const Tag body : ReceiveBodies(model)) {
+      EXPECT_THAT(FaultsOf(body), testing::Not(testing::Contains(QK_check_failed))) << model;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace support

@@ -1,0 +1,248 @@
+#include "qk/sew.h"
+
+#include <gmock/gmock.h>
+
+#include "qdkernel.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/linkage.h"
+#include "tests/support/models.h"
+#include "tests/support/sheets.h"
+
+namespace support {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Pair;
+using testing::SizeIs;
+
+struct Sewn {
+  Tags sewn, unsewn;
+  std::vector<std::pair<int, Tags>> problems;
+};
+
+Sewn Sew(const Tags& bodies, double tolerance,
+         const QK_BODY_sew_bodies_o_t& options = QK_BODY_sew_bodies_o_default()) {
+  int n_sewn = 0, n_unsewn = 0, n_problems = 0;
+  Tag *sewn = nullptr, *unsewn = nullptr;
+  QK_BODY_sew_problem_t* problems = nullptr;
+  EXPECT_OK(QK_BODY_sew_bodies(bodies.size(), bodies.data(), tolerance, &options, &n_sewn, &sewn,
+                               &n_unsewn, &unsewn, &n_problems, &problems));
+  Sewn result{Take(n_sewn, sewn), Take(n_unsewn, unsewn)};
+  for (const auto& problem : Take(n_problems, problems)) {
+    result.problems.emplace_back(problem.problem, Take(problem.n_edges, problem.edges));
+  }
+  return result;
+}
+
+// The one solid that the sheets must give.
+Tag SewSolid(const Tags& sheets, double tolerance, double volume, double accuracy = 1e-4) {
+  QK_BODY_sew_bodies_o_t options = QK_BODY_sew_bodies_o_default();
+  options.allow_disjoint = QK_LOGICAL_true;
+  options.ambiguous = QK_sew_ambiguous_nearest;
+  const Sewn result = Sew(sheets, tolerance, options);
+  EXPECT_THAT(result.sewn, ElementsAre(sheets.front()));
+  EXPECT_THAT(result.unsewn, IsEmpty());
+  EXPECT_THAT(result.problems, IsEmpty());
+  const Tag body = sheets.front();
+  EXPECT_TRUE(IsLinked(body));
+  EXPECT_EQ(BodyTypeOf(body), QK_BODY_type_solid);
+  if (BodyTypeOf(body) == QK_BODY_type_solid) {
+    EXPECT_NEAR(VolumeOf(body), volume, accuracy * volume);
+  }
+  return body;
+}
+
+// The sides of the unit cube without its top, each drawn in by `gap` all round.
+Tags OpenCube(double gap) {
+  const double a = gap, b = 1 - gap;
+  Tags sheets{MakePolygon({{a, a, 0}, {b, a, 0}, {b, b, 0}, {a, b, 0}})};
+  for (const double side : {0, 1}) {
+    sheets.push_back(MakePolygon({{side, a, a}, {side, b, a}, {side, b, b}, {side, a, b}}));
+    sheets.push_back(MakePolygon({{a, side, a}, {b, side, a}, {b, side, b}, {a, side, b}}));
+  }
+  return sheets;
+}
+
+Tags With(Tags tags, const Tags& more) {
+  tags.insert(tags.end(), more.begin(), more.end());
+  return tags;
+}
+
+TEST(Sew, BridgesGapsWithTolerantEdges) {
+  const Tag cube = SewSolid(With(OpenCube(1e-5), {MakeRectangle(1, 1, {0, 0, 1})}), 1e-4, 1);
+  EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+  for (const Tag edge : EdgesOf(cube)) EXPECT_NEAR(PrecisionOf(edge), 1.5e-5, 0.6e-5);
+}
+
+TEST(Sew, SplitsEdgesAtJunctions) {
+  const Tags top{MakeRectangle(0.3, 1, {0, 0, 1}), MakeRectangle(0.7, 0.5, {0.3, 0, 1}),
+                 MakeRectangle(0.7, 0.5, {0.3, 0.5, 1})};
+  const Tag cube = SewSolid(With(OpenCube(0), top), 1e-6, 1);
+  EXPECT_EQ(CountsOf(cube), (Counts{8, 18, 12}));
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+  for (const Tag edge : EdgesOf(cube)) EXPECT_EQ(PrecisionOf(edge), QK_EXACT_PRECISION);
+}
+
+TEST(Sew, CollapsesAnEdgeThatOnlyOneSideHas) {
+  const Tag top =
+      MakePolygon({{0, 0, 1}, {1, 0, 1}, {1, 1 - 1e-5, 1}, {1 - 1e-5, 1, 1}, {0, 1, 1}});
+  const Tag cube = SewSolid(With(OpenCube(0), {top}), 1e-4, 1);
+  EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+}
+
+TEST(Sew, JoinsRingsWhereverTheyHaveVertices) {
+  const Tags sheets = TakeApart(MakeCylinder(1, 2));
+  for (double side = 1; const Tag sheet : sheets) {
+    if (EdgesOf(sheet).size() == 2) side = -1;
+    const Tag ring = EdgeNear(sheet, {0, 0, 0});
+    if (MiddleOf(ring).z > 0) continue;
+    Tag vertex = 0, edge = 0;
+    EXPECT_OK(QK_EDGE_imprint_point(ring, MakePoint({0, side, 0}), &vertex, &edge));
+    side = 1;
+  }
+  const Tag solid = SewSolid(sheets, 1e-6, 2 * std::numbers::pi);
+  EXPECT_EQ(CountsOf(solid), (Counts{3, 3, 2}));
+  EXPECT_THAT(FaultsOf(solid), IsEmpty());
+}
+
+TEST(Sew, MakesAVoidOfAShellInsideAnother) {
+  const Tags sheets = With(TakeApart(MakeBlock(3)), TakeApart(MakeBlock(1, {1, 1, 1})));
+  const Sewn result = Sew(sheets, 1e-6);
+  ASSERT_THAT(result.sewn, SizeIs(1));
+  EXPECT_NEAR(VolumeOf(result.sewn[0]), 26, 1e-9);
+  EXPECT_THAT(FaultsOf(result.sewn[0]), IsEmpty());
+}
+
+TEST(Sew, SetsDuplicatesAsideOnRequest) {
+  const Tag top = MakeRectangle(1, 1, {0, 0, 1}), twin = MakeRectangle(1, 1, {0, 0, 1 + 1e-7});
+  QK_BODY_sew_bodies_o_t options = QK_BODY_sew_bodies_o_default();
+  options.duplicates = QK_sew_duplicates_remove;
+  const Sewn result = Sew(With(OpenCube(0), {top, twin}), 1e-6, options);
+  ASSERT_THAT(result.sewn, SizeIs(1));
+  EXPECT_EQ(BodyTypeOf(result.sewn[0]), QK_BODY_type_solid);
+  EXPECT_THAT(result.unsewn, ElementsAre(twin));
+}
+
+TEST(Sew, ReportsOrResolvesAmbiguousEdges) {
+  const auto three_on_one_edge = [] {
+    return Tags{MakeRectangle(1, 1), MakeRectangle(1, 1, {1 + 1e-6, 0, 0}),
+                MakePolygon({{1, 0, 5e-5}, {1, 1, 5e-5}, {1, 1, 1}, {1, 0, 1}})};
+  };
+  const Sewn left = Sew(three_on_one_edge(), 1e-4);
+  EXPECT_THAT(left.sewn, IsEmpty());
+  EXPECT_THAT(left.problems, ElementsAre(Pair(QK_sew_problem_ambiguous, SizeIs(3))));
+
+  const std::array rising{1e-5, 1e-4};
+  std::array<QK_BODY_sew_bodies_o_t, 3> ways;
+  ways.fill(QK_BODY_sew_bodies_o_default());
+  ways[0].ambiguous = QK_sew_ambiguous_clearest;
+  ways[1].ambiguous = QK_sew_ambiguous_nearest;
+  ways[2].n_tolerances = rising.size();
+  ways[2].tolerances = rising.data();
+  for (const QK_BODY_sew_bodies_o_t& options : ways) {
+    const Tags sheets = three_on_one_edge();
+    const Sewn resolved = Sew(sheets, 1e-4, options);
+    EXPECT_THAT(resolved.sewn, ElementsAre(sheets[0]));
+    EXPECT_THAT(resolved.unsewn, ElementsAre(sheets[2]));
+  }
+}
+
+TEST(Sew, NeitherCrushesASliverNorFoldsSheetsOntoEachOther) {
+  const Tag sliver = MakeRectangle(1, 1e-5);
+  EXPECT_THAT(Sew({sliver}, 1e-4).unsewn, ElementsAre(sliver));
+
+  const Sewn folded =
+      Sew({MakeRectangle(1, 1), MakePolygon({{0, 0, 0}, {1, 0, 0}, {0.5, 0.5, 0}})}, 1e-6);
+  EXPECT_THAT(folded.problems, ElementsAre(Pair(QK_sew_problem_overlap, SizeIs(2))));
+}
+
+TEST(Sew, PutsEveryRealSolidTogetherAgain) {
+  for (const char* folder : {"solids", "splines"}) {
+    for (const std::string& model : ModelsIn(folder)) {
+      SCOPED_TRACE(model);
+      const Tag original = ReceiveModel(model);
+      const Tag solid = SewSolid(TakeApart(original), 1e-7, ReferenceOf(model).volume, 2e-4);
+      EXPECT_EQ(CountsOf(solid), CountsOf(original));
+      EXPECT_LE(FaultsOf(solid).size(), FaultsOf(original).size());
+    }
+  }
+}
+
+TEST(Sew, ClosesTheGapsBetweenScatteredRealFaces) {
+  const double tolerance = 1e-5;
+  for (const std::string& model : ModelsIn("solids")) {
+    SCOPED_TRACE(model);
+    const Tag original = ReceiveModel(model);
+    const Tags sheets = TakeApart(original);
+    Scatter(sheets, tolerance / 5);
+    const Reference reference = ReferenceOf(model);
+    const Tag solid = SewSolid(sheets, tolerance, reference.volume,
+                               tolerance * reference.area / reference.volume);
+    EXPECT_EQ(FacesOf(solid).size(), FacesOf(original).size());
+  }
+}
+
+TEST(Sew, LeavesFewFreeEdgesInExchangedFaces) {
+  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  const std::array rising{1e-8, 1e-7, 3e-7, 1e-6, 3e-6, 1e-5};
+  QK_BODY_sew_bodies_o_t options = QK_BODY_sew_bodies_o_default();
+  options.n_tolerances = rising.size();
+  options.tolerances = rising.data();
+  for (const auto& [model, most] :
+       {std::pair{"faces/bearing.qx", 25}, {"faces/transistor.qx", 7}}) {
+    const Sewn result = Sew(ReceiveBodies(model), rising.back(), options);
+    int free_edges = 0;
+    for (const Tag body : With(result.sewn, result.unsewn)) {
+      for (const Tag edge : EdgesOf(body)) free_edges += FinsOf(edge).size() == 1;
+    }
+    EXPECT_LE(free_edges, most) << model;
+  }
+}
+
+TEST(Knit, JoinsBodiesAndTurnsTheSecondOver) {
+  const Tag first = MakeRectangle(1, 1);
+  const Tag second = MakePolygon({{1.001, 0, 0}, {1.001, 1, 0}, {2, 1, 0}, {2, 0, 0}});
+  const Tag edge = EdgeNear(first, {1, 0.5, 0}), match = EdgeNear(second, {1, 0.5, 0});
+  const QK_BODY_knit_pattern_t pattern{1, &edge, &match};
+  QK_BODY_knit_result_t result{};
+  ASSERT_EQ(QK_BODY_apply_knit_pattern(first, &pattern, nullptr, &result), QK_ERROR_none);
+  EXPECT_EQ(result.status, QK_knit_done);
+  EXPECT_FALSE(IsAlive(second) || IsAlive(match));
+  EXPECT_EQ(CountsOf(first), (Counts{2, 7, 6}));
+  EXPECT_NEAR(PrecisionOf(edge), 1.1e-3, 1e-4);
+  EXPECT_THAT(FaultsOf(first), IsEmpty());
+}
+
+TEST(Knit, ClosesOverAFaceInTwoCalls) {
+  const double width = 1e-4;
+  const Tag prism = MakePrism({{0, 0}, {1, 0}, {1, 1 - width}, {1 - width, 1}, {0, 1}}, 1);
+  const Tag chamfer = FacesOf(prism)[2];
+  const auto knit = [&](const Tags& edges, const Tags& matches) {
+    EXPECT_OK(QK_BODY_knit(prism, edges.size(), edges.data(), matches.data(), nullptr, nullptr));
+    EXPECT_TRUE(IsLinked(prism));
+  };
+  Tags halves, other_halves;
+  for (const double z : {0, 1}) {
+    const QK_VECTOR_t middle{1 - width / 2, 1 - width / 2, z};
+    Tag vertex = 0;
+    halves.push_back(EdgeNear(chamfer, middle));
+    EXPECT_OK(QK_EDGE_imprint_point(halves.back(), MakePoint(middle), &vertex,
+                                    &other_halves.emplace_back()));
+  }
+  const Tag side = EdgeNear(chamfer, {1, 1 - width, 0.5}),
+            other = EdgeNear(chamfer, {1 - width, 1, 0.5});
+  StripGeometry(chamfer);
+  knit({side}, {other});
+  ASSERT_TRUE(IsAlive(chamfer));
+  knit(halves, other_halves);
+  EXPECT_FALSE(IsAlive(chamfer));
+  EXPECT_EQ(FacesOf(prism).size(), 6);
+  EXPECT_EQ(BodyTypeOf(prism), QK_BODY_type_solid);
+}
+
+}  // namespace
+}  // namespace support
