@@ -9,7 +9,7 @@ struct EdgeRepair {
   bool changed = false;
 };
 
-// Makes the edge consistent with its faces and vertices, moving no curve and raising no precision
+// Makes the edge consistent with its faces and vertices, leaving no gap and raising no precision
 // beyond `tolerance`. A sound edge is left alone. A faulty exact one is intersected afresh if
 // `may_discard_curve`, and otherwise, or failing that, made tolerant. Changes nothing unless done.
 EdgeRepair RepairEdge(Edge edge, double tolerance, bool may_discard_curve);

@@ -17,6 +17,9 @@ constexpr int kLeastHalvings = 1;
 constexpr int kMaxHalvingsForBreaks = 10;
 constexpr int kMaxHalvings = 48;
 
+// Along a crease the normal never steadies, so a cell may only go deeper than that so many times.
+constexpr int kMaxDeepDivisions = 2000;
+
 // How much longer than its chord a part of a simple cell can be.
 constexpr double kLengthOverChord = 1.1;
 
@@ -43,6 +46,7 @@ class CurveSurfaceScan {
     piece_ = cell.part();
     const size_t first = sightings.size();
     all_near_ = true;
+    deep_divisions_ = 0;
     const SurfaceProbe low = Sample(piece_.low), high = Sample(piece_.high);
     Divide(low, high, 0);
     if (!all_near_) return;
@@ -97,7 +101,10 @@ class CurveSurfaceScan {
     const double travel = Travel(low, high);
     if (!(low.touch.distance + high.touch.distance <= travel + 2 * tolerance_)) return;
     const SurfaceProbe mid = Sample((low.touch.t + high.touch.t) / 2);
-    const bool settled = halvings >= kMaxHalvings || travel <= tolerance_ ||
+    if (halvings >= kMaxHalvingsForBreaks) ++deep_divisions_;
+    const bool exhausted = halvings >= kMaxHalvings || (halvings >= kMaxHalvingsForBreaks &&
+                                                        deep_divisions_ > kMaxDeepDivisions);
+    const bool settled = exhausted || travel <= tolerance_ ||
                          (halvings >= kLeastHalvings && IsSteady(low, mid, halvings) &&
                           IsSteady(mid, high, halvings));
     if (settled) {
@@ -134,6 +141,7 @@ class CurveSurfaceScan {
   const Surface& surface_;
   double tolerance_;
   double feature_size_;
+  int deep_divisions_ = 0;
   Interval piece_;         // of the cell being scanned
   bool all_near_ = false;  // whether all its samples were within the tolerance
 };

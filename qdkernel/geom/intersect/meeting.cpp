@@ -1,13 +1,9 @@
 #include "qdkernel/geom/intersect/meeting.h"
 
-#include "qdkernel/geom/intersect/surface_surface.h"
-#include "qdkernel/geom/numeric/linear_algebra.h"
-
 namespace qk {
 namespace {
 
 constexpr int kMaxIterations = 30;
-constexpr double kConverged = 1e-12;
 
 constexpr int kLeastChecks = 4;
 constexpr int kChecksPerBreak = 4;
@@ -21,11 +17,6 @@ constexpr double kFlatCurvature = 1e-6;
 
 // The angle within which normals count as agreeing.
 constexpr double kCommonNormalSine = 1e-5;
-
-// What is left of `residual` after forgiving `slack` of it.
-double Excess(double residual, double slack) {
-  return std::copysign(std::max(std::abs(residual) - slack, 0.0), residual);
-}
 
 // The two tangent planes, oriented alike, as their mean and their difference.
 struct Wedge {
@@ -51,7 +42,7 @@ struct Wedge {
     if (opening < kAngularResolution) return {};
     const double slack = opening < kGrazingSine ? grazing_slack * (1 - opening / kGrazingSine) : 0;
     return spread / opening *
-           std::clamp(-Excess(height_difference, slack) / opening, -limit, limit);
+           std::clamp(-BeyondSlack(height_difference, slack) / opening, -limit, limit);
   }
 };
 
@@ -102,7 +93,7 @@ Meeting SurfacePair::Settle(const Meeting& start, double reach, double slack) co
   for (int i = 0; i < kMaxIterations; ++i) {
     const Wedge wedge(present);
     const Vec3 step = wedge.StepToMidSurface() + wedge.StepToCrossing(reach, slack);
-    if (!(Norm(step) > kConverged)) break;
+    if (!(Norm(step) > kSettledStep)) break;
     present = Measure(present.point + step, present);
     if (Distance(present.point, start.point) > 2 * reach + kLinearResolution) break;
     if (present.gap() < best.gap()) best = present;
@@ -176,86 +167,10 @@ std::optional<Tangency> SurfacePair::SettleTangent(const Meeting& start, double 
       present = PulledInside(present);
       break;
     }
-    if (Norm(step) <= kConverged) break;
+    if (Norm(step) <= kSettledStep) break;
   }
   if (Norm(present.crossing()) > kCommonNormalSine) return std::nullopt;
   return result;
-}
-
-namespace {
-
-struct Standing {
-  CommonPoint common;
-  std::vector<Foot> feet;
-};
-
-Standing StandingAt(std::span<const Surface* const> surfaces, const Vec3& point,
-                    std::span<const Foot> hints) {
-  Standing standing{{point}};
-  for (size_t i = 0; i < surfaces.size(); ++i) {
-    standing.feet.push_back(hints.empty() ? FootOn(*surfaces[i], point)
-                                          : FootOn(*surfaces[i], point, hints[i].uv));
-    standing.common.gap = std::max(standing.common.gap, standing.feet.back().distance);
-  }
-  return standing;
-}
-
-// The least-squares step onto all tangent planes: the part that they fix firmly, and the part in
-// directions along which they nearly all run.
-struct CommonStep {
-  Vec3 firm, loose;
-};
-
-CommonStep StepOntoPlanes(const Vec3& point, std::span<const Foot> feet) {
-  std::array<double, 9> normal_matrix{};
-  Vec3 pull;
-  const auto add_plane = [&](const Vec3& normal, const Vec3& through) {
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) normal_matrix[3 * i + j] += normal[i] * normal[j];
-    }
-    pull += normal * Dot(through - point, normal);
-  };
-  for (const Foot& foot : feet) {
-    add_plane(foot.normal, foot.position);
-    if (foot.square()) continue;
-    add_plane(Normalised(Rejection(point - foot.position, foot.normal)), foot.position);
-  }
-
-  CommonStep step;
-  for (const Eigenpair& pair : SymmetricEigenpairs(normal_matrix, 3)) {
-    if (pair.value < kEpsilon * kMaxIterations) continue;
-    const Vec3 direction{pair.vector[0], pair.vector[1], pair.vector[2]};
-    const double firmness = std::sqrt(pair.value);
-    const double residual = Dot(pull, direction) / firmness;
-    if (firmness >= kGrazingSine) {
-      step.firm += direction * (residual / firmness);
-    } else {
-      step.loose += direction * (Excess(residual, kGrazingSlack) / firmness);
-    }
-  }
-  return step;
-}
-
-}  // namespace
-
-CommonPoint FindCommonPoint(std::span<const Surface* const> surfaces, const Vec3& guess) {
-  // A slide is taken only if it does away with this much of the gap.
-  constexpr double kWorthSliding = 0.5;
-  Standing present = StandingAt(surfaces, guess, {});
-  CommonPoint best = present.common;
-  for (int i = 0; i < kMaxIterations && best.gap > kConverged; ++i) {
-    const Vec3 point = present.common.point;
-    const CommonStep step = StepOntoPlanes(point, present.feet);
-    Standing next = StandingAt(surfaces, point + step.firm, present.feet);
-    if (NormSquared(step.loose) > 0) {
-      Standing slid = StandingAt(surfaces, point + step.firm + step.loose, present.feet);
-      if (slid.common.gap < kWorthSliding * next.common.gap) next = std::move(slid);
-    }
-    present = std::move(next);
-    if (present.common.gap < best.gap) best = present.common;
-    if (!(Distance(present.common.point, point) > kConverged)) break;
-  }
-  return best;
 }
 
 }  // namespace qk

@@ -23,6 +23,14 @@ inline constexpr double kTouchingSine = 1e-3;
 // The gap that grazing surfaces are ordinarily allowed to keep.
 inline constexpr double kGrazingSlack = 2e-9;
 
+// A step shorter than this ends an iteration.
+inline constexpr double kSettledStep = 1e-12;
+
+// What is left of `residual` after forgiving `slack` of it.
+inline double BeyondSlack(double residual, double slack) {
+  return std::copysign(std::max(std::abs(residual) - slack, 0.0), residual);
+}
+
 struct Meeting {
   Vec3 point;
   std::array<Foot, 2> feet;

@@ -98,7 +98,7 @@ QK_ERROR_code_t QK_EDGE_reset_precision_2(QK_EDGE_t edge,
 typedef struct {
   int o_t_version;                /* 3 */
   QK_LOGICAL_t reserved_1;        /* the library's second flag; no effect */
-  double tolerance;               /* the most that a curve may move or a precision may become */
+  double tolerance;               /* the widest gap that a precision may be raised to cover */
   QK_LOGICAL_t may_discard_curve; /* the library's first flag; false keeps a nominal curve */
   QK_LOGICAL_t reserved_2;        /* true; no effect */
 } QK_EDGE_repair_o_t;
