@@ -44,15 +44,30 @@ std::vector<UvArc> TraceFins(const Chart& chart, std::vector<Fin> fins) {
   return arcs;
 }
 
-// The pole along which the loop goes from one arc to the next, or null.
-const Pole* PoleBetween(const UvArc& before, const UvArc& after) {
-  constexpr double kMeetingFraction = 0.1;
-  const Pole* pole = before.end_pole ? before.end_pole : after.start_pole;
-  if (!pole || !before.plan || !after.plan) return pole;
-  const double miss = Distance(before.back().position, pole->position);
-  const double gap = Distance(before.back().position, after.front().position);
-  const bool meet_beside_pole = miss > kLinearResolution && gap < kMeetingFraction * miss;
-  return meet_beside_pole ? nullptr : pole;
+// From where an arc comes to a pole, and how doubtful that is, in turns.
+struct Approach {
+  Vec2 uv;
+  double doubt;
+};
+
+// Inside the ball of its vertex an arc may swing anywhere round the pole, so it is judged from a
+// place that is far from the pole beside the ball, yet near beside the arc.
+Approach ApproachOf(const Chart& chart, const UvArc& arc, bool at_end, const Pole& pole) {
+  const int last = arc.segment_count();
+  const auto sample = [&](int k) -> const UvSample& { return arc.samples[at_end ? last - k : k]; };
+  const auto distance = [&](int k) { return Distance(sample(k).position, pole.position); };
+  const Vertex vertex = at_end ? arc.fin.end() : arc.fin.start();
+  const double ball = std::max(distance(0), vertex ? vertex.precision() : arc.fin.edge().precision());
+  double size = 0;
+  for (int k = 0; k <= last; ++k) size = std::max(size, distance(k));
+  if (size <= ball) return {sample(0).uv, kDoubtfulTurn};
+
+  const double wanted = std::sqrt(ball * size);
+  int k = 1;
+  while (k < last && distance(k) < wanted) ++k;
+  const double fraction = (wanted - distance(k - 1)) / (distance(k) - distance(k - 1));
+  const double t = std::lerp(sample(k - 1).t, sample(k).t, fraction);
+  return {arc.At(chart, t).uv, std::max(kDoubtfulTurn, ball / wanted / kPi)};
 }
 
 // Joins traced arcs into a continuous loop.
@@ -70,7 +85,7 @@ class Linker {
       loop.arcs.push_back(std::move(arcs[i]));
       const bool is_last = i + 1 == arcs.size();
       const UvArc& after = is_last ? loop.arcs.front() : arcs[i + 1];
-      const Pole* pole = PoleBetween(loop.arcs.back(), after);
+      const Pole* pole = loop.arcs.back().end_pole ? loop.arcs.back().end_pole : after.start_pole;
       const std::array<int, 2> turns = TurnsBetween(loop.arcs.back(), after, pole);
       const Vec2 shift{turns[kU] * chart_.periods().u, turns[kV] * chart_.periods().v};
       const UvSample from = loop.arcs.back().back();
@@ -94,16 +109,27 @@ class Linker {
     for (const int direction : {kU, kV}) {
       const double period = chart_.periods()[direction];
       if (period == 0) continue;
-      const double behind = (before.back().uv[direction] - after.front().uv[direction]) / period;
-      turns[direction] = static_cast<int>(std::lround(behind));
-      if (!pole || pole->direction == direction) continue;
-      // Along a side of the chart the face is on the inside, which settles the way round.
-      const int heading = side_ * (pole->at_high_end == (pole->direction == kU) ? 1 : -1);
-      const double step = heading * (turns[direction] - behind);
-      const bool goes_round = std::abs(step) < kDoubtfulTurn ? Guess(before, after, step) : step < 0;
-      if (goes_round) turns[direction] += heading;
+      if (pole && pole->direction != direction) {
+        turns[direction] = TurnsAlong(*pole, before, after);
+      } else {
+        const double behind = before.back().uv[direction] - after.front().uv[direction];
+        turns[direction] = static_cast<int>(std::lround(behind / period));
+      }
     }
     return turns;
+  }
+
+  // Along a side of the chart the face is on the inside, which settles the way round.
+  int TurnsAlong(const Pole& pole, const UvArc& before, const UvArc& after) {
+    const int along = 1 - pole.direction;
+    const Approach in = ApproachOf(chart_, before, /*at_end=*/true, pole);
+    const Approach out = ApproachOf(chart_, after, /*at_end=*/false, pole);
+    const double behind = (in.uv[along] - out.uv[along]) / chart_.periods()[along];
+    const int turns = static_cast<int>(std::lround(behind));
+    const int heading = side_ * (pole.at_high_end == (pole.direction == kU) ? 1 : -1);
+    const double step = heading * (turns - behind);
+    const bool is_doubtful = std::abs(step) < std::max(in.doubt, out.doubt);
+    return (is_doubtful ? Guess(before, after, step) : step < 0) ? turns + heading : turns;
   }
 
   // Whether arcs that reach a pole together have the whole surface between them.

@@ -177,6 +177,23 @@ TEST(Domain, FollowsARingThroughAndPastThePoles) {
   }
 }
 
+TEST(Domain, IgnoresHowCurvesSwingInsideAVertexAtAPole) {
+  constexpr double kTop = kHalfPi - 5e-5, kBelowTop = kHalfPi - 1e-4;  // a micron or two off
+  for (const double swing : {-2.5, -1.2, 1.2, 2.5}) {
+    const SurfacePtr sphere = ASphere();
+    const auto through = [&](const std::vector<Vec3>& places) {
+      const auto plan = std::make_shared<BCurve>(BCurveData::Polygon(places, std::array{0.0, 1.0, 2.0}, 2));
+      return Leg{std::make_shared<SpCurve>(sphere, plan), {0, 2}};
+    };
+    const Face sector = MakeFace(sphere, {{UvPath(sphere, {{1, 0}, {2, 0}})[0],
+                                           through({{2, 0}, {2, kBelowTop}, {2 - swing, kTop}}),
+                                           through({{1 + swing, kTop}, {1, kBelowTop}, {1, 0}})}});
+    Built([&] { return sector.fins()[1].end().set_precision(5e-6), true; });
+    EXPECT_THAT(TypesOf(sector), ElementsAre(kOuter)) << swing;
+    EXPECT_NEAR(Area(sector) / OnSphere(1, {0, kHalfPi}), 1, 1e-6) << swing;
+  }
+}
+
 TEST(Domain, JudgesEachLoopOfAFaultyFaceByItself) {
   const SurfacePtr plane = APlane();
   const Face lone_hole = MakeFace(plane, {UvPath(plane, Hole({0, 1}, {0, 2}))});
