@@ -106,7 +106,10 @@ class Tracer {
       const double miss = Distance(position, pole.position);
       if (miss > kSlackFactor * stretch.precision[end]) continue;
       // A curve that is small beside its distance from the pole only goes round it.
-      const double size = Distance(position, curve_->Position(stretch.At(0.5)));
+      double size = 0;
+      for (const double fraction : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        size = std::max(size, Distance(position, curve_->Position(stretch.At(fraction))));
+      }
       if (miss >= kPoleApproach.high * size) continue;
       return {&pole, plan_ ? 0 : kPoleApproach.Clamp(std::sqrt(miss / size))};
     }
