@@ -71,6 +71,17 @@ DirectionCone DirectionCone::Holding(std::span<const Vec3> directions) {
   return {axis, chord_squared < 2 ? 2 * std::asin(std::sqrt(chord_squared) / 2) : kPi};
 }
 
+DirectionCone DirectionCone::United(const DirectionCone& other) const {
+  if (std::max(spread, other.spread) >= kHalfPi) return {};
+  if (axis == Vec3{}) return other;
+  const double angle = AngleBetween(axis, other.axis);
+  if (angle + other.spread <= spread) return *this;
+  if (angle + spread <= other.spread) return other;
+  const double united = (angle + spread + other.spread) / 2, tilt = united - spread;
+  if (united >= kHalfPi) return {};
+  return {axis * std::cos(tilt) + Normalised(Rejection(other.axis, axis)) * std::sin(tilt), united};
+}
+
 bool DirectionCone::MayBeParallelTo(const DirectionCone& other) const {
   const double angle = AngleBetween(axis, other.axis);
   return std::min(angle, kPi - angle) <= spread + other.spread;
@@ -80,6 +91,12 @@ Box3 Net::Bounds() const {
   Box3 box;
   for (const Vec3& point : points) box.Include(point);
   return box.Grown(margin);
+}
+
+UvBox Quarter(const UvBox& box, int index) {
+  UvBox quarter = box;
+  for (int d : {0, 1}) (index >> d & 1 ? quarter[d].low : quarter[d].high) = box[d].mid();
+  return quarter;
 }
 
 std::vector<Vec2> ArcPolygon(Interval angles) {

@@ -41,6 +41,9 @@ struct DirectionCone {
   // With none, it has neither axis nor spread.
   static DirectionCone Holding(std::span<const Vec3> directions);
 
+  // The least cone that holds both.
+  DirectionCone United(const DirectionCone& other) const;
+
   // Whether some direction of this cone may be parallel or opposed to one of `other`.
   bool MayBeParallelTo(const DirectionCone& other) const;
 };
@@ -58,6 +61,9 @@ struct Net {
   const Vec3& at(int row, int column) const { return points[row * columns + column]; }
   Box3 Bounds() const;
 };
+
+// One of the four equal parts of `box`, by the bits of `index`.
+UvBox Quarter(const UvBox& box, int index);
 
 // The polygon of tangents round the unit circle over `angles`, as (cos, sin) pairs.
 std::vector<Vec2> ArcPolygon(Interval angles);

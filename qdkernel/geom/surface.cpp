@@ -90,12 +90,7 @@ void GrowBounds(const Surface& surface, const UvBox& part, int depth, Box3& inne
     outer.Include(box);
     return;
   }
-  for (double s : {0.0, 0.5}) {
-    for (double t : {0.0, 0.5}) {
-      const UvBox quarter{{part.u.At(s), part.u.At(s + 0.5)}, {part.v.At(t), part.v.At(t + 0.5)}};
-      GrowBounds(surface, quarter, depth - 1, inner, outer);
-    }
-  }
+  for (int i = 0; i < 4; ++i) GrowBounds(surface, Quarter(part, i), depth - 1, inner, outer);
 }
 
 }  // namespace

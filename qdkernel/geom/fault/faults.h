@@ -21,7 +21,7 @@ struct GeometryFault {
 
 enum class Scrutiny {
   kData,   // invalid data and close knots
-  kShape,  // also, if the data is valid, degeneracies and self-intersections
+  kShape,  // also, unless the data is beyond sense, degeneracies and self-intersections
 };
 
 // The faults, gravest first: QK_check_bad_geometry once, its details, close knots, degeneracies,
@@ -29,6 +29,10 @@ enum class Scrutiny {
 // trimmed curve answers for its bounds alone: examine its basis too. Remembered with the value, and
 // free for analytic classes.
 std::vector<GeometryFault> FaultsOf(const Geometry& geometry, Scrutiny scrutiny);
+
+// The same, but with the tangent breaks of an SP-curve as invalid data: the verdict on geometry
+// that is looked at by itself.
+std::vector<GeometryFault> FaultsAndKinksOf(const Geometry& geometry, Scrutiny scrutiny);
 
 inline bool IsSound(const Geometry& geometry) {
   return FaultsOf(geometry, Scrutiny::kShape).empty();

@@ -32,12 +32,6 @@ class Follower {
 
 bool IsUnbounded(const ParameterRange& range) { return range.high == Bound::kUnbounded; }
 
-// As much of an unbounded range as a model can use.
-Interval Reachable(const ParameterRange& range) {
-  return IsUnbounded(range) ? range.interval.Intersection({-kSizeLimit, kSizeLimit})
-                            : range.interval;
-}
-
 // `angle` widens the tolerance with the distance from the origin.
 template <class Target>
 bool CurveLiesOn(const Curve& curve, Interval part, const Target& other, double tolerance,
@@ -93,7 +87,7 @@ bool LiesOn(const Surface& surface, const UvBox& part, const Surface& other, dou
 bool AreCoincident(const Curve& a, const Curve& b, double tolerance) {
   const auto lies_on = [&](const Curve& curve, const Curve& other) {
     const double angle = IsUnbounded(curve.range()) ? kAngularResolution : 0;
-    return CurveLiesOn(curve, Reachable(curve.range()), other, tolerance, angle);
+    return CurveLiesOn(curve, ReachOf(curve.range()), other, tolerance, angle);
   };
   return &a == &b || lies_on(a, b) || lies_on(b, a);
 }
@@ -102,7 +96,7 @@ bool AreCoincident(const Surface& a, const Surface& b, double tolerance) {
   const auto lies_on = [&](const Surface& surface, const Surface& other) {
     const ParameterRange &u = surface.range(kU), &v = surface.range(kV);
     const double angle = IsUnbounded(u) || IsUnbounded(v) ? kAngularResolution : 0;
-    return SurfaceLiesOn(surface, {Reachable(u), Reachable(v)}, other, tolerance, angle);
+    return SurfaceLiesOn(surface, {ReachOf(u), ReachOf(v)}, other, tolerance, angle);
   };
   return &a == &b || lies_on(a, b) || lies_on(b, a);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qdkernel/geom/measure/nearest.h"
+#include "qk/classes.h"
 
 namespace qk {
 
@@ -23,6 +24,17 @@ struct Descent {
 // The same on a surface. No step is longer than `reach` in either parameter.
 Descent Descend(const Surface& surface, const Vec3& point, Vec2 start, const UvBox& part,
                 Vec2 reach);
+
+// A function of two parameters that is put to Descend as a surface, but is no geometry.
+class AuxiliarySurface : public Surface {
+ public:
+  QK_CLASS_t kind() const final { return QK_CLASS_null; }
+  GeometryPtr With(std::span<const GeometryPtr>) const final { return nullptr; }
+  GeometryPtr Transformed(const Transform&) const final { return nullptr; }
+
+ protected:
+  using Surface::Surface;
+};
 
 // A part of a range, as at most two stretches of the base range.
 class BaseStretches {

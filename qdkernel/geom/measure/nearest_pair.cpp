@@ -12,14 +12,10 @@ namespace {
 
 // origin + a(u) - b(v): the curves are nearest where this surface is nearest `origin`, a point near
 // them that gives the descent the right idea of the rounding error.
-class Difference final : public Surface {
+class Difference final : public AuxiliarySurface {
  public:
   Difference(const Curve& a, const Curve& b, const Vec3& origin)
-      : Surface(a.range(), b.range()), a_(a), b_(b), origin_(origin) {}
-
-  QK_CLASS_t kind() const override { return QK_CLASS_null; }
-  GeometryPtr With(std::span<const GeometryPtr>) const override { return nullptr; }
-  GeometryPtr Transformed(const Transform&) const override { return nullptr; }
+      : AuxiliarySurface(a.range(), b.range()), a_(a), b_(b), origin_(origin) {}
 
  private:
   SurfaceJet Jet(Vec2 uv, int order, Sides sides) const override {
@@ -128,8 +124,8 @@ CurvePair Nearest(const Curve& trimmed_a, Interval a_part, const Curve& trimmed_
   return best.distance < kInfinity ? best : NearestFrom(a, a_part, b, b_part, best.t);
 }
 
-// The distance changes no faster than a point moves, which rules out most of the curve; what is left
-// is halved until the distance along it has one minimum.
+// The distance changes no faster than a point moves, which rules out most of the curve; what is
+// left is halved until the distance along it has one minimum.
 CurveAndSurfacePoints Nearest(const Curve& curve, Interval part, const Surface& surface,
                               const UvBox& box) {
   constexpr int kProbesPerPiece = 8;
@@ -140,7 +136,9 @@ CurveAndSurfacePoints Nearest(const Curve& curve, Interval part, const Surface& 
     Vec3 position;
     double distance;
   };
-  const auto distance_at = [&](double t) { return Nearest(surface, curve.Position(t), box).distance; };
+  const auto distance_at = [&](double t) {
+    return Nearest(surface, curve.Position(t), box).distance;
+  };
   const auto probe = [&](double t) { return Probe{t, curve.Position(t), distance_at(t)}; };
   std::vector<Probe> probes;
   for (double t : ProbeParameters(curve, part, kProbesPerPiece)) probes.push_back(probe(t));

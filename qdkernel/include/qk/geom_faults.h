@@ -25,7 +25,8 @@ static inline QK_GEOM_check_o_t QK_GEOM_check_o_default(void) {
 
 /* The faults of one geometry, gravest first: invalid data (QK_check_bad_geometry, once, then its
    details if wanted), close knots, degeneracies, self-intersections. The last two are not looked
-   for at QK_check_geom_basic, nor in invalid data. A trimmed curve is checked for its bounds alone.
+   for at QK_check_geom_basic, nor in data that describes no shape. A trimmed curve is checked for
+   its bounds alone.
  */
 QK_ERROR_code_t QK_GEOM_check(QK_GEOM_t geom, const QK_GEOM_check_o_t* options, int* n_faults,
                               QK_check_fault_t** faults);

@@ -1,0 +1,138 @@
+// What holds for every class of curve.
+#include "qdkernel/geom/cell.h"
+#include "qdkernel/geom/measure/chords.h"
+#include "qdkernel/geom/measure/coincidence.h"
+#include "qdkernel/geom/measure/length.h"
+#include "qdkernel/geom/measure/nearest.h"
+#include "tests/qdkernel/geom/specimens.h"
+
+namespace qk::specimens {
+namespace {
+
+class EveryCurve : public testing::TestWithParam<CurveSpecimen> {
+ protected:
+  std::vector<Vec3> Dense(Interval part, int steps = 4000) const {
+    std::vector<Vec3> points;
+    for (int i = 0; i <= steps; ++i) points.push_back(curve.Position(part.At(1.0 * i / steps)));
+    return points;
+  }
+
+  // On a periodic curve it may pass the seam.
+  Interval SomePart() {
+    const double low = dice.In(whole);
+    return {low, dice.In({low, curve.periodic() ? low + curve.period() : whole.high})};
+  }
+
+  const Curve& curve = *GetParam().curve;
+  const Interval whole = Usable(curve.range());
+  Dice dice;
+};
+
+double LeastDistance(const std::vector<Vec3>& points, const Vec3& point) {
+  double least = kInfinity;
+  for (const Vec3& other : points) least = std::min(least, DistanceSquared(other, point));
+  return std::sqrt(least);
+}
+
+TEST_P(EveryCurve, DerivativesAgreeWithDifferences) {
+  const double step = 1e-6 * whole.length();
+  for (int i = 0; i < 50; ++i) {
+    const double t = dice.In(whole);
+    const CurveJet jet = curve.Evaluate(t, 3);
+    const CurveJet below = curve.Evaluate(t - step, 2), above = curve.Evaluate(t + step, 2);
+    const auto expect_slope = [&](const Vec3& low, const Vec3& high, const Vec3& slope) {
+      EXPECT_LE(Distance((high - low) / (2 * step), slope), 1e-6 * Norm(slope) + 1e-8) << t;
+    };
+    expect_slope(below.p, above.p, jet.d1);
+    expect_slope(below.d1, above.d1, jet.d2);
+    expect_slope(below.d2, above.d2, jet.d3);
+    EXPECT_LE(Distance(curve.Position(t - 3 * curve.period()), jet.p), 1e-14);
+  }
+}
+
+TEST_P(EveryCurve, BoxesAndCellsHoldIt) {
+  for (int i = 0; i < 20; ++i) {
+    const Interval part = SomePart();
+    const CurveCell cell(curve, part);
+    const Box3 bounds = curve.Bounds(part);
+    Box3 sampled;
+    for (const Vec3& point : Dense(part, 500)) {
+      sampled.Include(point);
+      ASSERT_TRUE(bounds.Contains(point, 1e-14));
+      ASSERT_LE(cell.tight_box().DistanceSquaredTo(point), 1e-28);
+    }
+    EXPECT_LE(bounds.diagonal(), 1.05 * sampled.diagonal());
+  }
+}
+
+TEST_P(EveryCurve, NearestPointsBeatDenseSampling) {
+  for (int i = 0; i < 10; ++i) {
+    const Interval part = i == 0 ? whole : SomePart();
+    const std::vector<Vec3> dense = Dense(part);
+    for (int k = 0; k < 60; ++k) {
+      const Vec3 point = curve.Position(dice.In(whole)) + dice.Within(std::pow(10.0, -(k % 4)));
+      const CurvePoint found = Nearest(curve, point, part);
+      ASSERT_TRUE(part.Contains(found.t));
+      ASSERT_LE(Distance(curve.Position(found.t), found.position), 1e-14);
+      ASSERT_LE(found.distance, LeastDistance(dense, point) + 1e-14) << i << " " << k;
+    }
+  }
+}
+
+TEST_P(EveryCurve, FindsItsOwnPointsExactly) {
+  for (double t : ProbeParameters(curve, whole, 3)) {
+    const Vec3 point = curve.Position(t);
+    EXPECT_LE(Nearest(curve, point).distance, 1e-14) << t;
+    const CurvePoint near = NearestFrom(curve, point, t + 0.005 * whole.length());
+    EXPECT_NEAR(near.t, t, 1e-11);
+  }
+}
+
+TEST_P(EveryCurve, NearestPairsBeatDenseSampling) {
+  const std::vector<Vec3> dense = Dense(whole, 300);
+  for (const CurveSpecimen& other : Curves()) {
+    const auto moved = AsCurve(other.curve->Transformed({.translation = dice.Within(0.05)}));
+    const Interval other_part = Usable(moved->range());
+    double sampled = kInfinity;
+    for (const Vec3& point : dense)
+      sampled = std::min(sampled, Nearest(*moved, point, other_part).distance);
+    const CurvePair pair = Nearest(curve, whole, *moved, other_part);
+    EXPECT_LE(pair.distance, sampled + 1e-14) << other.name;
+    EXPECT_NEAR(Distance(curve.Position(pair.t[0]), moved->Position(pair.t[1])), pair.distance,
+                1e-14);
+  }
+}
+
+TEST_P(EveryCurve, ChordsKeepTheirLimitsAndAddUpToItsLength) {
+  const ChordLimits limits{.height = 1e-7, .angle = 0.1, .length = 0.01};
+  const std::vector<CurveSample> samples = SampleChords(curve, whole, limits);
+  double chords = 0;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    const CurveSample &a = samples[i - 1], &b = samples[i];
+    chords += Distance(a.position, b.position);
+    ASSERT_LE(Distance(a.position, b.position), limits.length * (1 + 1e-9));
+    ASSERT_LE(DistanceToSegment(a.position, b.position, curve.Position((a.t + b.t) / 2)),
+              limits.height);
+  }
+  EXPECT_EQ(samples.back().t, whole.high);
+  const double length = Length(curve, whole);
+  EXPECT_NEAR(chords, length, 2e-5 * length);
+  const double third = ParameterAtLength(curve, whole.high, -length / 3, whole);
+  EXPECT_NEAR(Length(curve, {whole.low, third}), 2 * length / 3, 1e-10);
+}
+
+TEST_P(EveryCurve, FollowsATransform) {
+  const Transform transform{{Vec3{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {0.1, 0.2, 0.3}, 2.5};
+  const CurvePtr moved = AsCurve(curve.Transformed(transform));
+  const double t = whole.At(0.3);
+  EXPECT_LE(Distance(moved->Position(t * curve.range().ScaleUnder(transform)),
+                     transform.Apply(curve.Position(t))),
+            1e-14);
+  EXPECT_TRUE(AreCoincident(curve, *AsCurve(curve.Clone())));
+  EXPECT_FALSE(AreCoincident(curve, *AsCurve(curve.Transformed({.translation = {0, 5e-8, 5e-8}}))));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EveryCurve, testing::ValuesIn(Curves()), kByName);
+
+}  // namespace
+}  // namespace qk::specimens

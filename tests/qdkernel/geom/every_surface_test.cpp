@@ -1,0 +1,165 @@
+// What holds for every class of surface.
+#include "qdkernel/geom/cell.h"
+#include "qdkernel/geom/measure/close_box.h"
+#include "qdkernel/geom/measure/coincidence.h"
+#include "qdkernel/geom/measure/nearest.h"
+#include "tests/qdkernel/geom/specimens.h"
+
+namespace qk::specimens {
+namespace {
+
+class EverySurface : public testing::TestWithParam<SurfaceSpecimen> {
+ protected:
+  std::vector<Vec3> Dense(const UvBox& part, int steps) const {
+    std::vector<Vec3> points;
+    for (int i = 0; i <= steps; ++i) {
+      for (int j = 0; j <= steps; ++j) {
+        points.push_back(surface.Position(part.At(1.0 * i / steps, 1.0 * j / steps)));
+      }
+    }
+    return points;
+  }
+
+  // In a periodic direction it may pass the seam.
+  UvBox SomePart() {
+    UvBox part;
+    for (int d : {kU, kV}) {
+      const double low = dice.In(whole[d]), period = surface.periods()[d];
+      part[d] = {low, dice.In({low, period > 0 ? low + period : whole[d].high})};
+    }
+    return part;
+  }
+
+  const Surface& surface = *GetParam().surface;
+  const UvBox whole = Usable(surface);
+  Dice dice;
+};
+
+TEST_P(EverySurface, DerivativesAgreeWithDifferences) {
+  using J = SurfaceJet;
+  struct Slope {
+    Vec3 J::*of, J::*by_u, J::*by_v;
+    double accuracy;
+  };
+  // Offsets and blends take their own highest derivatives from differences.
+  const Slope slopes[] = {{&J::p, &J::du, &J::dv, 1e-6},
+                          {&J::du, &J::duu, &J::duv, 1e-4},
+                          {&J::dv, &J::duv, &J::dvv, 1e-4},
+                          {&J::duu, &J::duuu, &J::duuv, 1e-2},
+                          {&J::dvv, &J::duvv, &J::dvvv, 1e-2}};
+  for (int i = 0; i < 30; ++i) {
+    const Vec2 uv = dice.Over(whole);
+    const SurfaceJet jet = surface.Evaluate(uv, 3);
+    EXPECT_LE(AngleBetween(surface.Normal(uv), Cross(jet.du, jet.dv)), 1e-9);
+    for (int d : {kU, kV}) {
+      const Vec2 step = UvWith(d, 2e-5 * whole[d].length(), 0);
+      const SurfaceJet below = surface.Evaluate(uv - step, 2),
+                       above = surface.Evaluate(uv + step, 2);
+      for (const Slope& s : slopes) {
+        const Vec3 exact = jet.*(d == kU ? s.by_u : s.by_v);
+        EXPECT_LE(Distance((above.*s.of - below.*s.of) / (2 * step[d]), exact),
+                  s.accuracy * (Norm(exact) + 0.05));
+      }
+    }
+  }
+}
+
+TEST_P(EverySurface, PolesArePointsWithLimitNormals) {
+  for (const Pole& pole : surface.poles()) {
+    const double inside = pole.parameter + (pole.at_high_end ? -1e-6 : 1e-6);
+    for (double fraction : {0.0, 0.3, 0.5, 1.0}) {
+      const double other = whole[1 - pole.direction].At(fraction);
+      const Vec2 uv = UvWith(pole.direction, pole.parameter, other);
+      EXPECT_LE(Distance(surface.Position(uv), pole.position), 1e-14);
+      EXPECT_LE(Distance(surface.Normal(uv), surface.Normal(UvWith(pole.direction, inside, other))),
+                1e-4);
+      EXPECT_EQ(NearestFrom(surface, pole.position, UvWith(pole.direction, inside, other))
+                    .uv[1 - pole.direction],
+                other);
+    }
+    EXPECT_EQ(pole.sharp, GetParam().name == "Cone" || GetParam().name == "CreasedSpline" ||
+                              surface.kind() == QK_CLASS_torus);
+  }
+}
+
+TEST_P(EverySurface, BoxesAndCellsHoldIt) {
+  for (int i = 0; i < 10; ++i) {
+    const UvBox part = SomePart();
+    const SurfaceCell cell(surface, part);
+    const Box3 bounds = surface.Bounds(part);
+    const OrientedBox close = CloseBox(surface, part);
+    Box3 sampled;
+    for (const Vec3& point : Dense(part, 40)) {
+      sampled.Include(point);
+      ASSERT_TRUE(bounds.Contains(point, 1e-14));
+      ASSERT_LE(cell.tight_box().DistanceSquaredTo(point), 1e-28);
+      ASSERT_LE(close.DistanceSquaredTo(point), 1e-28);
+    }
+    EXPECT_LE(bounds.diagonal(), 1.06 * sampled.diagonal());
+  }
+}
+
+TEST_P(EverySurface, NearestPointsBeatDenseSampling) {
+  for (int i = 0; i < 4; ++i) {
+    const UvBox part = i == 0 ? whole : SomePart();
+    const std::vector<Vec3> dense = Dense(part, 120);
+    for (int k = 0; k < 100; ++k) {
+      const Vec3 point =
+          surface.Position(dice.Over(whole)) + dice.Within(0.5 * std::pow(0.15, k % 4));
+      double sampled = kInfinity;
+      for (const Vec3& other : dense) sampled = std::min(sampled, DistanceSquared(other, point));
+      const SurfacePoint found = Nearest(surface, point, part);
+      ASSERT_TRUE(part.Contains(found.uv));
+      ASSERT_LE(Distance(surface.Position(found.uv), found.position), 1e-14);
+      ASSERT_LE(found.distance, std::sqrt(sampled) + 1e-13) << i << " " << k;
+    }
+  }
+}
+
+TEST_P(EverySurface, FindsItsOwnPointsExactlyAlsoAtSeamsAndPoles) {
+  const double fractions[] = {0, 1e-9, 1e-4, 0.2, 0.25, 1.0 / 3, 0.5, 0.77, 1 - 1e-6, 1};
+  for (double s : fractions) {
+    for (double t : fractions) {
+      const Vec3 point = surface.Position(whole.At(s, t));
+      EXPECT_LE(Nearest(surface, point).distance, 1e-12) << s << " " << t;
+      const Vec2 guess = whole.At(s + 0.03, t - 0.02);
+      EXPECT_LE(NearestFrom(surface, point, guess).distance, kLinearResolution / 1000)
+          << s << " " << t;
+    }
+  }
+}
+
+TEST_P(EverySurface, ALocalSearchEndsAtTheFootOfANearbyPoint) {
+  for (int i = 0; i < 100; ++i) {
+    const Vec2 uv = dice.Over(whole);
+    const Vec3 point = surface.Position(uv) + dice.Within(1e-3);
+    const SurfacePoint global = Nearest(surface, point);
+    const Vec2 guess = global.uv + Vec2{0.01 * whole.u.length(), -0.01 * whole.v.length()};
+    const SurfacePoint local = NearestFrom(surface, point, guess);
+    // Inside a crease or a tip there are several feet, so only the surroundings are compared.
+    UvBox around;
+    for (int d : {kU, kV}) {
+      const ParameterRange& range = surface.range(d);
+      around[d] = {range.Confine(local.uv[d] - 1e-4), range.Confine(local.uv[d] + 1e-4)};
+    }
+    EXPECT_NEAR(local.distance, Nearest(surface, point, around).distance, 1e-13) << i;
+    EXPECT_LE(local.distance, Distance(surface.Position(surface.Confine(guess)), point));
+  }
+}
+
+TEST_P(EverySurface, FollowsATransform) {
+  const Transform transform{{Vec3{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {0.1, 0.2, 0.3}, 2.5};
+  const SurfacePtr moved = AsSurface(surface.Transformed(transform));
+  const Vec2 uv = whole.At(0.3, 0.6);
+  const Vec2 moved_uv{uv.u * surface.range(kU).ScaleUnder(transform),
+                      uv.v * surface.range(kV).ScaleUnder(transform)};
+  EXPECT_LE(Distance(moved->Position(moved_uv), transform.Apply(surface.Position(uv))), 1e-14);
+  EXPECT_TRUE(AreCoincident(surface, *AsSurface(surface.Clone())));
+  EXPECT_FALSE(
+      AreCoincident(surface, *AsSurface(surface.Transformed({.translation = {0, 1e-7, 1e-7}}))));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EverySurface, testing::ValuesIn(Surfaces()), kByName);
+
+}  // namespace
+}  // namespace qk::specimens
