@@ -38,7 +38,9 @@ double DistanceTo(Tag geom, const Vector3& position) {
   return distance;
 }
 
-Tag Segment(const Vector3& a, const Vector3& b) { return MakeBezierCurve(3, {a.x, a.y, a.z, b.x, b.y, b.z}); }
+Tag Segment(const Vector3& a, const Vector3& b) {
+  return MakeBezierCurve(3, {a.x, a.y, a.z, b.x, b.y, b.z});
+}
 
 Tag UnitCylinder() {
   Tag cylinder = kNullTag;
@@ -64,7 +66,8 @@ class NewEntities {
 TEST(GeometryWrappers, NullAndDeadTagsLeaveThePresets) {
   const Tag dead = MakeLine({}, kX);
   ASSERT_OK(DeleteEntity(dead));
-  for (const auto& [tag, code] : {std::pair{kNullTag, QMR_ERROR_unsuitable_entity}, {dead, QK_ERROR_not_an_entity}}) {
+  for (const auto& [tag, code] :
+       {std::pair{kNullTag, QMR_ERROR_unsuitable_entity}, {dead, QK_ERROR_not_an_entity}}) {
     Vector3 kept = kX, zeroed = kX;
     double number = 7;
     bool flag = false;
@@ -91,7 +94,8 @@ TEST(GeometryWrappers, PolylineStretchesWrapOnlyRoundAClosedOne) {
   ASSERT_OK(CreatePolyline(square, closed));
   const auto stretch = [](Tag pline, Vector3 from, Vector3 to, bool forward) {
     Points positions;
-    if (Tag piece; RebuildPolyline(pline, from, to, forward, piece) == 0) AskPline(piece, positions);
+    if (Tag piece; RebuildPolyline(pline, from, to, forward, piece) == 0)
+      AskPline(piece, positions);
     return positions;
   };
   EXPECT_THAT(stretch(open, kX, kY, true), ElementsAre(kX, kX + kY, kY));
@@ -120,7 +124,8 @@ TEST(GeometryWrappers, ApexConeIsTheOtherNappe) {
 TEST(GeometryWrappers, RespinTakesTheProfileBeyondTheAxis) {
   // The profile crosses the axis at a quarter of its length.
   const Tag profile = Segment({-1, 0, -1}, {3, 0, 3});
-  for (const auto& [used, beyond] : {std::pair{Interval(0.25, 1), Vector3(0, 0.9, -0.9)}, {{0, 0.25}, {0, 2.9, 2.9}}}) {
+  for (const auto& [used, beyond] :
+       {std::pair{Interval(0.25, 1), Vector3(0, 0.9, -0.9)}, {{0, 0.25}, {0, 2.9, 2.9}}}) {
     Tag spun, other;
     ASSERT_OK(CreateSpun(profile, kOrigin, 5 * kZ, spun, &used));
     ASSERT_OK(RespinSpun(spun, other));
@@ -131,7 +136,8 @@ TEST(GeometryWrappers, RespinTakesTheProfileBeyondTheAxis) {
 
 TEST(GeometryWrappers, UVSegmentNearlyRoundSnapsToOnePeriod) {
   const Tag cylinder = UnitCylinder();
-  for (const auto& [share, length] : {std::pair{0.97, kTwoPi}, {-0.97, kTwoPi}, {1.03, kTwoPi}, {0.5, kPi}}) {
+  for (const auto& [share, length] :
+       {std::pair{0.97, kTwoPi}, {-0.97, kTwoPi}, {1.03, kTwoPi}, {0.5, kPi}}) {
     const NewEntities made;
     Tags spcurves;
     ASSERT_OK(EmbedUVSegmentInSurf(cylinder, {1, 0}, {1 + share * kTwoPi, 0}, spcurves, true));
@@ -143,7 +149,9 @@ TEST(GeometryWrappers, UVSegmentNearlyRoundSnapsToOnePeriod) {
 }
 
 TEST(BSplineWrappers, WeightsAreLiftedOnlyWhereAllThenFit) {
-  const auto arch = [](double weight) { return MakeBezierCurve(3, {0, 0, 1, weight, weight, weight, 2, 0, 1}, true); };
+  const auto arch = [](double weight) {
+    return MakeBezierCurve(3, {0, 0, 1, weight, weight, weight, 2, 0, 1}, true);
+  };
   const Tag curve = arch(0.1);
   Tag result;
   ASSERT_OK(RescaleBCurveWeights(curve, {0.05, 2}, result));
@@ -180,7 +188,8 @@ TEST(BSplineWrappers, EachDirectionOfASurfaceGetsItsOwnDegree) {
   Tag bsurf, result;
   int accuracy, level, u, v;
   double deviation;
-  ASSERT_OK(QK_SURF_make_bsurf_2(UnitCylinder(), {0, 0, 1, 1}, nullptr, &accuracy, &bsurf, &deviation, &level));
+  ASSERT_OK(QK_SURF_make_bsurf_2(UnitCylinder(), {0, 0, 1, 1}, nullptr, &accuracy, &bsurf,
+                                 &deviation, &level));
   ASSERT_OK(RaiseBSurfDegrees(bsurf, 4, 0));
   ASSERT_OK(FitBSurfDegrees(bsurf, 2, 4, result));
   EXPECT_TRUE(AskBSurfDegrees(result, u, v) == 0 && u == 4 && v == 2);
@@ -188,11 +197,29 @@ TEST(BSplineWrappers, EachDirectionOfASurfaceGetsItsOwnDegree) {
   EXPECT_EQ(AddBSurfKnot(bsurf, 0, 0.5), QK_ERROR_bad_direction);
 }
 
+TEST(BSplineWrappers, JoinConsumesItsPiecesAndExtendMovesOneEnd) {
+  const Tags pieces = {Segment(kOrigin, kX), Segment(kX, kX + kY)};
+  Tag joined;
+  std::vector<double> joints, kinks;
+  ASSERT_OK(JoinBCurves(pieces, joined, joints));
+  EXPECT_FALSE(IsAlive(pieces[0]) || IsAlive(pieces[1]));
+  ASSERT_OK(FindBCurveG1Discontinuities(joined, kinks));
+  EXPECT_THAT(kinks, ElementsAre(1));
+  EXPECT_EQ(joints, kinks);
+
+  ASSERT_OK(ExtendBCurve(joined, 5e-9, 2, false, QK_BCURVE_extend_by_distance));
+  Interval range;
+  ASSERT_OK(Curve::AskInterval(joined, range));
+  EXPECT_EQ(PointOf(joined, range.low), kOrigin);
+  EXPECT_THAT(PointOf(joined, range.high), IsAt({1, 3, 0}, 1e-8));
+}
+
 TEST(CurveWrappers, UnboundedLengthIsAStandInFromItsVersion) {
   const Tag line = MakeLine({}, kX);
   Interval whole;
   ASSERT_OK(Curve::AskInterval(line, whole));
-  for (const auto& [version, code, expected] : {std::tuple{Release(32, 0), QK_ERROR_bad_parameter, 1e6}, {kLatestVersion, 0, 1e4}}) {
+  for (const auto& [version, code, expected] :
+       {std::tuple{Release(32, 0), QK_ERROR_bad_parameter, 1e6}, {kLatestVersion, 0, 1e4}}) {
     const ScopedOperation operation(version);
     double length;
     EXPECT_EQ(Curve::FindLength(line, whole, length), code);
@@ -226,7 +253,8 @@ TEST(CurveWrappers, IntersectionsAppend) {
   Points points;
   std::vector<double> on_circle, on_chord;
   ASSERT_OK(Curve::IntersectCurvePointsInBox(circle, chord, BoxGrown({kY, kY}, 0.1), points));
-  ASSERT_OK(Curve::IntersectCurvesFull(circle, {kPi, kTwoPi}, chord, {0, 1}, points, on_circle, on_chord));
+  ASSERT_OK(Curve::IntersectCurvesFull(circle, {kPi, kTwoPi}, chord, {0, 1}, points, on_circle,
+                                       on_chord));
   EXPECT_THAT(points, ElementsAre(IsAt(kY, 1e-9), IsAt(-kY, 1e-9)));
   EXPECT_THAT(on_circle, ElementsAre(DoubleNear(3 * kHalfPi, 1e-9)));
   EXPECT_THAT(on_chord, ElementsAre(DoubleNear(0.25, 1e-9)));
@@ -251,8 +279,9 @@ TEST(CurveWrappers, EveryConversionFollowsTheCurve) {
       [&](Tag& out) {
         Tags made;
         std::vector<int> accuracies;
-        const int code = Curve::MakeBCurveArray(Tags{arch}, {&whole, 1}, made, accuracies, kTolerance, true, 4, true, QK_continuity_c2,
-                                                true, false, QK_CURVE_make_bcurve_update_default);
+        const int code = Curve::MakeBCurveArray(Tags{arch}, {&whole, 1}, made, accuracies,
+                                                kTolerance, true, 4, true, QK_continuity_c2, true,
+                                                false, QK_CURVE_make_bcurve_update_default);
         out = made.at(0);
         return code;
       }};
@@ -272,14 +301,16 @@ TEST(CurveWrappers, SpcurveThroughAPoleIsNotSingle) {
   const Interval over_pole{1, 2};
   const NewEntities made;
   EXPECT_EQ(Curve::MakeSingleSpcurve(meridian, over_pole, sphere, true, 1e-6, spcurve), kFailed);
-  EXPECT_EQ(Curve::MakeSingleSpcurve2(meridian, 1e-6, sphere, spcurve, &over_pole), QMR_ERROR_unsuitable_entity);
+  EXPECT_EQ(Curve::MakeSingleSpcurve2(meridian, 1e-6, sphere, spcurve, &over_pole),
+            QMR_ERROR_unsuitable_entity);
   EXPECT_THAT(made.Alive(), IsEmpty());
 }
 
 TEST(CurveWrappers, SplineTakesEndDirectionsOrClosesOverTheLastChord) {
   Points points;
   std::vector<double> parameters;
-  for (int i = 0; i < 40; ++i) points.push_back(VectorRotateAboutAxis(kX, kZ, parameters.emplace_back(i * kTwoPi / 40)));
+  for (int i = 0; i < 40; ++i)
+    points.push_back(VectorRotateAboutAxis(kX, kZ, parameters.emplace_back(i * kTwoPi / 40)));
   const Vector3 ends[] = {VectorUnit({0.01, 1, 0}), VectorCross(kZ, points.back())};
   Tag spline;
   Vector3 tangent;
@@ -297,9 +328,11 @@ TEST(CurveWrappers, SplineTakesEndDirectionsOrClosesOverTheLastChord) {
 
 TEST(GeomWrappers, OnlyUnusedGeometryIsDeletedAsAnOrphan) {
   const Tag block = MakeBlock(1), face = FacesOf(block)[0], vertex = VerticesOf(block)[0];
-  const Tag surf = Ask(QK_FACE_ask_surf, face), point = Ask(QK_VERTEX_ask_point, vertex), loose_point = support::MakePoint({});
+  const Tag surf = Ask(QK_FACE_ask_surf, face), point = Ask(QK_VERTEX_ask_point, vertex),
+            loose_point = support::MakePoint({});
   const Tag curve = Ask(QK_EDGE_ask_curve, EdgesOf(block)[0]);
-  for (const auto& [geom, expected] : {std::pair{surf, Tags{face}}, {point, {vertex}}, {loose_point, {}}}) {
+  for (const auto& [geom, expected] :
+       {std::pair{surf, Tags{face}}, {point, {vertex}}, {loose_point, {}}}) {
     Tags users;
     ASSERT_OK(Geom::AskUsers(geom, users));
     EXPECT_EQ(users, expected);
@@ -314,7 +347,8 @@ TEST(GeomWrappers, FindsTheFinAndTheMakingsOfAnSpcurve) {
   const Tag sheet = MakeRectangle(1, 1), edge = EdgesOf(sheet)[0], fin = FinsOf(edge)[0];
   Tags changed;
   ASSERT_OK(AskList(changed, QK_EDGE_set_precision_2, edge, 1e-5, nullptr));
-  const Tag spcurve = Ask(QK_FIN_ask_curve, fin), trimmed = Ask(QK_GEOM_ask_geom_owners, spcurve).at(0);
+  const Tag spcurve = Ask(QK_FIN_ask_curve, fin),
+            trimmed = Ask(QK_GEOM_ask_geom_owners, spcurve).at(0);
   Tag uv_curve, surf;
   ASSERT_OK(AskSPCurve(spcurve, uv_curve, surf));
   std::set<Tag> tags;
@@ -342,6 +376,17 @@ TEST(GeomWrappers, LimitsAndGuessesShapeTheAnswer) {
   ASSERT_OK(Geom::ParameterisePointsFromGuesses(cylinder, positions, uvs, distances, uvs));
   EXPECT_NEAR(uvs.at(1).u, kTwoPi, 1e-9);
   EXPECT_THAT(distances, ElementsAre(DoubleNear(1, 1e-12), DoubleNear(3, 1e-12)));
+}
+
+TEST(GeomWrappers, ChecksSeeACrossingUnlessLimitedToTheData) {
+  const Tag loop = MakeBezierCurve(2, {0, 0, 3, 2, -2, 2, 1, 0}), speck = Segment(kX, kX);
+  std::vector<CheckRecord> faults;
+  bool found = false;
+  ASSERT_OK(Geom::Check(loop, faults, 5, true, true));
+  EXPECT_THAT(faults, IsEmpty());
+  EXPECT_TRUE(Geom::HasCheckState(loop, QK_check_self_intersecting, found) == 0 && found);
+  EXPECT_TRUE(Curve::IsWhollyDegenerate(loop, found) == 0 && !found);
+  EXPECT_TRUE(Curve::IsWhollyDegenerate(speck, found) == 0 && found);
 }
 
 TEST(SurfWrappers, NonAlignedBoxIsRightHandedAndLargestFirst) {
