@@ -2,6 +2,7 @@
 
 #include "qdkernel/entry/spline/arguments.h"
 #include "qdkernel/geom/curves/trimmed_curve.h"
+#include "qdkernel/geom/fault/faults.h"
 #include "qdkernel/geom/fit/conversion.h"
 #include "qdkernel/geom/fit/spline_fitter.h"
 
@@ -72,6 +73,8 @@ QK_SURF_make_bsurf_r_t Convert(Tag source, const QK_UVBOX_t& box, const Options&
     demands.continuity.reset();
     demands.refit_splines = false;
   }
+  // Refitting is for mending; a B-surface that needs none converts exactly.
+  if (demands.refit_splines && surface.As<BSurface>()) demands.refit_splines = !IsSound(surface);
   const SurfaceFit fit = ConvertSurface(surface, part, demands);
   if (!fit.data.IsWellFormed() || std::isinf(fit.deviation)) {
     return {QK_convert_surf_failed, kNullTag, fit.deviation, QK_convert_level_not_met};

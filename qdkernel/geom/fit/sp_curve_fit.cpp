@@ -79,7 +79,6 @@ double ErrorOfSegment(const Surface& surface, Nodes nodes, Vec2 start, Vec2 end,
 }
 
 std::optional<UvFit> StraightUvCurve(const UvTrace& trace, Nodes nodes) {
-  if (std::ranges::any_of(nodes, &TraceNode::must_turn)) return std::nullopt;
   const double limit = kSampledShare * trace.tolerance();
   const Vec2 start = nodes.front().uv, end = nodes.back().uv;
   const auto attempt = [&](Vec2 from, Vec2 to) -> std::optional<UvFit> {
@@ -97,7 +96,7 @@ std::optional<UvFit> StraightUvCurve(const UvTrace& trace, Nodes nodes) {
     if (moved > kExactPrecision / 10) continue;
     if (auto fit = attempt(from, to)) return fit;
   }
-  return attempt(start, end);
+  return std::ranges::any_of(nodes, &TraceNode::must_turn) ? std::nullopt : attempt(start, end);
 }
 
 // Builds a cubic from the positions and derivatives of the trace, in spans as long as they can be.

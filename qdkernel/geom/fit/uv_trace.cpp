@@ -21,8 +21,8 @@ constexpr double kLongestStep = 1.0 / 6;
 constexpr double kPoleOffset = 0.01;
 // In tolerances: how far from a pole a curve through it passes.
 constexpr double kPoleClearance = 0.1;
-// A node that is this many tolerances from a break of the surface, or fewer, is on it.
-constexpr double kBreakReach = 0.1;
+// A node is on a break of the surface within this share of the tolerance and of its step.
+constexpr double kBreakReach = 0.02;
 constexpr double kSlightTurn = 1e-3;
 constexpr double kSpeedJump = 1e-8;
 // The second-order terms count while they leave the metric this much of its determinant.
@@ -136,11 +136,11 @@ void UvTrace::AppendOverBreak(std::vector<TraceNode>& nodes, TraceNode next, int
   const TraceNode from = nodes[first];
   const double a = from.uv[direction], b = next.uv[direction];
   const double speed = Norm(from.Push(UvWith(direction, 1, 0)));
-  const double reach = kBreakReach * tolerance_ / speed;
+  const double reach = kBreakReach * std::min(tolerance_ / speed, std::abs(b - a));
   const auto node_at = [&](double t) {
     return At(t, Lerp(from.uv, next.uv, (t - from.t) / (next.t - from.t)));
   };
-  if (std::abs(b - a) > 2 * reach) {
+  if (std::abs(b - a) * speed > kExactPrecision) {
     const std::vector<double> pieces =
         surface_.Pieces(direction, Interval::Spanning(a, b).Grown(reach));
     for (const double value : std::span(pieces).subspan(1, pieces.size() - 2)) {

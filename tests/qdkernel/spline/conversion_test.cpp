@@ -160,6 +160,23 @@ TEST(SurfaceConversion, IsExactWhereItCanBeAndElseWithinTheTolerance) {
   }
 }
 
+TEST(SurfaceConversion, RefitsABSurfaceOnlyIfItIsFlawedAndNotMerelyCut) {
+  BSurfaceData creased = WavySurface();
+  creased.knots[kU] = KnotVector::Clamped(1, std::array{0.0, 0.2, 0.4, 0.6, 0.8, 1.0});
+  for (Vec4& vertex : creased.vertices) vertex.xyz.z /= 100;
+  QK_SURF_make_bsurf_2_o_t options = QK_SURF_make_bsurf_2_o_default();
+  options.conversion = QK_convert_refit;
+  const UvBox whole{{0, 1}, {0, 2}}, part{{0.1, 0.6}, {0, 2}};
+  Tag bsurf = kNullTag;
+  EXPECT_EQ(Convert({make_shared<BSurface>(WavySurface()), whole, true}, options, bsurf),
+            QK_convert_surf_exact);
+  EXPECT_EQ(Convert({make_shared<BSurface>(creased), part, true}, options, bsurf),
+            QK_convert_surf_exact);
+  EXPECT_EQ(Convert({make_shared<BSurface>(creased), whole, false}, options, bsurf),
+            QK_convert_surf_within_tolerance);
+  EXPECT_TRUE(IsContinuous(SurfaceOf(bsurf), Continuity::kC1));
+}
+
 TEST(SurfaceConversion, RefitsToContinuousCurvature) {
   QK_SURF_make_bsurf_2_o_t options = QK_SURF_make_bsurf_2_o_default();
   options.tolerance = 1e-6;
