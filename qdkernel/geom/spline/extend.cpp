@@ -2,6 +2,7 @@
 
 #include "qdkernel/geom/curves/bcurve.h"
 #include "qdkernel/geom/curves/trimmed_curve.h"
+#include "qdkernel/geom/fault/faults.h"
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/length.h"
 #include "qdkernel/geom/spline/knots.h"
@@ -160,7 +161,8 @@ SurfacePtr ExtendedTowards(const Surface& surface, const UvBox& box, Extension s
     for (int i = 0; i <= kHalvings && std::abs(reach) > kParameterResolution; ++i, reach /= 2) {
       const SurfacePtr trial =
           WithSideAt(extended ? *extended : surface, direction, from + reach, shape);
-      if (trial && !Folds(*trial, direction, from, from + reach)) {
+      if (trial && !Folds(*trial, direction, from, from + reach) &&
+          (IsSound(*trial) || !IsSound(surface))) {
         extended = trial;
         return;
       }

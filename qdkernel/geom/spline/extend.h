@@ -20,7 +20,8 @@ std::optional<BCurveData> ExtendedBy(const BCurveData& curve, bool high_end, dou
                                      Extension shape);
 
 // A surface of the same class whose range reaches towards `box` on each extendable side, as far as
-// it can without folding over; null if no side moved. It rests on new dependents.
+// it can without folding over or gaining a fault; null if no side moved. It rests on new
+// dependents.
 SurfacePtr ExtendedTowards(const Surface& surface, const UvBox& box, Extension shape);
 
 }  // namespace qk
