@@ -15,6 +15,8 @@ namespace {
 constexpr double kBallMargin = 1.01;
 // The least part of its interval that each half of a curve gets.
 constexpr double kLeastPart = 1e-12;
+// A curve that is remade gets no end span shorter than this, which would be degenerate.
+constexpr double kShortestSpan = 1e-7;
 
 // Where one of an edge's curves is to be parted.
 struct Notch {
@@ -71,9 +73,9 @@ void FollowFirst(std::vector<Notch>& notches, double precision) {
 }
 
 // `part` of a B-curve that closes, up to `shift`, started at `t` instead.
-BCurvePtr Restarted(const BCurve& curve, Interval part, double t, const Vec3& shift) {
-  BCurveData data = Cut(curve.data(), {t, part.high});
-  BCurveData rest = Cut(curve.data(), {part.low, t});
+BCurvePtr Restarted(const BCurve& curve, Interval part, double t, double slack, const Vec3& shift) {
+  BCurveData data = Cut(curve.data(), {t, part.high}, slack);
+  BCurveData rest = Cut(curve.data(), {part.low, t}, slack);
   for (Vec4& vertex : rest.vertices) vertex.xyz += shift * vertex.w;
   Append(data, rest);
   data.DeriveClosure();
@@ -82,13 +84,15 @@ BCurvePtr Restarted(const BCurve& curve, Interval part, double t, const Vec3& sh
 
 // A curve over [t, t + the part's length] that goes round as `part` of the given one does.
 CurvePtr Restarted(const Curve& curve, Interval part, double t) {
-  if (const auto* spline = curve.As<BCurve>()) return Restarted(*spline, part, t, {});
+  const double speed = Norm(curve.Evaluate(t, 1).d1);
+  const double slack = speed > 0 ? kShortestSpan / speed : 0;
+  if (const auto* spline = curve.As<BCurve>()) return Restarted(*spline, part, t, slack, {});
   const auto* trace = curve.As<SpCurve>();
   Require(trace != nullptr, QK_ERROR_unsupported);
   const Vec2 first = trace->Uv(part.low);
   const Vec2 shift = trace->surface()->Near(first, trace->Uv(part.high)) - first;
-  return std::make_shared<const SpCurve>(trace->surface(),
-                                         Restarted(*trace->uv_curve(), part, t, InSpace(shift)));
+  return std::make_shared<const SpCurve>(
+      trace->surface(), Restarted(*trace->uv_curve(), part, t, slack, InSpace(shift)));
 }
 
 // Makes the curve of a former ring start and end at its new vertex.

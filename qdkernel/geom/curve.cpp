@@ -121,7 +121,9 @@ std::vector<double> PiecesBetween(std::span<const double> breaks, const Paramete
                                   Interval part) {
   constexpr int kMaxPeriods = 1000;
   std::vector<double> pieces{part.low};
-  const auto add_inner = [&](Interval inner, double shift) {
+  // A break that cannot be told from an end must not leave a sliver beside it.
+  const Interval inner = part.Grown(-std::max(SideSlack(part), kParameterResolution));
+  const auto add_inner = [&](double shift) {
     auto next = std::upper_bound(breaks.begin(), breaks.end(), inner.low - shift);
     for (; next != breaks.end() && *next + shift < inner.high; ++next) {
       pieces.push_back(*next + shift);
@@ -129,16 +131,14 @@ std::vector<double> PiecesBetween(std::span<const double> breaks, const Paramete
   };
   const Interval base = range.interval;
   if (!range.periodic || (base.Contains(part.low) && base.Contains(part.high))) {
-    add_inner(part, 0);
+    add_inner(0);
   } else {
-    // A shifted break is only known to rounding, and must not leave a sliver beside an end.
-    const Interval inner = part.Grown(-SideSlack(part));
     const double first = std::floor((part.low - base.low) / range.period());
     for (int i = 0; i < kMaxPeriods; ++i) {
       const double shift = (first + i) * range.period();
       if (base.low + shift >= inner.high) break;
       if (base.low + shift > inner.low) pieces.push_back(base.low + shift);
-      add_inner(inner, shift);
+      add_inner(shift);
     }
   }
   pieces.push_back(part.high);

@@ -94,7 +94,7 @@ struct GrownCourse {
 };
 
 std::optional<GrownCourse> GrowOver(CurveSlot slot, CurveSlot other, Vertex joint) {
-  if (!slot.curve() || slot.curve() != other.curve()) return std::nullopt;
+  if (!slot.curve() || slot.curve() != other.curve() || !joint.point()) return std::nullopt;
   Course course = *OwnCourse(slot);
   const Interval more = OwnCourse(other)->interval;
   const bool upwards = (slot.vertex(true) == joint) == course.sense;

@@ -17,9 +17,9 @@ bool HasSheetFace(Shell shell) {
   };
   const auto facing = shell.FirstReferrer<Face>(Role::kFaceFrontShell);
   const auto backing = shell.FirstReferrer<Face>(Role::kFaceBackShell);
-  // A shell with sides of one kind only is a plain skin, for which one face speaks.
-  if (facing && backing) return std::ranges::any_of(shell.faces(), is_sheet);
-  return (facing || backing) && is_sheet(facing ? facing : backing);
+  if ((facing || backing) && is_sheet(facing ? facing : backing)) return true;
+  // A shell with sides of one kind only is a plain skin, for which that one face speaks.
+  return facing && backing && std::ranges::any_of(shell.faces(), is_sheet);
 }
 
 // What lies in one shell for certain: a wall, a wire edge or a lone vertex.

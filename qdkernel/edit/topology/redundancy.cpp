@@ -142,6 +142,11 @@ Tracking DeleteRedundant(std::span<const Topol> topols, const RedundancyOptions&
     if (edges.size() == 2 && std::ranges::any_of(edges, is_spared)) continue;
     dissolver.Dissolve(vertex);
   }
+  // Curves cannot be joined across their own ends, but a vertex left alone there may yet go.
+  for (const Vertex vertex : candidates.vertices) {
+    if (!vertex.alive() || is_spared(vertex) || vertex.edges().size() != 1) continue;
+    dissolver.Dissolve(vertex);
+  }
   Tracking tracking;
   dissolver.Report(tracking);
   return tracking;
