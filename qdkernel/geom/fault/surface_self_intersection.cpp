@@ -31,14 +31,16 @@ class SurfaceSearch {
  public:
   explicit SurfaceSearch(const Surface& surface) : surface_(surface), whole_(surface.uv_box()) {
     Within(surface.root_cell());
+    // Round a fold every cell is near many others, and an even sample of those pairs shows it.
+    const size_t stride = 1 + suspects_.size() / kMostTests;
+    for (size_t i = 0; i < suspects_.size(); i += stride) Test(suspects_[i][0], suspects_[i][1]);
   }
 
   const std::vector<SurfaceSelfContact>& contacts() const { return contacts_; }
 
  private:
-  // Along a fold every cell touches many others, and what is found there is all one fault.
-  static constexpr int kMostTests = 1000;
-  static constexpr int kMostTestsOnceFound = 200;
+  static constexpr size_t kMostSuspects = 100000;
+  static constexpr size_t kMostTests = 600;
   static constexpr int kSteps = 3;
 
   // A point of one cell, and where it lies against another.
@@ -48,7 +50,7 @@ class SurfaceSearch {
     double height;
   };
 
-  bool exhausted() const { return tests_left_ <= 0; }
+  bool exhausted() const { return suspects_.size() >= kMostSuspects; }
 
   void Within(const SurfaceCell& cell) {
     if (exhausted() || cell.simple() || IsOneToOne(cell.tangents(kU), cell.tangents(kV))) return;
@@ -57,7 +59,9 @@ class SurfaceSearch {
     ForEachSimplePair(
         cell.child(0), cell.child(1),
         [&](const SurfaceCell& a, const SurfaceCell& b) { return !exhausted() && MayMeet(a, b); },
-        [&](const SurfaceCell& a, const SurfaceCell& b) { Test(a.part(), b.part()); });
+        [&](const SurfaceCell& a, const SurfaceCell& b) {
+          suspects_.push_back({a.part(), b.part()});
+        });
   }
 
   bool MayMeet(const SurfaceCell& a, const SurfaceCell& b) const {
@@ -89,12 +93,9 @@ class SurfaceSearch {
 
   void Test(const UvBox& a, const UvBox& b) {
     PollAbort();
-    --tests_left_;
     std::optional<Vec3> position = Pierces(a, b);
     if (!position) position = Pierces(b, a);
-    if (!position) return;
-    tests_left_ = std::min(tests_left_, kMostTestsOnceFound);
-    Merge(contacts_, {{a, b}, *position});
+    if (position) Merge(contacts_, {{a, b}, *position});
   }
 
   // Where a line of a grid over `a` meets the surface over `b`.
@@ -152,7 +153,7 @@ class SurfaceSearch {
 
   const Surface& surface_;
   UvBox whole_;
-  int tests_left_ = kMostTests;
+  std::vector<std::array<UvBox, 2>> suspects_;
   std::vector<SurfaceSelfContact> contacts_;
 };
 

@@ -43,9 +43,11 @@ class ChordLayer {
 
   // Shares the need for chords, measured between probes, equally among them.
   void Lay(Interval stretch) {
-    constexpr int kProbesPerPiece = 4;
+    constexpr int kProbesPerPiece = 4, kLeastProbes = 32;
     constexpr double kSafety = 1.05;
-    const std::vector<double> probes = ProbeParameters(curve_, stretch, kProbesPerPiece);
+    const int pieces = static_cast<int>(SimplePieces(curve_, stretch).size()) - 1;
+    const std::vector<double> probes =
+        ProbeParameters(curve_, stretch, std::max(kProbesPerPiece, kLeastProbes / pieces));
     std::vector<double> needed{0};
     CurveJet before = curve_.Evaluate(stretch.low, 1, Side::kAbove);
     for (size_t i = 1; i < probes.size(); ++i) {

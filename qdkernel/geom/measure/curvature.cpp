@@ -23,15 +23,21 @@ double RadiusAt(const Curve& curve, Interval piece, double t) {
   return std::clamp(speed * Square(speed) / area, kCuspRadius, kStraightRadius);
 }
 
+bool FoldsAt(const Curve& curve, double t) {
+  return Dot(curve.Tangent(t, Side::kBelow), curve.Tangent(t, Side::kAbove)) < kFoldCosine;
+}
+
 Minimum TightestInPiece(const Curve& curve, Interval piece) {
   constexpr int kSamplesPerPiece = 8;
-  constexpr double kAccuracy = 1e-6;
+  constexpr double kAccuracy = 1e-10;
   const std::vector<double> samples = ProbeParameters(curve, piece, kSamplesPerPiece);
   // A curve that retraces itself has no curvature to show for it.
   Vec3 before = curve.Tangent(piece.low, Side::kAbove);
   for (double t : samples) {
     const Vec3 tangent = curve.Tangent(t, SideWithin(piece, t));
-    if (Dot(before, tangent) < kFoldCosine) return {t, kCuspRadius};
+    const bool inside = t > piece.low && t < piece.high;
+    if (Dot(before, tangent) < kFoldCosine || (inside && FoldsAt(curve, t)))
+      return {t, kCuspRadius};
     before = tangent;
   }
   return MinimiseOver([&](double t) { return RadiusAt(curve, piece, t); }, samples, kAccuracy);
@@ -46,8 +52,7 @@ std::optional<TightestBend> FindTightestBend(const Curve& trimmed, Interval part
   Minimum best{part.low, kStraightRadius};
   for (size_t i = 1; i < pieces.size(); ++i) {
     const double start = pieces[i - 1];
-    const bool folds = i > 1 && Dot(curve.Tangent(start, Side::kBelow),
-                                    curve.Tangent(start, Side::kAbove)) < kFoldCosine;
+    const bool folds = i > 1 && FoldsAt(curve, start);
     const Minimum local =
         folds ? Minimum{start, kCuspRadius} : TightestInPiece(curve, {start, pieces[i]});
     if (local.value < best.value) best = local;

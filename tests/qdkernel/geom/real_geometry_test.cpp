@@ -1,5 +1,8 @@
 // The geometry of real parts.
+#include <map>
+
 #include "qdkernel/geom/cell.h"
+#include "qdkernel/geom/fault/faults.h"
 #include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/topol/course.h"
 #include "tests/qdkernel/geom/specimens.h"
@@ -16,13 +19,16 @@ class RealGeometry : public testing::TestWithParam<std::string> {
 
   template <class Visit>
   void ForEachFace(const Visit& visit) {
-    for (const std::string& model : support::ModelsIn(GetParam())) {
+    for (const std::string& next : support::ModelsIn(GetParam())) {
+      model = next;
       SCOPED_TRACE(model);
       for (QK_BODY_t body : support::ReceiveBodies(model)) {
         for (Face face : Body(body).faces()) visit(face, face.surface().value());
       }
     }
   }
+
+  std::string model;
 };
 
 TEST_P(RealGeometry, ExactEdgesAreFoundOnTheirFaces) {
@@ -57,6 +63,22 @@ TEST_P(RealGeometry, PointsOffASurfaceAreNoFartherThanTheirFeet) {
       EXPECT_LE(Nearest(surface, point).distance, known + 1e-12) << face.tag() << " " << height;
     }
   });
+}
+
+TEST_P(RealGeometry, IsSoundButForSomeBlendsThatZigzag) {
+  std::map<std::string, int> faulty;
+  ForEachFace([&](Face face, const Surface& surface) {
+    if (!IsSound(surface)) ++faulty[model];
+    for (Edge edge : face.edges()) {
+      for (CurveSlot slot : SlotsOf(edge)) {
+        EXPECT_TRUE(!slot.curve() || IsSound(slot.curve().value())) << edge.tag();
+      }
+    }
+  });
+  // On six faces of this part, a row of the surface runs back over its neighbours.
+  EXPECT_EQ(faulty["solids/link-rods.qx"], GetParam() == "solids" ? 6 : 0);
+  faulty.erase("solids/link-rods.qx");
+  EXPECT_THAT(faulty, testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(, RealGeometry, testing::Values("solids", "splines", "faces"),
