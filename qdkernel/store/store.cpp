@@ -21,7 +21,7 @@ void Store::RefuseDead(Tag tag) { Refuse(QK_ERROR_not_an_entity, tag); }
 
 std::span<const Tag> Store::Referrers(Tag target, Role role) const {
   for (const WayBack* way = slots_[target].ways_back.get(); way; way = way->next.get()) {
-    if (way->role == role) return way->sources;
+    if (way->role() == role) return way->sources();
   }
   return {};
 }
@@ -29,7 +29,7 @@ std::span<const Tag> Store::Referrers(Tag target, Role role) const {
 void Store::ForEachReferrer(Tag target, FunctionRef<void(Role, Tag)> visit) const {
   std::vector<std::pair<Tag, Role>> referrers;
   for (const WayBack* way = slots_[target].ways_back.get(); way; way = way->next.get()) {
-    for (const Tag source : way->sources) referrers.emplace_back(source, way->role);
+    for (const Tag source : way->sources()) referrers.emplace_back(source, way->role());
   }
   std::ranges::sort(referrers);
   for (const auto& [source, role] : referrers) visit(role, source);
@@ -134,20 +134,17 @@ void Store::Relink(Tag source, Role role, Tag from, Tag to) {
 
 void Store::AddWayBack(Tag source, Role role, Tag target) {
   std::unique_ptr<WayBack>* way = &slots_[target].ways_back;
-  while (*way && (*way)->role != role) way = &(*way)->next;
-  if (!*way) *way = std::make_unique<WayBack>(WayBack{.role = role});
-  std::vector<Tag>& sources = (*way)->sources;
-  sources.insert(std::ranges::upper_bound(sources, source), source);
+  while (*way && (*way)->role() != role) way = &(*way)->next;
+  if (!*way) *way = std::make_unique<WayBack>(role);
+  (*way)->Add(source);
 }
 
 void Store::RemoveWayBack(Tag source, Role role, Tag target) {
   std::unique_ptr<WayBack>* way = &slots_[target].ways_back;
-  while (*way && (*way)->role != role) way = &(*way)->next;
+  while (*way && (*way)->role() != role) way = &(*way)->next;
   if (!*way) return;
-  std::vector<Tag>& sources = (*way)->sources;
-  const auto found = std::ranges::lower_bound(sources, source);
-  if (found != sources.end() && *found == source) sources.erase(found);
-  if (sources.empty()) *way = std::move((*way)->next);
+  (*way)->Remove(source);
+  if ((*way)->sources().empty()) *way = std::move((*way)->next);
 }
 
 void Store::OpenScope() { scopes_.push_back({++last_scope_id_, log_.size()}); }

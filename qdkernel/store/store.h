@@ -9,6 +9,7 @@
 #include "qdkernel/store/error.h"
 #include "qdkernel/store/function_ref.h"
 #include "qdkernel/store/record.h"
+#include "qdkernel/store/way_back.h"
 #include "qk/classes.h"
 
 namespace qk {
@@ -90,11 +91,6 @@ class Store {
   void Clear();
 
  private:
-  struct WayBack {
-    std::vector<Tag> sources;
-    std::unique_ptr<WayBack> next;
-    Role role;
-  };
   struct Slot {
     std::unique_ptr<Record> record;
     std::unique_ptr<WayBack> ways_back;

@@ -109,10 +109,16 @@ void DeleteGeometry(std::vector<GeomEntity> geometry) {
   DeleteGeometry(std::move(geometry));
 }
 
+bool CanBeDeleted(Entity entity) {
+  if (const auto edge = entity.As<Edge>()) return IsHidden(edge.body());
+  const QK_CLASS_t kind = entity.kind();
+  return IsGeomClass(kind) || kind == QK_CLASS_body || kind == QK_CLASS_attrib ||
+         kind == QK_CLASS_group || kind == QK_CLASS_transf;
+}
+
 // The edge may have been split since it was copied; its body goes with the last piece.
 void DeleteFreeEdge(Edge edge) {
   const Body body = edge.body();
-  Require(IsHidden(body), QK_ERROR_wrong_class, edge.tag());
   store.Destroy(edge.tag());
   if (body.CountReferrers(Role::kEdgeBody) == 0) DeleteBody(body);
 }
@@ -180,24 +186,20 @@ void DeleteBody(Body body) {
 }
 
 void DeleteEntities(std::span<const Entity> entities) {
+  for (const Entity entity : entities) {
+    Require(CanBeDeleted(entity), QK_ERROR_wrong_class, entity.tag());
+  }
+  // One that has gone with an earlier one is of no class any more.
   std::vector<GeomEntity> geometry;
   for (const Entity entity : entities) {
-    if (!entity.alive()) continue;  // it went with an earlier one
-    switch (entity.kind()) {
-      case QK_CLASS_body:
-        DeleteBody(Body(entity.tag()));
-        break;
-      case QK_CLASS_edge:
-        DeleteFreeEdge(Edge(entity.tag()));
-        break;
-      case QK_CLASS_attrib:
-      case QK_CLASS_group:
-      case QK_CLASS_transf:
-        store.Destroy(entity.tag());
-        break;
-      default:
-        Require(IsGeomClass(entity.kind()), QK_ERROR_wrong_class, entity.tag());
-        geometry.emplace_back(entity.tag());
+    if (const auto body = entity.As<Body>()) {
+      DeleteBody(body);
+    } else if (const auto edge = entity.As<Edge>()) {
+      DeleteFreeEdge(edge);
+    } else if (const auto geom = entity.As<GeomEntity>()) {
+      geometry.push_back(geom);
+    } else if (entity.alive()) {
+      store.Destroy(entity.tag());
     }
   }
   DeleteGeometry(std::move(geometry));
