@@ -26,15 +26,6 @@ std::span<const Tag> Store::Referrers(Tag target, Role role) const {
   return {};
 }
 
-void Store::ForEachReferrer(Tag target, FunctionRef<void(Role, Tag)> visit) const {
-  std::vector<std::pair<Tag, Role>> referrers;
-  for (const WayBack* way = slots_[target].ways_back.get(); way; way = way->next.get()) {
-    for (const Tag source : way->sources()) referrers.emplace_back(source, way->role());
-  }
-  std::ranges::sort(referrers);
-  for (const auto& [source, role] : referrers) visit(role, source);
-}
-
 Tag Store::ReserveTag() {
   kinds_.push_back(QK_CLASS_null);
   slots_.emplace_back();

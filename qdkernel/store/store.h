@@ -36,7 +36,6 @@ class Store {
 
   // The entities that link to `target` in `role`, in tag order. Good until the next change.
   std::span<const Tag> Referrers(Tag target, Role role) const;
-  void ForEachReferrer(Tag target, FunctionRef<void(Role, Tag)> visit) const;
 
   // Stores a record under a new tag. It goes to the current partition unless it names one.
   Tag Create(std::unique_ptr<Record> record);

@@ -2,6 +2,7 @@
 
 #include "qdkernel/geom/curves/trimmed_curve.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/topol/ownership.h"
 #include "qk/errors.h"
 
 namespace qk {
@@ -83,7 +84,7 @@ void TakeIntoBody(Body body, GeomEntity geom) {
   if (geom.body() == body) return;
   Require(!geom.body(), QK_ERROR_has_parent, geom.tag());
   geom.set_body(body);
-  if (geom.partition() != body.partition()) store.Edit(geom.tag()).partition = body.partition();
+  if (geom.partition() != body.partition()) MoveToPartition(geom, body.partition());
   for (const ShapeEntity dependent : DependentsOf(geom)) {
     if (!dependent.body()) TakeIntoBody(body, dependent);
   }
