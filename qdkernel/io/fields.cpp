@@ -44,6 +44,8 @@ bool Parse(std::string_view text, Number& value, Base... base) {
 
 }  // namespace
 
+bool Fits(double value) { return std::abs(value) <= kLargestReal; }
+
 FieldWriter::FieldWriter(Encoding encoding) : binary_(false) {
   Word(encoding == Encoding::kBinary ? kBinaryMagic : kTextMagic) << kVersion;
   EndRecord();
@@ -218,7 +220,7 @@ double FieldReader::AnyReal() { return Get<double>(); }
 
 double FieldReader::Real() {
   const double value = AnyReal();
-  Check(std::abs(value) <= kLargestReal, "number out of range");
+  Check(Fits(value), "number out of range");
   return value;
 }
 

@@ -11,6 +11,9 @@ namespace qk {
 
 enum class Encoding { kText, kBinary };
 
+// Whether a file can hold the number as a length or a parameter.
+bool Fits(double value);
+
 class FieldWriter {
  public:
   // Starts with the file's first line.
@@ -58,7 +61,7 @@ class FieldReader {
   int Count();
   // Any double at all.
   double AnyReal();
-  // Finite, and small enough to compute with.
+  // One that Fits.
   double Real();
   Vec3 Point();
   Interval Range();

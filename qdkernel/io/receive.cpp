@@ -196,8 +196,7 @@ class BodyReader {
     edge.set_precision(Precision());
     const CurveEntity curve = CurveToAttach();
     const bool sense = in_.Sense();
-    const Interval interval{in_.AnyReal(), in_.AnyReal()};
-    in_.Check(std::isfinite(interval.length()), "number out of range");
+    const Interval interval = in_.Range();
     if (verbatim_ || !curve) return edge.set_curve(curve, sense);
     in_.Check(interval.low <= interval.high, "backward interval");
     AttachCurveOver(edge, curve, sense, interval);

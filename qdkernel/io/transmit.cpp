@@ -118,7 +118,7 @@ class BodyWriter {
 
   void WriteEdge(Edge edge) {
     const std::optional<Course> course = OwnCourse(edge);
-    const bool measured = course && std::isfinite(course->interval.length());
+    const bool measured = course && Fits(course->interval.low) && Fits(course->interval.high);
     Start("edge", edge) << IdOf(edge.start()) << IdOf(edge.end())
                         << PrecisionField(edge.precision()) << IdOf(edge.curve());
     (out_.Sense(edge.curve_sense()) << (measured ? course->interval : Interval())).EndRecord();
