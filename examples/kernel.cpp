@@ -1,0 +1,65 @@
+#include "kernel.h"
+
+#include <map>
+
+#include "qmr.h"
+
+namespace repair {
+namespace {
+
+// Both the kernel and the library hand their errors to the application's handler.
+QK_ERROR_sf_t last_error;
+
+QK_ERROR_code_t RememberError(QK_ERROR_sf_t* error) {
+  last_error = *error;
+  return QK_ERROR_none;
+}
+
+std::string AdviceFor(QK_ERROR_code_t code) {
+  static const std::map<QK_ERROR_code_t, const char*> kAdvice{
+      {QK_ERROR_bad_file, "Check that the file is there, and is a whole part file."},
+      {QMR_ERROR_wrong_entity, "This operation does not take this kind of body."},
+      {QMR_ERROR_unsuitable_entity, "This operation does not take this kind of body."},
+      {QMR_ERROR_bad_tolerance, "Give a tolerance, in metres, of at least 1e-8."},
+      {QMR_ERROR_bad_value, "Give a tolerance, in metres, of at least 1e-8."},
+      {QMR_ERROR_cant_clean_body, "The body is not manifold; `inspect` shows where."},
+      {QMR_ERROR_bad_filename, "Name the report with printable ASCII characters."},
+      {QMR_ERROR_cant_open_file, "Check that the report's folder exists and can be written."}};
+  const auto found = kAdvice.find(code);
+  return found != kAdvice.end() ? found->second
+                                : "Run it again with --report FILE.xml, and send us that file.";
+}
+
+}  // namespace
+
+void Check(QK_ERROR_code_t code) {
+  if (code == QK_ERROR_none) return;
+  std::string name = "error " + std::to_string(code);
+  if (last_error.code == code) {
+    if (*last_error.code_token) name = last_error.code_token;
+    name += std::string(" in ") + last_error.function;
+    if (last_error.line > 0) name += " at line " + std::to_string(last_error.line);
+    if (*last_error.detail) name += std::string(": ") + last_error.detail;
+  }
+  throw Error(name + "\n" + AdviceFor(code));
+}
+
+Session::Session() {
+  Check(QK_SESSION_start(nullptr));
+  Check(QK_THREAD_register_error_cbs(RememberError));
+}
+
+Session::~Session() { QK_SESSION_stop(); }
+
+Tags Receive(const std::string& path) {
+  int count = 0;
+  QK_PART_t* parts = nullptr;
+  Check(QK_PART_receive(path.c_str(), &count, &parts));
+  return Take(count, parts);
+}
+
+void Transmit(const Tags& bodies, const std::string& path) {
+  Check(QK_PART_transmit(static_cast<int>(bodies.size()), bodies.data(), path.c_str(), nullptr));
+}
+
+}  // namespace repair

@@ -1,0 +1,34 @@
+#include "operations.h"
+
+#include "faults.h"
+#include "qmr.h"
+
+namespace repair {
+namespace {
+
+// An operation that takes the bodies one at a time.
+template <QK_BODY_t (*Run)(QK_BODY_t, Job&)>
+Tags EachBody(const Tags& bodies, Job& job) {
+  Tags results;
+  for (const QK_BODY_t body : bodies) results.push_back(Run(body, job));
+  return results;
+}
+
+QK_BODY_t Inspect(QK_BODY_t body, Job& job) {
+  const QMR_BODY_inspect_o_t options = QMR_BODY_inspect_o_default();
+  int count = 0;
+  QMR_inspect_fault_t* faults = nullptr;
+  job.Call(QMR_BODY_inspect, body, &options, &count, &faults);
+  for (const QMR_inspect_fault_t& fault : Take(count, faults)) PrintFault(fault);
+  return body;
+}
+
+constexpr Operation kOperations[] = {
+    {"inspect", "list the faults, and change nothing", EachBody<Inspect>},
+};
+
+}  // namespace
+
+std::span<const Operation> Operations() { return kOperations; }
+
+}  // namespace repair
