@@ -2,10 +2,22 @@
 // evaluations on 20 x 20 vertices, and at most three times that on 200 x 200.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/geom/surfaces/bsurface.h"
+
+static size_t allocations = 0;
+
+[[gnu::noinline]] void* operator new(size_t bytes) {
+  ++allocations;
+  void* const block = std::malloc(bytes);
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace qk {
 namespace {
@@ -34,15 +46,24 @@ std::vector<Vec2> Places() {
   return places;
 }
 
+// Times `work` on each of the places in turn, and counts what it allocates.
+template <class Work>
+void Measure(benchmark::State& state, const Work& work) {
+  size_t next = 0, allocated = 0;
+  for (auto _ : state) {
+    const size_t before = allocations;
+    benchmark::DoNotOptimize(work(next++ % kPlaces));
+    allocated += allocations - before;
+  }
+  state.counters["allocations"] = static_cast<double>(allocated) / static_cast<double>(next);
+}
+
 // Arguments: vertices each way, order of the derivatives.
 void Evaluation(benchmark::State& state) {
   const BSurface surface = WavySheet(static_cast<int>(state.range(0)));
   const std::vector<Vec2> places = Places();
-  size_t next = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        surface.Evaluate(places[next++ % kPlaces], static_cast<int>(state.range(1))));
-  }
+  const int order = static_cast<int>(state.range(1));
+  Measure(state, [&](size_t i) { return surface.Evaluate(places[i], order); });
 }
 BENCHMARK(Evaluation)->ArgsProduct({{20, 200}, {0, 2}});
 
@@ -55,8 +76,7 @@ void NearestPoint(benchmark::State& state) {
                      surface.Normal(uv) * (1e-6 * static_cast<double>(state.range(1))));
     Nearest(surface, points.back());
   }
-  size_t next = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(Nearest(surface, points[next++ % kPlaces]));
+  Measure(state, [&](size_t i) { return Nearest(surface, points[i]); });
 }
 BENCHMARK(NearestPoint)->ArgsProduct({{20, 200}, {0, 10, 1000, 30000}});
 

@@ -188,8 +188,8 @@ SurfaceCell::SurfaceCell(const Surface& surface, const UvBox& part, int halvings
   const bool gentle = std::max(tangents_[kU].spread, tangents_[kV].spread) <= kSimpleSpread &&
                       normals_.spread <= 2 * kSimpleSpread &&
                       std::max(walks[kU].bend, walks[kV].bend) <= kMaxBend;
-  const bool futile =
-      halvings >= kMaxSurfaceHalvings || !(walks[longer].length > kLinearResolution);
+  const bool futile = halvings >= kMaxSurfaceHalvings || surface.kind() == QK_CLASS_mesh ||
+                      !(walks[longer].length > kLinearResolution);
   simple_ = gentle || futile;
   halvings_ = halvings + 1;
   split_direction_ = simple_ ? longer : excess.u >= excess.v ? kU : kV;

@@ -124,8 +124,8 @@ CurvePair Nearest(const Curve& trimmed_a, Interval a_part, const Curve& trimmed_
   return best.distance < kInfinity ? best : NearestFrom(a, a_part, b, b_part, best.t);
 }
 
-// The distance changes no faster than a point moves, which rules out most of the curve; what is
-// left is halved until the distance along it has one minimum.
+// The distance changes no faster than a point moves, which rules out most of the curve; the probes
+// are thickened over what is left.
 CurveAndSurfacePoints Nearest(const Curve& curve, Interval part, const Surface& surface,
                               const UvBox& box) {
   constexpr int kProbesPerPiece = 8;

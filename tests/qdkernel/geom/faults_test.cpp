@@ -1,5 +1,6 @@
 // Faulty geometry is found, sound geometry is passed, and small flaws are mended.
 #include "qdkernel/entry/entry.h"
+#include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/curves/sp_curve.h"
 #include "qdkernel/geom/curves/trimmed_curve.h"
 #include "qdkernel/geom/measure/coincidence.h"
@@ -113,6 +114,8 @@ TEST(GeometryCheck, PassesSeamsPolesAndSharpButSoundShapes) {
 
   const GeometryPtr awkward[] = {
       Looped(1e-3, 1e-6),
+      make_shared<Spun>(make_shared<Line>(Vec3{0.01, 0, 0}, kUp), Vec3{}, kUp),
+      make_shared<Spun>(make_shared<Circle>(Frame{{0.03, 0, 0}, {0, 1, 0}}, 0.01), Vec3{}, kUp),
       MakeSpline(1, {{0, 0, 0}, {0.1, 0, 0}, {0, 1e-4, 0}}),
       MakeSpline(3, {{0, 0, 0}, {0.1, 0, 0}, {0, 0.1, 0}, {0, 0, 0}}),
       EditedCurve([](BCurveData& d) { d.vertices[3] = d.vertices[2]; }),

@@ -236,6 +236,51 @@ TEST(GeometryCalls, RecognisesIsoCurvesAndCoincidence) {
   EXPECT_FALSE(coincide(Make(QK_CYL_create, {kFrame, 1}), sphere));
 }
 
+TEST(GeometryCalls, GradesDiscontinuities) {
+  // A corner at 1, and at 2 a mere change of speed.
+  const int profile = MakeSpline(1, {0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 3, 0});
+  const int swept = Make(QK_SWEPT_create, {profile, {0, 0, 1}});
+  QK_SURF_find_discontinuity_o_t options = QK_SURF_find_discontinuity_o_default();
+  const auto found = [&] {
+    int count = 0, *levels = nullptr;
+    double* parameters = nullptr;
+    EXPECT_EQ(QK_SURF_find_discontinuity(swept, &options, &count, &parameters, nullptr, &levels),
+              0);
+    std::vector<std::pair<double, int>> pairs;
+    for (int i = 0; i < count; ++i) pairs.emplace_back(parameters[i], levels[i]);
+    QK_MEMORY_free(parameters);
+    QK_MEMORY_free(levels);
+    return pairs;
+  };
+  using testing::ElementsAre, testing::Pair;
+  EXPECT_THAT(found(), ElementsAre(Pair(1, QK_continuity_g1)));
+  options.level = QK_continuity_c2;
+  EXPECT_THAT(found(), ElementsAre(Pair(1, QK_continuity_g1), Pair(2, QK_continuity_c1)));
+  options = {1, QK_continuity_c2, QK_LOGICAL_true, {1, 0, 3, 1}};
+  EXPECT_THAT(found(), ElementsAre(Pair(2, QK_continuity_c1)));
+}
+
+TEST(GeometryCalls, EvaluatesGridsAndMeasuresAlongCurves) {
+  const int floor = Make(QK_PLANE_create, {kFrame});
+  const int wall = Make(QK_PLANE_create, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
+  QK_BLENDSF_sf_t fillet{{floor, wall}, {1, 1}, Make(QK_LINE_create, {{1, 0, 1}, {0, 1, 0}})};
+  const double u[] = {0, 5}, v[] = {0, 1};
+  QK_VECTOR_t grid[4];
+  ASSERT_EQ(QK_SURF_eval_grid(Make(QK_BLENDSF_create, fillet), 2, u, 2, v, 0, 0, false, grid), 0);
+  EXPECT_THAT(grid,
+              testing::ElementsAre(IsAt(1, 0, 0), IsAt(1, 5, 0), IsAt(0, 0, 1), IsAt(0, 5, 1)));
+  fillet.offsets[1] = -1;
+  EXPECT_EQ(Try(QK_BLENDSF_create, fillet), QK_ERROR_bad_value);
+
+  const double half = 0.5;
+  const QK_CURVE_find_vectors_o_t options{1, 1, &half, QK_find_vectors_by_ratio};
+  QK_CURVE_find_vectors_r_t middle;
+  const int uneven = MakeSpline(2, {0, 0, 0, 0.1, 0, 0, 4, 0, 0});
+  ASSERT_EQ(QK_CURVE_find_vectors(uneven, {0, 1}, 1e-6, &options, &middle), 0);
+  EXPECT_THAT(middle.vectors[0], IsAt(2, 0, 0, 1e-9));
+  QK_CURVE_find_vectors_r_f(&middle);
+}
+
 TEST(GeometryCalls, TransformsCopiesOrInPlace) {
   int rotation = 0, copy = 0, failure = -1;
   ASSERT_EQ(QK_TRANSF_create_rotation({1, 0, 0}, {0, 0, 1}, kPi / 2, &rotation), 0);
