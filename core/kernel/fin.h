@@ -7,19 +7,9 @@
 #include <span>
 #include <vector>
 
+#include "core/kernel/box_sides.h"
 #include "core/math/box.h"
 #include "core/math/tag.h"
-
-namespace qmr {
-
-// The sides of a box of surface parameters.
-inline constexpr int kNoSide = 0;
-inline constexpr int kULowSide = 1;
-inline constexpr int kUHighSide = 2;
-inline constexpr int kVLowSide = 3;
-inline constexpr int kVHighSide = 4;
-
-}  // namespace qmr
 
 namespace qmr::ToQKApi::Fin {
 

@@ -7,8 +7,8 @@
 
 #include "core/kernel/memory.h"
 #include "core/math/tag.h"
-#include "qk/classes.h"
 #include "core/math/vector.h"
+#include "qk/classes.h"
 
 namespace qmr {
 
@@ -92,7 +92,20 @@ constexpr bool IsPositive(int value) { return value > 0; }
 
 int AskRegionShells(Tag region, std::vector<Tag>& shells);
 int AskShellWireframeEdges(Tag shell, std::vector<Tag>& edges);
+int AskAdjacentRegions(Tag region, std::vector<Tag>& regions);
+int AskShellRegion(Tag shell, Tag& region);
+
+// A face with both sides in the shell comes twice, once with each orientation; in the others, once.
+int AskShellOrientedFaces(Tag shell, std::vector<Tag>& faces, std::vector<bool>& orientations);
+int AskShellFacesUnique(Tag shell, std::vector<Tag>& faces);
 int AskShellFaceSet(Tag shell, std::set<Tag>& faces);
+// The edges of those faces.
+int AskShellEdgeSet(Tag shell, std::set<Tag>& edges);
+
+int MakeRegionSolid(Tag region);
+int MakeRegionVoid(Tag region);
+// Moves all that the donor holds into the region; the donor dies.
+int CombineRegionBodies(Tag region, Tag donor);
 
 // ---- Groups and attributes. A walk ends at its first failure, and what it found stays. ----
 
@@ -104,7 +117,5 @@ int AskOwningGroupsOfEntity(Tag entity, std::set<Tag>& groups);
 int AskAttribs(Tag entity, Tag attdef, std::vector<Tag>& attribs);
 int AskAttribNthInts(std::span<const Tag> attribs, int field, int index, std::vector<int>& values);
 int AskAttribOwners(std::span<const Tag> attribs, std::vector<Tag>& owners);
-
-
 
 }  // namespace qmr::ToQKApi
