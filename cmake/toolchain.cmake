@@ -21,7 +21,7 @@ add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -ffp-c
 # GCC 12 raises these inside the standard containers and strings, on correct code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-maybe-uninitialized -Wno-restrict -Wno-stringop-overflow
-                      -Wno-stringop-overread -Wno-array-bounds)
+                      -Wno-stringop-overread -Wno-array-bounds $<$<CONFIG:Release>:-Wno-dangling-pointer>)
 endif()
 
 find_program(CCACHE_PROGRAM ccache)
