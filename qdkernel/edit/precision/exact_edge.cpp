@@ -188,8 +188,8 @@ ResetOutcome MakeEdgeExact(Edge edge, const ResetOptions& options) {
                   : AdoptBranchAlong(edge, *surfaces, TrueToVertices(edge, guides.front()),
                                      options.reach);
     // The curves of a tolerant edge are trusted; that of a faulty exact one may be anywhere.
-    const bool misguided =
-        guides.empty() || (!edge.is_tolerant() && outcome == ResetOutcome::kOutOfReach);
+    const bool misguided = guides.empty() || (options.search && !edge.is_tolerant() &&
+                                              outcome == ResetOutcome::kOutOfReach);
     if (outcome != ResetOutcome::kDone && misguided &&
         AdoptBranchBetweenVertices(edge, *surfaces, options.reach)) {
       return ResetOutcome::kDone;

@@ -19,6 +19,7 @@ enum class ResetOutcome {
 struct ResetOptions {
   double reach;                // how far the new curve may lie from the present ones
   bool prefer_nominal = true;  // try the nominal curve before intersecting
+  bool search = true;  // look between the vertices too, if an exact edge's curve leads nowhere
 };
 
 // How far from its present curves an exact curve is looked for, unless the caller knows better: the

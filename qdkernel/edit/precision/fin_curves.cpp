@@ -12,11 +12,6 @@
 namespace qk {
 namespace {
 
-std::optional<Course> AgainstEdge(Fin fin) {
-  const std::optional<Course> course = OwnCourse(fin);
-  return course && !fin.positive() ? course->Reversed() : course;
-}
-
 bool IsMesh(const Surface& surface) { return surface.kind() == QK_CLASS_mesh; }
 
 // Where the fin's curve has to start if it runs along a seam: on the side that leaves the face to
@@ -87,6 +82,11 @@ std::optional<double> GivePolyline(Fin fin, const Course& source, bool sense, do
 }
 
 }  // namespace
+
+std::optional<Course> AgainstEdge(Fin fin) {
+  const std::optional<Course> course = OwnCourse(fin);
+  return course && !fin.positive() ? course->Reversed() : course;
+}
 
 std::vector<Course> CoursesAlong(Edge edge) {
   std::vector<Course> courses;

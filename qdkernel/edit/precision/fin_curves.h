@@ -9,6 +9,9 @@
 
 namespace qk {
 
+// The fin's own curve, with its sense against the edge.
+std::optional<Course> AgainstEdge(Fin fin);
+
 // All the curves that the edge has, each with its sense against the edge: its own, its nominal one,
 // and those of its fins.
 std::vector<Course> CoursesAlong(Edge edge);

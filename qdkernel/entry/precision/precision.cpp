@@ -3,6 +3,7 @@
 #include "qdkernel/edit/precision/edge_repair.h"
 #include "qdkernel/edit/precision/exact_edge.h"
 #include "qdkernel/edit/precision/vertex_precision.h"
+#include "qdkernel/entry/choices.h"
 #include "qdkernel/entry/entry.h"
 #include "qdkernel/entry/results.h"
 #include "qdkernel/store/report.h"
@@ -16,12 +17,6 @@ using Outcome = PrecisionChange::Outcome;
 double PrecisionArg(double precision) {
   Require(FromApi(precision) >= 0 && precision < kSizeLimit, QK_ERROR_bad_value);
   return precision;
-}
-
-// Whether `token` is `yes`. Refuses one that is not `no` either.
-bool Chooses(int token, int no, int yes) {
-  Require(token == no || token == yes, QK_ERROR_bad_option);
-  return token == yes;
 }
 
 // An exact precision is no mere number: an edge that has fin curves needs a curve of its own for
