@@ -8,7 +8,10 @@ Faults AttachedGeometryFaults(ShapeEntity shape, bool search) {
   Faults faults;
   for (const GeometryFault& fault :
        FaultsOf(*shape.geometry(), search ? Scrutiny::kShape : Scrutiny::kData)) {
-    if (fault.is_detail()) continue;
+    // A crumpled surface crosses itself in hundreds of places, and the first says it all.
+    const bool crosses_again = fault.state == QK_check_self_intersecting && !faults.empty() &&
+                               faults.back().state == fault.state;
+    if (fault.is_detail() || crosses_again) continue;
     const bool close_knots =
         fault.state >= QK_check_close_knots && fault.state <= QK_check_close_knots_v;
     if (!close_knots) {

@@ -34,10 +34,11 @@ double AmountOf(const Tags& topols) {
 
 template <class Options>
 std::vector<int> StatesOf(QK_ERROR_code_t (*check)(Tag, const Options*, int*, QK_check_fault_t**),
-                          Tag topol) {
+                          Options options, Tag topol) {
+  options.max_faults = std::numeric_limits<int>::max();
   int count = 0;
   QK_check_fault_t* faults = nullptr;
-  EXPECT_OK(check(topol, nullptr, &count, &faults));
+  EXPECT_OK(check(topol, &options, &count, &faults));
   std::vector<int> states;
   for (const QK_check_fault_t& fault : Take(count, faults)) states.push_back(fault.state);
   return states;
@@ -160,11 +161,11 @@ double AreaOf(Tag topol) {
 std::vector<int> FaultsOf(Tag topol) {
   switch (ClassOf(topol)) {
     case QK_CLASS_edge:
-      return StatesOf(QK_EDGE_check, topol);
+      return StatesOf(QK_EDGE_check, QK_EDGE_check_o_default(), topol);
     case QK_CLASS_face:
-      return StatesOf(QK_FACE_check, topol);
+      return StatesOf(QK_FACE_check, QK_FACE_check_o_default(), topol);
     default:
-      return StatesOf(QK_BODY_check, topol);
+      return StatesOf(QK_BODY_check, QK_BODY_check_o_default(), topol);
   }
 }
 

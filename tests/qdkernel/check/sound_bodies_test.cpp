@@ -39,7 +39,9 @@ const std::map<std::string, std::map<int, int>> kKnownFaults{
     // Fin curves with kinks of 2e-4 to 3e-4.
     {"solids/engine-block.qx", {{QK_check_not_smooth, 2}}},
     {"splines/engine-block.qx", {{QK_check_not_smooth, 2}}},
-    {"solids/link-rods.qx", {{QK_check_not_smooth, 22}}},   // up to 0.04
+    // Six blend surfaces that zigzag, and fin curves with kinks of up to 0.04.
+    {"solids/link-rods.qx",
+     {{QK_check_self_intersecting, 6}, {QK_check_degenerate, 4}, {QK_check_not_smooth, 22}}},
     {"splines/frame.qx", {{QK_check_not_smooth, 4}}},       // 0.014
     {"splines/pump-cover.qx", {{QK_check_not_smooth, 1}}},  // 5e-8
     // A face that is in one place narrower than its edge's precision.
