@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "qdkernel/geom/measure/length.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/query/compass.h"
 #include "qdkernel/query/domain/face_domain.h"
 #include "qdkernel/query/gap.h"
 #include "qdkernel/topol/course.h"
@@ -12,10 +12,6 @@
 namespace qk {
 namespace {
 
-// Edges that leave a vertex together are told apart at this fraction of the shortest one's length,
-// but no nearer than a few radii of the vertex's ball.
-constexpr double kRayFraction = 1.0 / 16;
-constexpr double kRayBallRadii = 4;
 // How far beside a loop the face is looked for, as a fraction of the loop's extent.
 constexpr double kSideStep = 1e-7;
 
@@ -29,18 +25,6 @@ struct Ray {
   auto operator<=>(const Ray&) const = default;
 };
 
-Vec3 PointAtDistance(EdgeEnd end, double distance) {
-  const Course course = RequireCourse(end.edge);
-  const double along = end.at_end == course.sense ? -distance : distance;
-  return course.curve->Position(
-      ParameterAtLength(*course.curve, course.Parameter(end.at_end), along, course.interval));
-}
-
-double LengthOf(Edge edge) {
-  const Course course = RequireCourse(edge);
-  return Length(*course.curve, course.interval);
-}
-
 // `arriving` has the fin that ends each of the face's corners at the vertex.
 bool CornersAreInOrder(Face face, Vertex vertex, std::span<const Fin> arriving) {
   const Surface& surface = SurfaceOf(face);
@@ -48,22 +32,14 @@ bool CornersAreInOrder(Face face, Vertex vertex, std::span<const Fin> arriving) 
   const auto at_tip = [&](const Pole& pole) { return pole.sharp && ball.Contains(pole.position); };
   if (std::ranges::any_of(surface.poles(), at_tip)) return true;
 
-  double shortest = kInfinity;
-  for (const Fin fin : arriving) {
-    shortest = std::min({shortest, LengthOf(fin.edge()), LengthOf(fin.next().edge())});
-  }
-  const double reach =
-      std::min(std::max(kRayFraction * shortest, kRayBallRadii * ball.radius), shortest / 2);
-  const Frame frame = Frame::About(ball.centre, FaceNormal(face, Nearest(surface, ball.centre).uv));
-  const auto angle_of = [&](EdgeEnd end) {
-    const Vec3 local = frame.ToLocal(PointAtDistance(end, reach));
-    return std::atan2(local.y, local.x);
-  };
+  std::vector<Edge> edges;
+  for (const Fin fin : arriving) edges.insert(edges.end(), {fin.edge(), fin.next().edge()});
+  const Compass compass(face, vertex, edges);
 
   std::vector<Ray> rays;
   for (int corner = 0; const Fin fin : arriving) {
-    rays.push_back({angle_of({fin.edge(), fin.positive()}), false, corner});
-    rays.push_back({angle_of({fin.next().edge(), !fin.next().positive()}), true, corner++});
+    rays.push_back({compass.AngleOf({fin.edge(), fin.positive()}), false, corner});
+    rays.push_back({compass.AngleOf({fin.next().edge(), !fin.next().positive()}), true, corner++});
   }
   std::sort(rays.begin(), rays.end());
   for (std::size_t i = 0; i < rays.size(); ++i) {

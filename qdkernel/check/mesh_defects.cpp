@@ -17,16 +17,10 @@ Vec3 AreaVector(const Mesh& mesh, int facet) {
   return Cross(b - a, c - a);
 }
 
-bool IsFlat(const Mesh& mesh, int facet) {
-  const auto [a, b, c] = mesh.Corners(facet);
-  const double longest = std::max({Distance(a, b), Distance(b, c), Distance(c, a)});
-  return Norm(AreaVector(mesh, facet)) <= kAngularResolution * longest;
-}
-
 bool IsFolded(const Mesh& mesh, int facet) {
   for (int side = 0; side < kSides; ++side) {
     const int fin = mesh.Adjacent(kSides * facet + side);
-    if (fin == Mesh::kNoFin || fin / kSides > facet || IsFlat(mesh, fin / kSides)) continue;
+    if (fin == Mesh::kNoFin || fin / kSides > facet || IsFlatFacet(mesh, fin / kSides)) continue;
     if (AngleBetween(AreaVector(mesh, facet), -AreaVector(mesh, fin / kSides)) < kFoldAngle) {
       return true;
     }
@@ -36,10 +30,16 @@ bool IsFolded(const Mesh& mesh, int facet) {
 
 }  // namespace
 
+bool IsFlatFacet(const Mesh& mesh, int facet) {
+  const auto [a, b, c] = mesh.Corners(facet);
+  const double longest = std::max({Distance(a, b), Distance(b, c), Distance(c, a)});
+  return Norm(AreaVector(mesh, facet)) <= kAngularResolution * longest;
+}
+
 std::vector<int> DefectiveFacets(const Mesh& mesh) {
   std::vector<int> defective;
   for (int facet = 0; facet < std::ssize(mesh.facets()); ++facet) {
-    if (IsFlat(mesh, facet) || IsFolded(mesh, facet)) defective.push_back(facet);
+    if (IsFlatFacet(mesh, facet) || IsFolded(mesh, facet)) defective.push_back(facet);
   }
   return defective;
 }

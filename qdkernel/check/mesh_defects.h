@@ -9,6 +9,9 @@ namespace qk {
 
 class Mesh;
 
+// Whether the facet has no area.
+bool IsFlatFacet(const Mesh& mesh, int facet);
+
 // The facets that have no area, or lie folded flat onto an older neighbour, ascending.
 std::vector<int> DefectiveFacets(const Mesh& mesh);
 

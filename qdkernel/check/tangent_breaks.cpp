@@ -96,6 +96,13 @@ Faults TangentBreaks(Edge edge) {
   });
 }
 
+std::optional<Vec3> FirstKinkOf(Edge edge) {
+  const Faults kinks = TangentBreaks(edge);
+  if (kinks.empty()) return std::nullopt;
+  const Fin fin = kinks.front().first.As<Fin>();
+  return fin ? FirstKink(*OwnCourse(fin), edge) : kinks.front().position;
+}
+
 Faults TangentBreaks(Face face) {
   if (!face.surface() || IsMeshFace(face)) return {};
   const Surface& surface = SurfaceOf(face);

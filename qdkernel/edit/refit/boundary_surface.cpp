@@ -26,14 +26,6 @@ constexpr int kFoldSamples = 12;
 // In tolerances: how imprecise an edge may become for the new surface's sake.
 constexpr double kPrecisionCeiling = 10;
 
-// With the wrong sense, the holes of a face would pass for its outline.
-bool IsEnclosed(const FaceDomain& domain) {
-  double area = 0;
-  for (const UvLoop& loop : domain.loops()) area += loop.area;
-  return domain.closure() == FaceDomain::Closure::kLoops &&
-         (area > 0 || std::ranges::any_of(domain.loops(), &UvLoop::winds));
-}
-
 class Boundary {
  public:
   explicit Boundary(std::span<const Loop> loops) : loops_(loops) {
@@ -180,6 +172,14 @@ class Boundary {
 
 }  // namespace
 
+// With the wrong sense, the holes of a face would pass for its outline.
+bool IsEnclosed(const FaceDomain& domain) {
+  double area = 0;
+  for (const UvLoop& loop : domain.loops()) area += loop.area;
+  return domain.closure() == FaceDomain::Closure::kLoops &&
+         (area > 0 || std::ranges::any_of(domain.loops(), &UvLoop::winds));
+}
+
 std::optional<BoundarySurface> SurfaceThrough(std::span<const Loop> loops, double tolerance) {
   const Boundary boundary(loops);
   if (boundary.empty()) return std::nullopt;
@@ -192,10 +192,15 @@ std::optional<BoundarySurface> SurfaceThrough(std::span<const Loop> loops, doubl
 
 bool AttachFittedSurface(Face face, double tolerance) {
   const std::optional<BoundarySurface> found = SurfaceThrough(face.loops(), tolerance);
-  if (!found) return false;
+  return found && AttachSurfaceAndRefit(face, found->surface, found->sense,
+                                        std::max(tolerance, found->deviation));
+}
+
+bool AttachSurfaceAndRefit(Face face, const SurfacePtr& surface, bool sense, double deviation) {
   Transaction attempt;
-  AttachSurface(face, SurfaceEntity::Create(found->surface), found->sense);
-  const double ceiling = kPrecisionCeiling * std::max(tolerance, found->deviation);
+  const ShapeEntity holder = ShapeEntity::Holding(*surface);
+  AttachSurface(face, holder ? SurfaceEntity(holder.tag()) : SurfaceEntity::Create(surface), sense);
+  const double ceiling = kPrecisionCeiling * deviation;
   for (const Edge edge : face.edges()) {
     if (edge.is_tolerant() && !GiveFinsCurves(edge, edge.precision() / kPrecisionCeiling))
       return false;

@@ -18,6 +18,11 @@ struct BoundarySurface {
   double deviation;  // a bound of the distance from the loops' curves
 };
 
+class FaceDomain;
+
+// Whether the loops close the domain off, from the outside.
+bool IsEnclosed(const FaceDomain& domain);
+
 // The simplest surface through the curves of the loops' fins: an analytic one within the precision
 // of their edges, else a Coons patch in a loop of four sides, else whatever comes within
 // `tolerance` or that precision. Refuses a fin without geometry.
@@ -27,5 +32,8 @@ std::optional<BoundarySurface> SurfaceThrough(std::span<const Loop> loops,
 // Gives the face such a surface and its fins their curves in it. Edges that it misses become
 // tolerant, or more so. Changes nothing and answers false if that cannot be done.
 bool AttachFittedSurface(Face face, double tolerance = kBoundaryFitTolerance);
+
+// The same for a given surface, new or an orphan's, which the edges miss by about `deviation`.
+bool AttachSurfaceAndRefit(Face face, const SurfacePtr& surface, bool sense, double deviation);
 
 }  // namespace qk

@@ -90,8 +90,8 @@ class Orientations {
 
 class Sewer {
  public:
-  Sewer(std::vector<Body> bodies, Ambiguity ambiguity)
-      : bodies_(std::move(bodies)), ambiguity_(ambiguity) {}
+  Sewer(std::vector<Body> bodies, const SewOptions& options)
+      : bodies_(std::move(bodies)), ambiguity_(options.ambiguity), spared_(options.spared) {}
 
   // Whole edges are paired first, so that only those left over are ever split.
   void Pass(double tolerance) {
@@ -117,8 +117,9 @@ class Sewer {
   std::vector<Edge> FreeEdges() const {
     std::vector<Edge> free;
     for (const Body body : bodies_) {
-      for (const Edge edge : body.edges()) {
-        if (edge.is_laminar() && HasAllGeometry(edge)) free.push_back(edge);
+      for (const Edge edge : LaminarEdgesOf(body)) {
+        if (HasAllGeometry(edge) && !std::ranges::binary_search(spared_, edge))
+          free.push_back(edge);
       }
     }
     return free;
@@ -198,6 +199,7 @@ class Sewer {
 
   std::vector<Body> bodies_;
   Ambiguity ambiguity_;
+  std::span<const Edge> spared_;
   std::set<Body> sewn_;
   std::vector<SewProblem> problems_;
 };
@@ -208,10 +210,16 @@ bool HasNonManifoldVertex(Body body) {
 
 }  // namespace
 
+std::vector<Edge> LaminarEdgesOf(Body body) {
+  std::vector<Edge> edges = body.edges();
+  std::erase_if(edges, [](Edge edge) { return !edge.is_laminar(); });
+  return edges;
+}
+
 SewResult Sew(const std::vector<Body>& bodies, const SewOptions& options) {
   const std::vector<Body> originals =
       options.remove_duplicates ? WithoutDuplicates(bodies, options.tolerances.back()) : bodies;
-  Sewer sewer(originals, options.ambiguity);
+  Sewer sewer(originals, options);
   for (const double tolerance : options.tolerances) sewer.Pass(tolerance);
 
   SewResult result{.problems = sewer.TakeProblems()};

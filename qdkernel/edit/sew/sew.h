@@ -17,6 +17,7 @@ struct SewOptions {
   bool remove_duplicates = false;
   bool allow_general = false;
   bool allow_disjoint = false;
+  std::vector<Edge> spared = {};  // in tag order: laminar edges that are to stay so
 };
 
 struct SewProblem {
@@ -28,6 +29,8 @@ struct SewResult {
   std::vector<Body> sewn, unsewn;  // each in the order given
   std::vector<SewProblem> problems;
 };
+
+std::vector<Edge> LaminarEdgesOf(Body body);
 
 SewResult Sew(const std::vector<Body>& bodies, const SewOptions& options);
 

@@ -29,9 +29,9 @@ static inline QK_SURF_make_sheet_trimmed_o_t QK_SURF_make_sheet_trimmed_o_defaul
 /* A sheet on the very surface, bounded by the very curves, as tolerant edges of the given
    precision. The curves may come in any order: they are chained by their ends, across gaps of up to
    that precision, and 984 refuses a chain that does not close. A curve on another surface is moved
-   to this one with its parameters. A curve without length bounds nothing, nor do two that run
-   against each other along a seam; such curves are left as they were. No curves at all mean the
-   whole surface. The face runs with the surface. */
+   to this one with its parameters. A curve without length is left out; two that run against each
+   other along a seam or slit become one edge. Short edges get less precision. No curves at all mean
+   the whole surface. The face runs with the surface. */
 QK_ERROR_code_t QK_SURF_make_sheet_trimmed(QK_SURF_t surf, QK_SURF_trim_data_t trim_data,
                                            double precision,
                                            const QK_SURF_make_sheet_trimmed_o_t* options,
