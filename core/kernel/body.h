@@ -210,8 +210,8 @@ int RepairShells(Tag body, std::vector<FeatureGroupRecord>* records = nullptr);
 
 // ---- Construction ----
 
-// Closes the hole that the edges bound: with the sheet, or for a null one with a patch of the
-// kernel's. kFailed when the hole stays open.
+// Closes the hole that the edges bound with part of the sheet, which is used up. A hole that stays
+// open gives the kernel's code, or else kFailed.
 int FillHole(Tag body, std::span<const Tag> edges, Tag sheet, double tolerance);
 
 // A sheet through the profiles, each from its start vertex, and a QK_loft_ status. With

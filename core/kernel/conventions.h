@@ -154,12 +154,18 @@ class ScopedSwitch {
  public:
   ScopedSwitch(const SessionSwitch& which, bool on, bool wanted = true) {
     bool was_on;
-    if (!wanted || AskFlag(was_on, which.ask) || was_on == on) return;
+    if (!wanted) return;
+    code_ = AskFlag(was_on, which.ask);
+    if (code_ != QK_ERROR_none || was_on == on) return;
     restore_.emplace([set = which.set, was_on] { Insist([&] { return set(was_on); }); });
-    which.set(on);
+    code_ = which.set(on);
   }
 
+  // The kernel's reason, when the switch could not be asked or set.
+  int code() const { return code_; }
+
  private:
+  int code_ = QK_ERROR_none;
   std::optional<Cleanup> restore_;
 };
 

@@ -8,7 +8,6 @@
 #include "qk/entity.h"
 #include "qk/group.h"
 #include "qk/partition.h"
-#include "qk/topology.h"
 #include "qk/transf.h"
 
 namespace qmr {
@@ -54,7 +53,9 @@ int AskCloseKnots(bool& on) { return AskFlag(on, QK_SESSION_ask_close_knots); }
 
 int AskGeneralTopology(bool& on) { return AskFlag(on, QK_SESSION_ask_general_topology); }
 
-int AskCheckContinuityRaw(QK_LOGICAL_t& on) { return AskValue(on, QK_SESSION_ask_check_continuity); }
+int AskCheckContinuityRaw(QK_LOGICAL_t& on) {
+  return AskValue(on, QK_SESSION_ask_check_continuity);
+}
 
 int AskCheckSelfIntRaw(QK_LOGICAL_t& on) { return AskValue(on, QK_SESSION_ask_check_self_int); }
 
@@ -156,28 +157,17 @@ int AskPmarkEntities(QK_PMARK_t mark, QK_CLASS_t entity_class, std::vector<Tag>*
   return QK_ERROR_none;
 }
 
-int AreVectorsParallel(const Vector3& a, const Vector3& b, bool& parallel) { return AskFlag(parallel, QK_VECTOR_is_parallel, a, b); }
+int AreVectorsParallel(const Vector3& a, const Vector3& b, bool& parallel) {
+  return AskFlag(parallel, QK_VECTOR_is_parallel, a, b);
+}
 
 int IsParallelWithin(const Vector3& a, const Vector3& b, double angle, bool& parallel) {
   parallel = std::sin(angle) * VectorLength(a) * VectorLength(b) >= VectorLength(VectorCross(a, b));
   return QK_ERROR_none;
 }
 
-int NormaliseVector(Vector3 vector, Vector3& unit) { return AskValue(unit, QK_VECTOR_normalise, vector); }
-
-int AskRegionShells(Tag region, std::vector<Tag>& shells) {
-  return AskList(shells, QK_REGION_ask_shells, region);
-}
-
-int AskShellWireframeEdges(Tag shell, std::vector<Tag>& edges) {
-  return AskList(edges, QK_SHELL_ask_wireframe_edges, shell);
-}
-
-int AskShellFaceSet(Tag shell, std::set<Tag>& faces) {
-  const auto ask_faces = [](Tag of, int* n, Tag** tags) {
-    return QK_SHELL_ask_oriented_faces(of, n, tags, nullptr);
-  };
-  return AskList(faces, ask_faces, shell);
+int NormaliseVector(Vector3 vector, Vector3& unit) {
+  return AskValue(unit, QK_VECTOR_normalise, vector);
 }
 
 int AskOwningGroups(const std::set<Tag>& entities, std::set<Tag>& groups) {
@@ -212,7 +202,5 @@ int AskAttribOwners(std::span<const Tag> attribs, std::vector<Tag>& owners) {
     return AskValue(owner, QK_ATTRIB_ask_owner, attrib);
   });
 }
-
-
 
 }  // namespace qmr::ToQKApi

@@ -36,10 +36,13 @@ int FreeAndClear(T*& block) {
   return ToQKApi::FreeMemory(std::exchange(block, nullptr));
 }
 
-// The releases of the kernel's results, by the shape of the record. Each stops at its first failure.
+// The releases of the kernel's results, by the shape of the record. Each stops at its first
+// failure.
 namespace ToQKApi {
 
-inline int ReleaseTrackResult(QK_TOPOL_track_r_t& tracking) { return QK_TOPOL_track_r_f(&tracking); }
+inline int ReleaseTrackResult(QK_TOPOL_track_r_t& tracking) {
+  return QK_TOPOL_track_r_f(&tracking);
+}
 
 int FreeResultArray(auto& result) {
   auto& [count, array] = result;
@@ -79,6 +82,11 @@ class KernelArray {
   KernelArray() = default;
   KernelArray(KernelArray&& other)
       : count_(std::exchange(other.count_, 0)), items_(other.Release()) {}
+  KernelArray& operator=(KernelArray&& other) {
+    std::swap(count_, other.count_);
+    std::swap(items_, other.items_);
+    return *this;
+  }
   ~KernelArray() { Free(); }
 
   // Where the kernel writes. `out` first frees what an earlier call left.

@@ -10,7 +10,8 @@
 
 namespace qmr {
 
-// A visitor for the kernel's walk, which appends the position to a std::vector<Vector3>.
+// Visitors for the kernel's walks. Each appends a position to a std::vector<Vector3>, or fails.
+int CollectMeshFacetCentre(QK_MFACET_t mfacet, void* positions, int* status);
 int CollectMeshVertex(QK_MVERTEX_t mvertex, void* positions, int* status);
 
 }  // namespace qmr

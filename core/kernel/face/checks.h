@@ -17,6 +17,9 @@ namespace qmr::ToQKApi::Face {
 // Every stage in full, up to five faults, by the checker of the behaviour version in force.
 QKFaceCheckOptions DefaultCheckOptions();
 
+// Switches off every stage of a body's check, so that the caller can switch one on.
+void SetBodyChecksOff(QK_BODY_check_o_t& options);
+
 int CheckWithOptions(Tag face, const QKFaceCheckOptions& options, std::vector<CheckRecord>& faults,
                      bool append = false);
 

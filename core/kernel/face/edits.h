@@ -19,6 +19,9 @@ namespace qmr::ToQKApi::Face {
 // For a face without one. From 30.1.0 the surface is not checked for self-intersection.
 int AttachSurf(Tag face, Tag surf, bool sense);
 
+// Takes off the surface and the curves of the fins. QMR_ERROR_unsuitable_entity when any is left.
+int DetachAllGeom(Tag face, bool delete_geometry);
+
 // Shrinks the precision of each vertex that passes its check: to `target` if that is to be used,
 // and else as far as it goes.
 int OptimiseVertexPrecisions(Tag face, double target, bool use_target);
@@ -28,6 +31,10 @@ int OptimiseVertexPrecisions(Tag face, double target, bool use_target);
 // `point` is a point entity, which becomes that of the new vertex.
 int ImprintPoint(Tag face, Tag point);
 int ImprintPointRaw(Tag face, Tag point, Tag& new_vertex);
+
+// Splits each edge that passes within the tolerance of the position. A split that fails is no
+// error.
+int SplitEdgesAtPosition(Tag face, const Vector3& position, double tolerance);
 
 // For a curve that lies on the face.
 int ImprintCurve(Tag face, Tag curve, const Interval& interval);

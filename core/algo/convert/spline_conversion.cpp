@@ -1,0 +1,11 @@
+#include "core/algo/convert/spline_conversion.h"
+
+#include "core/frame/not_built_yet.h"
+
+namespace qmr {
+
+bool SplineConvertSurfaceGeometry(Tag, const UVBox&, bool, bool, double, Tag&) {
+  NotBuiltYet("SplineConvertSurfaceGeometry");
+}
+
+}  // namespace qmr
