@@ -10,6 +10,7 @@
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/coincidence.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/geom/spline/extend.h"
 #include "qdkernel/geom/surfaces/analytic_surfaces.h"
 #include "qdkernel/geom/surfaces/blend.h"
 #include "qdkernel/geom/surfaces/parallel_surface.h"
@@ -23,6 +24,8 @@ constexpr double kGuideFit = 1e-3;
 constexpr double kSpineReach = 1e-2;
 // A spine that could go on for ever is cut off this part of its length beyond the face.
 constexpr double kSpineOverrun = 0.05;
+
+constexpr double kSupportExtension = 0.05;
 
 constexpr double kContactFit = kLinearResolution / 5;
 constexpr int kContactDegree = 5;
@@ -47,6 +50,21 @@ class BlendMaker {
              const SurfacePtr other = seat_of(under).surface;
              return other == seat.surface || AreCoincident(*other, *seat.surface);
            });
+  }
+
+  // A free-form support often ends at the very edge of the blend, which the exact ball may
+  // overstep.
+  void ExtendSupports() {
+    for (Support& support : supports_) {
+      UvBox box = support.surface->uv_box();
+      for (const int direction : {kU, kV}) {
+        box[direction] = box[direction].Grown(kSupportExtension * box[direction].length());
+      }
+      if (IsAnalytic(*support.surface)) continue;
+      if (const SurfacePtr longer = ExtendedTowards(*support.surface, box, Extension::kSmooth)) {
+        support.surface = extended_.emplace_back(longer).get();
+      }
+    }
   }
 
   std::optional<ExactBlend> Make() const {
@@ -80,7 +98,7 @@ class BlendMaker {
   }
 
   SurfacePtr CornerBall() const {
-    const auto ball = RestBall(supports_, radius(), CentreUnder(inside_), point_);
+    const auto ball = RestBall(supports_, radius(), CentreUnder(inside_));
     if (!ball) return nullptr;
     const Vec3 middle = ball->spokes[0] + ball->spokes[1] + ball->spokes[2];
     return std::make_shared<Sphere>(FrameAbout(ball->centre, AnyPerpendicular(middle)), radius());
@@ -151,9 +169,12 @@ class BlendMaker {
     return std::make_shared<Torus>(frame, across ? -spine.radius() : spine.radius(), radius());
   }
 
-  static CurvePtr Contact(const Branch& spine, const Support& support) {
+  // Past the end of a support the curve carries on in its tangent plane.
+  CurvePtr Contact(const Branch& spine, const Support& support) const {
     const auto contact = [&](double t) {
-      return Nearest(*support.surface, spine.curve->Position(t)).position;
+      const Vec3 centre = spine.curve->Position(t);
+      const Vec3 normal = support.surface->Normal(Nearest(*support.surface, centre).uv);
+      return centre - normal * (support.side * radius());
     };
     const std::vector<double> probes =
         ProbeParameters(*spine.curve, spine.interval, 2 * kProbesPerPiece);
@@ -180,6 +201,7 @@ class BlendMaker {
   Vec2 inside_;
   Vec3 point_;
   std::vector<Support> supports_;
+  std::vector<SurfacePtr> extended_;
 };
 
 }  // namespace
@@ -192,6 +214,8 @@ std::optional<ExactBlend> MakeExactBlend(Face face, const BlendShape& shape,
   for (const BlendSide& side : shape.sides) {
     if (!maker.TakeSupport(side, coming)) return std::nullopt;
   }
+  if (std::optional<ExactBlend> blend = maker.Make()) return blend;
+  maker.ExtendSupports();
   return maker.Make();
 }
 

@@ -17,12 +17,13 @@ constexpr int kSamplesAcrossFace = 5;
 constexpr double kSmoothAngle = 0.05;
 // An edge of fewer tolerances than this has no direction to speak of.
 constexpr double kLeastEdgeLength = 4;
-// Along a cross edge the ball's centre travels less than this part of the edge's length.
-constexpr double kStandingStill = 0.08;
+// Along a cross edge the ball's centre travels less than this part of the edge's length. The
+// second allows for a radius that is only a poor guess, but would mistake the rim of a tight bend.
+constexpr std::array kStandingStill{0.08, 0.35};
 // A ball cannot roll in a hollow whose curvature is more than this part of its own.
 constexpr double kTightestSupport = 0.9;
 // Most curvatures of a blend are within this part of their median.
-constexpr double kCurvatureSpread = 0.25;
+constexpr double kCurvatureSpread = 0.5;
 constexpr double kMostSamples = 0.7;
 // How far, in radians, a point may lie round the ball beyond a contact.
 constexpr double kArcOverrun = 0.1;
@@ -126,8 +127,9 @@ class BallTrial {
   BallTrial(Face face, std::span<const Place> inside, double radius, double tolerance)
       : face_(face), inside_(inside), radius_(radius), tolerance_(tolerance) {}
 
-  std::optional<BlendShape> Run(std::span<const SmoothFin> smooth, bool may_adjust_radius) {
-    for (const SmoothFin& fin : smooth) Classify(fin);
+  std::optional<BlendShape> Run(std::span<const SmoothFin> smooth, double standing_still,
+                                bool may_adjust_radius) {
+    for (const SmoothFin& fin : smooth) Classify(fin, standing_still);
     const bool supported = springs_.empty() ? FindCornerSides() : FindRollingSides();
     if (!supported || !FitsFace(may_adjust_radius)) return std::nullopt;
     for (BlendSide& side : sides_) SortUnique(side.unders);
@@ -135,7 +137,7 @@ class BallTrial {
   }
 
  private:
-  void Classify(const SmoothFin& fin) {
+  void Classify(const SmoothFin& fin, double standing_still) {
     double length = 0, travel = 0;
     for (std::size_t i = 1; i < fin.places.size(); ++i) {
       const RimPlace &from = fin.places[i - 1], &to = fin.places[i];
@@ -143,7 +145,7 @@ class BallTrial {
       travel += Distance(CentreOver(from, radius_), CentreOver(to, radius_));
     }
     if (length < kLeastEdgeLength * tolerance_) return;
-    if (travel < kStandingStill * length) {
+    if (travel < standing_still * length) {
       cross_edges_.push_back(fin.fin.edge());
     } else {
       springs_.push_back(fin);
@@ -255,7 +257,7 @@ class BallTrial {
       supports.push_back(near.spring ? SupportOn(near.spring->neighbour(), near.place->beyond)
                                      : SupportOn(sides_[i].touched, sides_[i].uv));
     }
-    return RestBall(supports, std::abs(radius_), guess, place.point);
+    return RestBall(supports, std::abs(radius_), guess);
   }
 
   // Between the contacts the short way round: the rest of the ball would be a boss or a keyhole.
@@ -335,8 +337,11 @@ std::optional<BlendShape> RecogniseBlend(Face face, double tolerance,
     inside.push_back({point.position, FaceNormal(face, point.uv)});
 
   for (const double guess : by_class ? std::vector{*by_class} : SteadyRadii(face, points)) {
-    BallTrial trial(face, inside, radius ? std::copysign(*radius, guess) : guess, tolerance);
-    if (std::optional<BlendShape> shape = trial.Run(smooth, !by_class && !radius)) return shape;
+    for (const double standing_still : kStandingStill) {
+      BallTrial trial(face, inside, radius ? std::copysign(*radius, guess) : guess, tolerance);
+      if (auto shape = trial.Run(smooth, standing_still, !by_class && !radius)) return shape;
+      if (by_class) break;
+    }
   }
   return std::nullopt;
 }

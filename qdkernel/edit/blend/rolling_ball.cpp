@@ -20,7 +20,7 @@ Vec3 Solve(const std::array<Vec3, 3>& rows, const Vec3& values) {
 }  // namespace
 
 std::optional<RestingBall> RestBall(std::span<const Support> supports, double radius,
-                                    const Vec3& guess, const Vec3& point) {
+                                    const Vec3& guess) {
   const bool rolls = supports.size() == 2;
   RestingBall ball{guess};
   std::array<Vec2, 3> places;
@@ -33,10 +33,7 @@ std::optional<RestingBall> RestBall(std::span<const Support> supports, double ra
       ball.spokes[i] = foot.normal * -support.side;
       excess[i] = foot.height * support.side - radius;
     }
-    if (rolls) {
-      ball.spokes[2] = Normalised(Cross(ball.spokes[0], ball.spokes[1]));
-      excess[2] = Dot(point - ball.centre, ball.spokes[2]);
-    }
+    if (rolls) ball.spokes[2] = Normalised(Cross(ball.spokes[0], ball.spokes[1]));
     if (!(std::abs(Dot(Cross(ball.spokes[0], ball.spokes[1]), ball.spokes[2])) >= kLeastSine))
       break;
 

@@ -22,10 +22,10 @@ struct RestingBall {
   std::array<Vec3, 3> spokes;  // unit vectors from the centre towards the supports
 };
 
-// The ball near `guess` that touches three supports; or two, with `point` in the plane of its
-// centre and contacts. A support that ends too soon is continued by its tangent plane. Nothing
-// where the supports are too nearly parallel to hold a ball.
+// The ball nearest `guess` that touches two supports, or three. A support that ends too soon is
+// continued by its tangent plane. Nothing where the supports are too nearly parallel to hold a
+// ball.
 std::optional<RestingBall> RestBall(std::span<const Support> supports, double radius,
-                                    const Vec3& guess, const Vec3& point);
+                                    const Vec3& guess);
 
 }  // namespace qk

@@ -5,6 +5,7 @@
 #include "qdkernel/geom/curves/trimmed_curve.h"
 #include "qdkernel/geom/fit/curve_fit.h"
 #include "qdkernel/geom/fit/sp_curve_fit.h"
+#include "qdkernel/geom/intersect/foot.h"
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/topol/attachment.h"
@@ -38,9 +39,25 @@ std::optional<Vec2> StartAcrossSeam(Fin fin, const SpCurve& curve, bool sense, d
   return std::nullopt;
 }
 
+// `part` without the stretches at its ends that run on past a side of the surface. Their trace
+// would stand still there.
+Interval PartOver(const Surface& surface, const Curve& curve, Interval part) {
+  constexpr int kSteps = 3;
+  Interval over = part;
+  for (double* end : {&over.low, &over.high}) {
+    for (int step = 0; step < kSteps; ++step) {
+      const auto foot = FootOn(surface, curve.Position(*end));
+      if (foot.overshoot <= kLinearResolution) break;
+      *end = NearestFrom(curve, foot.position, *end, part).t;
+    }
+  }
+  return over.length() > part.length() / 2 ? over : part;
+}
+
 std::optional<SpCurveFit> Trace(Fin fin, const Curve& curve, Interval part, bool sense,
                                 double tolerance) {
   const Surface& surface = fin.face().surface().value();
+  if (!fin.edge().is_ring()) part = PartOver(surface, curve, part);
   const std::optional<SpCurveFit> fit = FitSpCurve(curve, part, surface, tolerance);
   if (!fit) return std::nullopt;
   const std::optional<Vec2> start = StartAcrossSeam(fin, *fit->curve, sense, tolerance + fit->gap);

@@ -82,6 +82,17 @@ void TidyEnd(Vertex vertex, const std::vector<Edge>& inherited, Tracking& tracki
   TrimCurvesTo(far);
 }
 
+// The face's loops become holes in the one that it rests on, and what lay behind the two is one.
+void OpenInto(Face face, Face heir) {
+  const Region behind = face.back_shell().region(), behind_heir = heir.back_shell().region();
+  if (behind != behind_heir && behind.solid() && behind_heir.solid()) {
+    MergeRegions(behind_heir, behind);
+  }
+  for (const Loop loop : face.loops()) loop.set_face(heir);
+  Erase(face);
+  RegroupShells(heir.body());
+}
+
 bool HandOver(Face face, Face heir, Tracking& tracking) {
   const std::vector<Edge> inherited = face.edges();
   std::vector<Edge> common;
@@ -93,9 +104,7 @@ bool HandOver(Face face, Face heir, Tracking& tracking) {
   }
   tracking.Deleted(face);
   if (common.empty()) {
-    for (const Loop loop : face.loops()) loop.set_face(heir);
-    Erase(face);
-    RegroupShells(heir.body());
+    OpenInto(face, heir);
     return true;
   }
   if (!JoinAcross(common, face, tracking)) return false;

@@ -1,10 +1,27 @@
 #include "qdkernel/edit/replace/offset_faces.h"
 
+#include "qdkernel/geom/fault/faults.h"
+#include "qdkernel/geom/fit/surface_fit.h"
+#include "qdkernel/geom/surfaces/bsurface.h"
 #include "qdkernel/geom/surfaces/parallel_surface.h"
 #include "qdkernel/query/domain/face_domain.h"
 #include "qdkernel/topol/entity_of.h"
 
 namespace qk {
+namespace {
+
+constexpr double kFitShareOfDistance = 0.1;
+
+// The true offset of a creased surface has cracks, so a smooth one stands in for it.
+SurfacePtr SoundParallel(const Surface& surface, double distance) {
+  const SurfacePtr parallel = ParallelSurface(Share(surface), distance);
+  if (!parallel || FaultsOf(*parallel, Scrutiny::kData).empty()) return parallel;
+  const double tolerance = kFitShareOfDistance * std::abs(distance);
+  SurfaceFit fit = FitSmoothSurface(*parallel, parallel->uv_box(), tolerance);
+  return fit.deviation <= tolerance ? std::make_shared<BSurface>(std::move(fit.data)) : nullptr;
+}
+
+}  // namespace
 
 ReplaceResult OffsetFaces(std::span<const Face> faces, std::span<const double> distances,
                           const ReplaceOptions& options) {
@@ -17,7 +34,7 @@ ReplaceResult OffsetFaces(std::span<const Face> faces, std::span<const double> d
     const double distance = face.sense() ? distances[i] : -distances[i];
     SurfaceEntity& surface = moved[{face.surface(), distance}];
     if (!surface) {
-      const SurfacePtr parallel = ParallelSurface(Share(SurfaceOf(face)), distance);
+      const SurfacePtr parallel = SoundParallel(SurfaceOf(face), distance);
       if (!parallel) return {{QK_local_failed, face}};
       surface = EntityOf(parallel);
     }

@@ -1,5 +1,7 @@
 #include "qdkernel/edit/replace/rebuild_boundary.h"
 
+#include "qdkernel/check/missing_geometry.h"
+#include "qdkernel/check/self_contact.h"
 #include "qdkernel/edit/precision/exact_edge.h"
 #include "qdkernel/edit/precision/vertex_precision.h"
 #include "qdkernel/edit/replace/rebuild_edge.h"
@@ -16,6 +18,9 @@ namespace {
 // a fair angle, and at the flattest that is worth following.
 constexpr double kNearReach = 2;
 constexpr double kFarReach = 12;
+
+constexpr double kLeastLengthInGaps = 4;
+constexpr double kCornerMargin = 1.5;
 
 template <class Key, class Wish>
 const Wish* WishFor(const std::map<Key, Wish>& wishes, Key key) {
@@ -146,13 +151,19 @@ class BoundaryBuilder {
     return CornerNear(vertex, start, reach).value_or(start);
   }
 
+  std::vector<Edge> OpenEdgesAtVertices() const {
+    std::vector<Edge> edges;
+    for (const Vertex vertex : vertices_) Append(edges, vertex.edges());
+    SortUnique(edges);
+    std::erase_if(edges, [](Edge edge) {
+      return !edge.is_open() || !edge.start().point() || !edge.end().point();
+    });
+    return edges;
+  }
+
   void PlaceVertices() {
     std::map<Edge, Vec3> chords;
-    for (const Vertex vertex : vertices_) {
-      for (const Edge edge : vertex.edges()) {
-        if (edge.is_open() && edge.OtherVertex(vertex).point()) chords.emplace(edge, ChordOf(edge));
-      }
-    }
+    for (const Edge edge : OpenEdgesAtVertices()) chords.emplace(edge, ChordOf(edge));
     for (const Vertex vertex : vertices_) {
       const Vec3 place = PlaceFor(vertex);
       if (place == vertex.position()) continue;
@@ -160,13 +171,26 @@ class BoundaryBuilder {
       touched_.insert(vertex);
     }
     for (const auto& [edge, chord] : chords) {
-      if (!edge.is_open() || !HasShrunk(edge, chord)) continue;
-      if (approach_.far && CanVanish(edge)) {
+      if (!edge.is_open()) continue;
+      const bool shrunk = HasShrunk(edge, chord);
+      if (approach_.far && (shrunk || IsLostInGap(edge)) && CanVanish(edge)) {
         Collapse(edge);
-      } else if (ChordOf(edge) != chord) {
+      } else if (shrunk && ChordOf(edge) != chord) {
         Blame(QK_local_no_edge_curve, edge);
       }
     }
+  }
+
+  // Whether the edge is too short to keep apart the balls that the gaps around it call for.
+  bool IsLostInGap(Edge edge) const {
+    const std::optional<Course> course = CourseOf(edge);
+    if (!course || Norm(ChordOf(edge)) > options_.tolerance) return false;
+    double gap = 0;
+    for (const Vertex vertex : {edge.start(), edge.end()}) {
+      gap = std::max(gap, GapToFaces(vertex, vertex.position()));
+      for (const Edge other : vertex.edges()) gap = std::max(gap, RoughGap(other));
+    }
+    return Length(*course->curve, course->interval) <= kLeastLengthInGaps * gap;
   }
 
   // Whether the vertices have met, or passed each other.
@@ -277,6 +301,23 @@ class BoundaryBuilder {
     }
   }
 
+  // Fins that leave a vertex at a sharp angle may now touch just outside its ball.
+  void CoverSharpCorners(Face face) {
+    if (!HasAllGeometry(face)) return;
+    for (const Fault& contact : FindSelfContacts(face)) {
+      const Fin a = contact.first.As<Fin>(), b = contact.second.As<Fin>();
+      if (!a || !b) continue;
+      for (const Vertex vertex : {a.start(), a.end()}) {
+        if (!touched_.contains(vertex) || (vertex != b.start() && vertex != b.end())) continue;
+        const double distance = Distance(vertex.position(), contact.position);
+        const double ceiling = CeilingOf(vertex);
+        if (distance > vertex.precision() && distance < ceiling) {
+          SetVertexPrecision(vertex, std::min(kCornerMargin * distance, ceiling));
+        }
+      }
+    }
+  }
+
   void Finish() {
     for (const Face face : changed_) {
       result_.tracking.Created(GiveTipsVertices(face, options_.tolerance));
@@ -289,6 +330,7 @@ class BoundaryBuilder {
     SortUnique(reached);
     std::ranges::set_difference(reached, changed_, std::back_inserter(result_.neighbours));
     result_.faces.assign(changed_.begin(), changed_.end());
+    for (const Face face : reached) CoverSharpCorners(face);
 
     DissolveLooseEnds(/*edge_ends=*/2);
     for (const auto& [vertex, ball] : before_) {

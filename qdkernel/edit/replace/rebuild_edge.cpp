@@ -10,6 +10,7 @@
 #include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/topol/attachment.h"
 #include "qdkernel/topol/entity_of.h"
+#include "qk/errors.h"
 
 namespace qk {
 namespace {
@@ -125,7 +126,13 @@ class EdgeBuilder {
     // The precision of a free edge says how far off its future partner may lie.
     if (edge_.is_laminar() && edge_.is_tolerant()) return false;
     const ResetOptions options{task_.reach, /*prefer_nominal=*/true, task_.search};
-    return MakeEdgeExact(edge_, options) == ResetOutcome::kDone;
+    try {
+      return MakeEdgeExact(edge_, options) == ResetOutcome::kDone;
+    } catch (const Failure& failure) {
+      // A search that cannot follow the surfaces still leaves the tolerant form.
+      if (failure.code != QK_ERROR_tolerance_not_met) throw;
+      return false;
+    }
   }
 
   // Tracing every fin from its own past keeps the faces' outlines. Tracing the others from one fin

@@ -20,7 +20,7 @@ class Replacer {
     if (!options_.lenient && TryWithRetreats({})) return *done_;
     if (Try({.all_stay = true})) return *done_;
     if (!options_.lenient && TryWithRetreats({.far = true})) return *done_;
-    if (!best_) return *first_failure_;
+    if (!best_) return *least_failure_;
 
     Rebuilt rebuilt = RebuildBoundary(replacements_, options_, best_->approach);
     rebuilt.status = QK_local_faulty_faces;
@@ -89,7 +89,9 @@ class Replacer {
     Rebuilt rebuilt = RebuildBoundary(replacements_, options_, approach);
     culprits_ = rebuilt.entities;
     if (rebuilt.status != QK_local_ok) {
-      if (!first_failure_) first_failure_ = ReplaceResult{{rebuilt.status, rebuilt.entities}};
+      if (!least_failure_ || culprits_.size() < least_failure_->entities.size()) {
+        least_failure_ = ReplaceResult{{rebuilt.status, rebuilt.entities}};
+      }
       return false;
     }
     for (const std::vector<Face>* faces : {&rebuilt.faces, &rebuilt.neighbours}) {
@@ -121,7 +123,7 @@ class Replacer {
   std::map<Face, std::size_t> excused_;  // the number of faults that a neighbour came with
   Entities culprits_;                    // of the last try
   std::optional<Flawed> best_;
-  std::optional<ReplaceResult> first_failure_, done_;
+  std::optional<ReplaceResult> least_failure_, done_;
 };
 
 }  // namespace

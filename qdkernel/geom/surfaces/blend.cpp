@@ -1,5 +1,6 @@
 #include "qdkernel/geom/surfaces/blend.h"
 
+#include "qdkernel/geom/intersect/foot.h"
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/nearest.h"
 
@@ -31,13 +32,30 @@ bool Blend::TouchesSupports() const {
            NearestWithin(*supports_[1], Position({u, 1}), kLinearResolution);
   };
   return radius() > 0 && radius() == std::abs(offsets_[1]) &&
-         std::ranges::all_of(ProbeParameters(*spine_, spine_->interval(), kProbesPerPiece), touches);
+         std::ranges::all_of(ProbeParameters(*spine_, spine_->interval(), kProbesPerPiece),
+                             touches);
+}
+
+const Blend::Station& Blend::StationNear(double u) const {
+  constexpr int kStationsPerPiece = 4;
+  if (stations_.empty()) {
+    for (const double t : ProbeParameters(*spine_, spine_->interval(), kStationsPerPiece)) {
+      const Vec3 centre = spine_->Position(t);
+      stations_.push_back(
+          {t, {Nearest(*supports_[0], centre).uv, Nearest(*supports_[1], centre).uv}});
+    }
+  }
+  u = spine_->range().Wrap(u);
+  const auto above =
+      std::ranges::lower_bound(stations_.begin() + 1, stations_.end() - 1, u, {}, &Station::u);
+  return above->u - u < u - above[-1].u ? *above : above[-1];
 }
 
 CurveJet Blend::Section(Vec2 uv) const {
   const Vec3 centre = spine_->Position(uv.u);
+  const Station& station = StationNear(uv.u);
   const auto towards_contact = [&](int i) {
-    const Vec3 normal = supports_[i]->Normal(Nearest(*supports_[i], centre).uv);
+    const Vec3 normal = FootOn(*supports_[i], centre, station.contacts[i]).normal;
     return offsets_[i] > 0 ? -normal : normal;
   };
   const Vec3 first = towards_contact(0), second = towards_contact(1);

@@ -33,9 +33,18 @@ class Blend final : public Surface {
   // The position and its derivatives across the ball.
   CurveJet Section(Vec2 uv) const;
 
+  // Where the ball touches the supports at one parameter of the spine.
+  struct Station {
+    double u;
+    std::array<Vec2, 2> contacts;
+  };
+  // The nearest of a fixed set, from which the contacts at `u` are found by a local search.
+  const Station& StationNear(double u) const;
+
   std::array<SurfacePtr, 2> supports_;
   std::array<double, 2> offsets_;
   CurvePtr spine_;
+  mutable std::vector<Station> stations_;
 };
 
 }  // namespace qk
