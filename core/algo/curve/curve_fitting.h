@@ -4,13 +4,15 @@
 
 #include <span>
 
+#include "core/kernel/geom_guard.h"
 #include "core/math/interval.h"
 #include "core/math/tag.h"
 
 namespace qmr {
 
 // A spline within the tolerance of every point, in whatever order they come. From 28.1.0 it is also
-// closed when the ends of the ordered points nearly meet. `end_derivatives` are two, or null.
+// closed when the ends of the ordered points nearly meet. With `end_derivatives`, of which there
+// are two, it starts at the end nearer the first point.
 bool FitCurveToPointCloud(std::span<const Vector3> points, bool closed, double tolerance,
                           Tag& curve, int version, double* deviation = nullptr,
                           const Vector3* end_derivatives = nullptr);
@@ -41,5 +43,8 @@ Tag MakePolylineBCurve(std::span<const Tag> curves, std::span<const Interval> ra
 
 // A copy of a 2-D B-curve in the plane z = 0. True, with no copy, for one that is in space already.
 bool LiftBCurveTo3D(Tag bcurve, Tag& lifted);
+
+// Exchanges a new curve for its reverse. False, with neither left, when there is none.
+bool ReverseHeldCurve(GeomTagGuard& curve);
 
 }  // namespace qmr

@@ -17,9 +17,9 @@ struct EdgeCurveChoices {
   // The curve runs as the old one did, not as the edge does. Where those differ a reversed copy is
   // attached and, on success, the curve given is deleted.
   bool reverse_to_edge_sense = false;
-  bool precision_flag = false;    // Handed to SetEdgePrecisionToGeometry.
+  bool precision_flag = false;    // With set_precision: its `smooth_curves`.
   bool check_on_faces = false;    // The curve must lie exactly on the edge's faces.
-  bool match_neighbours = false;  // First, by MatchNeighbourEdgesToCurve.
+  bool match_neighbours = false;  // First, by MatchNeighbourEdgesToCurve, and for good.
 };
 
 // For an edge that has a curve, and a new one that has no fault. The vertices may grow to the

@@ -1,13 +1,18 @@
-// The session's continuity and self-intersection checks are off while geometry is attached.
+// New geometry is checked beforehand, and attached with the session's continuity and
+// self-intersection checks off.
 #pragma once
 
 #include <optional>
 
 #include "core/frame/protected_frame.h"
+#include "core/math/tag.h"
 
 namespace qmr {
 
-// Which of them were on.
+// Whether the kernel's check runs, and finds no fault.
+bool PassesGeometryCheck(Tag geom);
+
+// Which of the session's checks were on.
 struct GeometryCheckFlags {
   bool continuity = true;
   bool self_intersection = true;

@@ -25,7 +25,22 @@ bool SampleCurveUniform(Tag curve, const Interval& range, int n, std::vector<Vec
 // least 2.
 std::vector<Vector3> EvenlySpacedPoints(Tag curve, const Interval& range, int n);
 
+// Replaces an empty range by that of the whole curve. False when that cannot be asked.
+bool WidenIfEmpty(Tag curve, Interval& range);
+
 // The points at the two ends of the range; the code is that of the first that fails.
 int EvalCurveEnds(Tag curve, const Interval& range, Vector3& low, Vector3& high);
+
+// A point of a curve, with its first derivative.
+struct CurveSample {
+  double t = 0;
+  Vector3 point, derivative;
+};
+
+bool EvalSample(Tag curve, double t, CurveSample& sample);
+
+// How far a curve may stray from the chord between two samples: as far as the inner control points
+// of the cubic through them do.
+double ChordDeviation(const CurveSample& start, const CurveSample& end);
 
 }  // namespace qmr
