@@ -41,7 +41,8 @@ QK_ERROR_code_t QK_EDGE_make_curve(int n_edges, const QK_EDGE_t* edges, double t
 #define QK_close_gaps_unwrapped 23692 /* fin curves also move by whole periods to join up */
 #define QK_close_gaps_in_range 23693  /* and the loop as a whole into the surface's own range */
 
-#define QK_close_gaps_update_default 24200 /* 24201 acts alike */
+#define QK_close_gaps_update_default 24200
+#define QK_close_gaps_update_older 24201 /* acts alike */
 
 typedef struct {
   int o_t_version;

@@ -1,16 +1,10 @@
-#include "core/kernel/topol.h"
-
-#include <algorithm>
-
-#include "core/kernel/conventions.h"
+// What holds a topological entity, and what it holds.
+#include "core/kernel/body.h"
 #include "core/kernel/edge.h"
-#include "core/kernel/face.h"
-#include "core/kernel/fin.h"
 #include "core/kernel/general.h"
-#include "qk/attachment.h"
-#include "qk/measures.h"
+#include "core/kernel/topol.h"
+#include "qk/attrib.h"
 #include "qk/topology.h"
-#include "qk/topol_range.h"
 
 namespace qmr::ToQKApi::Topol {
 
@@ -43,9 +37,9 @@ constexpr Containment kContainments[] = {{QK_CLASS_edge, QK_CLASS_fin, QK_EDGE_a
                                          {QK_CLASS_body, QK_CLASS_region, QK_BODY_ask_regions}};
 
 int AddEdgeVertices(Tag edge, std::set<Tag>& vertices) {
-  Tag ends[2] = {};
-  const int code = QK_EDGE_ask_vertices(edge, ends);
-  if (ends[0] != kNullTag) vertices.insert(std::begin(ends), std::end(ends));
+  std::set<Tag> ends;
+  const int code = Edge::AskVertexSet(edge, ends);
+  vertices.merge(ends);
   return code;
 }
 
@@ -83,28 +77,6 @@ int AddSubEntities(Tag topol, QK_CLASS_t whole, QK_CLASS_t wanted, std::set<Tag>
   }
 }
 
-int AskGeomToDelete(Tag topol, Tag& geom) {
-  QK_CLASS_t topol_class;
-  if (int code = AskClass(topol, topol_class)) return code;
-  switch (topol_class) {
-    case QK_CLASS_vertex:
-      AskValue(geom, QK_VERTEX_ask_point, topol);
-      break;
-    case QK_CLASS_edge:
-      Edge::AskCurveOrFinCurve(topol, geom);
-      break;
-    case QK_CLASS_face:
-      Face::AskSurf(topol, geom);
-      break;
-    case QK_CLASS_fin:
-      Fin::AskCurve(topol, geom);
-      break;
-    default:
-      return kFailed;
-  }
-  return QK_ERROR_none;
-}
-
 }  // namespace
 
 int AskBody(Tag topol, Tag& body) {
@@ -119,6 +91,21 @@ int AskBody(Tag topol, Tag& body) {
   return QK_ERROR_none;
 }
 
+int IsInCompoundBody(Tag topol, bool& in_compound) {
+  in_compound = false;
+  Tag body;
+  if (int code = AskBody(topol, body)) return code;
+  return Body::IsCompound(body, in_compound);
+}
+
+int IsVertexEdgeOrFace(Tag entity, bool& is_one) {
+  QK_CLASS_t entity_class;
+  const int code = AskClass(entity, entity_class);
+  is_one = entity_class == QK_CLASS_vertex || entity_class == QK_CLASS_edge ||
+           entity_class == QK_CLASS_face;
+  return code;
+}
+
 int CollectSubEntities(Tag topol, QK_CLASS_t wanted_class, std::set<Tag>& entities) {
   entities.clear();
   QK_CLASS_t topol_class;
@@ -126,14 +113,10 @@ int CollectSubEntities(Tag topol, QK_CLASS_t wanted_class, std::set<Tag>& entiti
   return AddSubEntities(topol, topol_class, wanted_class, entities);
 }
 
-int DetachGeom(Tag topol, bool delete_geometry) {
-  Tag geom = kNullTag;
-  if (delete_geometry) {
-    if (int code = AskGeomToDelete(topol, geom)) return code;
-  }
-  if (int code = CallOn(QK_TOPOL_detach_geom, topol)) return code;
-  DeleteEntity(geom);
-  return QK_ERROR_none;
+int AskEntitiesByAttdef(Tag topol, QK_CLASS_t wanted_class, Tag attdef,
+                        std::vector<Tag>& entities) {
+  return AskList(entities, QK_TOPOL_ask_entities_by_attdef, topol, wanted_class,
+                 /*have_attrib=*/true, attdef);
 }
 
 int CategoriseGeom(Tag topol, int& own_category, int& category) {
@@ -142,24 +125,6 @@ int CategoriseGeom(Tag topol, int& own_category, int& category) {
   const int code = CallOn(QK_TOPOL_categorise_geom, topol, &options, &category, &own_category,
                           nullptr, nullptr, nullptr);
   if (code != QK_ERROR_none) own_category = category = QK_geom_category_classic;
-  return code;
-}
-
-int RangeVector(Tag topol, const Vector3& position, QKRangeResult* result) {
-  const QK_TOPOL_range_vector_o_t options = QK_TOPOL_range_vector_o_default();
-  return AskRange(*result, QK_TOPOL_range_vector, topol, position, &options);
-}
-
-int RangeVectorWithin(Tag topol, const Vector3& position, double bound, QKRangeResult* result) {
-  QK_TOPOL_range_vector_o_t options = QK_TOPOL_range_vector_o_default();
-  SetUpperLimit(options.limits, bound);
-  return AskRange(*result, QK_TOPOL_range_vector, topol, position, &options);
-}
-
-int RangeVectorDistance(Tag topol, const Vector3& position, double& distance) {
-  QKRangeResult range;
-  const int code = RangeVector(topol, position, &range);
-  distance = range.distance;
   return code;
 }
 

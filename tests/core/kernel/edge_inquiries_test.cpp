@@ -1,0 +1,242 @@
+// The inquiries of edges, fins, loops, vertices and topology that do more than forward a call.
+#include "core/kernel/curve.h"
+#include "core/kernel/edge.h"
+#include "core/kernel/fin.h"
+#include "core/kernel/loop.h"
+#include "core/kernel/surf.h"
+#include "core/kernel/topol.h"
+#include "core/kernel/vertex.h"
+#include "qk/debug.h"
+#include "qk/entity.h"
+#include "qk/face_measures.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/operation.h"
+
+namespace qmr::ToQKApi {
+namespace {
+
+using namespace support;
+using testing::DoubleNear;
+using testing::Each;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+Tag WireEdge(Tag curve, const Interval& interval) {
+  Tag body = kNullTag;
+  EXPECT_OK(Curve::MakeWireBody(curve, interval, body));
+  return EdgesOf(body).at(0);
+}
+
+Tag Segment(const Vector3& a, const Vector3& b) {
+  return WireEdge(MakeLine(a, b), {0, VectorDistance(a, b)});
+}
+
+TEST(EdgeWrappers, NullAndDeadTagsLeaveThePresets) {
+  const Tag block = MakeBlock(1), dead = EdgesOf(block)[0];
+  ASSERT_OK(QK_ENTITY_delete(1, &block));
+  for (const auto& [tag, code] : {std::pair(kNullTag, QMR_ERROR_unsuitable_entity),
+                                  std::pair(dead, QK_ERROR_not_an_entity)}) {
+    Tags tags{1};
+    Tag found = 1;
+    bool flag = false;
+    double number = 1;
+    int type = 0;
+    Interval interval{1, 2};
+    EXPECT_EQ(Edge::AskAdjacentEdges(tag, tags), code);
+    EXPECT_THAT(tags, IsEmpty());
+    EXPECT_EQ(Fin::AskGeometryWithInterval(tag, found, interval, flag), code);
+    EXPECT_EQ(std::tuple(found, interval, flag), std::tuple(kNullTag, Interval{}, true));
+    EXPECT_EQ(Edge::AskPrecisionAtPosition(tag, {}, number), code);
+    EXPECT_EQ(number, QK_EXACT_PRECISION);
+    EXPECT_EQ(Edge::FindDeviation(tag, tag, number, true, 1), code);
+    EXPECT_EQ(number, kModelSize);
+    EXPECT_EQ(Loop::AskType(tag, type), code);
+    EXPECT_EQ(type, QK_LOOP_type_unclear);
+    EXPECT_EQ(Edge::OptimisePrecision(tag), QK_ERROR_wrong_class);
+    EXPECT_EQ(Vertex::OptimisePrecision(tag, true, true), QK_ERROR_wrong_class);
+    EXPECT_OK(Edge::Optimise(tag, 1, true));
+  }
+}
+
+TEST(EdgeWrappers, FindWhatEdgesHaveInCommon) {
+  const Tag block = MakeBlock(1), top = FacesOf(block)[5];
+  const Tags rim = EdgesOf(top);
+  Tags found;
+  EXPECT_OK(Edge::AskCommonFaces(rim, found));
+  EXPECT_THAT(found, ElementsAre(top));
+  EXPECT_OK(Edge::AskCommonLoops(rim, found));
+  EXPECT_EQ(found, LoopsOf(top));
+  EXPECT_OK(Edge::AskCommonFaces(EdgesOf(block), found));
+  EXPECT_THAT(found, IsEmpty());
+  EXPECT_OK(Edge::AskAdjacentEdgesOfEdges(rim, found));
+  EXPECT_THAT(found, SizeIs(4));
+  EXPECT_OK(Edge::AskFinsInLoop(rim, LoopsOf(top)[0], found));
+  EXPECT_EQ(found, FinsOf(top));
+  EXPECT_OK(Edge::AskCommonVertices(rim[0], rim[1], found));
+  EXPECT_THAT(found, ElementsAre(VerticesOf(FinsOf(top)[0])[1]));
+}
+
+TEST(EdgeWrappers, ARunEndsWhereTheNeighbourChanges) {
+  const Tag edge = EdgesOf(MakeBlock(1))[0];
+  const Tags pieces{CutShortEdge(edge, 0.2), CutShortEdge(edge, 0.2)};
+  Tags run, common;
+  EXPECT_OK(Edge::AskRunWithSameLoops(pieces[1], run));
+  ASSERT_THAT(run, SizeIs(3));
+  for (int i : {0, 1}) {
+    EXPECT_OK(Edge::AskCommonVertices(run[i], run[i + 1], common));
+    EXPECT_THAT(common, SizeIs(1));
+  }
+  EXPECT_OK(Edge::AskRunWithSameLoops(EdgesOf(MakeRectangle(1, 1))[0], run));
+  EXPECT_THAT(run, SizeIs(4));
+}
+
+TEST(EdgeWrappers, AnIntervalFromVerticesCrossesTheSeamInEitherSense) {
+  const Tag arc = WireEdge(MakeCircle(FrameAt({}), 1), {5, 7});
+  for (int turn = 0; turn < 2; ++turn) {
+    Interval interval;
+    EXPECT_OK(Edge::FindIntervalFromVertices(arc, interval));
+    EXPECT_NEAR(interval.low, 5, 1e-9);
+    EXPECT_NEAR(interval.high, 7, 1e-9);
+    Vector3 position, tangent;
+    EXPECT_OK(Edge::AskEndPositionAndTangent(arc, /*at_end=*/true, true, position, tangent));
+    EXPECT_TRUE(PointsCoincide(position, PositionOf(VerticesOf(arc)[1])));
+    EXPECT_GT(VectorDot(tangent, position - MiddleOf(arc)), 0);
+    EXPECT_OK(Edge::Reverse(arc));
+  }
+}
+
+TEST(FinWrappers, AnswerInTheDirectionOfTheFin) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(1);
+  ASSERT_OK(Edge::SetPrecision(EdgesOf(block)[0], 1e-5, false));
+  for (Tag fin : FinsOf(block)) {
+    Tag vertices[2];
+    Vector3 ends[2];
+    std::vector<Vector2> uvs;
+    Tag surf;
+    EXPECT_OK(Fin::AskVertices(fin, vertices));
+    EXPECT_EQ(Tags(vertices, vertices + 2), VerticesOf(fin));
+    EXPECT_OK(Fin::AskEndPositions(fin, ends[0], ends[1], false));
+    EXPECT_OK(Fin::SampleUVs(fin, 2, uvs, false));
+    EXPECT_OK(Fin::AskSurf(fin, surf));
+    for (int end : {0, 1}) {
+      Vector2 uv;
+      EXPECT_TRUE(PointsCoincide(ends[end], PositionOf(vertices[end])));
+      EXPECT_OK(Surf::ParameteriseVector(surf, ends[end], uv));
+      EXPECT_LT(Vec2Distance(uv, uvs.at(end)), 1e-9);
+    }
+  }
+}
+
+TEST(FinWrappers, FindTheSideOfABoxThatAFinRunsAlong) {
+  ScopedOperation operation;
+  const Tag face = FacesOf(MakeRectangle(1, 2))[0];
+  const UVBox box = Ask(QK_FACE_find_uvbox, face);
+  UVBox longer = box;
+  longer.high.v += 1;
+  std::map<int, bool> covered;
+  for (Tag fin : FinsOf(face)) {
+    int side;
+    double iso_parameter;
+    Interval span;
+    bool covers = false;
+    EXPECT_OK(Fin::FindBoxSide(fin, longer, side, iso_parameter, span, covers, 1e-6));
+    covered[side] = covers;
+  }
+  EXPECT_EQ(covered,
+            (std::map<int, bool>{
+                {kNoSide, false}, {kULowSide, false}, {kUHighSide, false}, {kVLowSide, true}}));
+}
+
+TEST(EdgeDeviation, MeasuresTheGapAndTheOverlap) {
+  const Tag first = Segment({0, 0, 0}, {10, 0, 0}), second = Segment({4, 1e-3, 0}, {14, 1e-3, 0});
+  double deviation, lengths[2];
+  bool reaches[4];
+  EXPECT_OK(Edge::FindDeviation(first, second, deviation, true, 1e-3, lengths, reaches));
+  EXPECT_NEAR(deviation, 1e-3, 1e-9);
+  EXPECT_THAT(lengths, Each(DoubleNear(6, 1e-6)));
+  EXPECT_THAT(reaches, ElementsAre(false, true, true, false));
+
+  EXPECT_EQ(Edge::FindDeviation(first, second, deviation, true, 1e-4), QK_ERROR_not_alongside);
+  EXPECT_NEAR(deviation, 1e-3, 1e-9);
+  EXPECT_OK(Edge::FindDeviation(first, second, deviation, false, 1e-4));
+
+  const Tag beyond = Segment({11, 0, 0}, {12, 0, 0});
+  EXPECT_EQ(Edge::FindDeviation(first, beyond, deviation, false, 1), QK_ERROR_not_alongside);
+  EXPECT_EQ(deviation, kModelSize);
+
+  ScopedOperation old(Release(16, 0));
+  EXPECT_OK(Edge::FindDeviation(first, second, deviation, true, 1e-4));
+  EXPECT_NEAR(deviation, 1e-3, 1e-9);
+  EXPECT_EQ(Edge::FindDeviation(first, beyond, deviation, true, 1), QK_ERROR_cannot_measure);
+}
+
+TEST(EdgeDeviation, SumsTwoPortions) {
+  const Tag first = WireEdge(MakeCircle(FrameAt({}), 1), {0, 4});
+  const Tag second = WireEdge(MakeCircle(FrameAt({0, 0, 1e-4}), 1), {3.5, kTwoPi + 0.25});
+  double deviation, lengths[2];
+  EXPECT_OK(Edge::FindDeviation(first, second, deviation, true, 1e-2, lengths));
+  EXPECT_NEAR(deviation, 1e-4, 1e-8);
+  EXPECT_THAT(lengths, Each(DoubleNear(0.75, 1e-2)));
+}
+
+TEST(EdgeDeviation, RemeasuresAlongTheCurveAcrossItsSeam) {
+  const Tag ring = EdgesOf(MakeDisc(1))[0];
+  const auto length_between = [&](double a, double b) {
+    const Vector3 samples[] = {{std::cos(a), std::sin(a), 0}, {std::cos(b), std::sin(b), 0}};
+    double length = -1;
+    EXPECT_TRUE(Edge::CurveLengthAlongSamples(ring, {0, kTwoPi}, samples, length));
+    return length;
+  };
+  EXPECT_NEAR(length_between(-0.5, 0.5), 1, 1e-2);
+  EXPECT_EQ(length_between(0, kPi), 0) << "an arc too unlike its chord";
+}
+
+TEST(TopolWrappers, RelateEachPairOfTouchingBoxesOnce) {
+  struct Recorder : Topol::Relation {
+    int Relate(Tag later, Tag earlier) override {
+      pairs.emplace_back(later, earlier);
+      return answer;
+    }
+    std::vector<std::pair<Tag, Tag>> pairs;
+    int answer = kGoOn;
+  } all, first;
+  first.answer = Topol::Relation::kStop;
+  const Tag a = MakeBlock(1), b = MakeBlock(1, {1, 0, 0}), c = MakeBlock(1, {2, 0, 0});
+  const std::set<Tag> bodies{a, b, c, MakeBlock(1, {9, 0, 0})};
+  Topol::RelateBoxClashes(bodies, all);
+  Topol::RelateBoxClashes(bodies, first);
+  EXPECT_THAT(all.pairs, ElementsAre(std::pair(b, a), std::pair(c, b)));
+  EXPECT_THAT(first.pairs, SizeIs(1));
+}
+
+TEST(TopolWrappers, RangesKeepToTheirBoundsAndLeaveNothingBehind) {
+  const Tags blocks{MakeBlock(1), MakeBlock(1, {3, 0, 0})};
+  const auto n_entities = [] {
+    QK_DEBUG_counts_t counts;
+    QK_DEBUG_ask_counts(&counts);
+    return counts.n_entities;
+  };
+  const int before = n_entities();
+  double distance;
+  Vector3 nearest;
+  EXPECT_OK(Topol::FindRangeToPoint(blocks[0], {0.5, 0.5, 3}, distance, &nearest));
+  EXPECT_TRUE(PointsCoincide(nearest, {0.5, 0.5, 1}));
+  EXPECT_NE(Topol::FindRangeToPoint(kNullTag, {}, distance), QK_ERROR_none);
+  EXPECT_EQ(n_entities(), before);
+
+  EXPECT_OK(Topol::RangeArrayVectorDistance(blocks, {2.5, 0, 0}, distance, 0));
+  EXPECT_NEAR(distance, 0.5, 1e-9);
+  EXPECT_EQ(Topol::RangeArrayVectorDistance(blocks, {2.5, 0, 0}, distance, 0.1),
+            QK_ERROR_no_nearest_point);
+  EXPECT_EQ(distance, kModelSize);
+  QKRangeResult range;
+  EXPECT_OK(Topol::FindRange(blocks[0], blocks[1], &range));
+  EXPECT_NEAR(range.second.position.x - range.position.x, 2, 1e-9);
+  EXPECT_EQ(Topol::RangeArray(blocks, {}, &range), QK_ERROR_no_nearest_point);
+}
+
+}  // namespace
+}  // namespace qmr::ToQKApi
