@@ -96,6 +96,16 @@ class KernelArray {
     return &items_;
   }
 
+  // Room for the kernel to write into, or to read from, filled with zeros.
+  int Allocate(int count) {
+    void* block = nullptr;
+    if (int code = ToQKApi::AllocMemory(count * sizeof(T), block)) return code;
+    *out() = static_cast<T*>(block);
+    count_ = count;
+    std::fill(begin(), end(), T{});
+    return QK_ERROR_none;
+  }
+
   int size() const { return items_ ? count_ : 0; }
   bool empty() const { return size() == 0; }
   T* data() const { return items_; }

@@ -41,7 +41,7 @@ int ImprintCurve(Tag face, Tag curve, const Interval& interval);
 int ImprintCurveWithResults(Tag face, Tag curve, const Interval& interval,
                             std::vector<Tag>& new_edges, std::vector<Tag>& new_faces);
 
-// Projects whole curves onto the face along its normals. `faces` are those that the imprint made,
+// Projects whole curves onto the face along its normals. `faces` are the pieces of a split face,
 // and those beside the new edges other than the face and its former neighbours. Both lists are in
 // ascending order, and untouched on failure.
 int ImprintCurvesByNormal(Tag face, std::span<const Tag> curves, double tolerance,
@@ -117,7 +117,8 @@ int AttachSurfFitting(Tag face);
 // Splits a face where its surface is not smooth, or crosses itself. `faces` are the faces that
 // resulted. Tracking that has records is appended to `kept_tracking`, for the caller to release.
 int Repair(Tag face, std::vector<Tag>& faces);
-int RepairWithOptions(Tag face, bool option_1, bool option_2, std::vector<Tag>& faces,
+int RepairWithOptions(Tag face, bool split_at_creases, bool remove_self_intersections,
+                      std::vector<Tag>& faces,
                       std::vector<QK_TOPOL_track_r_t>* kept_tracking = nullptr);
 
 // A tolerance below the linear resolution leaves it to the kernel.

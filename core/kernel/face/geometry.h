@@ -84,7 +84,7 @@ int AreCoincident(Tag face_1, Tag face_2, double tolerance, bool different_bodie
 int LiesOnSurf(Tag face, Tag surf, double tolerance, bool& on_surf);
 
 // A B-surface fitted to the surface over the face's parameter box, as by Surf::FitBSurfToSurf.
-int FitBSurfOverFace(Tag face, double tolerance_1, double tolerance_2, Tag& bsurf);
+int FitBSurfOverFace(Tag face, double tolerance, double angular_tolerance, Tag& bsurf);
 
 // For a face that has strayed off its cone: the other nappe, or else the mirrored cone, whichever
 // the face lies on; null for neither. With `keep_first` the other nappe is taken even if it does
