@@ -2,11 +2,10 @@
 
 #include <map>
 
-#include "qdkernel/check/checker.h"
-#include "qdkernel/check/face_pairs.h"
 #include "qdkernel/edit/imprint/projection.h"
 #include "qdkernel/edit/imprint/trimmed_sheet.h"
 #include "qdkernel/edit/refit/boundary_surface.h"
+#include "qdkernel/edit/replace/local_check.h"
 #include "qdkernel/edit/sew/join.h"
 #include "qdkernel/edit/sew/sew.h"
 #include "qdkernel/query/domain/face_domain.h"
@@ -26,6 +25,7 @@ namespace qk {
 namespace {
 
 constexpr int kDensity = 3;
+constexpr std::array kToleranceShares{0.01, 0.1, 1.0};
 
 // The laminar fin that is met by turning about the start of `fin` through its faces.
 Fin BorderBefore(Fin fin) {
@@ -55,6 +55,14 @@ std::map<Fin, Fin> OrderRim(std::span<const Edge> edges) {
   return before;
 }
 
+// Until its face has a surface, the new fin of a tolerant edge borrows the curve of the old.
+Fin MakeMate(Fin fin) {
+  const Fin mate = Fin::Create(fin.edge(), !fin.positive());
+  if (const auto course = OwnCourse(fin))
+    AttachCurveOver(mate, course->entity, !course->sense, course->interval);
+  return mate;
+}
+
 // A face without a surface on the far side of the edges; null if they form no loops.
 Face MakeCap(std::span<const Edge> edges) {
   std::map<Fin, Fin> before = OrderRim(edges);
@@ -63,7 +71,7 @@ Face MakeCap(std::span<const Edge> edges) {
   while (!before.empty()) {
     std::vector<Fin> fins;
     for (auto node = before.extract(before.begin()); node; node = before.extract(node.mapped())) {
-      fins.push_back(Fin::Create(node.key().edge(), !node.key().positive()));
+      fins.push_back(MakeMate(node.key()));
     }
     Loop::Create(cap).SetFins(fins);
   }
@@ -111,7 +119,14 @@ std::vector<Face> FillFromFace(std::span<const Edge> edges, Face model, double t
   return {cap};
 }
 
-// The least connected set of the sheet's faces that only edges along the rim bound.
+bool ReachesAllRound(const TopolTree& rim, const std::vector<Face>& faces, double reach) {
+  const TopolTree tree(faces);
+  return std::ranges::all_of(rim.topols(), [&](Topol edge) {
+    return NearestOn(tree, CourseOfEither(edge)->Position(0.5), reach).has_value();
+  });
+}
+
+// The least connected set of the sheet's faces that is bounded by all the rim and nothing else.
 std::vector<Face> FacesWithin(const TopolTree& rim, Body sheet, double reach) {
   const std::vector<Face> faces = sheet.faces();
   DisjointSets sets(faces.size());
@@ -128,7 +143,8 @@ std::vector<Face> FacesWithin(const TopolTree& rim, Body sheet, double reach) {
   std::vector<Face> least;
   double least_area = kInfinity;
   for (const std::vector<Face>& set : sets.Group(faces)) {
-    if (std::ranges::find_first_of(set, leaking) != set.end()) continue;
+    if (std::ranges::find_first_of(set, leaking) != set.end() || !ReachesAllRound(rim, set, reach))
+      continue;
     double area = 0;
     for (const Face face : set) area += Area(face);
     if (area >= least_area) continue;
@@ -170,20 +186,22 @@ std::vector<Face> FillWithPatch(std::span<const Edge> edges, double tolerance) {
 
 std::vector<Face> FillWithSheet(std::span<const Edge> edges, Body sheet, double tolerance) {
   const std::vector<Face> faces = sheet.faces();
-  return faces.size() == 1 ? FillFromFace(edges, faces.front(), tolerance)
-                           : FillFromFaces(edges, sheet, tolerance);
+  if (faces.size() == 1) return FillFromFace(edges, faces.front(), tolerance);
+  // The whole tolerance blurs features of its own size, so it is used only where it is needed.
+  for (const double share : kToleranceShares) {
+    Transaction attempt;
+    std::vector<Face> made =
+        FillFromFaces(edges, sheet, std::max(share * tolerance, kLinearResolution));
+    if (made.empty() || (share < 1 && !IsSoundFilling(made, /*against_others=*/false))) continue;
+    attempt.Keep();
+    return made;
+  }
+  return {};
 }
 
 bool IsSoundFilling(std::span<const Face> faces, bool against_others) {
-  // The curves of the rim are as they were, and their faults are not the filling's.
-  const CheckOptions fit{.max_faults = 1, .geometry = GeometryStage::kOff, .continuity = false};
-  const std::vector<Face> all = faces.front().body().faces();
-  return std::ranges::all_of(faces, [&](Face face) {
-    const auto clashes = [&](Face other) {
-      return other != face && BoxOf(face).Overlaps(BoxOf(other)) && FindClash(face, other);
-    };
-    return Check(face, fit).empty() && !(against_others && std::ranges::any_of(all, clashes));
-  });
+  return std::ranges::all_of(faces, [](Face face) { return BoundaryFaults(face).empty(); }) &&
+         (!against_others || ClashingFaces(faces).empty());
 }
 
 }  // namespace qk

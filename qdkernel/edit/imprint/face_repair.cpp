@@ -191,8 +191,24 @@ std::vector<Face> PartFlawedPlaces(Face face) {
   return {};
 }
 
+// A curve taken from a flawed surface often has the same flaw, beyond the edge that uses it.
+void TrimFlawsAway(Edge edge) {
+  const std::optional<Course> course = OwnCourse(edge);
+  const BCurve* curve = course ? course->curve->As<BCurve>() : nullptr;
+  if (!curve || course->backwards || !(course->interval.length() > 0) || IsSound(*curve)) return;
+  const auto part =
+      std::make_shared<const BCurve>(Cut(curve->data(), course->interval, kParameterResolution));
+  if (!IsSound(*part)) return;
+  const auto entity = CurveEntity::Create(part);
+  InheritOnSplit(course->entity, entity);
+  AttachCurveOver(edge, entity, course->sense, course->interval);
+}
+
 std::vector<Face> RemoveFlaws(Face face, int halvings) {
-  if (IsSound(SurfaceOf(face)) || TrimFlawsAway(face) || MendFlaws(face)) return {face};
+  if (IsSound(SurfaceOf(face)) || TrimFlawsAway(face) || MendFlaws(face)) {
+    for (const Edge edge : face.edges()) TrimFlawsAway(edge);
+    return {face};
+  }
   std::vector<Face> sound;
   if (halvings < kMostHalvings) {
     for (const Face piece : PartFlawedPlaces(face)) Append(sound, RemoveFlaws(piece, halvings + 1));

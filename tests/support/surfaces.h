@@ -1,0 +1,19 @@
+// Free-form surfaces for tests, and sheets on them, made through the kernel's interface.
+#pragma once
+
+#include <vector>
+
+#include "tests/support/inquiries.h"
+
+namespace support {
+
+// On the unit square with even knots, and straight along v: each row holds the vertices of one u.
+Tag MakeSplineSurface(const std::vector<std::vector<QK_VECTOR_t>>& rows, int u_degree = 1);
+
+// The sheet over that part of the surface.
+Tag SheetOn(Tag surface, const QK_UVBOX_t& box = {0, 0, 1, 1});
+
+// The one face of a new sheet, without loops, on a mesh of three vertex indices to a facet.
+Tag MakeMeshFace(const std::vector<QK_VECTOR_t>& vertices, const std::vector<int>& facets);
+
+}  // namespace support
