@@ -208,6 +208,29 @@ TEST_F(EdgeEdits, ATwoEdgedSliverIsUnslit) {
   EXPECT_THAT(FaultsOf(block), IsEmpty());
 }
 
+TEST_F(EdgeEdits, ASliverAlongTheRimOfASheetGoesWithItsLaminarEdge) {
+  const Tag sheet = MakeRectangle(1, 1), fin = FinsOf(sheet)[0], rim = Ask(QK_FIN_ask_edge, fin);
+  Tag sliver, inner;
+  ASSERT_OK(Loop::EulerMakeEdgeFace(Ask(QK_FIN_ask_loop, fin),
+                                    Ask(QK_FIN_ask_previous_in_loop, fin), fin, sliver, inner));
+  EXPECT_OK(Zip(rim, inner));
+  EXPECT_FALSE(IsAlive(rim));
+  EXPECT_THAT(FinsOf(inner), SizeIs(1));
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+}
+
+TEST_F(EdgeEdits, AFaceBetweenTwoLaminarEdgesIsDeleted) {
+  const Tag disc = MakeDisc(1), ring = EdgesOf(disc)[0];
+  Tag vertex, half;
+  ASSERT_OK(Edge::ImprintPosition(ring, {1, 0, 0}, vertex, half));
+  ASSERT_OK(Edge::ImprintPosition(ring, {-1, 0, 0}, vertex, half));
+  EXPECT_NE(Edge::ZipOrUnslit(ring, half, Release(30, 0), kNullTag, QK_convexity_convex, true),
+            QK_ERROR_none)
+      << "the last face";
+  EXPECT_OK(Zip(ring, half, QK_convexity_convex));
+  EXPECT_THAT(FacesOf(disc), IsEmpty());
+}
+
 TEST_F(EdgeEdits, ASpikeIsZippedOnTheSideOfItsFaceOrLeftAsItWas) {
   for (bool reversed : {false, true}) {
     // The second face wraps round a spike of the first, whose tip has just two edges.
