@@ -1,0 +1,294 @@
+#include "core/kernel/face.h"
+
+#include "core/frame/feature_groups.h"
+#include "core/kernel/geom.h"
+#include "core/kernel/memory.h"
+#include "qk/blends.h"
+#include "qk/face_measures.h"
+#include "qk/surf.h"
+#include "qk/surf_forms.h"
+#include "qk/topology.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
+#include "tests/support/models.h"
+#include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
+#include "tests/support/surfaces.h"
+
+namespace qmr::ToQKApi::Face {
+namespace {
+
+using namespace support;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+using testing::UnorderedElementsAreArray;
+using Points = std::vector<Vector3>;
+
+constexpr double kSize = 0.1;
+
+Tag SurfOf(Tag face) { return Ask(QK_FACE_ask_surf, face); }
+
+class Faces : public testing::Test {
+  ScopedOperation operation_;
+};
+
+TEST_F(Faces, ListsMeetEachEdgeOnceAndDifferOverADeadFace) {
+  const Tag sheet = MakeGridSheet(3, 1, kSize), dead = 1'000'000;
+  const Tags all = FacesOf(sheet), pair = {all[0], all[1]}, broken = {all[0], dead, all[2]};
+  Tags edges, loops;
+  std::set<Tag> edge_set;
+  EXPECT_OK(AskEdgesOfFaceList(pair, edges));
+  EXPECT_THAT(edges, SizeIs(7));
+  EXPECT_OK(AskSharedEdgesOfFaceList(pair, edge_set));
+  EXPECT_THAT(edge_set, ElementsAre(EdgeNear(sheet, {kSize, kSize / 2, 0})));
+  EXPECT_OK(AskLaminarEdges(pair, edges));
+  EXPECT_THAT(edges, SizeIs(5));
+  EXPECT_OK(AskOuterEdgesAtVertices(pair, edge_set));
+  EXPECT_THAT(edge_set, SizeIs(2));
+
+  EXPECT_OK(AskEdgesOfFaceList(broken, edges));
+  EXPECT_THAT(edges, SizeIs(8));
+  EXPECT_EQ(AskEdgeSetOfFaceList(broken, edge_set), QK_ERROR_not_an_entity);
+  EXPECT_THAT(edge_set, SizeIs(4));
+  EXPECT_EQ(AskLoopsOfFaceList(broken, loops), QK_ERROR_not_an_entity);
+  EXPECT_THAT(loops, IsEmpty());
+  EXPECT_EQ(AskLaminarEdges(broken, edges), QMR_ERROR_unsuitable_entity);
+  EXPECT_EQ(AskEdges(kNullTag, edges), QMR_ERROR_unsuitable_entity);
+}
+
+TEST_F(Faces, RegionsSpreadOverRingsAndStopAtRefusedFaces) {
+  const Tags drilled = FacesOf(MakeDrilledBlock(kSize, kSize / 4));
+  std::set<Tag> region;
+  AskNeighbourFaceSet(drilled.back(), region);
+  EXPECT_THAT(region, SizeIs(2));
+  AskConnectedFaceSet(drilled.back(), region);
+  EXPECT_THAT(region, UnorderedElementsAreArray(drilled));
+
+  struct AllBut : Predicate {
+    bool Test(Tag face) override {
+      EXPECT_TRUE(tested.insert(face).second);
+      return !refused.contains(face);
+    }
+    std::set<Tag> refused, tested;
+  } middle_column;
+  const Tags grid = FacesOf(MakeGridSheet(5, 2, kSize));
+  middle_column.refused = {grid[2], grid[7]};
+  AskConnectedFacesWhere(grid[0], region, middle_column);
+  EXPECT_THAT(region, ElementsAre(grid[0], grid[1], grid[5], grid[6]));
+}
+
+TEST_F(Faces, MeasuresAndContainment) {
+  const Tags faces = FacesOf(MakeGridSheet(2, 1, kSize));
+  double area, perimeter, distance;
+  Vector3 centroid;
+  Points inertia;
+  ASSERT_OK(EvalMassProps(faces[0], 0.99, area, perimeter, centroid, inertia));
+  EXPECT_NEAR(area, kSize * kSize, 1e-12);
+  EXPECT_NEAR(perimeter, 4 * kSize, 1e-12);
+  EXPECT_THAT(inertia, SizeIs(3));
+
+  Tags topols;
+  ASSERT_OK(ContainsPositions(faces[0], Points{centroid, {}, {1, 0, 0}}, topols, false));
+  EXPECT_THAT(topols, ElementsAre(faces[0], VertexNear(faces[0], {}), kNullTag));
+  ASSERT_OK(
+      IntersectCurve(faces[0], MakeLine(centroid, centroid + Vector3{0, 0, 1}), {-1, 1}, topols));
+  EXPECT_THAT(topols, ElementsAre(faces[0]));
+  ASSERT_OK(MaxCurveDistance(faces[0], MakeLine({}, {1, 0, 0}), {0, 3 * kSize}, distance));
+  EXPECT_NEAR(distance, 2 * kSize, 1e-9);
+
+  UVBox box;
+  ASSERT_OK(UnionUvBox(faces, box));
+  EXPECT_NEAR(box.high.u - box.low.u, 2 * kSize, 1e-9);
+  EXPECT_EQ(UnionUvBox(FacesOf(MakeBlock(kSize)), box), kFailed);
+}
+
+TEST_F(Faces, ChecksKeepToTheirStages) {
+  const Tags faces = FacesOf(MakeBlock(kSize));
+  FlipFaceSense(faces[1]);
+  FlipFaceSense(faces[2]);
+  int own, total;
+  bool touch;
+  EXPECT_OK(CountFaults18331(faces[1], own));
+  ASSERT_GT(own, 0);
+  EXPECT_OK(HasFault13804(faces[1], touch));
+  EXPECT_FALSE(touch);
+  EXPECT_OK(CountCheckFaultsOfFaces(faces, total, /*all=*/false));
+  EXPECT_EQ(total, own);
+  EXPECT_OK(CountCheckFaultsOfFaces(faces, total, /*all=*/true));
+  EXPECT_EQ(total, 2 * own);
+
+  bool repaired;
+  EXPECT_OK(RepairIntersectingFins(faces[1], repaired));
+  EXPECT_FALSE(repaired);
+}
+
+TEST_F(Faces, FacetPointsLieOnTheFaceAndAvoidItsPoles) {
+  const Tag ball = FacesOf(MakeSphere(kSize)).front(),
+            square = FacesOf(MakeRectangle(kSize, kSize)).front();
+  Points points;
+  std::vector<double> us, vs;
+  ASSERT_OK(FacetPointsWithParams(ball, 1e-3, points, us, vs));
+  ASSERT_THAT(us, SizeIs(points.size()));
+  ASSERT_GT(points.size(), 100u);
+  for (size_t i = 0; i < points.size(); ++i) {
+    EXPECT_NEAR(points[i].z, kSize * std::sin(vs[i]), 1e-9);
+    EXPECT_LT(std::abs(points[i].z), kSize - 1e-9);
+  }
+
+  std::set<int> boundary;
+  ASSERT_OK(FacetFace(square, 1e-3, 1e-3, points, &boundary, 0.25));
+  EXPECT_GT(points.size(), boundary.size());
+  for (int i = 0; i < Count(points); ++i) {
+    const double inset =
+        std::min({points[i].x, points[i].y, kSize - points[i].x, kSize - points[i].y});
+    EXPECT_EQ(boundary.contains(i), inset < 1e-9);
+  }
+  Tag bsurf = kNullTag;
+  bool fits;
+  ASSERT_OK(FitBSurfToFacets(square, 1e-5, bsurf, kLatestVersion));
+  EXPECT_OK(LiesOnSurf(square, bsurf, 1e-5, fits));
+  EXPECT_TRUE(fits);
+
+  StripGeometry(square);
+  EXPECT_EQ(FacetFace(square, 1e-3, 1e-3, points, nullptr, 0), QK_ERROR_no_facets);
+}
+
+TEST_F(Faces, BlendIsFoundAndRebuiltUnlessAListedEdgeIsKinked) {
+  const Tag block = MakeFilletedBlock(kSize, kSize / 5), round = FacesOf(block)[2];
+  std::vector<Tags> lists;
+  std::vector<double> radii;
+  ASSERT_OK(IdentifyBlends(FacesOf(block), QK_blends_chains, 1e-5, lists, &radii, nullptr,
+                           QK_blends_recognise_default));
+  EXPECT_THAT(lists, ElementsAre(ElementsAre(round)));
+  EXPECT_THAT(radii, ElementsAre(testing::DoubleNear(kSize / 5, 1e-6)));
+  std::set<Tag> unders;
+  ASSERT_OK(FindBlendUnderFaceSet(round, 1e-5, unders));
+  EXPECT_THAT(unders, ElementsAre(FacesOf(block)[1], FacesOf(block)[3]));
+
+  EXPECT_EQ(ChangeSingleFace(round, 1e-5, nullptr, 0, /*require_bsurf=*/true), kFailed);
+  const Tags edges = EdgesOf(round);
+  const std::list<Tag> with_sharp_ends(edges.begin(), edges.end());
+  EXPECT_EQ(ChangeFaces({&round, 1}, 1e-5, &with_sharp_ends, 1e-3, false), QK_ERROR_not_smooth);
+  EXPECT_OK(ChangeFaces({&round, 1}, 1e-5, nullptr, 0, false));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  FailCalls("QK_MEMORY_alloc");
+  EXPECT_EQ(ChangeFaces({&round, 1}, 1e-5, nullptr, 0, false), QK_ERROR_failed);
+}
+
+TEST_F(Faces, ChangeMendsTheBoundaryOrReportsWhyNot) {
+  const Tag block = MakeBlock(kSize), top = FacesOf(block).back();
+  ShiftVertex(VerticesOf(top).front(), {1e-6, 1e-6, 1e-6});
+  ASSERT_OK(ChangeFace(top, 1e-5, /*make_mark=*/true));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+
+  const Tag sheet = MakeGridSheet(2, 1, kSize), lifted = FacesOf(sheet).front();
+  SwapSurface(lifted, MakePlane(FrameAt({0, 0, 1e-3})), true);
+  KernelResult<QK_REPORT_r_t, QK_REPORT_r_f> report;
+  EXPECT_EQ(ChangeFace(lifted, 1e-5, true, nullptr, nullptr, &report),
+            QK_ERROR_face_change_refused);
+  EXPECT_GT(report.n_records, 0);
+}
+
+TEST_F(Faces, ImprintListsTheNewFaceButNoOldNeighbour) {
+  const Tag block = MakeBlock(kSize), top = FacesOf(block).back();
+  const Tag curve =
+      MakeBezierCurve(3, {kSize / 2, -kSize, 1.01 * kSize, kSize / 2, 2 * kSize, 1.01 * kSize});
+  Tags edges, faces;
+  ASSERT_OK(ImprintCurvesByNormal(top, {&curve, 1}, 1e-6, edges, faces));
+  EXPECT_THAT(edges, testing::Contains(EdgeNear(block, {kSize / 2, kSize / 2, kSize})));
+  std::erase(faces, top);
+  EXPECT_THAT(faces, ElementsAre(FacesOf(block).back()));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
+TEST_F(Faces, FittingASurfaceReplacesTheOldOneOrLeavesIt) {
+  const Tag block = MakeBlock(kSize), top = FacesOf(block).back(), old_surf = SurfOf(top);
+  FailCalls("QK_FACE_attach_surf_fitting");
+  EXPECT_EQ(AttachSurfFitting(top), QK_ERROR_failed);
+  EXPECT_EQ(SurfOf(top), old_surf);
+
+  QK_DEBUG_inject_fault(nullptr);
+  ASSERT_OK(AttachSurfFitting(top));
+  EXPECT_FALSE(IsAlive(old_surf));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  StripGeometry(EdgesOf(top).front());
+  EXPECT_EQ(AttachSurfFitting(top), QK_ERROR_missing_geometry);
+}
+
+TEST_F(Faces, RepairSplitsACreaseAndHandsOverItsTracking) {
+  const auto row = [](double x, double z) {
+    return std::vector<QK_VECTOR_t>{{x, 0, z}, {x, kSize, z}};
+  };
+  const Tag roof = SheetOn(MakeSplineSurface({row(0, 0), row(kSize, kSize), row(2 * kSize, 0)}));
+  Tags faces;
+  std::vector<QK_TOPOL_track_r_t> tracking;
+  ASSERT_OK(RepairWithOptions(FacesOf(roof).front(), true, true, faces, &tracking));
+  EXPECT_THAT(faces, testing::AllOf(SizeIs(2), UnorderedElementsAreArray(FacesOf(roof))));
+  EXPECT_THAT(FaultsOf(roof), IsEmpty());
+  ASSERT_THAT(tracking, SizeIs(1));
+  ReleaseTrackResult(tracking.front());
+}
+
+TEST_F(Faces, DeletingMayPartOrEmptyASheet) {
+  EXPECT_OK(DeleteFromSheet(FacesOf(MakeGridSheet(3, 1, kSize))[1], /*keep_together=*/true, false));
+  EXPECT_EQ(DeleteFromSheet(FacesOf(MakeGridSheet(3, 1, kSize))[1], /*keep_together=*/false, false),
+            QK_ERROR_body_falls_apart);
+  const Tag square = MakeRectangle(kSize, kSize), face = FacesOf(square).front();
+  EXPECT_NE(DeleteFromSheet(face, true, /*allow_last_face=*/false), QK_ERROR_none);
+  EXPECT_OK(DeleteFromSheet(face, true, /*allow_last_face=*/true));
+  EXPECT_THAT(FacesOf(square), IsEmpty());
+}
+
+TEST_F(Faces, UnslitClosesATwoEdgeSliver) {
+  const Tag block = MakeBlock(kSize), top = FacesOf(block).back();
+  EXPECT_EQ(Unslit(top, 1e-4), QMR_ERROR_unsuitable_entity);
+  const Tag bow = MakeBezierCurve(3, {0, 0, kSize, kSize / 2, 2e-5, kSize, kSize, 0, kSize});
+  Tags edges, faces;
+  ASSERT_OK(ImprintCurveWithResults(top, bow, {0, 1}, edges, faces));
+  ASSERT_THAT(faces, SizeIs(1));
+  ASSERT_OK(Unslit(EdgesOf(top).size() == 2 ? top : faces.front(), 1e-4));
+  EXPECT_EQ(CountsOf(block), (Counts{6, 12, 8}));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
+TEST_F(Faces, ConeFaceOnTheWrongNappeFindsTheOther) {
+  const Tag face = FacesOf(MakeCone(kSize, kSize, kPi / 4)).front();
+  Tag surf;
+  FindAlternativeConeOrSpun(face, 1e-6, /*keep_first=*/false, kLatestVersion, surf);
+  EXPECT_EQ(surf, kNullTag);
+
+  Tag wrong_nappe;
+  FindAlternativeCone(face, 1e-6, /*keep_first=*/true, wrong_nappe);
+  SwapSurface(face, wrong_nappe, true);
+  FindAlternativeCone(face, 1e-6, false, surf);
+  ASSERT_NE(surf, kNullTag);
+  SwapSurface(face, surf, true);
+  EXPECT_THAT(FaultsOf(face), IsEmpty());
+}
+
+TEST_F(Faces, TrimmedOutputLeadsFromEachEdgeToItsCurves) {
+  const Tag face = FacesOf(MakeBlock(kSize)).back();
+  Tag surf;
+  bool sense;
+  std::vector<Interval> intervals;
+  Tags curves, fins;
+  ASSERT_OK(OutputSurfTrimmed(face, surf, sense, intervals, curves, fins, /*with_mark=*/true));
+  EXPECT_THAT(fins, UnorderedElementsAreArray(FinsOf(face)));
+  EXPECT_THAT(curves, testing::Each(testing::Truly(IsAlive)));
+
+  QK_SURF_trim_data_t trim{};
+  std::vector<FeatureGroupRecord> records;
+  ASSERT_OK(OutputSurfTrimmedGrouped(face, 1e-5, QK_trim_confine_no, sense, surf, trim, records));
+  ASSERT_THAT(records, SizeIs(5));
+  EXPECT_EQ(records[0], FeatureGroupRecord::OneToOne(kKindDerived, face, QK_CLASS_face, surf));
+  EXPECT_EQ(records[1], FeatureGroupRecord::OneToOne(kKindDerived, Ask(QK_FIN_ask_edge, fins[0]),
+                                                     QK_CLASS_edge, trim.spcurves[0]));
+  for (void* array :
+       std::initializer_list<void*>{trim.spcurves, trim.intervals, trim.trim_loop, trim.trim_set})
+    FreeMemory(array);
+}
+
+}  // namespace
+}  // namespace qmr::ToQKApi::Face
