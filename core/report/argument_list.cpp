@@ -107,6 +107,11 @@ ArgumentList& ArgumentList::Body(Name name, Tag body) {
   return Parts("BODY", name, {BodyReference(body)}, Shape::kScalars);
 }
 
+ArgumentList& ArgumentList::BodyIfItIsOne(Name name, Tag entity) {
+  bool is_body;
+  return !ToQKApi::IsBody(entity, is_body) && is_body ? Body(name, entity) : *this;
+}
+
 ArgumentList& ArgumentList::Bodies(Name name, Tags bodies) {
   return AddReferences("BODY", name, bodies, [&](Tag body) { return BodyReference(body); });
 }

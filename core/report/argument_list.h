@@ -55,6 +55,7 @@ class ArgumentList {
   // ---- Entities. The plural forms write their count first, as "n_" + name. ----
 
   ArgumentList& Body(Name name, Tag body);
+  ArgumentList& BodyIfItIsOne(Name name, Tag entity);
   ArgumentList& Bodies(Name name, Tags bodies);
   ArgumentList& Edges(Name name, Tags edges) {
     return Topols("EDGE", name, edges, "QK_CLASS_edge");
