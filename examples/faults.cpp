@@ -68,21 +68,52 @@ std::string NameOf(QK_ENTITY_t entity) {
          std::to_string(identifier);
 }
 
+bool IsKnown(const QK_VECTOR_t& place) { return place.x != 0 || place.y != 0 || place.z != 0; }
+
+// Geometry has no bounds of its own, so it is placed by something that uses it.
+QK_TOPOL_t TopologyFor(QK_ENTITY_t entity) {
+  Tags users{entity};
+  if (Ask(QK_ENTITY_is_surf, entity)) users = Ask(QK_SURF_ask_faces, entity);
+  if (Ask(QK_ENTITY_is_curve, entity)) {
+    users = Ask(QK_CURVE_ask_edges, entity);
+    users.push_back(Ask(QK_CURVE_ask_fin, entity));
+  }
+  if (users.empty() || users[0] == QK_ENTITY_null) return QK_ENTITY_null;
+  return Ask(QK_ENTITY_ask_class, users[0]) == QK_CLASS_fin ? Ask(QK_FIN_ask_edge, users[0])
+                                                            : users[0];
+}
+
+void PrintPlace(const char* word, const QK_VECTOR_t& place) {
+  std::printf(" %s (%.9g, %.9g, %.9g)", word, place.x, place.y, place.z);
+}
+
+void PrintMiddleOf(QK_ENTITY_t entity) {
+  QK_BOX_t box;
+  if (entity == QK_ENTITY_null || QK_TOPOL_find_box(TopologyFor(entity), &box) != QK_ERROR_none)
+    return;
+  PrintPlace("near", {(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2,
+                      (box.min_z + box.max_z) / 2});
+}
+
 }  // namespace
 
 void PrintFault(const QMR_inspect_fault_t& fault) {
   std::string line = InWords(fault.state);
   const char* separator = ": ";
   QK_VECTOR_t place{};
+  QK_ENTITY_t last_named = QK_ENTITY_null;
   for (const QMR_inspect_fault_entity_t& part : {fault.entity1, fault.entity2, fault.entity3}) {
     if (part.entity == QK_ENTITY_null) continue;
     line += separator + NameOf(part.entity);
     separator = ", ";
-    if (place.x == 0 && place.y == 0 && place.z == 0) place = part.position;
+    last_named = part.entity;
+    if (!IsKnown(place)) place = part.position;
   }
   std::printf("%s", line.c_str());
-  if (place.x != 0 || place.y != 0 || place.z != 0) {
-    std::printf(" at (%.9g, %.9g, %.9g)", place.x, place.y, place.z);
+  if (IsKnown(place)) {
+    PrintPlace("at", place);
+  } else {
+    PrintMiddleOf(last_named);
   }
   std::printf("\n");
 }

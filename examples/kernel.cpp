@@ -15,33 +15,45 @@ QK_ERROR_code_t RememberError(QK_ERROR_sf_t* error) {
   return QK_ERROR_none;
 }
 
-std::string AdviceFor(QK_ERROR_code_t code) {
-  static const std::map<QK_ERROR_code_t, const char*> kAdvice{
-      {QK_ERROR_bad_file, "Check that the file is there, and is a whole part file."},
-      {QMR_ERROR_wrong_entity, "This operation does not take this kind of body."},
-      {QMR_ERROR_unsuitable_entity, "This operation does not take this kind of body."},
-      {QMR_ERROR_bad_tolerance, "Give a tolerance, in metres, of at least 1e-8."},
-      {QMR_ERROR_bad_value, "Give a tolerance, in metres, of at least 1e-8."},
-      {QMR_ERROR_cant_clean_body, "The body is not manifold; `inspect` shows where."},
-      {QMR_ERROR_bad_filename, "Name the report with printable ASCII characters."},
-      {QMR_ERROR_cant_open_file, "Check that the report's folder exists and can be written."}};
-  const auto found = kAdvice.find(code);
-  return found != kAdvice.end() ? found->second
-                                : "Run it again with --report FILE.xml, and send us that file.";
+struct Advice {
+  std::string name;  // Some errors are only returned, and come to no handler with their names.
+  std::string text;
+};
+
+Advice AdviceFor(QK_ERROR_code_t code) {
+#define ADVICE(error, text) \
+  {                         \
+    error, { #error, text } \
+  }
+  static const std::map<QK_ERROR_code_t, Advice> kAdvice{
+      ADVICE(QK_ERROR_bad_file,
+             "Check that the input is a whole part file, and that the output can be written."),
+      ADVICE(QMR_ERROR_wrong_entity, "This operation does not take this kind of body."),
+      ADVICE(QMR_ERROR_unsuitable_entity, "This operation does not take this kind of body."),
+      ADVICE(QMR_ERROR_bad_tolerance, "Give a tolerance, in metres, of at least 1e-8."),
+      ADVICE(QMR_ERROR_bad_value, "Give a tolerance, in metres, of at least 1e-8."),
+      ADVICE(QMR_ERROR_cant_clean_body, "The body is not manifold; `inspect` shows where."),
+      ADVICE(QMR_ERROR_bad_filename, "Name the report with printable ASCII characters."),
+      ADVICE(QMR_ERROR_cant_open_file,
+             "Check that the report's folder exists and can be written.")};
+#undef ADVICE
+  if (kAdvice.contains(code)) return kAdvice.at(code);
+  return {"error " + std::to_string(code),
+          "Run it again with --report FILE.xml, and send us that file."};
 }
 
 }  // namespace
 
 void Check(QK_ERROR_code_t code) {
   if (code == QK_ERROR_none) return;
-  std::string name = "error " + std::to_string(code);
+  auto [name, advice] = AdviceFor(code);
   if (last_error.code == code) {
     if (*last_error.code_token) name = last_error.code_token;
     name += std::string(" in ") + last_error.function;
     if (last_error.line > 0) name += " at line " + std::to_string(last_error.line);
     if (*last_error.detail) name += std::string(": ") + last_error.detail;
   }
-  throw Error(name + "\n" + AdviceFor(code));
+  throw Error(name + "\n" + advice);
 }
 
 Session::Session() {

@@ -17,14 +17,16 @@ using namespace ToQKApi;
 
 int CheckEntity(Tag entity, int (*is_of_class)(Tag, bool&)) {
   bool suits, in_compound;
-  if (is_of_class(entity, suits) || !suits || Topol::IsInCompoundBody(entity, in_compound)) return QMR_ERROR_wrong_entity;
+  if (is_of_class(entity, suits) || !suits || Topol::IsInCompoundBody(entity, in_compound))
+    return QMR_ERROR_wrong_entity;
   return in_compound ? QMR_ERROR_compound_body : QMR_ERROR_no_errors;
 }
 
 int CheckBody(Tag body) {
   if (int code = CheckEntity(body, IsBody)) return code;
   int type;
-  if (Body::AskType(body, type) || type == QK_BODY_type_wire || type == QK_BODY_type_general) return QMR_ERROR_wrong_entity;
+  if (Body::AskType(body, type) || type == QK_BODY_type_wire || type == QK_BODY_type_general)
+    return QMR_ERROR_wrong_entity;
   return QMR_ERROR_no_errors;
 }
 
@@ -34,11 +36,15 @@ class QIM_BodyInspect : public QIM_API {
 
   int SetArguments(Tag body, const QMR_BODY_inspect_o_t* given) {
     const auto options = UpgradeOptions(given);
-    if (!options || !IsArray(options->n_edges, options->edges) || !IsArray(options->n_faces, options->faces)) return QMR_ERROR_bad_value;
+    if (!options || !IsArray(options->n_edges, options->edges) ||
+        !IsArray(options->n_faces, options->faces))
+      return QMR_ERROR_bad_value;
     JournalArguments([&](ArgumentList& in) { in.BodyIfItIsOne("body", body).Record(*options); });
     RefuseIfError(CheckBody(body));
-    for (const Tag edge : ArrayOf(options->n_edges, options->edges)) RefuseIfError(CheckEntity(edge, Edge::IsEdge));
-    for (const Tag face : ArrayOf(options->n_faces, options->faces)) RefuseIfError(CheckEntity(face, Face::IsFace));
+    for (const Tag edge : ArrayOf(options->n_edges, options->edges))
+      RefuseIfError(CheckEntity(edge, Edge::IsEdge));
+    for (const Tag face : ArrayOf(options->n_faces, options->faces))
+      RefuseIfError(CheckEntity(face, Face::IsFace));
     if (int code = ApplyRequestedVersion(options->qmr_version)) return code;
     body_ = body;
     inspector_.emplace(body, *options);
@@ -58,7 +64,9 @@ class QIM_BodyInspect : public QIM_API {
 
   void ReturnResults(int* n_faults, QMR_inspect_fault_t** faults) {
     HandToCaller(inspector_->Faults(), *n_faults, *faults);
-    JournalResults([&](ArgumentList& out) { out.Value("n_faults", *n_faults).Records("faults", ArrayOf(*n_faults, *faults)); });
+    JournalResults([&](ArgumentList& out) {
+      out.Value("n_faults", *n_faults).Records("faults", ArrayOf(*n_faults, *faults));
+    });
   }
 
  private:
@@ -69,8 +77,10 @@ class QIM_BodyInspect : public QIM_API {
 }  // namespace
 }  // namespace qmr
 
-QMR_ERROR_code_t QMR_BODY_inspect(QK_BODY_t body, const QMR_BODY_inspect_o_t* options, int* n_faults, QMR_inspect_fault_t** faults) {
+QMR_ERROR_code_t QMR_BODY_inspect(QK_BODY_t body, const QMR_BODY_inspect_o_t* options,
+                                  int* n_faults, QMR_inspect_fault_t** faults) {
   if (n_faults) *n_faults = 0;
   if (faults) *faults = nullptr;
-  return qmr::ExportedOperation<qmr::QIM_BodyInspect>(__func__, std::tuple(body, options), std::tuple(n_faults, faults));
+  return qmr::ExportedOperation<qmr::QIM_BodyInspect>(__func__, std::tuple(body, options),
+                                                      std::tuple(n_faults, faults));
 }

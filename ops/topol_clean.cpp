@@ -37,9 +37,11 @@ void Require(bool condition) {
 
 bool IsReadable(const GivenDescription& given) {
   const auto names_entities = [&](const int* indexes) {
-    return IsArray(given.n_relations, indexes) && std::ranges::all_of(ArrayOf(given.n_relations, indexes), Between(0, given.n_topols - 1));
+    return IsArray(given.n_relations, indexes) &&
+           std::ranges::all_of(ArrayOf(given.n_relations, indexes), Between(0, given.n_topols - 1));
   };
-  return IsArray(given.n_topols, given.classes) && IsArray(given.n_relations, given.senses) && names_entities(given.parents) && names_entities(given.children);
+  return IsArray(given.n_topols, given.classes) && IsArray(given.n_relations, given.senses) &&
+         names_entities(given.parents) && names_entities(given.children);
 }
 
 void Journal(ArgumentList& list, const std::string& prefix, const GivenDescription& description) {
@@ -57,15 +59,18 @@ class QIM_TopolClean : public QIM_API {
   QIM_TopolClean() : QIM_API(false, false) {}
 
   void SetArguments(const GivenDescription& given, const DescriptionStorage& storage) {
-    Require(IsReadable(given) && AllGiven(storage.n_topols, storage.n_relations) && IsArray(given.n_topols, storage.classes));
+    Require(IsReadable(given) && AllGiven(storage.n_topols, storage.n_relations) &&
+            IsArray(given.n_topols, storage.classes));
     JournalArguments([&](ArgumentList& in) { Journal(in, "", given); });
 
     const std::vector<QK_CLASS_t> classes(given.classes, given.classes + given.n_topols);
     Require(std::ranges::all_of(classes, Between(QK_CLASS_vertex, QK_CLASS_body)));
     std::vector<TopolRelation> relations;
     for (int i = 0; i < given.n_relations; ++i) {
-      const auto [parent, child, sense] = relations.emplace_back(TopolRelation{given.parents[i], given.children[i], given.senses[i]});
-      Require(classes[parent] != QK_CLASS_vertex && classes[child] != QK_CLASS_body && Between(QK_sense_none, QK_sense_positive)(sense));
+      const auto [parent, child, sense] = relations.emplace_back(
+          TopolRelation{given.parents[i], given.children[i], given.senses[i]});
+      Require(classes[parent] != QK_CLASS_vertex && classes[child] != QK_CLASS_body &&
+              Between(QK_sense_none, QK_sense_positive)(sense));
     }
     Require(AllGiven(storage.parents, storage.children, storage.senses));
     description_.emplace(classes, std::move(relations));
@@ -78,7 +83,8 @@ class QIM_TopolClean : public QIM_API {
     if (!description_->OrientShells()) return QMR_ERROR_bad_description;
     description_->WriteRelations();
     // More come back only when something has two parents that may not, such as a loop.
-    return description_->relations().size() <= room ? QMR_ERROR_no_errors : QMR_ERROR_bad_description;
+    return description_->relations().size() <= room ? QMR_ERROR_no_errors
+                                                    : QMR_ERROR_bad_description;
   }
 
   void ReturnResults(const DescriptionStorage& storage) {
@@ -90,7 +96,9 @@ class QIM_TopolClean : public QIM_API {
     std::ranges::transform(relations, storage.children, &TopolRelation::child);
     std::ranges::transform(relations, storage.senses, &TopolRelation::sense);
     JournalResults([&](ArgumentList& out) {
-      Journal(out, "clean_", {*storage.n_topols, storage.classes, *storage.n_relations, storage.parents, storage.children, storage.senses});
+      Journal(out, "clean_",
+              {*storage.n_topols, storage.classes, *storage.n_relations, storage.parents,
+               storage.children, storage.senses});
     });
   }
 
@@ -101,9 +109,13 @@ class QIM_TopolClean : public QIM_API {
 }  // namespace
 }  // namespace qmr
 
-QMR_ERROR_code_t QMR_TOPOL_clean(int n_topols, const QK_CLASS_t classes[], int n_relations, const int parents[], const int children[], const int senses[],
-                                 int* clean_n_topols, QK_CLASS_t clean_classes[], int* clean_n_relations, int clean_parents[], int clean_children[], int clean_senses[]) {
-  const qmr::DescriptionStorage storage{clean_n_topols, clean_classes, clean_n_relations, clean_parents, clean_children, clean_senses};
+QMR_ERROR_code_t QMR_TOPOL_clean(int n_topols, const QK_CLASS_t classes[], int n_relations,
+                                 const int parents[], const int children[], const int senses[],
+                                 int* clean_n_topols, QK_CLASS_t clean_classes[],
+                                 int* clean_n_relations, int clean_parents[], int clean_children[],
+                                 int clean_senses[]) {
+  const qmr::DescriptionStorage storage{clean_n_topols, clean_classes,  clean_n_relations,
+                                        clean_parents,  clean_children, clean_senses};
   return qmr::ExportedOperation<qmr::QIM_TopolClean>(__func__, [&](qmr::QIM_TopolClean& operation) {
     operation.SetArguments({n_topols, classes, n_relations, parents, children, senses}, storage);
     if (int code = operation.Execute()) return code;

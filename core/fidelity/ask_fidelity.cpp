@@ -15,8 +15,10 @@ void QIM_TopolAskFidelity::ReturnResults(QMR_TOPOL_fidelity_info_t** fidelity_in
   std::vector<QMR_TOPOL_fidelity_info_t> infos;
   for (const FidelityRecord& record : records_) {
     // The caller gets no count of the parameters, and would read beyond too short a list.
-    const bool has_parameters = per_point > 0 && record.test_parameters.size() >= per_point * record.test_points.size();
-    infos.push_back({record.application_entity_id, Count(record.test_points), CopyForCaller<QK_VECTOR_t>(record.test_points),
+    const bool has_parameters =
+        per_point > 0 && record.test_parameters.size() >= per_point * record.test_points.size();
+    infos.push_back({record.application_entity_id, Count(record.test_points),
+                     CopyForCaller<QK_VECTOR_t>(record.test_points),
                      has_parameters ? CopyForCaller<double>(record.test_parameters) : nullptr});
   }
   *fidelity_info = CopyForCaller<QMR_TOPOL_fidelity_info_t>(infos);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/algo/sampling/sampling_curve.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/face/geometry.h"
@@ -10,7 +11,6 @@
 #include "core/kernel/surf.h"
 #include "core/kernel/topol.h"
 #include "core/kernel/vertex.h"
-#include "core/algo/sampling/sampling_curve.h"
 
 namespace qmr {
 namespace {
@@ -19,7 +19,9 @@ using namespace ToQKApi;
 
 enum class Verdict { kOnModel, kOffModel, kUnknown };
 
-constexpr bool Exceeds(double distance, double limit) { return distance - limit > kLinearResolution; }
+constexpr bool Exceeds(double distance, double limit) {
+  return distance - limit > kLinearResolution;
+}
 
 Tag TopolGeometry(Tag topol) {
   QK_CLASS_t kind;
@@ -34,12 +36,14 @@ Tag TopolGeometry(Tag topol) {
 // These are false for parameters that the geometry does not have.
 bool EvalWithinCurve(Tag curve, double t, Vector3& position) {
   Interval range;
-  return !Curve::AskInterval(curve, range) && range.Contains(t, kParamResolution) && !Curve::Eval(curve, t, position);
+  return !Curve::AskInterval(curve, range) && range.Contains(t, kParamResolution) &&
+         !Curve::Eval(curve, t, position);
 }
 
 bool EvalWithinSurf(Tag surf, double u, double v, Vector3& position) {
   UVBox box;
-  return !Surf::AskUVBox(surf, box) && box.URange().Contains(u, kParamResolution) && box.VRange().Contains(v, kParamResolution) && !Surf::EvalAt(surf, u, v, position);
+  return !Surf::AskUVBox(surf, box) && box.URange().Contains(u, kParamResolution) &&
+         box.VRange().Contains(v, kParamResolution) && !Surf::EvalAt(surf, u, v, position);
 }
 
 // The geometry of a record's topologies.
@@ -55,12 +59,18 @@ class Carriers {
   const std::vector<Tag>& geoms() const { return geoms_; }
 
   bool HoldPointAtItsParameters(size_t index, double tolerance) const {
-    if (n_parameters_ == 0 || record_.test_parameters.size() < (index + 1) * n_parameters_) return false;
+    if (n_parameters_ == 0 || record_.test_parameters.size() < (index + 1) * n_parameters_)
+      return false;
     const double* at = &record_.test_parameters[index * n_parameters_];
     for (size_t i = 0; i < geoms_.size(); ++i) {
       Vector3 position;
-      const bool evaluated = n_parameters_ == 1 ? EvalWithinCurve(geoms_[i], at[0], position) : classes_[i] != QK_CLASS_mesh && EvalWithinSurf(geoms_[i], at[0], at[1], position);
-      if (evaluated && VectorDistance(position, record_.test_points[index]) - tolerance < kLinearResolution) return true;
+      const bool evaluated =
+          n_parameters_ == 1
+              ? EvalWithinCurve(geoms_[i], at[0], position)
+              : classes_[i] != QK_CLASS_mesh && EvalWithinSurf(geoms_[i], at[0], at[1], position);
+      if (evaluated &&
+          VectorDistance(position, record_.test_points[index]) - tolerance < kLinearResolution)
+        return true;
     }
     return false;
   }
@@ -74,7 +84,8 @@ class Carriers {
 };
 
 // `measure` takes the geometry, a point and the nearest place to write, and gives a Verdict.
-bool CheckPoints(FidelityRecord& record, double tolerance, bool stop_at_first, const auto& measure) {
+bool CheckPoints(FidelityRecord& record, double tolerance, bool stop_at_first,
+                 const auto& measure) {
   const Carriers carriers(record);
   if (!carriers.complete()) return false;
   for (int i = 0; i < Count(record.test_points); ++i) {
@@ -105,26 +116,38 @@ bool IsDeviationAtEdgeVertex(const FidelityRecord& record, const QKRangeResult& 
   Edge::AskVertexSetOfEdges(record.topologies, vertices);
   return std::ranges::any_of(vertices, [&](Tag vertex) {
     bool is_near;
-    return !Vertex::IsNearPosition(vertex, nearest.position, is_near, QK_EXACT_PRECISION) && is_near;
+    return !Vertex::IsNearPosition(vertex, nearest.position, is_near, QK_EXACT_PRECISION) &&
+           is_near;
   });
 }
 
 }  // namespace
 
 bool CheckRecordTopologically(FidelityRecord& record, double tolerance, bool stop_at_first) {
-  return CheckPoints(record, tolerance, stop_at_first, [&](const std::vector<Tag>&, const Vector3& point, QKRangeResult& nearest) {
-    if (Topol::RangeArrayVectorN(Count(record.topologies), record.topologies.data(), point, &nearest)) return Verdict::kUnknown;
-    return Exceeds(nearest.distance, tolerance) && !IsWithinPrecision(nearest) ? Verdict::kOffModel : Verdict::kOnModel;
-  });
+  return CheckPoints(record, tolerance, stop_at_first,
+                     [&](const std::vector<Tag>&, const Vector3& point, QKRangeResult& nearest) {
+                       if (Topol::RangeArrayVectorN(Count(record.topologies),
+                                                    record.topologies.data(), point, &nearest))
+                         return Verdict::kUnknown;
+                       return Exceeds(nearest.distance, tolerance) && !IsWithinPrecision(nearest)
+                                  ? Verdict::kOffModel
+                                  : Verdict::kOnModel;
+                     });
 }
 
 bool CheckRecordGeometrically(FidelityRecord& record, double tolerance, bool stop_at_first) {
-  return CheckPoints(record, tolerance, stop_at_first, [&](const std::vector<Tag>& geoms, const Vector3& point, QKRangeResult& nearest) {
-    int status;
-    if (Geom::RangeArrayVectorBounded(Count(geoms), geoms.data(), point, tolerance, &status, &nearest) || status == QK_range_not_found) return Verdict::kUnknown;
-    const bool is_off = status != QK_range_below_lower && Exceeds(nearest.distance, tolerance);
-    return is_off && !IsDeviationAtEdgeVertex(record, nearest) ? Verdict::kOffModel : Verdict::kOnModel;
-  });
+  return CheckPoints(
+      record, tolerance, stop_at_first,
+      [&](const std::vector<Tag>& geoms, const Vector3& point, QKRangeResult& nearest) {
+        int status;
+        if (Geom::RangeArrayVectorBounded(Count(geoms), geoms.data(), point, tolerance, &status,
+                                          &nearest) ||
+            status == QK_range_not_found)
+          return Verdict::kUnknown;
+        const bool is_off = status != QK_range_below_lower && Exceeds(nearest.distance, tolerance);
+        return is_off && !IsDeviationAtEdgeVertex(record, nearest) ? Verdict::kOffModel
+                                                                   : Verdict::kOnModel;
+      });
 }
 
 }  // namespace qmr

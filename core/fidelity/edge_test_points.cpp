@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/algo/sampling/sampling_curve.h"
 #include "core/fidelity/test_points.h"
 #include "core/kernel/curve.h"
-#include "core/algo/sampling/sampling_curve.h"
 #include "qk/curve.h"
 
 namespace qmr {
@@ -25,7 +25,8 @@ std::vector<double> EvenParameters(const Interval& range, int n_steps) {
 }
 
 int Evaluate(Tag curve, const std::vector<double>& parameters, std::vector<Vector3>& points) {
-  return ForEachUntilError(parameters, [&](double t) { return Curve::Eval(curve, t, points.emplace_back()); });
+  return ForEachUntilError(parameters,
+                           [&](double t) { return Curve::Eval(curve, t, points.emplace_back()); });
 }
 
 int EdgeCurveLength(Tag curve, const Interval& range, double& length) {
@@ -59,15 +60,20 @@ int SampleEdgeAdaptively(TestPointRequest& request, double scale) {
   const double chord_height = std::max(kChordHeight / scale, kLinearResolution);
   KernelArray<QK_VECTOR_t> corners;
   KernelArray<double> parameters;
-  if (QK_CURVE_output_vectors(request.curve, *request.interval, QK_LOGICAL_true, chord_height, kChordAngle, chord_length, parameters.count_out(), corners.out(), parameters.out()) || parameters.empty())
+  if (QK_CURVE_output_vectors(request.curve, *request.interval, QK_LOGICAL_true, chord_height,
+                              kChordAngle, chord_length, parameters.count_out(), corners.out(),
+                              parameters.out()) ||
+      parameters.empty())
     return SampleEdgeUniformly(request);
 
   const int count = parameters.size();
   const double excess = static_cast<double>(count - request.maximum) / request.maximum;
-  if (const auto ratio = NextRefinement(request, count, excess, scale)) return SampleEdgeAdaptively(request, scale * *ratio);
+  if (const auto ratio = NextRefinement(request, count, excess, scale))
+    return SampleEdgeAdaptively(request, scale * *ratio);
 
   // The first point is always dropped.
-  const int stride = count > request.maximum ? ThinningStride(count, request.maximum) : std::numeric_limits<int>::max();
+  const int stride = count > request.maximum ? ThinningStride(count, request.maximum)
+                                             : std::numeric_limits<int>::max();
   std::vector<double> kept;
   for (int i = 0; i < count; ++i) {
     if (i % stride != 0) kept.push_back(parameters[i]);
@@ -84,7 +90,8 @@ int GenerateEdgeTestPoints(TestPointRequest& request) {
 
   Interval range;
   double length;
-  if (EdgeSamplingInterval(request.topology, request.curve, range) || EdgeCurveLength(request.curve, range, length)) {
+  if (EdgeSamplingInterval(request.topology, request.curve, range) ||
+      EdgeCurveLength(request.curve, range, length)) {
     CompleteBounds(request, request.density * kAssumedLength);
     return SampleEdgeUniformly(request);
   }
@@ -93,7 +100,8 @@ int GenerateEdgeTestPoints(TestPointRequest& request) {
   const int natural_count = CountAtLeast(length * request.density) + 1;
   CompleteMinimum(request, natural_count);
   if (request.maximum == 0) request.maximum = CountAtLeast(request.minimum + 1.0);
-  if (natural_count < request.minimum || natural_count > request.maximum) request.density = request.minimum / length;
+  if (natural_count < request.minimum || natural_count > request.maximum)
+    request.density = request.minimum / length;
   return SampleEdgeAdaptively(request, 1.0);
 }
 

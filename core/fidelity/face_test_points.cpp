@@ -29,9 +29,13 @@ constexpr double kSmallestMeasuredArea = 1e-8;
 constexpr int kEstimateSteps = 8;
 constexpr double kEstimateFactor = 1.3;
 
-Vector2 UVAt(const UVBox& box, double u_fraction, double v_fraction) { return {box.URange().At(u_fraction), box.VRange().At(v_fraction)}; }
+Vector2 UVAt(const UVBox& box, double u_fraction, double v_fraction) {
+  return {box.URange().At(u_fraction), box.VRange().At(v_fraction)};
+}
 
-double TriangleArea(const Vector3& a, const Vector3& b, const Vector3& c) { return VectorLength(VectorCross(b - a, c - a)) / 2; }
+double TriangleArea(const Vector3& a, const Vector3& b, const Vector3& c) {
+  return VectorLength(VectorCross(b - a, c - a)) / 2;
+}
 
 int EstimateAreaOnGrid(Tag surf, const UVBox& box, double& area) {
   Vector3 grid[kEstimateSteps][kEstimateSteps];
@@ -41,7 +45,8 @@ int EstimateAreaOnGrid(Tag surf, const UVBox& box, double& area) {
       const Vector2 uv = UVAt(box, 1.0 * i / kEstimateSteps, 1.0 * j / kEstimateSteps);
       if (int code = Surf::EvalAt(surf, uv.u, uv.v, grid[i][j])) return code;
       if (i == 0 || j == 0) continue;
-      sum += TriangleArea(grid[i - 1][j - 1], grid[i - 1][j], grid[i][j - 1]) + TriangleArea(grid[i][j - 1], grid[i][j], grid[i - 1][j]);
+      sum += TriangleArea(grid[i - 1][j - 1], grid[i - 1][j], grid[i][j - 1]) +
+             TriangleArea(grid[i][j - 1], grid[i][j], grid[i - 1][j]);
     }
   }
   area = sum * kEstimateFactor;
@@ -52,8 +57,11 @@ int EstimateFaceArea(Tag face, double& area) {
   double perimeter;
   Vector3 centroid;
   std::vector<Vector3> inertia;
-  if (!Face::EvalMassProps(face, kAreaAccuracy, area, perimeter, centroid, inertia) && area > kSmallestMeasuredArea) return QK_ERROR_none;
-  if (bool has_facets; Body::IsGeomCategory2Or3(face, has_facets) || has_facets) return QK_ERROR_not_applicable;
+  if (!Face::EvalMassProps(face, kAreaAccuracy, area, perimeter, centroid, inertia) &&
+      area > kSmallestMeasuredArea)
+    return QK_ERROR_none;
+  if (bool has_facets; Body::IsGeomCategory2Or3(face, has_facets) || has_facets)
+    return QK_ERROR_not_applicable;
 
   const ScopedSwitch unchecked(kCheckSelfInt, false);
   Tag surf;
@@ -118,13 +126,15 @@ void DropStrayFacetVertices(Tag face, FacetTables& facets) {
     bool on_edge;
     Edge::ContainsPosition(edge, facets.points[point], on_edge);
     const auto [u, v] = facets.params[param];
-    const bool in_box = has_box && box.URange().Contains(u, kParamResolution) && box.VRange().Contains(v, kParamResolution);
+    const bool in_box = has_box && box.URange().Contains(u, kParamResolution) &&
+                        box.VRange().Contains(v, kParamResolution);
     if (!on_edge || !in_box) point = param = kDropped;
   }
 }
 
 int CountKeptFacetVertices(const FacetTables& facets) {
-  return facets.n_vertices - static_cast<int>(std::ranges::count(ArrayOf(facets.n_vertices, facets.vertex_point), kDropped));
+  return facets.n_vertices - static_cast<int>(std::ranges::count(
+                                 ArrayOf(facets.n_vertices, facets.vertex_point), kDropped));
 }
 
 void CollectFacetPoints(TestPointRequest& request, const FacetTables& facets) {
@@ -157,7 +167,8 @@ int SampleFaceByFacets(TestPointRequest& request, double scale) {
 
     DropStrayFacetVertices(request.topology, facets);
     const int count = CountKeptFacetVertices(facets);
-    const float excess = static_cast<float>(count - request.maximum) / static_cast<float>(request.maximum);
+    const float excess =
+        static_cast<float>(count - request.maximum) / static_cast<float>(request.maximum);
     const auto ratio = NextRefinement(request, count, excess, scale);
     if (!ratio) {
       CollectFacetPoints(request, facets);
@@ -189,7 +200,8 @@ int GenerateFaceTestPoints(TestPointRequest& request) {
   const int natural_count = CountAtLeast(2 * std::sqrt(cells)) + CountAtLeast(cells) + 1;
   CompleteMinimum(request, natural_count);
   if (request.maximum == 0) request.maximum = request.minimum;
-  if (natural_count < request.minimum || natural_count - kSparePoints > request.maximum) request.density = request.maximum / area;
+  if (natural_count < request.minimum || natural_count - kSparePoints > request.maximum)
+    request.density = request.maximum / area;
   return SampleFace(request, 1.0);
 }
 

@@ -67,7 +67,8 @@ int FidelityCheck::CheckBodyFidelity(Tag body) {
 
 int FidelityCheck::CheckEntityFidelity(Tag entity) {
   const std::vector<Tag> attributes = AskFidelityAttributes(entity);
-  if (attributes.empty() && !IsTrue(options_.ignore_missing_info) && IsMissingInfoInfidelity(entity))
+  if (attributes.empty() && !IsTrue(options_.ignore_missing_info) &&
+      IsMissingInfoInfidelity(entity))
     infidelities_.push_back({QMR_BODY_infidelity_missing_info, entity, kNoApplicationId, {}, {}});
 
   for (const Tag attribute : attributes) {
@@ -84,15 +85,20 @@ int FidelityCheck::CheckEntityFidelity(Tag entity) {
 
 bool FidelityCheck::Measure(FidelityRecord& record) const {
   // Distances to faulty topology cannot be trusted.
-  const bool geometric = IsTrue(options_.check_geometrically_only) || std::ranges::any_of(record.topologies, IsFaulty);
-  return (geometric ? CheckRecordGeometrically : CheckRecordTopologically)(record, options_.tolerance, WantsFirstOnly());
+  const bool geometric =
+      IsTrue(options_.check_geometrically_only) || std::ranges::any_of(record.topologies, IsFaulty);
+  return (geometric ? CheckRecordGeometrically : CheckRecordTopologically)(
+      record, options_.tolerance, WantsFirstOnly());
 }
 
 void FidelityCheck::KeepFailures(const FidelityRecord& record) {
   const auto describe = [&](const FidelityFailure& failure) {
-    return QMR_BODY_check_fidelity_r_t{QMR_BODY_infidelity_off_model, failure.nearest.entity, record.application_entity_id, failure.nearest.position, record.test_points[failure.index]};
+    return QMR_BODY_check_fidelity_r_t{QMR_BODY_infidelity_off_model, failure.nearest.entity,
+                                       record.application_entity_id, failure.nearest.position,
+                                       record.test_points[failure.index]};
   };
-  const FidelityFailure& greatest = *std::ranges::max_element(record.failures, {}, [](const FidelityFailure& failure) { return failure.nearest.distance; });
+  const FidelityFailure& greatest = *std::ranges::max_element(
+      record.failures, {}, [](const FidelityFailure& failure) { return failure.nearest.distance; });
   switch (options_.find_infidelity) {
     case QMR_BODY_find_infidelity_first:
       if (infidelities_.empty()) infidelities_.push_back(describe(record.failures.front()));
@@ -106,8 +112,11 @@ void FidelityCheck::KeepFailures(const FidelityRecord& record) {
         infidelities_[worst_->place] = describe(greatest);
       }
       break;
-    case QMR_BODY_find_infidelity_worst_of_each: infidelities_.push_back(describe(greatest)); break;
-    case QMR_BODY_find_infidelity_all: std::ranges::transform(record.failures, std::back_inserter(infidelities_), describe);
+    case QMR_BODY_find_infidelity_worst_of_each:
+      infidelities_.push_back(describe(greatest));
+      break;
+    case QMR_BODY_find_infidelity_all:
+      std::ranges::transform(record.failures, std::back_inserter(infidelities_), describe);
   }
 }
 

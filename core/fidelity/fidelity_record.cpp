@@ -21,7 +21,8 @@ constexpr const char* kPointsField = "test_points";
 constexpr const char* kParametersField = "test_parameters";
 
 constexpr const char* kFieldNames[] = {kIdField, kPointsField, kParametersField};
-constexpr int kFieldTypes[] = {QK_ATTRIB_field_integer, QK_ATTRIB_field_coordinate, QK_ATTRIB_field_real};
+constexpr int kFieldTypes[] = {QK_ATTRIB_field_integer, QK_ATTRIB_field_coordinate,
+                               QK_ATTRIB_field_real};
 constexpr QK_CLASS_t kOwnerClasses[] = {QK_CLASS_face, QK_CLASS_edge, QK_CLASS_vertex};
 
 Tag FindAttdef(const char* name) {
@@ -42,8 +43,10 @@ int WriteField(const auto& set, Tag attribute, const char* field, int count, con
   return count == 0 ? QK_ERROR_none : code;
 }
 
-QK_LOGICAL_t MatchesFidelityApplicationId(const char* attdef_name, int n_ints, const int* ints, void* record) {
-  return std::string_view(attdef_name) == kFidelityAttdefName && n_ints == 1 && ints[0] == static_cast<const FidelityRecord*>(record)->application_entity_id;
+QK_LOGICAL_t MatchesFidelityApplicationId(const char* attdef_name, int n_ints, const int* ints,
+                                          void* record) {
+  return std::string_view(attdef_name) == kFidelityAttdefName && n_ints == 1 &&
+         ints[0] == static_cast<const FidelityRecord*>(record)->application_entity_id;
 }
 
 // Faces, then edges, then vertices.
@@ -53,13 +56,16 @@ std::vector<Tag> EntitiesBelow(Tag topol, Tag attdef) {
     if (!code) below.insert(below.end(), found.begin(), found.end());
   };
   switch (ClassOrNull(topol)) {
-    case QK_CLASS_edge: add(Edge::AskVertexList(topol, found)); break;
+    case QK_CLASS_edge:
+      add(Edge::AskVertexList(topol, found));
+      break;
     case QK_CLASS_face:
       add(Face::AskEdges(topol, found));
       add(Face::AskVertices(topol, found));
       break;
     case QK_CLASS_body:
-      for (const QK_CLASS_t kind : kOwnerClasses) add(Topol::AskEntitiesByAttdef(topol, kind, attdef, found));
+      for (const QK_CLASS_t kind : kOwnerClasses)
+        add(Topol::AskEntitiesByAttdef(topol, kind, attdef, found));
   }
   return below;
 }
@@ -76,8 +82,13 @@ Tag FindFidelityAttdef() { return FindAttdef(kFidelityAttdefName); }
 Tag FindOrCreateFidelityAttdef() {
   Tag attdef = FindFidelityAttdef();
   if (attdef != kNullTag) return attdef;
-  const QK_ATTDEF_sf_2_t form{.name = kFidelityAttdefName, .attdef_class = QK_ATTRIB_class_multiple, .n_owner_types = Count(kOwnerClasses), .owner_types = kOwnerClasses,
-                              .n_fields = Count(kFieldTypes), .field_types = kFieldTypes, .field_names = kFieldNames};
+  const QK_ATTDEF_sf_2_t form{.name = kFidelityAttdefName,
+                              .attdef_class = QK_ATTRIB_class_multiple,
+                              .n_owner_types = Count(kOwnerClasses),
+                              .owner_types = kOwnerClasses,
+                              .n_fields = Count(kFieldTypes),
+                              .field_types = kFieldTypes,
+                              .field_names = kFieldNames};
   AskValue(attdef, QK_ATTDEF_create_2, &form);
   return attdef;
 }
@@ -89,13 +100,19 @@ std::vector<Tag> AskFidelityAttributes(Tag topol) {
   return attributes;
 }
 
-int WriteFidelityAttributes(int application_entity_id, std::span<const Tag> topologies, int n_points, const QK_VECTOR_t* points, const double* parameters) {
+int WriteFidelityAttributes(int application_entity_id, std::span<const Tag> topologies,
+                            int n_points, const QK_VECTOR_t* points, const double* parameters) {
   const Tag attdef = FindOrCreateFidelityAttdef();
   const auto fill = [&](Tag attribute, Tag owner) {
-    if (int code = WriteField(QK_ATTRIB_set_named_ints, attribute, kIdField, 1, &application_entity_id)) return code;
-    if (int code = WriteField(QK_ATTRIB_set_named_vectors, attribute, kPointsField, n_points, points)) return code;
+    if (int code =
+            WriteField(QK_ATTRIB_set_named_ints, attribute, kIdField, 1, &application_entity_id))
+      return code;
+    if (int code =
+            WriteField(QK_ATTRIB_set_named_vectors, attribute, kPointsField, n_points, points))
+      return code;
     if (n_points == 0 || !parameters) return QK_ERROR_none;
-    return WriteField(QK_ATTRIB_set_named_doubles, attribute, kParametersField, n_points * ParametersPerTestPoint(owner), parameters);
+    return WriteField(QK_ATTRIB_set_named_doubles, attribute, kParametersField,
+                      n_points * ParametersPerTestPoint(owner), parameters);
   };
   return ForEachUntilError(topologies, [&](Tag owner) {
     Tag attribute;
@@ -114,7 +131,8 @@ void ReadFidelityAttribute(Tag attribute, FidelityRecord& record) {
   if (ids.size() == 1) record.application_entity_id = ids.front();
   AskList(record.test_points, QK_ATTRIB_ask_named_vectors, attribute, kPointsField);
   AskList(record.test_parameters, QK_ATTRIB_ask_named_doubles, attribute, kParametersField);
-  if (Tag owner; !AskValue(owner, QK_ATTRIB_ask_owner, attribute) && owner != kNullTag) record.topologies = {owner};
+  if (Tag owner; !AskValue(owner, QK_ATTRIB_ask_owner, attribute) && owner != kNullTag)
+    record.topologies = {owner};
 }
 
 int FirstApplicationId(Tag attribute) {
@@ -124,7 +142,8 @@ int FirstApplicationId(Tag attribute) {
 }
 
 int AskTopolFidelity(Tag topol, std::vector<FidelityRecord>& records) {
-  for (const Tag attribute : AskFidelityAttributes(topol)) ReadFidelityAttribute(attribute, records.emplace_back());
+  for (const Tag attribute : AskFidelityAttributes(topol))
+    ReadFidelityAttribute(attribute, records.emplace_back());
   return QMR_ERROR_no_errors;
 }
 
@@ -132,16 +151,20 @@ bool ResolveFidelityOwners(FidelityRecord& record) {
   if (record.topologies.empty()) return false;
   const QK_CLASS_t kind = ClassOrNull(record.topologies.front());
   Tag body;
-  if (std::ranges::count(kOwnerClasses, kind) == 0 || Topol::AskBody(record.topologies.front(), body)) return false;
+  if (std::ranges::count(kOwnerClasses, kind) == 0 ||
+      Topol::AskBody(record.topologies.front(), body))
+    return false;
 
   QK_PART_ask_attribs_cb_o_t options = QK_PART_ask_attribs_cb_o_default();
   options.attdef = FindOrCreateFidelityAttdef();
   options.want_owners = QK_LOGICAL_true;
   KernelArray<Tag> attributes, owners;
-  QK_PART_ask_attribs_cb(body, MatchesFidelityApplicationId, &record, &options, owners.count_out(), attributes.out(), owners.out());
+  QK_PART_ask_attribs_cb(body, MatchesFidelityApplicationId, &record, &options, owners.count_out(),
+                         attributes.out(), owners.out());
 
   std::vector<Tag> alike;
-  std::ranges::copy_if(owners, std::back_inserter(alike), [&](Tag owner) { return ClassOrNull(owner) == kind; });
+  std::ranges::copy_if(owners, std::back_inserter(alike),
+                       [&](Tag owner) { return ClassOrNull(owner) == kind; });
   if (alike.size() < record.topologies.size()) return false;
   record.topologies = std::move(alike);
   return true;

@@ -41,7 +41,8 @@ std::vector<Tag> AskFidelityAttributes(Tag topol);
 // Gives each entity one more attribute. `parameters` may be null. On failure the entities before
 // the one that failed keep theirs: QMR_ERROR_wrong_entity for one that can have none,
 // QMR_ERROR_bad_sharing for one that can take no more, or else the kernel's code.
-int WriteFidelityAttributes(int application_entity_id, std::span<const Tag> topologies, int n_points, const QK_VECTOR_t* points, const double* parameters);
+int WriteFidelityAttributes(int application_entity_id, std::span<const Tag> topologies,
+                            int n_points, const QK_VECTOR_t* points, const double* parameters);
 
 // The one topology is the attribute's owner. The id is 0 unless its field holds a single value.
 void ReadFidelityAttribute(Tag attribute, FidelityRecord& record);

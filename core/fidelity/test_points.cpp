@@ -28,14 +28,20 @@ int GenerateTestPoints(TestPointRequest& request) {
   QK_CLASS_t kind;
   ToQKApi::AskClass(request.topology, kind);
   switch (kind) {
-    case QK_CLASS_vertex: return GenerateVertexTestPoint(request);
-    case QK_CLASS_edge: return GenerateEdgeTestPoints(request);
-    case QK_CLASS_face: return GenerateFaceTestPoints(request);
-    default: return QK_ERROR_wrong_class;
+    case QK_CLASS_vertex:
+      return GenerateVertexTestPoint(request);
+    case QK_CLASS_edge:
+      return GenerateEdgeTestPoints(request);
+    case QK_CLASS_face:
+      return GenerateFaceTestPoints(request);
+    default:
+      return QK_ERROR_wrong_class;
   }
 }
 
-int CountAtLeast(double amount) { return static_cast<int>(std::ceil(std::fmin(amount, kLargestCount))); }
+int CountAtLeast(double amount) {
+  return static_cast<int>(std::ceil(std::fmin(amount, kLargestCount)));
+}
 
 void CompleteBounds(TestPointRequest& request, double fallback) {
   if (request.minimum == 0) request.minimum = request.maximum;
@@ -44,10 +50,13 @@ void CompleteBounds(TestPointRequest& request, double fallback) {
 }
 
 void CompleteMinimum(TestPointRequest& request, int natural_count) {
-  if (request.minimum == 0) request.minimum = request.maximum == 0 ? natural_count : std::min(natural_count, request.maximum);
+  if (request.minimum == 0)
+    request.minimum =
+        request.maximum == 0 ? natural_count : std::min(natural_count, request.maximum);
 }
 
-std::optional<double> NextRefinement(TestPointRequest& request, int count, double excess, double scale) {
+std::optional<double> NextRefinement(TestPointRequest& request, int count, double excess,
+                                     double scale) {
   const bool too_few = count < request.minimum;
   const bool too_many = scale <= kLargestScaleToCoarsen && excess > kToleratedExcess;
   if (!too_few && !too_many) return std::nullopt;
@@ -63,6 +72,8 @@ std::optional<double> NextRefinement(TestPointRequest& request, int count, doubl
   return request.previous_ratio = ratio;
 }
 
-int ThinningStride(int count, int maximum) { return CountAtLeast(static_cast<double>(count) / (count - maximum)); }
+int ThinningStride(int count, int maximum) {
+  return CountAtLeast(static_cast<double>(count) / (count - maximum));
+}
 
 }  // namespace qmr

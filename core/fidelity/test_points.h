@@ -46,7 +46,8 @@ void CompleteMinimum(TestPointRequest& request, int natural_count);
 
 // The factor by which to scale the density for another round, or nothing to accept this one.
 // `excess` is how far the count is above the maximum, as a fraction of that.
-std::optional<double> NextRefinement(TestPointRequest& request, int count, double excess, double scale);
+std::optional<double> NextRefinement(TestPointRequest& request, int count, double excess,
+                                     double scale);
 
 // Dropping every so-manyth point brings a count that is above the maximum down to about that.
 int ThinningStride(int count, int maximum);

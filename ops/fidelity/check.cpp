@@ -21,7 +21,10 @@ class QIM_BodyCheckFidelity : public FidelityOperation {
 
   void ReturnResults(int& n_infidelities, QMR_BODY_check_fidelity_r_t*& infidelities) {
     HandToCaller(check().infidelities(), n_infidelities, infidelities);
-    JournalResults([&](ArgumentList& out) { out.Value("n_infidelities", n_infidelities).Records("infidelities", ArrayOf(n_infidelities, infidelities)); });
+    JournalResults([&](ArgumentList& out) {
+      out.Value("n_infidelities", n_infidelities)
+          .Records("infidelities", ArrayOf(n_infidelities, infidelities));
+    });
   }
 
  protected:
@@ -56,7 +59,8 @@ class QIM_TopolCheckFidelity : public QIM_BodyCheckFidelity {
 
 // Refused arguments leave the outputs alone; any later failure leaves them empty.
 template <class Operation>
-int ExportedCheck(const char* name, Tag entity, const auto* options, int* n_infidelities, QMR_BODY_check_fidelity_r_t** infidelities) {
+int ExportedCheck(const char* name, Tag entity, const auto* options, int* n_infidelities,
+                  QMR_BODY_check_fidelity_r_t** infidelities) {
   return ExportedOperation<Operation>(name, [&](Operation& operation) {
     if (!AllGiven(n_infidelities, infidelities)) return QMR_ERROR_bad_value;
     if (int code = operation.SetArguments(entity, options)) return code;
@@ -71,12 +75,19 @@ int ExportedCheck(const char* name, Tag entity, const auto* options, int* n_infi
 }  // namespace
 }  // namespace qmr
 
-QMR_ERROR_code_t QMR_BODY_check_fidelity(QK_BODY_t body, const QMR_BODY_check_fidelity_o_t* options, int* n_infidelities, QMR_BODY_check_fidelity_r_t** infidelities) {
-  return qmr::ExportedCheck<qmr::QIM_BodyCheckFidelity>(__func__, body, options, n_infidelities, infidelities);
+QMR_ERROR_code_t QMR_BODY_check_fidelity(QK_BODY_t body, const QMR_BODY_check_fidelity_o_t* options,
+                                         int* n_infidelities,
+                                         QMR_BODY_check_fidelity_r_t** infidelities) {
+  return qmr::ExportedCheck<qmr::QIM_BodyCheckFidelity>(__func__, body, options, n_infidelities,
+                                                        infidelities);
 }
 
-QMR_ERROR_code_t QMR_TOPOL_check_fidelity(QK_TOPOL_t topol, const QMR_TOPOL_check_fidelity_o_t* options, int* n_infidelities, QMR_BODY_check_fidelity_r_t** infidelities) {
-  return qmr::ExportedCheck<qmr::QIM_TopolCheckFidelity>(__func__, topol, options, n_infidelities, infidelities);
+QMR_ERROR_code_t QMR_TOPOL_check_fidelity(QK_TOPOL_t topol,
+                                          const QMR_TOPOL_check_fidelity_o_t* options,
+                                          int* n_infidelities,
+                                          QMR_BODY_check_fidelity_r_t** infidelities) {
+  return qmr::ExportedCheck<qmr::QIM_TopolCheckFidelity>(__func__, topol, options, n_infidelities,
+                                                         infidelities);
 }
 
 QMR_ERROR_code_t QMR_BODY_check_fidelity_r_f(QMR_BODY_check_fidelity_r_t* infidelity) {

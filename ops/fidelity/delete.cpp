@@ -42,6 +42,7 @@ QMR_ERROR_code_t QMR_BODY_delete_fidelity_info(QK_BODY_t body) {
   return qmr::ExportedOperation<qmr::QIM_BodyDeleteFidelity>(__func__, std::tuple(body));
 }
 
-QMR_ERROR_code_t QMR_TOPOL_delete_fidelity_info(QK_TOPOL_t topol, const QMR_TOPOL_delete_fidelity_o_t* options) {
+QMR_ERROR_code_t QMR_TOPOL_delete_fidelity_info(QK_TOPOL_t topol,
+                                                const QMR_TOPOL_delete_fidelity_o_t* options) {
   return qmr::ExportedOperation<qmr::QIM_TopolDeleteFidelity>(__func__, std::tuple(topol, options));
 }

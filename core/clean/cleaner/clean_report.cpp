@@ -23,7 +23,8 @@ std::vector<Tag>& CleanReportRelatives() {
 }
 
 void AddRelative(int (*ask)(Tag, Tag&), Tag entity) {
-  if (Tag relative; !ask(entity, relative) && relative != kNullTag) CleanReportRelatives().push_back(relative);
+  if (Tag relative; !ask(entity, relative) && relative != kNullTag)
+    CleanReportRelatives().push_back(relative);
 }
 
 // Returns those that it added.
@@ -115,7 +116,8 @@ void WriteFaults(const std::list<CleanReportRecord>& records) {
 }  // namespace
 
 bool CleanReportRecordsEqual(const CleanReportRecord& a, const CleanReportRecord& b) {
-  return a.fault.state == b.fault.state && a.fault.entity_1 == b.fault.entity_1 && a.fault.entity_2 == b.fault.entity_2 && a.fault.position == b.fault.position;
+  return a.fault.state == b.fault.state && a.fault.entity_1 == b.fault.entity_1 &&
+         a.fault.entity_2 == b.fault.entity_2 && a.fault.position == b.fault.position;
 }
 
 std::list<CleanReportRecord>& CleanReportList() {
@@ -129,7 +131,9 @@ std::set<Tag>& CleanReportEntitySet() {
 }
 
 void AddCleanReportRecord(const CleanReportRecord& record) {
-  const auto is_equal = [&](const CleanReportRecord& other) { return CleanReportRecordsEqual(record, other); };
+  const auto is_equal = [&](const CleanReportRecord& other) {
+    return CleanReportRecordsEqual(record, other);
+  };
   if (std::ranges::none_of(CleanReportList(), is_equal)) CleanReportList().push_back(record);
 }
 
@@ -138,7 +142,9 @@ void AddCleanReportFaults(std::span<const CheckRecord> faults, bool flag, Tag co
 }
 
 void RemoveCleanReportRecords(Tag entity) {
-  CleanReportList().remove_if([&](const CleanReportRecord& record) { return record.fault.entity_1 == entity || record.fault.entity_2 == entity; });
+  CleanReportList().remove_if([&](const CleanReportRecord& record) {
+    return record.fault.entity_1 == entity || record.fault.entity_2 == entity;
+  });
 }
 
 void MarkEntityForRecheck(Tag entity) {

@@ -29,7 +29,9 @@ std::set<Tag>& CleanReportEntitySet();
 void AddCleanReportRecord(const CleanReportRecord& record);
 void AddCleanReportFaults(std::span<const CheckRecord> faults, bool flag, Tag code);
 
-void AddCleanReportEntities(const auto& tags) { CleanReportEntitySet().insert(std::begin(tags), std::end(tags)); }
+void AddCleanReportEntities(const auto& tags) {
+  CleanReportEntitySet().insert(std::begin(tags), std::end(tags));
+}
 
 // Removes the entries whose fault names the entity.
 void RemoveCleanReportRecords(Tag entity);

@@ -22,7 +22,9 @@ using Faults = std::vector<CheckRecord>;
 
 constexpr int kAllFaults = 100000;
 
-void Append(Faults& faults, const Faults& more) { faults.insert(faults.end(), more.begin(), more.end()); }
+void Append(Faults& faults, const Faults& more) {
+  faults.insert(faults.end(), more.begin(), more.end());
+}
 
 QKEdgeCheckOptions ReportingEdgeOptions() {
   QKEdgeCheckOptions options = QK_EDGE_check_o_default();
@@ -42,7 +44,9 @@ void AppendFaultsOfEdges(Faults& faults, const std::vector<Tag>& edges) {
 
 void AppendFaultsOfFinCurve(Faults& faults, Tag fin, Tag curve) {
   Faults found;
-  if (curve != kNullTag) CheckFinCurveOrTrimmedOwner(fin, curve, kMinFaultsPerCheck, kMinFaultsPerCheck, found, nullptr, /*full=*/false);
+  if (curve != kNullTag)
+    CheckFinCurveOrTrimmedOwner(fin, curve, kMinFaultsPerCheck, kMinFaultsPerCheck, found, nullptr,
+                                /*full=*/false);
   Append(faults, found);
 }
 
@@ -101,7 +105,8 @@ bool RefreshMissingGeometry(const CheckRecord& fault, Faults& faults) {
   if (AskClasses({&entity, 1}, classes)) return BehaviourFrom(32, 0, 7);
   if (classes.front() != QK_CLASS_edge) return BehaviourFrom(32, 0, 7) && !BehaviourFrom(32, 1);
 
-  if (int count; !Edge::CountFaults(entity, QK_EDGE_check_o_default(), count) && count == 0) return true;
+  if (int count; !Edge::CountFaults(entity, QK_EDGE_check_o_default(), count) && count == 0)
+    return true;
   std::vector<Tag> fins;
   AskFinsWithoutCurve(entity, fins);
   for (const Tag fin : fins) faults.emplace_back(fault.state, fin, fault.entity_2, fault.position);
@@ -113,7 +118,9 @@ bool RefreshMissingGeometry(const CheckRecord& fault, Faults& faults) {
 void DropFaultsOfConstruction(Tag part, Faults& faults) {
   std::vector<Tag> construction;
   Body::AskPartGeoms(part, construction);
-  std::erase_if(faults, [&](const CheckRecord& fault) { return std::ranges::count(construction, fault.entity_1) > 0; });
+  std::erase_if(faults, [&](const CheckRecord& fault) {
+    return std::ranges::count(construction, fault.entity_1) > 0;
+  });
 }
 
 }  // namespace
@@ -121,7 +128,8 @@ void DropFaultsOfConstruction(Tag part, Faults& faults) {
 bool RefreshCleanReportRecord(CleanReportRecord& record, Faults& faults) {
   const CheckRecord& fault = record.fault;
   faults.clear();
-  if (record.flag && fault.state == QK_check_missing_geometry) return RefreshMissingGeometry(fault, faults);
+  if (record.flag && fault.state == QK_check_missing_geometry)
+    return RefreshMissingGeometry(fault, faults);
 
   std::vector<Tag> survivors;
   for (const Tag entity : {fault.entity_1, fault.entity_2, record.code}) {
@@ -134,7 +142,8 @@ bool RefreshCleanReportRecord(CleanReportRecord& record, Faults& faults) {
   }
   if (!record.flag) return false;
 
-  if (fault.state == QK_check_faces_clash) Face::CheckPair(fault.entity_1, fault.entity_2, QK_FACE_check_pair_o_default(), faults);
+  if (fault.state == QK_check_faces_clash)
+    Face::CheckPair(fault.entity_1, fault.entity_2, QK_FACE_check_pair_o_default(), faults);
   Tag part = kNullTag;
   for (const Tag entity : survivors) Append(faults, Recheck(entity, part));
   if (part != kNullTag) DropFaultsOfConstruction(part, faults);
@@ -145,7 +154,9 @@ void RecheckEdge(Tag edge, Faults& faults) {
   faults = FaultsOfEdge(edge, ReportingEdgeOptions());
   for (CheckRecord& fault : faults) {
     QK_CLASS_t kind;
-    if (fault.state != QK_check_self_intersecting || AskClass(fault.entity_1, kind) || kind != QK_CLASS_trcurve) continue;
+    if (fault.state != QK_check_self_intersecting || AskClass(fault.entity_1, kind) ||
+        kind != QK_CLASS_trcurve)
+      continue;
     Interval bounds;
     if (Tag basis; !AskTRCurve(fault.entity_1, basis, bounds)) fault.entity_1 = basis;
   }
@@ -159,12 +170,16 @@ void RecheckFace(Tag face, Faults& faults) {
   Face::CheckWithOptions(face, options, own);
 
   faults.clear();
-  if (std::erase_if(own, [](const CheckRecord& fault) { return fault.state == QK_check_outside_size_box; })) {
+  if (std::erase_if(
+          own, [](const CheckRecord& fault) { return fault.state == QK_check_outside_size_box; })) {
     std::vector<Tag> edges;
     Face::AskEdges(face, edges);
     AppendFaultsOfEdges(faults, edges);
   }
-  if (std::erase_if(own, [](const CheckRecord& fault) { return fault.state == QK_check_not_smooth && fault.entity_2 != kNullTag; })) AppendFaultsOfBoundaryCurves(faults, face);
+  if (std::erase_if(own, [](const CheckRecord& fault) {
+        return fault.state == QK_check_not_smooth && fault.entity_2 != kNullTag;
+      }))
+    AppendFaultsOfBoundaryCurves(faults, face);
   Append(faults, own);
 }
 

@@ -15,7 +15,10 @@ namespace qmr {
 using namespace ToQKApi;
 
 BodyInspector::BodyInspector(Tag body, const QMR_BODY_inspect_o_t& options)
-    : body_(body), options_(options), check_geometry_in_full_(BehaviourFrom(31, 0)), remaining_(options.max_faults) {}
+    : body_(body),
+      options_(options),
+      check_geometry_in_full_(BehaviourFrom(31, 0)),
+      remaining_(options.max_faults) {}
 
 int BodyInspector::CheckEntities() {
   if (int code = CollectEntities()) return code;
@@ -27,10 +30,15 @@ int BodyInspector::CheckEntities() {
   }
   if (options_.check_model != QMR_BODY_check_model_yes) return QK_ERROR_none;
 
-  static constexpr int (BodyInspector::*kModelChecks[])() = {
-      &BodyInspector::CheckEdgeGeometry, &BodyInspector::CheckFaceSurfaces, &BodyInspector::CheckDependentGeometry, &BodyInspector::CheckEdges,
-      &BodyInspector::CheckFaces, &BodyInspector::CheckBodyLast, &BodyInspector::CheckFacePairs};
-  return ForEachUntilError(kModelChecks, [&](auto check) { return remaining_ > 0 ? (this->*check)() : QK_ERROR_none; });
+  static constexpr int (BodyInspector::*kModelChecks[])() = {&BodyInspector::CheckEdgeGeometry,
+                                                             &BodyInspector::CheckFaceSurfaces,
+                                                             &BodyInspector::CheckDependentGeometry,
+                                                             &BodyInspector::CheckEdges,
+                                                             &BodyInspector::CheckFaces,
+                                                             &BodyInspector::CheckBodyLast,
+                                                             &BodyInspector::CheckFacePairs};
+  return ForEachUntilError(
+      kModelChecks, [&](auto check) { return remaining_ > 0 ? (this->*check)() : QK_ERROR_none; });
 }
 
 std::vector<QMR_inspect_fault_t> BodyInspector::Faults() const {
@@ -50,7 +58,8 @@ int BodyInspector::CollectEntities() {
   faces_.insert(faces.begin(), faces.end());
   // A caller who names no edge wants none checked, not even those of the faces.
   if (edges.empty()) return QK_ERROR_none;
-  return ForEachUntilError(faces, [&](Tag face) { return Face::AskEdgeSet(face, edges_, /*append=*/true); });
+  return ForEachUntilError(
+      faces, [&](Tag face) { return Face::AskEdgeSet(face, edges_, /*append=*/true); });
 }
 
 void BodyInspector::Append(const QMR_inspect_fault_t& fault) {
@@ -84,7 +93,8 @@ bool BodyInspector::RecordCheckFailure(Tag entity, Tag other) {
 }
 
 int BodyInspector::AbsorbFailure(int code, Tag entity, Tag other) {
-  return code && BehaviourFrom(32, 1, 1) && RecordCheckFailure(entity, other) ? QK_ERROR_none : code;
+  return code && BehaviourFrom(32, 1, 1) && RecordCheckFailure(entity, other) ? QK_ERROR_none
+                                                                              : code;
 }
 
 int BodyInspector::BlockFacesOf(Tag edge) {

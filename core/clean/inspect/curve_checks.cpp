@@ -38,8 +38,11 @@ int FindTrimmedOwnerOfEdge(Tag edge, Tag curve, Tag& owner) {
   });
 }
 
-int CheckFinCurveOrTrimmedOwner(Tag fin, Tag curve, int remaining, int min_cap, std::vector<CheckRecord>& faults, Tag* faulty_geom, bool full) {
-  const auto check = [&](Tag geom) { return Geom::Check(geom, faults, std::max(min_cap, remaining), full, /*data_only=*/false); };
+int CheckFinCurveOrTrimmedOwner(Tag fin, Tag curve, int remaining, int min_cap,
+                                std::vector<CheckRecord>& faults, Tag* faulty_geom, bool full) {
+  const auto check = [&](Tag geom) {
+    return Geom::Check(geom, faults, std::max(min_cap, remaining), full, /*data_only=*/false);
+  };
   Tag owner = kNullTag;
   int code = check(curve);
   if (!code && faults.empty()) code = FindTrimmedOwnerOfFin(fin, curve, owner);

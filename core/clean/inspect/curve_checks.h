@@ -21,6 +21,7 @@ int FindTrimmedOwnerOfEdge(Tag edge, Tag curve, Tag& owner);
 
 // The faults of the curve or, if it has none, those of the fin's trimmed owner; up to the larger of
 // the two counts. `faulty_geom` may be null, and is `curve` for either kind of fault.
-int CheckFinCurveOrTrimmedOwner(Tag fin, Tag curve, int remaining, int min_cap, std::vector<CheckRecord>& faults, Tag* faulty_geom, bool full);
+int CheckFinCurveOrTrimmedOwner(Tag fin, Tag curve, int remaining, int min_cap,
+                                std::vector<CheckRecord>& faults, Tag* faulty_geom, bool full);
 
 }  // namespace qmr

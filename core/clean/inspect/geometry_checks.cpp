@@ -48,7 +48,8 @@ int BodyInspector::CheckEdgeGeometry() {
   return ForEachUntilError(edges_, [&](Tag edge) {
     bool tolerant = false;
     if (int code = Edge::IsTolerant(edge, tolerant)) return code;
-    return tolerant ? CheckFinCurves(edge, reported_geoms) : CheckExactEdgeCurve(edge, reported_geoms);
+    return tolerant ? CheckFinCurves(edge, reported_geoms)
+                    : CheckExactEdgeCurve(edge, reported_geoms);
   });
 }
 
@@ -71,8 +72,12 @@ int BodyInspector::CheckExactEdgeCurve(Tag edge, std::set<Tag>& reported_geoms) 
   return BlockFacesOf(edge);
 }
 
-int BodyInspector::CheckCurveOrTrimmedOwner(Tag edge, Tag curve, CheckRecords& faults, Tag& faulty_geom) {
-  const auto check = [&](Tag geom) { return Geom::Check(geom, faults, FaultsToAskFor(), check_geometry_in_full_, /*data_only=*/false); };
+int BodyInspector::CheckCurveOrTrimmedOwner(Tag edge, Tag curve, CheckRecords& faults,
+                                            Tag& faulty_geom) {
+  const auto check = [&](Tag geom) {
+    return Geom::Check(geom, faults, FaultsToAskFor(), check_geometry_in_full_,
+                       /*data_only=*/false);
+  };
   faulty_geom = curve;
   if (int code = check(curve)) return AbsorbFailure(code, curve);
   if (!faults.empty()) return QK_ERROR_none;
@@ -92,7 +97,9 @@ int BodyInspector::CheckFinCurves(Tag edge, std::set<Tag>& reported_geoms) {
     }
     CheckRecords faults;
     Tag faulty_geom;
-    AbsorbFailure(CheckFinCurveOrTrimmedOwner(fin, curve, remaining_, kMinFaultsPerCheck, faults, &faulty_geom, check_geometry_in_full_), curve);
+    AbsorbFailure(CheckFinCurveOrTrimmedOwner(fin, curve, remaining_, kMinFaultsPerCheck, faults,
+                                              &faulty_geom, check_geometry_in_full_),
+                  curve);
     if (faults.empty()) continue;
     if (reported_geoms.insert(faulty_geom).second) {
       // One that cannot be converted is dropped, and the others stand.
@@ -153,7 +160,8 @@ int BodyInspector::CheckDependentGeometry() {
     pending.pop_back();
     if (int n_users; Geom::CountUsers(geom, n_users) || n_users == 0) {
       CheckRecords faults;
-      if (Geom::Check(geom, faults, FaultsToAskFor(), check_geometry_in_full_, /*data_only=*/true)) RecordCheckFailure(geom, kNullTag);
+      if (Geom::Check(geom, faults, FaultsToAskFor(), check_geometry_in_full_, /*data_only=*/true))
+        RecordCheckFailure(geom, kNullTag);
       if (int code = Gather(faults)) return code;
     }
     push_dependents(geom);

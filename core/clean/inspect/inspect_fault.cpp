@@ -70,7 +70,8 @@ constexpr StateRun kStates[] = {
     {kFirstOtherTopologyState, QMR_inspect_other_first, 2},
     {kFirstTrimmedSheetState, QMR_inspect_bad_trimmed_sheet_first, 2},
     {kThirdTrimmedSheetState, QMR_inspect_bad_trimmed_sheet_first + 2, 2},
-    {kFirstOtherGeometryState, QMR_inspect_other_first + 2, QK_check_close_knots - kFirstOtherGeometryState},
+    {kFirstOtherGeometryState, QMR_inspect_other_first + 2,
+     QK_check_close_knots - kFirstOtherGeometryState},
     {QK_check_close_knots, QMR_inspect_close_knots},
     {QK_check_close_knots_u, QMR_inspect_close_knots_u},
     {QK_check_close_knots_v, QMR_inspect_close_knots_v},
@@ -83,7 +84,8 @@ constexpr StateRun kStates[] = {
     {QK_check_kink_along_v, QMR_inspect_kink_along_v},
     {QK_check_kink_at_point, QMR_inspect_kink_at_point},
     {QK_check_exact_mesh_edge, QMR_inspect_exact_mesh_edge},
-    {QK_check_mesh_defect_at_uv, QMR_inspect_mesh_defect_first, QK_check_mesh_defect_last - QK_check_mesh_defect_at_uv},
+    {QK_check_mesh_defect_at_uv, QMR_inspect_mesh_defect_first,
+     QK_check_mesh_defect_last - QK_check_mesh_defect_at_uv},
     {QK_check_mesh_defect_last, QMR_inspect_mesh_defect_other},
 };
 
@@ -91,10 +93,12 @@ constexpr UVBox BoxAt(const Vector2& uv) { return {uv.u, uv.v, uv.u, uv.v}; }
 constexpr UVBox BoxAt(double t) { return BoxAt({t, 0}); }
 
 constexpr bool IsCurveClass(QK_CLASS_t kind) {
-  return kind == QK_CLASS_curve || (QK_CLASS_line <= kind && kind <= QK_CLASS_trcurve) || kind == QK_CLASS_pline;
+  return kind == QK_CLASS_curve || (QK_CLASS_line <= kind && kind <= QK_CLASS_trcurve) ||
+         kind == QK_CLASS_pline;
 }
 constexpr bool IsSurfClass(QK_CLASS_t kind) {
-  return kind == QK_CLASS_surf || (QK_CLASS_plane <= kind && kind <= QK_CLASS_fsurf) || kind == QK_CLASS_mesh;
+  return kind == QK_CLASS_surf || (QK_CLASS_plane <= kind && kind <= QK_CLASS_fsurf) ||
+         kind == QK_CLASS_mesh;
 }
 
 int ParameteriseOnCurve(Tag curve, const Vector3& point, QK_UVBOX_t& box) {
@@ -111,17 +115,22 @@ void ParameteriseOnSurf(Tag surf, const Vector3& point, QK_UVBOX_t& box) {
 
 void ParameteriseOnEdge(Tag edge, const Vector3& point, QK_UVBOX_t& box) {
   Tag curve;
-  if (Edge::AskCurveOrFinCurve(edge, curve) || ParameteriseOnCurve(curve, point, box) != QK_ERROR_not_on_curve) return;
+  if (Edge::AskCurveOrFinCurve(edge, curve) ||
+      ParameteriseOnCurve(curve, point, box) != QK_ERROR_not_on_curve)
+    return;
   Interval interval;
   QKRangeResult nearest;
-  if (Edge::FindInterval(edge, interval) || Curve::RangeVectorViaWire(curve, interval, point, &nearest)) return;
+  if (Edge::FindInterval(edge, interval) ||
+      Curve::RangeVectorViaWire(curve, interval, point, &nearest))
+    return;
   box = BoxAt(nearest.parameters.u);
 }
 
 void ParameteriseOnFin(Tag fin, const Vector3& point, QK_UVBOX_t& box) {
   Tag curve, edge;
   if (Fin::AskCurve(fin, curve)) return;
-  if (curve == kNullTag && (Fin::AskEdge(fin, edge) || Edge::AskCurveOrFinCurve(edge, curve))) return;
+  if (curve == kNullTag && (Fin::AskEdge(fin, edge) || Edge::AskCurveOrFinCurve(edge, curve)))
+    return;
   ParameteriseOnCurve(curve, point, box);
 }
 
@@ -154,7 +163,8 @@ void LocateCrease(QMR_inspect_fault_entity_t& face, const UVBox& line) {
   face.param_box = line;
   bool is_face;
   Tag surf;
-  if (!Face::IsFace(face.entity, is_face) && is_face && !Face::AskSurf(face.entity, surf)) PlaceOnSurf(surf, line.low, face);
+  if (!Face::IsFace(face.entity, is_face) && is_face && !Face::AskSurf(face.entity, surf))
+    PlaceOnSurf(surf, line.low, face);
 }
 
 void LocateMeshDefect(QMR_inspect_fault_entity_t& mesh, const Vector2& uv) {
@@ -163,7 +173,9 @@ void LocateMeshDefect(QMR_inspect_fault_entity_t& mesh, const Vector2& uv) {
   PlaceOnSurf(mesh.entity, uv, mesh);
 }
 
-bool Touches(const QKRangeResult& nearest) { return std::abs(nearest.distance) < kLinearResolution; }
+bool Touches(const QKRangeResult& nearest) {
+  return std::abs(nearest.distance) < kLinearResolution;
+}
 
 // Finds the face, edge or vertex of the shell that the point lies on.
 void LocateInShell(Tag shell, const Vector3& point, QMR_inspect_fault_entity_t& place) {
@@ -179,13 +191,15 @@ void LocateInShell(Tag shell, const Vector3& point, QMR_inspect_fault_entity_t& 
     if (Topol::RangeArrayVectorN(faces.size(), faces.data(), point, &nearest)) return;
     if (Touches(nearest)) {
       name_holder(nearest, nearest.parameters);
-      if (nearest.sub_entity != kNullTag) ParameteriseOnEntity(nearest.sub_entity, nearest.position, place.param_box);
+      if (nearest.sub_entity != kNullTag)
+        ParameteriseOnEntity(nearest.sub_entity, nearest.position, place.param_box);
       return;
     }
   }
   std::vector<Tag> edges;
   if (AskShellWireframeEdges(shell, edges) || edges.empty()) return;
-  if (!Topol::RangeArrayVectorN(Count(edges), edges.data(), point, &nearest) && Touches(nearest)) name_holder(nearest, {nearest.parameters.u, 0});
+  if (!Topol::RangeArrayVectorN(Count(edges), edges.data(), point, &nearest) && Touches(nearest))
+    name_holder(nearest, {nearest.parameters.u, 0});
 }
 
 void Locate(QMR_inspect_fault_t& fault, const CheckRecord& record) {
@@ -200,17 +214,26 @@ void Locate(QMR_inspect_fault_t& fault, const CheckRecord& record) {
       return ParameteriseOnEntity(record.entity_2, record.position, fault.entity2.param_box);
     case QK_check_self_intersecting:
     case QK_check_degenerate:
-    case QK_check_missing_vertex: return ParameteriseOnEntity(record.entity_1, record.position, fault.entity1.param_box);
-    case QK_check_close_knots: return LocateCurveKnot(fault, record.entity_2, x);
-    case QK_check_close_knots_u: return LocateSurfKnot(fault, record.entity_2, 0, x);
-    case QK_check_close_knots_v: return LocateSurfKnot(fault, record.entity_2, 1, x);
+    case QK_check_missing_vertex:
+      return ParameteriseOnEntity(record.entity_1, record.position, fault.entity1.param_box);
+    case QK_check_close_knots:
+      return LocateCurveKnot(fault, record.entity_2, x);
+    case QK_check_close_knots_u:
+      return LocateSurfKnot(fault, record.entity_2, 0, x);
+    case QK_check_close_knots_v:
+      return LocateSurfKnot(fault, record.entity_2, 1, x);
     case QK_check_crease_along_u:
-    case QK_check_kink_along_u: return LocateCrease(fault.entity1, {x, z, y, z});
+    case QK_check_kink_along_u:
+      return LocateCrease(fault.entity1, {x, z, y, z});
     case QK_check_crease_along_v:
-    case QK_check_kink_along_v: return LocateCrease(fault.entity1, {z, x, z, y});
-    case QK_check_shells_meet: return LocateInShell(record.entity_2, record.position, fault.entity3);
+    case QK_check_kink_along_v:
+      return LocateCrease(fault.entity1, {z, x, z, y});
+    case QK_check_shells_meet:
+      return LocateInShell(record.entity_2, record.position, fault.entity3);
     default:
-      if (QK_check_mesh_defect_at_uv <= record.state && record.state < QK_check_mesh_defect_at_point) LocateMeshDefect(fault.entity1, {x, y});
+      if (QK_check_mesh_defect_at_uv <= record.state &&
+          record.state < QK_check_mesh_defect_at_point)
+        LocateMeshDefect(fault.entity1, {x, y});
   }
 }
 
@@ -218,9 +241,11 @@ void Locate(QMR_inspect_fault_t& fault, const CheckRecord& record) {
 
 QMR_inspect_state_t MapCheckState(int kernel_state) {
   for (const auto& [kernel, library, count] : kStates) {
-    if (kernel <= kernel_state && kernel_state < kernel + count) return library + (kernel_state - kernel);
+    if (kernel <= kernel_state && kernel_state < kernel + count)
+      return library + (kernel_state - kernel);
   }
-  const bool is_geometry_detail = QK_check_geometry_detail_first <= kernel_state && kernel_state <= QK_check_geometry_detail_last &&
+  const bool is_geometry_detail = QK_check_geometry_detail_first <= kernel_state &&
+                                  kernel_state <= QK_check_geometry_detail_last &&
                                   std::ranges::count(kUnnamedGeometryDetails, kernel_state) == 0;
   return is_geometry_detail ? QMR_inspect_bad_geometry : QMR_inspect_unknown;
 }

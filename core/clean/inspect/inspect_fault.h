@@ -11,7 +11,8 @@ namespace qmr {
 QMR_inspect_state_t MapCheckState(int kernel_state);
 
 // A fault that has no place.
-QMR_inspect_fault_t MakeInspectFault(QMR_inspect_state_t state, Tag entity_1, Tag entity_2 = kNullTag);
+QMR_inspect_fault_t MakeInspectFault(QMR_inspect_state_t state, Tag entity_1,
+                                     Tag entity_2 = kNullTag);
 
 // Finds where on its entities the fault lies. What cannot be found stays zero, so a fault converts
 // even when its entities are dead. Fails only if the session's switches cannot be put back.

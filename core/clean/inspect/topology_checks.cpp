@@ -15,7 +15,9 @@ namespace {
 
 using namespace ToQKApi;
 
-int CheckGeneration() { return BehaviourFrom(13, 0, 1) ? kReportingCheckGeneration : QK_check_generation_oldest; }
+int CheckGeneration() {
+  return BehaviourFrom(13, 0, 1) ? kReportingCheckGeneration : QK_check_generation_oldest;
+}
 
 // Leaves out every stage that the checks of edges and faces cover.
 QKBodyCheckOptions BodyCheckOptions(int max_faults, int shells, int structure) {
@@ -36,14 +38,17 @@ QKBodyCheckOptions BodyCheckOptions(int max_faults, int shells, int structure) {
 
 // It is reported entity by entity, and only for those that the caller asked about.
 void DropMissingGeometry(std::vector<CheckRecord>& faults) {
-  std::erase_if(faults, [](const CheckRecord& fault) { return fault.state == QK_check_missing_geometry; });
+  std::erase_if(faults,
+                [](const CheckRecord& fault) { return fault.state == QK_check_missing_geometry; });
 }
 
 }  // namespace
 
 int BodyInspector::CheckBodyFirst(bool& found) {
   CheckRecords faults;
-  const int code = Body::CheckWithOptions(body_, BodyCheckOptions(options_.max_faults, QK_check_shells_no, QK_check_structure_yes), faults);
+  const int code = Body::CheckWithOptions(
+      body_, BodyCheckOptions(options_.max_faults, QK_check_shells_no, QK_check_structure_yes),
+      faults);
   DropMissingGeometry(faults);
   found = !faults.empty();
   return code ? code : AppendConverted(faults);
@@ -91,7 +96,8 @@ int BodyInspector::CheckFaces() {
 int BodyInspector::CheckBodyLast() {
   if (!blocked_faces_.empty()) return QK_ERROR_none;
   CheckRecords faults;
-  if (int code = Body::CheckWithOptions(body_, BodyCheckOptions(remaining_, QK_check_shells_yes, QK_check_structure_no), faults))
+  if (int code = Body::CheckWithOptions(
+          body_, BodyCheckOptions(remaining_, QK_check_shells_yes, QK_check_structure_no), faults))
     return BehaviourFrom(32, 0) && RecordCheckFailure(kNullTag, kNullTag) ? QK_ERROR_none : code;
   remaining_ -= Count(faults);
   DropMissingGeometry(faults);
@@ -102,14 +108,19 @@ int BodyInspector::CheckFacePairs() {
   QK_FACE_check_pair_o_t options = QK_FACE_check_pair_o_default();
   options.max_faults = remaining_;
   switch (options_.check_fa_fa) {
-    case QMR_BODY_check_fa_fa_neighbours: return CheckNeighbouringFaces(options);
-    case QMR_BODY_check_fa_fa_all: return CheckOverlappingFaces(options);
-    default: return QK_ERROR_none;
+    case QMR_BODY_check_fa_fa_neighbours:
+      return CheckNeighbouringFaces(options);
+    case QMR_BODY_check_fa_fa_all:
+      return CheckOverlappingFaces(options);
+    default:
+      return QK_ERROR_none;
   }
 }
 
 int BodyInspector::CheckNeighbouringFaces(QK_FACE_check_pair_o_t& options) {
-  const auto is_wanted = [&](Tag face) { return !blocked_faces_.contains(face) && (options_.n_faces == 0 || faces_.contains(face)); };
+  const auto is_wanted = [&](Tag face) {
+    return !blocked_faces_.contains(face) && (options_.n_faces == 0 || faces_.contains(face));
+  };
   for (const Tag face : faces_) {
     if (!is_wanted(face)) continue;
     std::vector<Tag> vertices, neighbours;
@@ -129,13 +140,16 @@ int BodyInspector::CheckNeighbouringFaces(QK_FACE_check_pair_o_t& options) {
 int BodyInspector::CheckOverlappingFaces(QK_FACE_check_pair_o_t& options) {
   BoxTree unchecked;
   for (const Tag face : faces_) {
-    if (Box3 box; !blocked_faces_.contains(face) && !Topol::FindBox(face, box)) unchecked.Insert(face, box);
+    if (Box3 box; !blocked_faces_.contains(face) && !Topol::FindBox(face, box))
+      unchecked.Insert(face, box);
   }
   for (const Tag face : faces_) {
     std::vector<Tag> others;
     if (!unchecked.FindOverlapping(face, others, kLinearResolution)) continue;
     unchecked.Remove(face);
-    if (int code = ForEachUntilError(others, [&](Tag other) { return CheckFacePair(face, other, options); })) return code;
+    if (int code = ForEachUntilError(
+            others, [&](Tag other) { return CheckFacePair(face, other, options); }))
+      return code;
   }
   return QK_ERROR_none;
 }
@@ -143,7 +157,9 @@ int BodyInspector::CheckOverlappingFaces(QK_FACE_check_pair_o_t& options) {
 int BodyInspector::CheckFacePair(Tag face_1, Tag face_2, QK_FACE_check_pair_o_t& options) {
   CheckRecords faults;
   // Older releases pass over a pair that cannot be checked.
-  AbsorbFailure(Face::CheckPair(face_1, face_2, options, faults, /*both_orders=*/BehaviourFrom(33, 1, 1)), face_1, face_2);
+  AbsorbFailure(
+      Face::CheckPair(face_1, face_2, options, faults, /*both_orders=*/BehaviourFrom(33, 1, 1)),
+      face_1, face_2);
   if (faults.empty()) return QK_ERROR_none;
   const int code = Gather(faults);
   options.max_faults = FaultsToAskFor();

@@ -18,9 +18,11 @@ using namespace testing;
 
 TEST(FaultRecords, MapTheEndsOfEachRunOfStates) {
   for (const auto& [kernel, library] : std::map<int, int>{
-           {13807, 51999}, {13832, 50909}, {13833, 50928}, {13841, 50938}, {13842, 50939}, {13843, 51999}, {16403, 50935}, {16404, 51999},
-           {16405, 50936}, {16406, 50937}, {22890, 50940}, {22898, 50948}, {22904, 50954}, {22907, 50955}, {25760, 50915}, {25763, 51999},
-           {25771, 51999}, {25802, 50915}, {25930, 50960}, {25936, 50966}, {25937, 50968}})
+           {13807, 51999}, {13832, 50909}, {13833, 50928}, {13841, 50938}, {13842, 50939},
+           {13843, 51999}, {16403, 50935}, {16404, 51999}, {16405, 50936}, {16406, 50937},
+           {22890, 50940}, {22898, 50948}, {22904, 50954}, {22907, 50955}, {25760, 50915},
+           {25763, 51999}, {25771, 51999}, {25802, 50915}, {25930, 50960}, {25936, 50966},
+           {25937, 50968}})
     EXPECT_EQ(MapCheckState(kernel), library) << kernel;
 }
 
@@ -35,8 +37,14 @@ TEST(FaultRecords, TurnParametersIntoPlaces) {
     Vector3 first, second;
   } cases[] = {
       {{QK_check_close_knots, line, line, {3, 9, 9}}, {3, 0, 3, 0}, {}, {3, 0, 0}},
-      {{QK_check_close_knots_u, surf, surf, {1, 9, 9}}, {1, whole.low.v, 1, whole.high.v}, {}, on_surf(1, whole.low.v)},
-      {{QK_check_close_knots_v, surf, surf, {1, 9, 9}}, {whole.low.u, 1, whole.high.u, 1}, {}, on_surf(whole.low.u, 1)},
+      {{QK_check_close_knots_u, surf, surf, {1, 9, 9}},
+       {1, whole.low.v, 1, whole.high.v},
+       {},
+       on_surf(1, whole.low.v)},
+      {{QK_check_close_knots_v, surf, surf, {1, 9, 9}},
+       {whole.low.u, 1, whole.high.u, 1},
+       {},
+       on_surf(whole.low.u, 1)},
       {{QK_check_crease_along_u, face, 0, {1, 2, 3}}, {1, 3, 2, 3}, on_surf(1, 3), {}},
       {{QK_check_kink_along_v, face, 0, {1, 2, 3}}, {3, 1, 3, 2}, on_surf(3, 1), {}},
       {{QK_check_mesh_defect_at_uv, surf, 0, {1, 2, 9}}, {1, 2, 1, 2}, on_surf(1, 2), {}},
@@ -72,7 +80,8 @@ class CleanReport : public Test {
     EXPECT_THAT(CleanReportEntitySet(), IsEmpty());
     QK_REPORT_r_t report;
     EXPECT_OK(QK_REPORT_ask(CurrentReportHandle(), &report));
-    const auto& data = *static_cast<const QK_REPORT_general_t*>(report.records[report.n_records - 1].data);
+    const auto& data =
+        *static_cast<const QK_REPORT_general_t*>(report.records[report.n_records - 1].data);
     EXPECT_EQ(data.kind, data.n_tag_lists > 0 ? QMR_report_faults : QMR_report_no_faults);
     std::vector<Fault> faults;
     for (int i = 0; i < data.n_tag_lists; ++i) {
@@ -93,9 +102,11 @@ class CleanReport : public Test {
 TEST_F(CleanReport, KeepsPlainEntriesOnceEach) {
   EXPECT_THAT(Write(), IsEmpty());
   const CheckRecord reversed{QK_check_edge_reversed, edge_, kNullTag};
-  AddCleanReportFaults(std::array{reversed, CheckRecord{QK_check_corrupt, kNullTag, kNullTag}}, false, kNullTag);
+  AddCleanReportFaults(std::array{reversed, CheckRecord{QK_check_corrupt, kNullTag, kNullTag}},
+                       false, kNullTag);
   AddCleanReportRecord({true, reversed, vertex_});
-  EXPECT_THAT(Write(), ElementsAre(Fault{QMR_inspect_edge_reversed, {edge_}}, Fault{QMR_inspect_corrupt, {}}));
+  EXPECT_THAT(Write(), ElementsAre(Fault{QMR_inspect_edge_reversed, {edge_}},
+                                   Fault{QMR_inspect_corrupt, {}}));
 }
 
 TEST_F(CleanReport, ReplacesStaleEntriesWithThePresentFaults) {
@@ -115,7 +126,8 @@ TEST_F(CleanReport, NamesTheFinsOfAnEdgeThatStillLacksGeometry) {
   ASSERT_OK(QK_EDGE_set_precision(edge_, 1e-5, &n_new_edges, nullptr));
   StripGeometry(fin);
   AddCleanReportRecord({true, {QK_check_missing_geometry, edge_, kNullTag}});
-  EXPECT_THAT(Write(), ElementsAre(Fault{QMR_inspect_missing_geometry, {fin}}, Fault{QMR_inspect_missing_geometry, {edge_}}));
+  EXPECT_THAT(Write(), ElementsAre(Fault{QMR_inspect_missing_geometry, {fin}},
+                                   Fault{QMR_inspect_missing_geometry, {edge_}}));
 }
 
 TEST_F(CleanReport, ChecksARebuiltFaceInPlaceOfItsRelatives) {

@@ -15,8 +15,12 @@ using qmr::Vector3;
 auto OffModel(Tag entity, int id, const Vector3& foot, const Vector3& point) {
   return FieldsAre(QMR_BODY_infidelity_off_model, entity, id, IsAt(foot, 1e-9), IsAt(point));
 }
-auto Missing(Tag entity) { return FieldsAre(QMR_BODY_infidelity_missing_info, entity, -1, IsAt({}), IsAt({})); }
-auto Of(const Vector3& point) { return Field(&QMR_BODY_check_fidelity_r_t::application_position, IsAt(point)); }
+auto Missing(Tag entity) {
+  return FieldsAre(QMR_BODY_infidelity_missing_info, entity, -1, IsAt({}), IsAt({}));
+}
+auto Of(const Vector3& point) {
+  return Field(&QMR_BODY_check_fidelity_r_t::application_position, IsAt(point));
+}
 
 class FidelityCheck : public Test {
  protected:
@@ -27,7 +31,8 @@ class FidelityCheck : public Test {
 };
 
 TEST_F(FidelityCheck, PassesGeneratedPoints) {
-  for (const Tag body : {block_, MakeCone(0, 0.01, 0.5), MakeTorus(0.02, 0.01), MakeDrilledBlock(0.01, 0.002)}) {
+  for (const Tag body :
+       {block_, MakeCone(0, 0.01, 0.5), MakeTorus(0.02, 0.01), MakeDrilledBlock(0.01, 0.002)}) {
     GenerateOnAll(body);
     EXPECT_THAT(Check(body, {.report_missing = true}), IsEmpty());
   }
@@ -36,17 +41,24 @@ TEST_F(FidelityCheck, PassesGeneratedPoints) {
 TEST_F(FidelityCheck, KeepsTheDeviationsAskedFor) {
   Attach(bottom_, 1, {Above(-0.1), Above(0), Above(-0.2)});
   Attach(top_, 2, {Above(0.1), Above(0.4), Above(0.01)});
-  EXPECT_THAT(Check(block_, {QMR_BODY_find_infidelity_first}), ElementsAre(OffModel(bottom_, 1, Above(0), Above(-0.1))));
-  EXPECT_THAT(Check(block_, {QMR_BODY_find_infidelity_worst}), ElementsAre(OffModel(top_, 2, Above(0.01), Above(0.4))));
-  EXPECT_THAT(Check(block_, {QMR_BODY_find_infidelity_worst_of_each}), ElementsAre(Of(Above(-0.2)), Of(Above(0.4))));
-  EXPECT_THAT(Check(block_), ElementsAre(Of(Above(-0.1)), Of(Above(-0.2)), Of(Above(0.1)), Of(Above(0.4))));
+  EXPECT_THAT(Check(block_, {QMR_BODY_find_infidelity_first}),
+              ElementsAre(OffModel(bottom_, 1, Above(0), Above(-0.1))));
+  EXPECT_THAT(Check(block_, {QMR_BODY_find_infidelity_worst}),
+              ElementsAre(OffModel(top_, 2, Above(0.01), Above(0.4))));
+  EXPECT_THAT(Check(block_, {QMR_BODY_find_infidelity_worst_of_each}),
+              ElementsAre(Of(Above(-0.2)), Of(Above(0.4))));
+  EXPECT_THAT(Check(block_),
+              ElementsAre(Of(Above(-0.1)), Of(Above(-0.2)), Of(Above(0.1)), Of(Above(0.4))));
   EXPECT_THAT(Check(top_), SizeIs(2));
   EXPECT_THAT(Check(block_, {.topology_class = QK_CLASS_edge}), IsEmpty());
 
   // The worst deviation takes the place of a lesser one, never of missing information.
   const Tags faces = FacesOf(block_);
-  Infidelities found = Check(block_, {.find = QMR_BODY_find_infidelity_worst, .report_missing = true, .topology_class = QK_CLASS_face});
-  ASSERT_THAT(found, ElementsAre(Missing(faces[0]), Missing(faces[1]), Missing(faces[2]), Missing(faces[3]), Of(Above(0.4))));
+  Infidelities found = Check(block_, {.find = QMR_BODY_find_infidelity_worst,
+                                      .report_missing = true,
+                                      .topology_class = QK_CLASS_face});
+  ASSERT_THAT(found, ElementsAre(Missing(faces[0]), Missing(faces[1]), Missing(faces[2]),
+                                 Missing(faces[3]), Of(Above(0.4))));
 
   EXPECT_OK(QMR_BODY_check_fidelity_r_f(&found.back()));
   EXPECT_THAT(found.back(), FieldsAre(0, 0, 0, IsAt({}), IsAt({})));
@@ -64,7 +76,8 @@ TEST_F(FidelityCheck, FollowsAFaceThatIsSplit) {
   ASSERT_THAT(found, SizeIs(2));
   for (const auto& infidelity : found) {
     EXPECT_THAT(infidelity, Missing(infidelity.quendrite_tag));
-    EXPECT_THAT(infidelity.quendrite_tag, AllOf(AnyOfArray(VerticesOf(block_)), Not(AnyOfArray(old_vertices))));
+    EXPECT_THAT(infidelity.quendrite_tag,
+                AllOf(AnyOfArray(VerticesOf(block_)), Not(AnyOfArray(old_vertices))));
   }
 }
 
@@ -81,7 +94,8 @@ TEST_F(FidelityCheck, MeasuresToTheFaceItsTolerantEdgesOrItsSurface) {
 TEST_F(FidelityCheck, MeasuresAFaultyFaceByItsSurface) {
   Attach(bottom_, 1, {{0.02, 0, 0}, Above(0.1)});
   ShiftVertex(VerticesOf(bottom_).front(), {0, 0, 1e-3});
-  EXPECT_THAT(Check(block_), ElementsAre(OffModel(Ask(QK_FACE_ask_surf, bottom_), 1, Above(0), Above(0.1))));
+  EXPECT_THAT(Check(block_),
+              ElementsAre(OffModel(Ask(QK_FACE_ask_surf, bottom_), 1, Above(0), Above(0.1))));
 }
 
 TEST_F(FidelityCheck, ExcusesAPointNearestToACurveAtItsVertex) {
@@ -93,7 +107,8 @@ TEST_F(FidelityCheck, ExcusesAPointNearestToACurveAtItsVertex) {
 TEST_F(FidelityCheck, MeasuresThePointsThatLackParameters) {
   Attach(bottom_, 1, {Above(0), Above(0), Above(-0.1)});
   const double too_few[] = {9, 9, 9};
-  ASSERT_OK(QK_ATTRIB_set_named_doubles(qmr::AskFidelityAttributes(bottom_).front(), "test_parameters", 3, too_few));
+  ASSERT_OK(QK_ATTRIB_set_named_doubles(qmr::AskFidelityAttributes(bottom_).front(),
+                                        "test_parameters", 3, too_few));
   EXPECT_THAT(Check(block_), ElementsAre(Of(Above(-0.1))));
   EXPECT_THAT(InfoOf(bottom_)->parameters, IsEmpty());
 }
@@ -135,8 +150,10 @@ TEST(FidelityOfRealModels, HoldsUntilASurfaceIsMoved) {
 
     const Tag face = std::ranges::max(FacesOf(body), {}, AreaOf);
     MoveSurface(face, 10 * QMR_BODY_check_fidelity_o_default().tolerance);
-    EXPECT_THAT(Check(body, {.find = QMR_BODY_find_infidelity_worst_of_each, .topology_class = QK_CLASS_face}),
-                ElementsAre(FieldsAre(QMR_BODY_infidelity_off_model, AnyOf(face, Ask(QK_FACE_ask_surf, face)), face, _, _)));
+    EXPECT_THAT(Check(body, {.find = QMR_BODY_find_infidelity_worst_of_each,
+                             .topology_class = QK_CLASS_face}),
+                ElementsAre(FieldsAre(QMR_BODY_infidelity_off_model,
+                                      AnyOf(face, Ask(QK_FACE_ask_surf, face)), face, _, _)));
   }
 }
 

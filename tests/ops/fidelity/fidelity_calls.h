@@ -26,19 +26,25 @@ inline std::optional<Info> InfoOf(Tag topol) {
   EXPECT_OK(QMR_TOPOL_ask_fidelity_info(topol, &info));
   if (!info) return std::nullopt;
   const auto [id, count, points, parameters] = *info;
-  const Info copy{id, {points, points + count}, {parameters, parameters + (parameters ? count * qmr::ParametersPerTestPoint(topol) : 0)}};
+  const Info copy{
+      id,
+      {points, points + count},
+      {parameters, parameters + (parameters ? count * qmr::ParametersPerTestPoint(topol) : 0)}};
   qmr::FreeFidelityInfo(info);
   return copy;
 }
 
 inline void Attach(Tag topol, int id, const Points& points) {
-  EXPECT_OK(QMR_TOPOL_attach_fidelity_info(topol, id, static_cast<int>(points.size()), points.data()));
+  EXPECT_OK(
+      QMR_TOPOL_attach_fidelity_info(topol, id, static_cast<int>(points.size()), points.data()));
 }
 
 // Each entity's id is its tag.
-inline void GenerateOnAll(Tag body, const GenerateOptions& options = QMR_TOPOL_generate_fidelity_info_o_default()) {
+inline void GenerateOnAll(
+    Tag body, const GenerateOptions& options = QMR_TOPOL_generate_fidelity_info_o_default()) {
   for (const Tags& topols : {FacesOf(body), EdgesOf(body), VerticesOf(body)}) {
-    for (const Tag topol : topols) EXPECT_OK(QMR_TOPOL_generate_fidelity_info(topol, topol, &options));
+    for (const Tag topol : topols)
+      EXPECT_OK(QMR_TOPOL_generate_fidelity_info(topol, topol, &options));
   }
 }
 

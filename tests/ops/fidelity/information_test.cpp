@@ -47,7 +47,10 @@ TEST_F(FidelityInfo, ComesBackAsItWasAttached) {
 
 TEST_F(FidelityInfo, IsDeletedFromJustWhatIsAsked) {
   const Tag other_face = FacesOf(block_).back();
-  const auto still_there = [&] { return std::array{InfoOf(face_).has_value(), InfoOf(edge_).has_value(), InfoOf(vertex_).has_value(), InfoOf(other_face).has_value()}; };
+  const auto still_there = [&] {
+    return std::array{InfoOf(face_).has_value(), InfoOf(edge_).has_value(),
+                      InfoOf(vertex_).has_value(), InfoOf(other_face).has_value()};
+  };
   const auto after_deleting = [&](Tag topol, bool only) {
     EXPECT_OK(QMR_BODY_delete_fidelity_info(block_));
     EXPECT_THAT(still_there(), Each(false));
@@ -65,7 +68,8 @@ TEST_F(FidelityInfo, IsDeletedFromJustWhatIsAsked) {
 
 TEST_F(FidelityInfo, OfEarlierReleasesIsDeletedWithTheBodys) {
   const QK_CLASS_t owner = QK_CLASS_face;
-  const QK_ATTDEF_sf_t form{"QMR/DIDI_FIDELITY_INFO", QK_ATTRIB_class_multiple, 1, &owner, 0, nullptr};
+  const QK_ATTDEF_sf_t form{
+      "QMR/DIDI_FIDELITY_INFO", QK_ATTRIB_class_multiple, 1, &owner, 0, nullptr};
   Tag attdef, attribute;
   ASSERT_OK(QK_ATTDEF_create(&form, &attdef));
   ASSERT_OK(QK_ATTRIB_create_empty(face_, attdef, &attribute));
@@ -74,7 +78,8 @@ TEST_F(FidelityInfo, OfEarlierReleasesIsDeletedWithTheBodys) {
 }
 
 TEST_F(FidelityInfo, IsGeneratedByDensityOrBounds) {
-  EXPECT_THAT(Generate(vertex_, 5, 9), FieldsAre(1, ElementsAre(IsAt(PositionOf(vertex_))), IsEmpty()));
+  EXPECT_THAT(Generate(vertex_, 5, 9),
+              FieldsAre(1, ElementsAre(IsAt(PositionOf(vertex_))), IsEmpty()));
   EXPECT_THAT(Generate(edge_, 0, 0).points, SizeIs(AllOf(Ge(10), Le(11))));
   EXPECT_THAT(Generate(edge_, 30, 40).points, SizeIs(AllOf(Ge(30), Le(40))));
   EXPECT_THAT(Generate(edge_, 40, 30, 260000).points, SizeIs(AllOf(Ge(30), Le(40))));
@@ -105,7 +110,8 @@ TEST_F(FidelityInfo, IsTakenFromTheVerticesAndFacetsOfAMesh) {
   QK_ENTITY_track_r_t geom_tracking;
   QK_TOPOL_track_r_t topol_tracking;
   int n_changed;
-  ASSERT_OK(QK_TOPOL_make_facet_topol(1, &face, 1e-5, nullptr, &geom_tracking, &topol_tracking, &n_changed, nullptr));
+  ASSERT_OK(QK_TOPOL_make_facet_topol(1, &face, 1e-5, nullptr, &geom_tracking, &topol_tracking,
+                                      &n_changed, nullptr));
   QK_ENTITY_track_r_f(&geom_tracking);
   const int n_vertices = Ask(QK_MESH_ask_n_mvertices, Ask(QK_FACE_ask_surf, face));
   const int n_facets = Ask(QK_MESH_ask_n_mfacets, Ask(QK_FACE_ask_surf, face));
@@ -115,18 +121,20 @@ TEST_F(FidelityInfo, IsTakenFromTheVerticesAndFacetsOfAMesh) {
 
 TEST_F(FidelityInfo, IsNotLeftHalfWritten) {
   const GenerateOptions options = QMR_TOPOL_generate_fidelity_info_o_default();
-  for (const auto& [function, failure, code] : {std::tuple{"QK_ATTRIB_create_empty", QK_ERROR_wrong_class, QMR_ERROR_wrong_entity},
-                                                {"QK_ATTRIB_create_empty", QK_ERROR_existing_attrib, QMR_ERROR_bad_sharing},
-                                                {"QK_ATTRIB_create_empty", QK_ERROR_failed, QK_ERROR_failed},
-                                                {"QK_ATTRIB_set_named_doubles", QK_ERROR_failed, QK_ERROR_failed},
-                                                {"QK_TOPOL_facet", QK_ERROR_cannot_facet, QMR_ERROR_cant_generate_test_points}}) {
+  for (const auto& [function, failure, code] :
+       {std::tuple{"QK_ATTRIB_create_empty", QK_ERROR_wrong_class, QMR_ERROR_wrong_entity},
+        {"QK_ATTRIB_create_empty", QK_ERROR_existing_attrib, QMR_ERROR_bad_sharing},
+        {"QK_ATTRIB_create_empty", QK_ERROR_failed, QK_ERROR_failed},
+        {"QK_ATTRIB_set_named_doubles", QK_ERROR_failed, QK_ERROR_failed},
+        {"QK_TOPOL_facet", QK_ERROR_cannot_facet, QMR_ERROR_cant_generate_test_points}}) {
     FailCalls(function, failure);
     EXPECT_EQ(QMR_TOPOL_generate_fidelity_info(face_, 1, &options), code) << function;
     EXPECT_FALSE(InfoOf(face_));
   }
   EXPECT_EQ(QMR_TOPOL_attach_fidelity_info(face_, 1, -1, nullptr), QK_ERROR_bad_value);
   StripGeometry(edge_);
-  EXPECT_EQ(QMR_TOPOL_attach_fidelity_info(edge_, 1, 3, nullptr), QMR_ERROR_cant_generate_test_points);
+  EXPECT_EQ(QMR_TOPOL_attach_fidelity_info(edge_, 1, 3, nullptr),
+            QMR_ERROR_cant_generate_test_points);
   EXPECT_FALSE(InfoOf(face_) || InfoOf(edge_));
 }
 
@@ -139,17 +147,27 @@ TEST_F(FidelityInfo, BadArgumentsLeaveTheOutputsAlone) {
   QMR_BODY_check_fidelity_r_t result, *results = &result;
   QMR_TOPOL_fidelity_info_t info, *infos = &info;
 
-  EXPECT_THAT((std::vector{QMR_BODY_check_fidelity(face_, &for_body, &count, &results), QMR_TOPOL_check_fidelity(block_, &for_topol, &count, &results),
-                           QMR_TOPOL_ask_fidelity_info(LoopsOf(face_).front(), &infos), QMR_TOPOL_attach_fidelity_info(block_, 1, 0, nullptr),
-                           QMR_BODY_delete_fidelity_info(face_)}), Each(QMR_ERROR_wrong_entity));
-  EXPECT_EQ(QMR_TOPOL_ask_fidelity_info(Ask(QK_FACE_ask_surf, face_), &infos), QK_ERROR_wrong_class);
-  EXPECT_THAT((std::vector{QMR_BODY_check_fidelity(block_, nullptr, &count, &results), QMR_BODY_check_fidelity(block_, &for_body, nullptr, &results),
-                           QMR_TOPOL_check_fidelity(face_, nullptr, &count, &results), QMR_TOPOL_check_fidelity(face_, &for_topol, &count, nullptr),
-                           QMR_TOPOL_ask_fidelity_info(face_, nullptr), QMR_TOPOL_attach_fidelity_info_2(face_, nullptr),
-                           QMR_TOPOL_delete_fidelity_info(face_, nullptr), QMR_TOPOL_generate_fidelity_info(face_, 1, nullptr),
-                           QMR_TOPOL_generate_fidelity_info(face_, 1, &negative)}), Each(QMR_ERROR_bad_value));
+  EXPECT_THAT((std::vector{QMR_BODY_check_fidelity(face_, &for_body, &count, &results),
+                           QMR_TOPOL_check_fidelity(block_, &for_topol, &count, &results),
+                           QMR_TOPOL_ask_fidelity_info(LoopsOf(face_).front(), &infos),
+                           QMR_TOPOL_attach_fidelity_info(block_, 1, 0, nullptr),
+                           QMR_BODY_delete_fidelity_info(face_)}),
+              Each(QMR_ERROR_wrong_entity));
+  EXPECT_EQ(QMR_TOPOL_ask_fidelity_info(Ask(QK_FACE_ask_surf, face_), &infos),
+            QK_ERROR_wrong_class);
+  EXPECT_THAT((std::vector{QMR_BODY_check_fidelity(block_, nullptr, &count, &results),
+                           QMR_BODY_check_fidelity(block_, &for_body, nullptr, &results),
+                           QMR_TOPOL_check_fidelity(face_, nullptr, &count, &results),
+                           QMR_TOPOL_check_fidelity(face_, &for_topol, &count, nullptr),
+                           QMR_TOPOL_ask_fidelity_info(face_, nullptr),
+                           QMR_TOPOL_attach_fidelity_info_2(face_, nullptr),
+                           QMR_TOPOL_delete_fidelity_info(face_, nullptr),
+                           QMR_TOPOL_generate_fidelity_info(face_, 1, nullptr),
+                           QMR_TOPOL_generate_fidelity_info(face_, 1, &negative)}),
+              Each(QMR_ERROR_bad_value));
   for_body.qmr_version = 200000;
-  EXPECT_EQ(QMR_BODY_check_fidelity(block_, &for_body, &count, &results), QMR_ERROR_unsupported_version);
+  EXPECT_EQ(QMR_BODY_check_fidelity(block_, &for_body, &count, &results),
+            QMR_ERROR_unsupported_version);
   EXPECT_TRUE(count == -7 && results == &result && infos == &info);
 }
 

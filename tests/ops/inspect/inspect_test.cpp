@@ -7,8 +7,8 @@
 #include "qmr.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
-#include "tests/support/failing_calls.h"
 #include "tests/support/face_splits.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "tests/support/spline_forms.h"
 #include "tests/support/vector_matchers.h"
@@ -34,7 +34,8 @@ Faults Inspect(Tag body, const Options& options = QMR_BODY_inspect_o_default()) 
 
 std::vector<Brief> Briefly(const Faults& faults) {
   std::vector<Brief> briefs;
-  for (const auto& fault : faults) briefs.emplace_back(fault.state, fault.entity1.entity, fault.entity2.entity);
+  for (const auto& fault : faults)
+    briefs.emplace_back(fault.state, fault.entity1.entity, fault.entity2.entity);
   return briefs;
 }
 
@@ -54,7 +55,8 @@ Tag Together(Tag body, Tag other) {
 }
 
 TEST(Inspect, FindsNothingInSoundBodies) {
-  for (const Tag body : {MakeBlock(0.01), MakeCylinder(1, 2), MakeSphere(1), MakeFilletedBlock(1, 0.2), MakeGridSheet(3, 3, 1)})
+  for (const Tag body : {MakeBlock(0.01), MakeCylinder(1, 2), MakeSphere(1),
+                         MakeFilletedBlock(1, 0.2), MakeGridSheet(3, 3, 1)})
     EXPECT_THAT(Inspect(body, With(&Options::check_fa_fa, QMR_BODY_check_fa_fa_all)), IsEmpty());
 }
 
@@ -83,9 +85,14 @@ TEST_F(MovedVertex, OnlyNewerReleasesKeepToTheLimit) {
 TEST_F(MovedVertex, IsFoundInTheEntitiesAskedFor) {
   const Tag face = FacesOf(vertex_).front(), far_edge = EdgeNear(block_, {1, 1, 1});
   const Options one_face = With(&Options::n_faces, 1, With(&Options::faces, &face));
-  EXPECT_THAT(Inspect(block_, With(&Options::n_edges, 1, With(&Options::edges, edges_.data()))), SizeIs(1));
-  EXPECT_THAT(Inspect(block_, one_face), AllOf(Contains(HasState(QMR_inspect_vertex_off_face)), Not(Contains(HasState(QMR_inspect_vertex_off_curve)))));
-  EXPECT_THAT(Inspect(block_, With(&Options::n_edges, 1, With(&Options::edges, &far_edge, one_face))), AllOf(SizeIs(2), Each(HasState(QMR_inspect_vertex_off_curve))));
+  EXPECT_THAT(Inspect(block_, With(&Options::n_edges, 1, With(&Options::edges, edges_.data()))),
+              SizeIs(1));
+  EXPECT_THAT(Inspect(block_, one_face),
+              AllOf(Contains(HasState(QMR_inspect_vertex_off_face)),
+                    Not(Contains(HasState(QMR_inspect_vertex_off_curve)))));
+  EXPECT_THAT(
+      Inspect(block_, With(&Options::n_edges, 1, With(&Options::edges, &far_edge, one_face))),
+      AllOf(SizeIs(2), Each(HasState(QMR_inspect_vertex_off_curve))));
 }
 
 TEST(Inspect, NamesEachEntityWithoutGeometryOnce) {
@@ -93,9 +100,11 @@ TEST(Inspect, NamesEachEntityWithoutGeometryOnce) {
   const Tag edge = EdgesOf(block)[2], face = FacesOf(block)[4];
   StripGeometry(edge);
   StripGeometry(face);
-  EXPECT_THAT(Briefly(Inspect(block)), ElementsAre(Brief{QMR_inspect_missing_geometry, edge, 0}, Brief{QMR_inspect_missing_geometry, face, 0}));
+  EXPECT_THAT(Briefly(Inspect(block)), ElementsAre(Brief{QMR_inspect_missing_geometry, edge, 0},
+                                                   Brief{QMR_inspect_missing_geometry, face, 0}));
 
-  const Tag other = MakeBlock(0.01), tolerant = EdgesOf(other).front(), fin = FinsOf(tolerant).back();
+  const Tag other = MakeBlock(0.01), tolerant = EdgesOf(other).front(),
+            fin = FinsOf(tolerant).back();
   ForcePrecision(tolerant, 1e-5);
   StripGeometry(fin);
   EXPECT_THAT(Briefly(Inspect(other)), Contains(Brief{QMR_inspect_missing_geometry, fin, 0}));
@@ -109,11 +118,13 @@ TEST(Inspect, FindsABodyInsideOut) {
 
 TEST(Inspect, LocatesTheCrossingOfABowTieOnBothFins) {
   const Faults faults = Inspect(MakePolygon({{0, 0, 0}, {3, 0, 0}, {1, 2, 0}, {2, 2, 0}}));
-  const auto crossing = std::ranges::find(faults, QMR_inspect_fins_touch, &QMR_inspect_fault_t::state);
+  const auto crossing =
+      std::ranges::find(faults, QMR_inspect_fins_touch, &QMR_inspect_fault_t::state);
   ASSERT_NE(crossing, faults.end());
   for (const auto& place : {crossing->entity1, crossing->entity2}) {
     QK_VECTOR_t at{};
-    EXPECT_OK(QK_CURVE_eval(Ask(QK_EDGE_ask_curve, Ask(QK_FIN_ask_edge, place.entity)), place.param_box.u_low, 0, &at));
+    EXPECT_OK(QK_CURVE_eval(Ask(QK_EDGE_ask_curve, Ask(QK_FIN_ask_edge, place.entity)),
+                            place.param_box.u_low, 0, &at));
     EXPECT_THAT(place.position, IsAt({1.5, 1.5, 0}, 1e-7));
     EXPECT_THAT(at, IsAt({1.5, 1.5, 0}, 1e-7));
   }
@@ -140,13 +151,17 @@ TEST(Inspect, ChecksConstructionGeometryIfAsked) {
   const Tag block = MakeBlock(0.01), curve = MakeLoopedCurve();
   ASSERT_OK(QK_PART_add_geoms(block, 1, &curve));
   EXPECT_THAT(Briefly(Inspect(block)), ElementsAre(Brief{QMR_inspect_self_intersecting, curve, 0}));
-  EXPECT_THAT(Inspect(block, With(&Options::check_part_geometry, QMR_BODY_check_part_geom_no)), IsEmpty());
+  EXPECT_THAT(Inspect(block, With(&Options::check_part_geometry, QMR_BODY_check_part_geom_no)),
+              IsEmpty());
 }
 
 TEST(Inspect, PutsTheFaultsOfNominalCurvesLast) {
-  const Tag block = MakeBlock(1), edge = EdgeNear(block, {0.5, 0, 0}), bare = EdgeNear(block, {0.5, 1, 1});
+  const Tag block = MakeBlock(1), edge = EdgeNear(block, {0.5, 0, 0}),
+            bare = EdgeNear(block, {0.5, 1, 1});
   Tag curve = MakeLoopedCurve();
-  if (PositionOf(VerticesOf(edge).front()).x > 0.5) { ASSERT_OK(QK_CURVE_make_curve_reversed(curve, &curve)); }
+  if (PositionOf(VerticesOf(edge).front()).x > 0.5) {
+    ASSERT_OK(QK_CURVE_make_curve_reversed(curve, &curve));
+  }
   ForcePrecision(edge, 1e-5);
   ASSERT_OK(QK_BODY_set_curve_nmnl_state(block, QK_nominal_curves_on));
   ASSERT_OK(QK_SESSION_set_check_self_int(QK_LOGICAL_false));
@@ -156,27 +171,34 @@ TEST(Inspect, PutsTheFaultsOfNominalCurvesLast) {
   const std::vector<Brief> all = Briefly(Inspect(block));
   ASSERT_THAT(all, Contains(Brief{QMR_inspect_missing_geometry, bare, 0}));
   EXPECT_EQ(all.back(), Brief(QMR_inspect_self_intersecting, curve, 0));
-  EXPECT_THAT(Inspect(block, With(&Options::check_nominal_geometry, QMR_BODY_check_nom_geom_no)), SizeIs(all.size() - 1));
+  EXPECT_THAT(Inspect(block, With(&Options::check_nominal_geometry, QMR_BODY_check_nom_geom_no)),
+              SizeIs(all.size() - 1));
 }
 
 TEST(Inspect, FindsLumpsThatClashOnlyAmongAllPairs) {
   const Tag body = Together(MakeBlock(1), MakeBlock(1, {0.5, 0.5, 0.5}));
   EXPECT_THAT(Inspect(body), Not(Contains(HasState(QMR_inspect_faces_clash))));
-  EXPECT_THAT(Inspect(body, With(&Options::check_fa_fa, QMR_BODY_check_fa_fa_all)), Contains(HasState(QMR_inspect_faces_clash)).Times(6));
+  EXPECT_THAT(Inspect(body, With(&Options::check_fa_fa, QMR_BODY_check_fa_fa_all)),
+              Contains(HasState(QMR_inspect_faces_clash)).Times(6));
 }
 
 TEST(Inspect, NamesWhereAShellIsTouched) {
   const Tag body = Together(MakeBlock(3), MakeBlock(1, {3, 1, 1}));
   const Faults faults = Inspect(body);
   ASSERT_THAT(faults, ElementsAre(HasState(QMR_inspect_shells_meet)));
-  EXPECT_THAT(ClassOf(faults[0].entity3.entity), AnyOf(QK_CLASS_face, QK_CLASS_edge, QK_CLASS_vertex));
+  EXPECT_THAT(ClassOf(faults[0].entity3.entity),
+              AnyOf(QK_CLASS_face, QK_CLASS_edge, QK_CLASS_vertex));
 }
 
 TEST(Inspect, MakesAFaultOfACheckThatFails) {
   const Tag block = MakeBlock(0.01);
-  for (const auto& [function, count] : {std::pair{"QK_GEOM_check", 18}, {"QK_EDGE_check", 12}, {"QK_FACE_check", 6}, {"QK_FACE_check_pair", 12}}) {
+  for (const auto& [function, count] : {std::pair{"QK_GEOM_check", 18},
+                                        {"QK_EDGE_check", 12},
+                                        {"QK_FACE_check", 6},
+                                        {"QK_FACE_check_pair", 12}}) {
     FailCalls(function);
-    EXPECT_THAT(Inspect(block), AllOf(SizeIs(count), Each(HasState(QMR_inspect_check_failed)))) << function;
+    EXPECT_THAT(Inspect(block), AllOf(SizeIs(count), Each(HasState(QMR_inspect_check_failed))))
+        << function;
   }
 
   FailCalls("QK_EDGE_check");
@@ -227,7 +249,8 @@ void AddFacesAt(Tag entity, std::set<Tag>& faces) {
   for (const Tag user : users) AddFacesAt(user, faces);
 }
 
-// The lists differ, since the kernel also reports what follows from a fault, but they must blame the same faces.
+// The lists differ, since the kernel also reports what follows from a fault, but they must blame
+// the same faces.
 TEST(Inspect, AgreesWithTheKernelOnTheRealModels) {
   const Options all_pairs = With(&Options::check_fa_fa, QMR_BODY_check_fa_fa_all);
   QK_BODY_check_o_t every_fault = QK_BODY_check_o_default();

@@ -41,24 +41,28 @@ int Clean(Description& description) {
     out[field].assign(n_relations + 1, kUnwritten);
   }
   int n_clean_topols = kUnwritten, n_clean = kUnwritten;
-  const int code = QMR_TOPOL_clean(n_topols, description.classes.data(), n_relations, in[0].data(), in[1].data(), in[2].data(),
-                                   &n_clean_topols, classes.data(), &n_clean, out[0].data(), out[1].data(), out[2].data());
+  const int code = QMR_TOPOL_clean(n_topols, description.classes.data(), n_relations, in[0].data(),
+                                   in[1].data(), in[2].data(), &n_clean_topols, classes.data(),
+                                   &n_clean, out[0].data(), out[1].data(), out[2].data());
   if (code) {
-    EXPECT_THAT((std::vector{{n_clean_topols, n_clean}, classes, out[0], out[1], out[2]}), Each(Each(kUnwritten)));
+    EXPECT_THAT((std::vector{{n_clean_topols, n_clean}, classes, out[0], out[1], out[2]}),
+                Each(Each(kUnwritten)));
     return code;
   }
   classes.resize(n_clean_topols);
   EXPECT_EQ(classes, description.classes);
   EXPECT_EQ(out[0][n_clean], kUnwritten);
   description.relations.clear();
-  for (int i = 0; i < n_clean; ++i) description.relations.push_back({out[0][i], out[1][i], out[2][i]});
+  for (int i = 0; i < n_clean; ++i)
+    description.relations.push_back({out[0][i], out[1][i], out[2][i]});
   return code;
 }
 
 // A body, shell, face and loop, which are entities 0 to 3.
 Description OneLoop() {
   Description one;
-  one.AddBelow(one.AddBelow(one.AddBelow(one.Add(QK_CLASS_body), QK_CLASS_shell), QK_CLASS_face), QK_CLASS_loop);
+  one.AddBelow(one.AddBelow(one.AddBelow(one.Add(QK_CLASS_body), QK_CLASS_shell), QK_CLASS_face),
+               QK_CLASS_loop);
   return one;
 }
 
@@ -71,13 +75,16 @@ Description Scrambled(Tag body, unsigned seed) {
   for (const Tag vertex : VerticesOf(body)) index[vertex] = description.Add(QK_CLASS_vertex);
   for (const Tag edge : EdgesOf(body)) {
     index[edge] = description.Add(QK_CLASS_edge);
-    for (const Tag vertex : VerticesOf(edge)) description.relations.push_back({index[edge], index[vertex], kNo});
+    for (const Tag vertex : VerticesOf(edge))
+      description.relations.push_back({index[edge], index[vertex], kNo});
   }
   for (const Tag face : FacesOf(body)) {
-    const int loop = description.AddBelow(description.AddBelow(shell, QK_CLASS_face), QK_CLASS_loop);
+    const int loop =
+        description.AddBelow(description.AddBelow(shell, QK_CLASS_face), QK_CLASS_loop);
     Tags edges = EdgesOf(face);
     std::ranges::shuffle(edges, random);
-    for (const Tag edge : edges) description.relations.push_back({loop, index[edge], random() % 2 ? kWith : kAgainst});
+    for (const Tag edge : edges)
+      description.relations.push_back({loop, index[edge], random() % 2 ? kWith : kAgainst});
   }
   return description;
 }
@@ -88,12 +95,17 @@ void ExpectClosedAndOriented(const Description& description) {
   for (const Relation& relation : description.relations) {
     const auto [parent, child, sense] = relation;
     if (description.classes[parent] == QK_CLASS_edge) vertices[parent].push_back(child);
-    if (description.classes[child] == QK_CLASS_edge) senses[child].push_back(sense), loops[parent].push_back(relation);
+    if (description.classes[child] == QK_CLASS_edge)
+      senses[child].push_back(sense), loops[parent].push_back(relation);
   }
-  for (const auto& [edge, both] : senses) EXPECT_THAT(both, testing::UnorderedElementsAre(kWith, kAgainst)) << edge;
+  for (const auto& [edge, both] : senses)
+    EXPECT_THAT(both, testing::UnorderedElementsAre(kWith, kAgainst)) << edge;
   for (const auto& [loop, uses] : loops) {
-    const auto end_of = [&](const Relation& use, bool far) { return vertices.at(use[1]).at(far == (use[2] == kWith)); };
-    for (size_t i = 0; i < uses.size(); ++i) EXPECT_EQ(end_of(uses[i], true), end_of(uses[(i + 1) % uses.size()], false)) << loop;
+    const auto end_of = [&](const Relation& use, bool far) {
+      return vertices.at(use[1]).at(far == (use[2] == kWith));
+    };
+    for (size_t i = 0; i < uses.size(); ++i)
+      EXPECT_EQ(end_of(uses[i], true), end_of(uses[(i + 1) % uses.size()], false)) << loop;
   }
 }
 
@@ -101,13 +113,34 @@ TEST(TopolClean, ChainsALoopAndWritesItFromTheTopDown) {
   Description square = OneLoop();
   square.classes.insert(square.classes.end(), 4, QK_CLASS_edge);    // 4 to 7
   square.classes.insert(square.classes.end(), 4, QK_CLASS_vertex);  // 8 to 11
-  square.relations.insert(square.relations.end(),
-      {{7, 11, kNo}, {7, 8, kNo}, {6, 11, kNo}, {6, 10, kNo}, {5, 9, kNo}, {5, 10, kNo}, {4, 8, kNo}, {4, 9, kNo},
-       {3, 4, kWith}, {3, 6, kWith}, {3, 5, kAgainst}, {3, 7, kWith}});
+  square.relations.insert(square.relations.end(), {{7, 11, kNo},
+                                                   {7, 8, kNo},
+                                                   {6, 11, kNo},
+                                                   {6, 10, kNo},
+                                                   {5, 9, kNo},
+                                                   {5, 10, kNo},
+                                                   {4, 8, kNo},
+                                                   {4, 9, kNo},
+                                                   {3, 4, kWith},
+                                                   {3, 6, kWith},
+                                                   {3, 5, kAgainst},
+                                                   {3, 7, kWith}});
   ASSERT_OK(Clean(square));
-  EXPECT_EQ(square.relations, (Relations{{0, 1, kNo}, {1, 2, kNo}, {2, 3, kNo},
-      {3, 4, kWith}, {3, 5, kWith}, {3, 6, kAgainst}, {3, 7, kWith},
-      {4, 8, kNo}, {4, 9, kNo}, {5, 9, kNo}, {5, 10, kNo}, {6, 11, kNo}, {6, 10, kNo}, {7, 11, kNo}, {7, 8, kNo}}));
+  EXPECT_EQ(square.relations, (Relations{{0, 1, kNo},
+                                         {1, 2, kNo},
+                                         {2, 3, kNo},
+                                         {3, 4, kWith},
+                                         {3, 5, kWith},
+                                         {3, 6, kAgainst},
+                                         {3, 7, kWith},
+                                         {4, 8, kNo},
+                                         {4, 9, kNo},
+                                         {5, 9, kNo},
+                                         {5, 10, kNo},
+                                         {6, 11, kNo},
+                                         {6, 10, kNo},
+                                         {7, 11, kNo},
+                                         {7, 8, kNo}}));
 }
 
 TEST(TopolClean, OrientsAShellAndKeepsItSo) {
@@ -139,14 +172,29 @@ TEST(TopolClean, KeepsRingsAndVertexLoopsAndDropsWhatNoShellHolds) {
 TEST(TopolClean, RefusesWhatIsNoDescription) {
   const std::tuple<const char*, int, void (*)(Description&)> cases[] = {
       {"an instance", QMR_ERROR_bad_value, [](Description& d) { d.Add(QK_CLASS_instance); }},
-      {"a parent beyond the classes", QMR_ERROR_bad_value, [](Description& d) { d.relations.push_back({5, 4, kNo}); }},
-      {"a negative child", QMR_ERROR_bad_value, [](Description& d) { d.relations.push_back({3, -1, kNo}); }},
-      {"a body as a child", QMR_ERROR_bad_value, [](Description& d) { d.relations.push_back({1, 0, kNo}); }},
+      {"a parent beyond the classes", QMR_ERROR_bad_value,
+       [](Description& d) {
+         d.relations.push_back({5, 4, kNo});
+       }},
+      {"a negative child", QMR_ERROR_bad_value,
+       [](Description& d) {
+         d.relations.push_back({3, -1, kNo});
+       }},
+      {"a body as a child", QMR_ERROR_bad_value,
+       [](Description& d) {
+         d.relations.push_back({1, 0, kNo});
+       }},
       {"an unknown sense", QMR_ERROR_bad_value, [](Description& d) { d.relations[3][2] = 1; }},
-      {"an edge without sense", QMR_ERROR_bad_description, [](Description& d) { d.relations[3][2] = kNo; }},
-      {"an edge in a face", QMR_ERROR_bad_description, [](Description& d) { d.AddBelow(2, QK_CLASS_edge); }},
-      {"an empty loop", QMR_ERROR_bad_description, [](Description& d) { d.AddBelow(2, QK_CLASS_loop); }},
-      {"a loop in two faces", QMR_ERROR_bad_description, [](Description& d) { d.relations.push_back({d.AddBelow(1, QK_CLASS_face), 3, kNo}); }},
+      {"an edge without sense", QMR_ERROR_bad_description,
+       [](Description& d) { d.relations[3][2] = kNo; }},
+      {"an edge in a face", QMR_ERROR_bad_description,
+       [](Description& d) { d.AddBelow(2, QK_CLASS_edge); }},
+      {"an empty loop", QMR_ERROR_bad_description,
+       [](Description& d) { d.AddBelow(2, QK_CLASS_loop); }},
+      {"a loop in two faces", QMR_ERROR_bad_description,
+       [](Description& d) {
+         d.relations.push_back({d.AddBelow(1, QK_CLASS_face), 3, kNo});
+       }},
   };
   for (const auto& [name, code, spoil] : cases) {
     Description disc = OneLoop();

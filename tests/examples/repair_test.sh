@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# repair_test.sh CASE PROGRAM PARTS: runs the sample application in an empty folder.
+set -euo pipefail
+case=$1 repair=$2 parts=$3
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+cd "$folder"
+
+expect() { grep -Eq "$1" "$2" || { echo "no '$1' in $2:" && cat "$2" && exit 1; }; }
+
+Inspects() {
+  "$repair" inspect "$parts/damaged-block.qx" once.qx --report report.xml >out
+  expect '^a vertex is off its edge.s curve: edge [0-9]+, vertex [0-9]+ near \(' out
+  expect '^faces +6 +6$' out
+  expect '^faults +([1-9][0-9]*) +\1$' out
+  expect '^milliseconds +[0-9.]+$' out
+  expect 'QMR_BODY_inspect' report.xml
+  expect 'QMR_inspect_fault_t\[\]' report.xml
+  expect '</MendrakeFaultReport>' report.xml
+
+  "$repair" inspect once.qx twice.qx >again
+  diff <(grep -v milliseconds out) <(grep -v milliseconds again)
+  cmp once.qx twice.qx
+}
+
+refused() {
+  if "$repair" "$@" 2>err; then echo "accepted: $*" && exit 1; fi
+  test ! -e out.qx
+}
+
+RefusesBadInput() {
+  head -c 900 "$parts/damaged-block.qx" >short.qx
+  for file in short.qx absent.qx; do
+    refused inspect "$file" out.qx
+    expect 'QK_ERROR_bad_file' err
+    expect '^Check that the input' err
+  done
+  refused inspect "$parts/damaged-block.qx" out.qx --report no/such/folder.xml
+  expect 'QMR_ERROR_cant_open_file' err
+  refused polish "$parts/damaged-block.qx" out.qx
+  expect '^usage:' err
+}
+
+"$case"
