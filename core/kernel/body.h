@@ -260,7 +260,7 @@ int SewBodiesCollectingProblems(std::span<const Tag> bodies, double tolerance, b
 int SewBodiesWithTokens(std::span<const Tag> bodies, double tolerance, int result_type,
                         int duplicates, std::vector<Tag>& sewn, std::vector<Tag>& unsewn);
 
-// The last tolerance is that of the call. Having none is the kernel's error for one too small.
+// The last tolerance is that of the call. Having none is QK_ERROR_bad_tolerance.
 int SewBodiesWithToleranceList(std::span<const Tag> bodies, std::span<const double> tolerances,
                                bool allow_disjoint, std::vector<Tag>& sewn,
                                std::vector<Tag>& unsewn);
