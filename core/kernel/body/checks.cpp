@@ -5,18 +5,13 @@
 
 #include "core/frame/versioned_options.h"
 #include "core/kernel/body.h"
+#include "core/kernel/check_stages.h"
 #include "core/kernel/conventions.h"
 
 namespace qmr::ToQKApi {
 
 void Face::SetBodyChecksOff(QKBodyCheckOptions& options) {
-  options.geom = QK_check_geom_no;
-  options.continuity = QK_check_continuity_no;
-  options.mesh = QK_check_mesh_no;
-  options.fit = QK_check_fit_no;
-  options.size_box = QK_check_size_box_no;
-  options.self_contact = QK_check_self_contact_no;
-  options.loops = QK_check_loops_no;
+  SwitchOffFaceStages(options);
   options.face_face = QK_check_face_face_no;
   options.shells = QK_check_shells_no;
   options.structure = QK_check_structure_no;
@@ -25,8 +20,6 @@ void Face::SetBodyChecksOff(QKBodyCheckOptions& options) {
 
 namespace Body {
 namespace {
-
-constexpr int kAllFaults = 12345678;
 
 // The detailed states of corruption that are no reason to give a body up.
 constexpr int kShellFaults[] = {QK_check_bad_shell_links,
@@ -89,7 +82,7 @@ int CheckWithOptions(Tag body, const QKBodyCheckOptions& options,
 int Check(Tag body, std::vector<CheckRecord>& faults) {
   QKBodyCheckOptions options = VersionedOptions();
   options.geom = QK_check_geom_lazy;
-  options.max_faults = kAllFaults;
+  options.max_faults = kEveryFault;
   return CheckWithOptions(body, options, faults);
 }
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "core/frame/versioned_options.h"
+#include "core/kernel/check_stages.h"
 #include "core/kernel/conventions.h"
 
 namespace qmr::ToQKApi::Face {
 namespace {
-
-constexpr int kEveryFault = 12345678;
 
 QKFaceCheckOptions EveryStage(bool full) {
   QKFaceCheckOptions options = DefaultCheckOptions();
@@ -19,13 +18,7 @@ QKFaceCheckOptions EveryStage(bool full) {
 
 QKFaceCheckOptions NoStage() {
   QKFaceCheckOptions options = DefaultCheckOptions();
-  options.geom = QK_check_geom_no;
-  options.continuity = QK_check_continuity_no;
-  options.mesh = QK_check_mesh_no;
-  options.fit = QK_check_fit_no;
-  options.size_box = QK_check_size_box_no;
-  options.self_contact = QK_check_self_contact_no;
-  options.loops = QK_check_loops_no;
+  SwitchOffFaceStages(options);
   return options;
 }
 
