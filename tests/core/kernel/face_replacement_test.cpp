@@ -24,7 +24,6 @@ using namespace support;
 using testing::Each;
 using testing::ElementsAre;
 using testing::IsEmpty;
-using testing::Not;
 
 constexpr double kSize = 0.1, kTolerance = 1e-3, kSmoothAngle = 1e-3;
 constexpr QK_LOGICAL_t kWith = QK_LOGICAL_true, kAgainst = QK_LOGICAL_false;
@@ -39,6 +38,14 @@ Tag MakeArch(double low, double high, double rise) {
     return std::vector<QK_VECTOR_t>{{x, low, kSize + z}, {x, high, kSize + z}};
   };
   return MakeSplineSurface({row(low, 0), row((low + high) / 2, 2 * rise), row(high, 0)}, 2);
+}
+
+// Between the ends of such an arch, but crossing itself.
+Tag MakeLoopedSurface() {
+  const auto row = [](double x, double z) {
+    return std::vector<QK_VECTOR_t>{{x, 0, kSize + z}, {x, kSize, kSize + z}};
+  };
+  return MakeSplineSurface({row(0, 0), row(0.3, 0.1), row(-0.2, 0.1), row(0.1, 0)}, 3);
 }
 
 int CountHits() {
@@ -244,16 +251,29 @@ TEST(ReplacementFallbacks, BoundaryCurvesRunWithTheirEdges) {
   EXPECT_EQ(n_of_constant_v, 2);
 }
 
+TEST(ReplacementFallbacks, RefusedCurvesGiveWayToTheSidesOfTheNewSurface) {
+  const Tag sheet = SheetOn(MakeLoopedSurface()), face = FacesOf(sheet).front(),
+            flat = MakeArch(0, kSize, 0);
+  const ScopedOperation operation;
+  const Tags edges = EdgesOf(face), astray(edges.size(), MakeLine({0, 0, 1}, {1, 1, 1}));
+  QKReplaceSurfsOptions options = QK_FACE_replace_surfs_o_default();
+  options.edge_data = {4, edges.data(), astray.data(), nullptr, QK_edge_curves_as_given};
+  const auto replace = [&](bool allow_fallbacks) {
+    return ReplaceSingleSurfChecked(face, flat, {0, 0, 1, 1}, kWith, kTolerance, options, false,
+                                    allow_fallbacks, false, nullptr, 0, false);
+  };
+  EXPECT_EQ(replace(false), kFailed);
+  ASSERT_OK(replace(true));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), kSize * kSize, 1e-9);
+  EXPECT_EQ(options.edge_data.curves, astray.data());
+}
+
 TEST(ReplacementFallbacks, SidesOfTheNewSurfaceAreForFacesThatFillAFaultyOne) {
   const ScopedOperation operation;
   const Tag surf = MakeArch(0, kSize, 0.01),
             sound = FacesOf(SheetOn(MakeArch(0, kSize, 0.01))).front();
-  const auto row = [](double x, double z) {
-    return std::vector<QK_VECTOR_t>{{x, 0, z}, {x, kSize, z}};
-  };
-  const Tag looped = FacesOf(SheetOn(MakeSplineSurface(
-                                 {row(0, 0), row(0.3, 0.1), row(-0.2, 0.1), row(0.1, 0)}, 3)))
-                         .front();
+  const Tag looped = FacesOf(SheetOn(MakeLoopedSurface())).front();
   const auto retries = [&](Tag face, int version, bool& allow_u) {
     Tags blamed = EdgesOf(face);
     bool allow_v;
