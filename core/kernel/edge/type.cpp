@@ -1,5 +1,6 @@
 // What kind of edge it is, and what the kernel's checker makes of it.
 #include "core/frame/versioned_options.h"
+#include "core/kernel/check_stages.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/edge/shared.h"
 #include "core/kernel/topol.h"
@@ -10,7 +11,6 @@ namespace qmr::ToQKApi::Edge {
 namespace {
 
 constexpr double kHalfDegree = 0.008726646259972;
-constexpr int kAllFaults = 12345678;
 
 int HasType(Tag edge, int QK_EDGE_type_t::*aspect, int token, bool& has_type) {
   QK_EDGE_type_t type;
@@ -28,7 +28,7 @@ QKEdgeCheckOptions CheckOptions(int geom_check) {
 
 QKEdgeCheckOptions CheckOptionsForAllFaults(bool full) {
   QKEdgeCheckOptions options = CheckOptions(full ? QK_check_geom_full : QK_check_geom_lazy);
-  options.max_faults = kAllFaults;
+  options.max_faults = kEveryFault;
   return options;
 }
 

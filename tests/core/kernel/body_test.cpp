@@ -12,6 +12,7 @@
 #include "qk/topology.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/sheets.h"
@@ -47,7 +48,8 @@ Tag Joined(Tag body, Tag donor) {
 TEST_F(BodyWrappers, PresetTheirOutputsForNullAndDeadTags) {
   const Tag dead = MakeBlock(1);
   ASSERT_OK(DeleteEntity(dead));
-  for (const auto& [body, code] : {std::pair(kNullTag, QMR_ERROR_unsuitable_entity), std::pair(dead, QK_ERROR_not_an_entity)}) {
+  for (const auto& [body, code] : {std::pair(kNullTag, QMR_ERROR_unsuitable_entity),
+                                   std::pair(dead, QK_ERROR_not_an_entity)}) {
     Tags tags = {1};
     int number = 1;
     bool flag = true;
@@ -116,7 +118,8 @@ TEST_F(BodyWrappers, GroupEntitiesThatMatchThroughOthers) {
   struct MatchAll : Topol::Matcher {
     bool Match(Tag, Tag) override { return true; }
   } matcher;
-  const Tag a = MakeBlock(1), b = MakeBlock(1, {0.7, 0, 0}), c = MakeBlock(1, {1.4, 0, 0}), far = MakeBlock(1, {9, 0, 0});
+  const Tag a = MakeBlock(1), b = MakeBlock(1, {0.7, 0, 0}), c = MakeBlock(1, {1.4, 0, 0}),
+            far = MakeBlock(1, {9, 0, 0});
   Tags singles;
   std::vector<Tags> groups;
   ASSERT_OK(Body::GroupMatchingEntities(Tags{a, far, c, b, a}, &matcher, singles, groups));
@@ -125,7 +128,8 @@ TEST_F(BodyWrappers, GroupEntitiesThatMatchThroughOthers) {
 }
 
 TEST_F(BodyWrappers, SortToolsByHowTheyClash) {
-  const Tags tools = {MakeBlock(1, {9, 9, 9}), MakeBlock(1, {1, 1, 1}), MakeBlock(5, {-1, -1, -1}), MakeBlock(1, {2.5, 1, 1}), MakeBlock(1, {3, 1, 1})};
+  const Tags tools = {MakeBlock(1, {9, 9, 9}), MakeBlock(1, {1, 1, 1}), MakeBlock(5, {-1, -1, -1}),
+                      MakeBlock(1, {2.5, 1, 1}), MakeBlock(1, {3, 1, 1})};
   ToolClashes clashes;
   ASSERT_OK(Body::ClashWithTools(MakeBlock(3), tools, clashes));
   EXPECT_THAT(clashes.in_target, ElementsAre(tools[1]));
@@ -153,7 +157,8 @@ TEST_F(BodyWrappers, MakeAHollowSolidOfNestedSheetsEvenInsideOut) {
 
 TEST_F(BodyWrappers, DeleteTheWholeShellOfAFace) {
   const Tag hollow = MakeHollowBlock();
-  ASSERT_OK(Body::DeleteShellsOfFaces(hollow, {FaceAt(hollow, {1, 1.5, 1.5}), FaceAt(hollow, {2, 1.5, 1.5})}));
+  ASSERT_OK(Body::DeleteShellsOfFaces(
+      hollow, {FaceAt(hollow, {1, 1.5, 1.5}), FaceAt(hollow, {2, 1.5, 1.5})}));
   EXPECT_THAT(FaultsOf(hollow), IsEmpty());
   EXPECT_NEAR(VolumeOf(hollow), 27, 1e-9);
 
@@ -178,7 +183,8 @@ TEST_F(BodyWrappers, NestShellsAsTheyLie) {
 }
 
 TEST_F(BodyWrappers, TransplantTheFacesOfADonor) {
-  const std::function<Tag()> makers[] = {[] { return MakeBlock(1); }, MakeHollowBlock, [] { return MakeGridSheet(2, 2, 1); },
+  const std::function<Tag()> makers[] = {[] { return MakeBlock(1); }, MakeHollowBlock,
+                                         [] { return MakeGridSheet(2, 2, 1); },
                                          [] {
                                            const Tag block = MakeBlock(1);
                                            StripGeometry(FacesOf(block)[0]);
@@ -200,15 +206,28 @@ TEST_F(BodyWrappers, UndoATransplantWhoseRecordsCannotBeApplied) {
   const Tag body = MakeBlock(1), donor = MakeCylinder(1, 2);
   const std::string before = TextOf({body, donor});
   QMR_GroupManager groups(body, QK_CLASS_face);
-  const FeatureGroupRecords records = {FeatureGroupRecord::OneToOne(0, FacesOf(body)[0], QK_CLASS_face, FacesOf(donor)[0])};
+  const FeatureGroupRecords records = {
+      FeatureGroupRecord::OneToOne(0, FacesOf(body)[0], QK_CLASS_face, FacesOf(donor)[0])};
   EXPECT_EQ(Body::TransplantBodyTracked(body, donor, groups, records), 5016);
   EXPECT_EQ(TextOf({body, donor}), before);
+}
+
+TEST_F(BodyWrappers, UndoATransplantThatFailsAtAnyStage) {
+  const Tag body = MakeBlock(1), donor = MakeCylinder(1, 2);
+  const std::string before = TextOf({body, donor});
+  for (const char* call : {"QK_REGION_combine_bodies", "QK_FACE_delete_from_gen_body",
+                           "QK_BODY_make_manifold_bodies"}) {
+    FailCalls(call);
+    EXPECT_EQ(Body::TransplantBody(body, donor), QK_ERROR_failed) << call;
+    EXPECT_EQ(TextOf({body, donor}), before) << call;
+  }
 }
 
 TEST_F(BodyWrappers, UniteEveryToolAndPutTheSessionBack) {
   bool general_before, general_after;
   ASSERT_OK(AskGeneralTopology(general_before));
-  const Tags sheets = {MakeRectangle(1, 1), MakeRectangle(1, 1, {1, 0, 0}), MakeRectangle(1, 1, {2, 0, 0})};
+  const Tags sheets = {MakeRectangle(1, 1), MakeRectangle(1, 1, {1, 0, 0}),
+                       MakeRectangle(1, 1, {2, 0, 0})};
   ASSERT_OK(Body::UniteBodies(sheets));
   EXPECT_NEAR(AreaOf(sheets[0]), 3, 1e-9);
   EXPECT_EQ(BodyTypeOf(sheets[0]), QK_BODY_type_sheet);
@@ -250,23 +269,29 @@ TEST_F(BodyWrappers, LoftThroughProfilesThatEachHaveAStart) {
 TEST_F(BodyWrappers, SewScatteredFacesInPasses) {
   Tags bodies = TakeApart(MakeDrilledBlock(1, 0.2)), unsewn;
   Scatter(bodies, 1e-5);
-  ASSERT_OK(Body::SewBodiesWithToleranceList(bodies, std::vector{1e-6, 1e-4}, true, bodies, unsewn));
+  ASSERT_OK(
+      Body::SewBodiesWithToleranceList(bodies, std::vector{1e-6, 1e-4}, true, bodies, unsewn));
   ASSERT_THAT(bodies, SizeIs(1));
   EXPECT_THAT(unsewn, IsEmpty());
   EXPECT_THAT(FaultsOf(bodies[0]), IsEmpty());
   EXPECT_NEAR(VolumeOf(bodies[0]), 1 - 0.04 * kPi, 1e-3);
 
-  EXPECT_EQ(Body::SewBodiesWithToleranceList(bodies, {}, true, unsewn, unsewn), QK_ERROR_bad_tolerance);
-  EXPECT_EQ(Body::SewBodiesWithTokens({}, 1e-6, QK_sew_type_any, QK_sew_duplicates_ignore, bodies, unsewn), QK_ERROR_too_few_bodies);
+  EXPECT_EQ(Body::SewBodiesWithToleranceList(bodies, {}, true, unsewn, unsewn),
+            QK_ERROR_bad_tolerance);
+  EXPECT_EQ(Body::SewBodiesWithTokens({}, 1e-6, QK_sew_type_any, QK_sew_duplicates_ignore, bodies,
+                                      unsewn),
+            QK_ERROR_too_few_bodies);
   EXPECT_THAT(bodies, IsEmpty());
 }
 
 TEST_F(BodyWrappers, CollectTheProblemsOfSuccessiveSewings) {
-  const Tags fan = {MakeRectangle(1, 1), MakeRectangle(1, 1, {-1, 0, 0}), MakePolygon({{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}})};
+  const Tags fan = {MakeRectangle(1, 1), MakeRectangle(1, 1, {-1, 0, 0}),
+                    MakePolygon({{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}})};
   Tags sewn, unsewn;
   std::vector<SewProblem> problems;
   for (int pass : {1, 2}) {
-    ASSERT_OK(Body::SewBodiesCollectingProblems(fan, 1e-6, true, QK_sew_duplicates_ignore, true, sewn, unsewn, problems));
+    ASSERT_OK(Body::SewBodiesCollectingProblems(fan, 1e-6, true, QK_sew_duplicates_ignore, true,
+                                                sewn, unsewn, problems));
     ASSERT_THAT(problems, SizeIs(pass));
     EXPECT_EQ(problems.back().code, QK_sew_problem_ambiguous);
     EXPECT_THAT(problems.back().entities, SizeIs(3));
