@@ -4,6 +4,7 @@
 #include "qdkernel/edit/imprint/projection.h"
 #include "qdkernel/edit/nesting.h"
 #include "qdkernel/edit/precision/vertex_precision.h"
+#include "qdkernel/edit/replace/local_check.h"
 #include "qdkernel/edit/sew/matching.h"
 #include "qdkernel/edit/sew/sew.h"
 #include "qdkernel/edit/split_edge.h"
@@ -84,7 +85,12 @@ bool AnyClash(std::span<const Face> faces, const std::vector<Face>& others) {
   });
 }
 
+bool HasSoundBoundaries(Body body) {
+  return std::ranges::all_of(body.faces(), [](Face face) { return BoundaryFaults(face).empty(); });
+}
+
 bool UniteSheets(Body target, Body tool, double tolerance) {
+  const bool was_sound = HasSoundBoundaries(target) && HasSoundBoundaries(tool);
   TrimTool(target, tool, tolerance);
   if (!tool.alive()) return true;
   const std::vector<Face> old = target.faces(), added = tool.faces();
@@ -93,7 +99,7 @@ bool UniteSheets(Body target, Body tool, double tolerance) {
   JoinCorners(added, old, tolerance);
   JoinCorners(old, added, tolerance);
   NestShells(target, /*solid=*/false);
-  return !AnyClash(added, old);
+  return (!was_sound || HasSoundBoundaries(target)) && !AnyClash(added, old);
 }
 
 // The region of `body` in which another lies that meets it nowhere.

@@ -1,6 +1,7 @@
 #include "qdkernel/edit/refit/boundary_surface.h"
 
 #include "qdkernel/edit/precision/edge_precision.h"
+#include "qdkernel/edit/precision/vertex_precision.h"
 #include "qdkernel/edit/refit/edge_chain.h"
 #include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/fit/points/analytic_fit.h"
@@ -206,6 +207,13 @@ bool AttachSurfaceAndRefit(Face face, const SurfacePtr& surface, bool sense, dou
       return false;
     if (!CoversItsGap(edge) && !MakeEdgeTolerant(edge, edge.precision() + ceiling)) return false;
     if (!GrowVerticesOf(edge, ceiling)) return false;
+  }
+  for (const Vertex vertex : face.vertices()) {
+    if (!vertex.point()) continue;
+    const double gap = Nearest(*surface, vertex.position()).distance;
+    if (gap <= ReachOf(vertex.precision())) continue;
+    if (gap > vertex.precision() + ceiling || !SetVertexPrecision(vertex, PrecisionCovering(gap)))
+      return false;
   }
   attempt.Keep();
   return true;

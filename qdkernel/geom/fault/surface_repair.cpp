@@ -171,7 +171,7 @@ BSurfaceData Reparameterised(const Surface& surface, const BSurfaceData& guide_d
     directions[d] = {ProbeParameters(guide, d, guide.uv_box(), kProbesPerPiece), 3,
                      guide.range(d).periodic};
   }
-  const auto foot = [&](Vec2 uv) { return Nearest(surface, guide.Position(uv)).position; };
+  const auto foot = [&](Vec2 uv) { return NearestFrom(surface, guide.Position(uv), uv).position; };
   return FitFunction(foot, directions, tolerance).data;
 }
 
