@@ -81,6 +81,43 @@ std::optional<SpCurveFit> SmoothTrace(Fin fin, const Course& source, bool sense,
   return fit;
 }
 
+// The nearest points of a curve that just misses a sharp tip swing wildly round it. This is how far
+// each end, in the order of the parameter, must be drawn to end in a tip that it is that close to.
+std::array<Vec3, 2> PullsOfTips(const Surface& surface, const Course& source) {
+  constexpr double kNearInGaps = 4;
+  std::array<Vec3, 2> pulls{};
+  for (const Pole& pole : surface.poles()) {
+    if (!pole.sharp) continue;
+    double gap = 0;
+    for (const double fraction : {0.0, 0.5, 1.0}) {
+      gap = std::max(gap, Nearest(surface, source.Position(fraction)).distance);
+    }
+    for (const int end : {0, 1}) {
+      const Vec3 pull = pole.position - source.curve->Position(source.interval.At(end));
+      if (Norm(pull) > kLinearResolution && Norm(pull) <= kNearInGaps * gap) pulls[end] = pull;
+    }
+  }
+  return pulls;
+}
+
+std::optional<SpCurveFit> TraceIntoTips(Fin fin, const Course& source, bool sense, double tolerance,
+                                        Continuity level) {
+  const std::array<Vec3, 2> pulls = PullsOfTips(fin.face().surface().value(), source);
+  const double longest = std::max(Norm(pulls[0]), Norm(pulls[1]));
+  if (longest == 0 || fin.edge().is_ring())
+    return SmoothTrace(fin, source, sense, tolerance, level);
+
+  const Interval part = source.interval;
+  const auto drawn = [&](double t) {
+    return source.curve->Position(t) + Lerp(pulls[0], pulls[1], (t - part.low) / part.length());
+  };
+  const CurveFit bent = FitFunction(drawn, ProbeParameters(*source.curve, part, 1), {tolerance});
+  const auto curve = std::make_shared<BCurve>(bent.data);
+  std::optional<SpCurveFit> fit = SmoothTrace(fin, {{}, curve, part}, sense, tolerance, level);
+  if (fit) fit->deviation += longest + bent.deviation;
+  return fit;
+}
+
 std::optional<double> GivePolyline(Fin fin, const Course& source, bool sense, double tolerance) {
   std::vector<Vec3> points;
   double deviation = 0;
@@ -141,7 +178,7 @@ std::optional<double> GiveFinCurve(Fin fin, const Course& source, double toleran
   const bool sense = (source.sense != source.backwards) == fin.positive();
   if (IsMesh(surface.value())) return GivePolyline(fin, source, sense, tolerance);
 
-  const std::optional<SpCurveFit> fit = SmoothTrace(fin, source, sense, tolerance, level);
+  const std::optional<SpCurveFit> fit = TraceIntoTips(fin, source, sense, tolerance, level);
   if (!fit) return std::nullopt;
   AttachCurveOver(fin, CurveEntity::Create(fit->curve), sense, fit->curve->interval());
   return fit->deviation;

@@ -2,6 +2,7 @@
 
 #include "qdkernel/geom/fault/faults.h"
 #include "qdkernel/geom/fit/surface_fit.h"
+#include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/surfaces/bsurface.h"
 #include "qdkernel/geom/surfaces/parallel_surface.h"
 #include "qdkernel/query/domain/face_domain.h"
@@ -17,7 +18,12 @@ SurfacePtr SoundParallel(const Surface& surface, double distance) {
   const SurfacePtr parallel = ParallelSurface(Share(surface), distance);
   if (!parallel || FaultsOf(*parallel, Scrutiny::kData).empty()) return parallel;
   const double tolerance = kFitShareOfDistance * std::abs(distance);
-  SurfaceFit fit = FitSmoothSurface(*parallel, parallel->uv_box(), tolerance);
+  const auto direction = [&](int d) {
+    return FitDirection{.probes = ProbeParameters(surface, d, surface.uv_box(), 1),
+                        .periodic = surface.range(d).periodic};
+  };
+  SurfaceFit fit = FitFunction([&](Vec2 uv) { return parallel->Position(uv); },
+                               {direction(kU), direction(kV)}, tolerance);
   return fit.deviation <= tolerance ? std::make_shared<BSurface>(std::move(fit.data)) : nullptr;
 }
 

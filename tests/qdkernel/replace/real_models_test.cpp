@@ -105,6 +105,15 @@ TEST_P(SplineSolid, TakesSlightlyWrongSurfacesAllAtOnce) {
   EXPECT_NEAR(VolumeOf(body_), volume_, 2e-7 * AreaOf(body_));
 }
 
+// The edges of such a face then just miss its tip, and overrun the ends of its surface.
+TEST_P(SplineSolid, TakesShiftedSurfacesOnFacesWithTips) {
+  for (const Tag face : faces_) {
+    if (std::ranges::none_of(SurfaceUnder(face)->poles(), &Pole::sharp)) continue;
+    ASSERT_TRUE(Replace(face, Shifted(SurfaceUnder(face), {6e-8, -5e-8, 7e-8})).ok()) << face;
+    ExpectNoNewFaults(face);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Solid, testing::ValuesIn(ModelsIn("solids")));
 INSTANTIATE_TEST_SUITE_P(Models, SplineSolid, testing::ValuesIn(ModelsIn("splines")));
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Solid);
