@@ -1,0 +1,186 @@
+#include <gmock/gmock.h>
+
+#include "core/solver/relations/surface_relation.h"
+#include "qdkernel.h"
+
+namespace qmr {
+namespace {
+
+constexpr double kTolerance = 1e-4;
+constexpr Vector3 kX{1, 0, 0}, kY{0, 1, 0}, kZ{0, 0, 1};
+
+template <class Form, class... Sizes>
+Tag Make(QK_ERROR_code_t (*create)(const Form*, Tag*), const Vector3& at, const Vector3& axis,
+         Sizes... sizes) {
+  const Form form{{at, VectorUnit(axis), VectorPerpendicular(axis)}, sizes...};
+  Tag surface = kNullTag;
+  EXPECT_EQ(create(&form, &surface), 0);
+  return surface;
+}
+Tag Plane(const Vector3& at, const Vector3& normal) { return Make(QK_PLANE_create, at, normal); }
+Tag Cyl(const Vector3& at, const Vector3& axis, double r) {
+  return Make(QK_CYL_create, at, axis, r);
+}
+Tag Cone(const Vector3& apex, const Vector3& axis, double angle) {
+  return Make(QK_CONE_create, apex, axis, 0.0, angle);
+}
+Tag Sphere(const Vector3& at, double r) { return Make(QK_SPHERE_create, at, kZ, r); }
+Tag Torus(const Vector3& at, const Vector3& axis, double major, double minor) {
+  return Make(QK_TORUS_create, at, axis, major, minor);
+}
+
+Tag Image(const SurfaceFrame& frame, Tag surface) {
+  Tag image = kNullTag;
+  EXPECT_TRUE(CreateAnalyticSurface(frame, surface, image));
+  return image;
+}
+
+enum Nudge { kShift = 1, kTilt = 2, kScale = 4 };
+
+struct Arrangement {
+  const char* name;
+  Tag base;
+  std::vector<Tag> others;
+  int nudges;  // those that the relation undoes
+};
+
+// In each, the base surface is exactly related to the others.
+std::vector<Arrangement> Arrangements() {
+  const double root2 = std::sqrt(2.0), root3 = std::sqrt(3.0), quarter = kPi / 4;
+  const Tag floor = Plane({}, kZ), wall = Plane({}, kX);
+  const Tag post = Cyl({}, kZ, 2), ring = Torus({}, kZ, 3, 1), funnel = Cone({}, kZ, quarter);
+  const Tag pipe_x = Cyl({}, kX, 1), pipe_y = Cyl({}, kY, 1);
+  return {
+      {"coplanar", Plane({}, -kZ), {floor}, kShift | kTilt},
+      {"plane on cylinder", Plane({2, 0, 0}, kX), {post}, kShift | kTilt},
+      {"cylinder on plane", Cyl({0, 0, 1}, kX, 1), {floor}, kShift | kTilt},
+      {"plane on cone", Plane({}, {1, 0, -1}), {funnel}, kShift | kTilt},
+      {"plane on torus", Plane({0, 0, 1}, kZ), {ring}, kShift | kTilt},
+      {"cylinders side by side", Cyl({4, 0, 0}, kZ, 2), {post}, kShift | kScale},
+      {"cylinder in torus", Cyl({}, kZ, 2), {ring}, kShift | kTilt | kScale},
+      {"pipe into elbow", Cyl({3, 0, 0}, kY, 1), {ring}, kShift | kScale},
+      {"cone on cylinder's axis", Cone({}, kZ, 0.5), {post}, kShift},
+      {"torus in cone", Torus({0, 0, 3 + root2}, kZ, 3, 1), {funnel}, kShift | kTilt},
+      {"ball in cylinder", Sphere({}, 2), {post}, kShift | kScale},
+      {"ball in cone", Sphere({0, 0, root2}, 1), {funnel}, kShift},
+      {"ball in elbow", Sphere({3, 0, 0}, 1), {ring}, kShift | kScale},
+      {"stacked tori", Torus({0, 0, root3}, kZ, 4, 1), {ring}, kShift},
+      {"fillet", Cyl({1, 0, 1}, kY, 1), {floor, wall}, kShift | kTilt},
+      {"cone in a corner", Cone({}, {1, root2, 1}, kPi / 6), {floor, wall}, kShift | kTilt},
+      {"torus round a corner", Torus({}, kY, 3, 1), {floor, wall}, kShift | kTilt},
+      {"bundle", Cyl({2, 2 * root3, 0}, kZ, 2), {post, Cyl({4, 0, 0}, kZ, 2)}, kShift | kTilt},
+      {"roller", Cyl({0, 2, 1}, kX, 1), {floor, Cyl({0, 0, 1}, kX, 1)}, kShift | kTilt},
+      {"plane over two rollers",
+       Plane({2, 0, 0}, kX),
+       {post, Cyl({1, 5, 0}, kZ, 1)},
+       kShift | kTilt},
+      {"ball joint", Sphere({}, 1), {pipe_x, pipe_y}, kShift | kScale},
+      {"ball between pipe and elbow", Sphere({3, 0, 0}, 1), {pipe_x, ring}, kShift},
+      {"ball between elbows", Sphere({3, 0, 0}, 1), {ring, Torus({6, 0, 0}, kZ, 3, 1)}, kShift},
+      {"elbow", Torus({3, 3, 0}, kZ, 3, 1), {pipe_x, pipe_y}, kShift},
+      {"elbow round a post", Torus({}, kZ, 3, 1), {post, Cyl({3, 0, 0}, kY, 1)}, kShift},
+      {"blend of post and floor", Torus({0, 0, 1}, kZ, 3, 1), {post, floor}, kShift | kTilt},
+      {"blend of cone and plane",
+       Torus({0, 0, 3}, kZ, 3 + root2, 1),
+       {funnel, Plane({0, 0, 4}, kZ)},
+       kShift | kTilt},
+      {"elbow through two balls",
+       Torus({}, kZ, 3, 1),
+       {Sphere({3, 0, 0}, 1), Sphere({0, 3, 0}, 1)},
+       kShift},
+      {"three rings",
+       Torus({3, 3 * root3, 0}, kZ, 3, 1),
+       {ring, Torus({6, 0, 0}, kZ, 3, 1)},
+       kShift},
+      {"s-bend", Torus({0, 3, 0}, kZ, 3, 1), {pipe_x, Torus({0, 9, 0}, kZ, 3, 1)}, kShift},
+      {"elbow on a floor",
+       Torus({3, 3, 0}, kZ, 3, 1),
+       {pipe_x, Plane({0, 0, -1}, kZ), pipe_y},
+       kShift},
+      {"pipe between elbows",
+       Cyl({0, 3, 0}, kX, 1),
+       {Plane({0, 0, -1}, kZ), ring, Torus({9, 0, 0}, kZ, 3, 1)},
+       kShift},
+  };
+}
+
+SurfaceFrame FrameOf(Nudge nudge, double amount) {
+  if (nudge == kShift) return SurfaceFrame::Translation(Vector3{0.5, 0.6, 0.3} * amount);
+  if (nudge == kTilt) return SurfaceFrame::Rotation({}, VectorUnit({0.5, 0.6, 0.3}), amount / 10);
+  return SurfaceFrame::Scaling(1 + amount / 10, {});
+}
+
+RelationCode Relate(Tag base, const std::vector<Tag>& others, SurfaceFrame& frame,
+                    int version = 0) {
+  return DispatchSurfacePairRelation({base, others, version}, frame);
+}
+
+TEST(SurfaceRelations, BringANudgedSurfaceBackOntoItsRelation) {
+  SetSolverTolerances(kTolerance, 0);
+  for (const auto& [name, base, others, nudges] : Arrangements()) {
+    SCOPED_TRACE(name);
+    SurfaceFrame frame;
+    EXPECT_EQ(Relate(base, others, frame), RelationCode::kExact);
+    for (const Nudge nudge : {kShift, kTilt, kScale}) {
+      if (!(nudges & nudge)) continue;
+      SCOPED_TRACE(nudge);
+      const Tag nudged = Image(FrameOf(nudge, kTolerance / 2), base);
+      EXPECT_EQ(Relate(nudged, others, frame), RelationCode::kCorrected);
+      const Tag corrected = Image(frame, nudged);
+      EXPECT_EQ(Relate(corrected, others, frame), RelationCode::kExact);
+    }
+    EXPECT_NE(Relate(Image(FrameOf(kShift, 0.1), base), others, frame), RelationCode::kCorrected);
+  }
+}
+
+TEST(SurfaceRelations, EveryReleasePlacesAFilletAnElbowAndABundle) {
+  SetSolverTolerances(kTolerance, 0);
+  for (const auto& [name, base, others, nudges] : Arrangements()) {
+    if (!testing::Value(name, testing::AnyOf(testing::StrEq("fillet"), testing::StrEq("elbow"),
+                                             testing::StrEq("bundle"), testing::StrEq("roller")))) {
+      continue;
+    }
+    const Vector3 home = AnalyticSurface::Ask(base)->location;
+    for (const int version : {150000, 150100, 160000, 0}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(version));
+      const Vector3 axis = AnalyticSurface::Ask(base)->axis;
+      const Vector3 across = VectorUnit(VectorCross(axis, {1, 2, 3})) * (kTolerance / 4);
+      const Tag nudged = Image(SurfaceFrame::Translation(across), base);
+      SurfaceFrame frame;
+      EXPECT_EQ(Relate(nudged, others, frame, version), RelationCode::kCorrected);
+      EXPECT_LT(VectorDistance(frame.TransformPoint(home + across), home), 1e-8);
+    }
+  }
+}
+
+TEST(SurfaceRelations, TheTwoDispatchesDiffer) {
+  SetSolverTolerances(kTolerance, 0);
+  const Tag five = Cyl({}, kZ, 5), six = Cyl({11, 0, 0}, kZ, 6), floor = Plane({}, kZ);
+  SurfaceFrame frame;
+  EXPECT_EQ(Relate(five, {six}, frame), RelationCode::kViolated);
+  EXPECT_EQ(DispatchSurfaceRelationByPriority({five, {six}, 0}, frame), RelationCode::kExact);
+  EXPECT_EQ(Relate(Sphere({}, 1), {floor}, frame), RelationCode::kUndefined);
+  EXPECT_EQ(Relate(floor, {floor, floor, floor, five}, frame), RelationCode::kExact);
+  EXPECT_EQ(Relate(floor, {floor, floor, floor, five}, frame, 150000), RelationCode::kViolated);
+  EXPECT_EQ(Relate(floor, {kNullTag}, frame), RelationCode::kViolated);
+
+  frame = SurfaceFrame::Translation(kX);
+  const Tag roller = Cyl({0, 0, 1 + kTolerance / 2}, kX, 1);
+  EXPECT_EQ(DispatchSurfaceRelationByPriority({roller, {floor}, 0}, frame),
+            RelationCode::kCorrected);
+  EXPECT_LT(VectorDistance(frame.translation(), {1, 0, -kTolerance / 2}), 1e-12);
+}
+
+TEST(SurfaceFrame, ComposesAndInverts) {
+  const SurfaceFrame turn = SurfaceFrame::Rotation(kX, kZ, kHalfPi),
+                     grow = SurfaceFrame::Scaling(2, {1, 1, 1});
+  const SurfaceFrame both = ComposeFrames(grow, turn);
+  EXPECT_LT(VectorDistance(both.TransformPoint({2, 0, 0}), {1, 1, -1}), 1e-14);
+  EXPECT_LT(VectorDistance(both.Inverse().TransformPoint({1, 1, -1}), {2, 0, 0}), 1e-14);
+  const Tag sphere = Sphere({2, 0, 0}, 1);
+  ASSERT_TRUE(both.ApplyToEntity(sphere));
+  EXPECT_LT(VectorDistance(AnalyticSurface::Ask(sphere)->location, {1, 1, -1}), 1e-14);
+}
+
+}  // namespace
+}  // namespace qmr
