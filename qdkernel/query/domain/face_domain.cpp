@@ -127,6 +127,15 @@ const UvLoop* FaceDomain::outer_loop() const {
 }
 
 bool FaceDomain::Contains(Vec2 uv) const {
+  if (Encloses(uv)) return true;
+  // Rounding can put a place on the cut of a face that wraps outside both sides of that cut.
+  constexpr Vec2 kOffTheCut{1e-13, 0.618e-13};  // in periods, and along no line of symmetry
+  const Vec2 step{wraps_[kU] ? kOffTheCut.u * chart_.periods().u : 0,
+                  wraps_[kV] ? kOffTheCut.v * chart_.periods().v : 0};
+  return step != Vec2{} && Encloses(uv + step);
+}
+
+bool FaceDomain::Encloses(Vec2 uv) const {
   constexpr double kPoleInset = 1e-9;
   std::array<Interval, 2> images{};
   for (const int direction : {kU, kV}) {

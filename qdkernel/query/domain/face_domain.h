@@ -59,6 +59,7 @@ class FaceDomain {
 
  private:
   std::vector<Interval> StretchesAt(int direction, double value) const;
+  bool Encloses(Vec2 uv) const;
   int WindingAt(Vec2 uv, const Vec3& position) const;
 
   Chart chart_;

@@ -43,6 +43,11 @@ bool SwervesOnChart(const Surface& surface, const UvArc& arc) {
   return !surface.poles().empty() && box.u.length() > kLevel && box.v.length() > kLevel;
 }
 
+// A loop of two edges would close up if each were a single chord.
+bool BoundsALens(Edge edge) {
+  return std::ranges::any_of(edge.fins(), [](Fin fin) { return fin.next() != fin && fin.next().next() == fin; });
+}
+
 }  // namespace
 
 Faceter::Faceter(std::span<const Face> faces, const FacetLimits& limits)
@@ -109,6 +114,7 @@ std::vector<double> Faceter::FixedParameters(Edge edge, const Course& course) co
       }
     }
   }
+  if (course.curve->kind() != QK_CLASS_line && BoundsALens(edge)) wanted.push_back(course.interval.mid());
   std::ranges::sort(wanted);
   const double least = kLeastStep * course.interval.length();
   std::vector<double> fixed{course.interval.low};

@@ -123,6 +123,15 @@ TEST_F(FidelityCheck, FailsWhereThereIsNothingToMeasure) {
   EXPECT_TRUE(count == 0 && !results);
 }
 
+// Parameters would excuse a point that lies on the surface beside its face.
+void ForgetParameters(Tag body) {
+  for (const Tags& topols : {FacesOf(body), EdgesOf(body)}) {
+    for (const Tag topol : topols) {
+      EXPECT_OK(QK_ATTRIB_set_named_doubles(qmr::AskFidelityAttributes(topol).front(), "test_parameters", 0, nullptr));
+    }
+  }
+}
+
 // Moves the face's surface along its normal somewhere in the face.
 void MoveSurface(Tag face, double distance) {
   Tag surf, transform, moved;
@@ -140,13 +149,13 @@ void MoveSurface(Tag face, double distance) {
 }
 
 TEST(FidelityOfRealModels, HoldsUntilASurfaceIsMoved) {
-  GenerateOptions options = QMR_TOPOL_generate_fidelity_info_o_default();
-  options.quantity_upper_bound = 20;
   for (const std::string& model : ModelsIn("solids")) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveBodies(model).front();
-    GenerateOnAll(body, options);
+    GenerateOnAll(body);
     EXPECT_THAT(Check(body, {.report_missing = true}), SizeIs(0));
+    ForgetParameters(body);
+    EXPECT_THAT(Check(body), SizeIs(0));
 
     const Tag face = std::ranges::max(FacesOf(body), {}, AreaOf);
     MoveSurface(face, 10 * QMR_BODY_check_fidelity_o_default().tolerance);

@@ -40,8 +40,8 @@ inline void Attach(Tag topol, int id, const Points& points) {
 }
 
 // Each entity's id is its tag.
-inline void GenerateOnAll(
-    Tag body, const GenerateOptions& options = QMR_TOPOL_generate_fidelity_info_o_default()) {
+inline void GenerateOnAll(Tag body) {
+  const GenerateOptions options = QMR_TOPOL_generate_fidelity_info_o_default();
   for (const Tags& topols : {FacesOf(body), EdgesOf(body), VerticesOf(body)}) {
     for (const Tag topol : topols)
       EXPECT_OK(QMR_TOPOL_generate_fidelity_info(topol, topol, &options));
