@@ -8,6 +8,10 @@
 
 namespace qmr {
 
+// The curve of the edge or else of its first fin, null when neither has one, and whether it runs
+// with the edge. Returns a kernel code.
+int AskEdgeCurveAndSense(Tag edge, Tag& curve, bool& same_sense);
+
 // Appends the edge's curve or, without one, those of its fins; then, if asked, a nominal curve that
 // is another. Returns a kernel code.
 int CollectEdgeCurvesWithIntervals(Tag edge, bool include_nominal, std::vector<Tag>& curves,
@@ -20,6 +24,9 @@ bool CollectFinCurvesWithIntervals(Tag edge, std::vector<Tag>& fins, std::vector
 
 // Appends, once each, the other edges at its vertices. Returns a kernel code.
 int CollectNeighbourEdges(Tag edge, std::vector<Tag>& edges);
+
+// False unless the edge has two vertices that are not the same.
+bool AskDistinctVertices(Tag edge, Tag& start, Tag& end);
 
 // The fins of the edge; of two, the positive one first. Returns a kernel code.
 int AskFinsPositiveFirst(Tag edge, std::vector<Tag>& fins);

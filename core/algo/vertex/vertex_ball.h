@@ -9,6 +9,12 @@
 
 namespace qmr {
 
+// The radius that holds the points; 0 for none.
+double FarthestDistance(const Vector3& centre, std::span<const Vector3> points);
+
+// Of one point or more.
+Vector3 MeanOfPoints(std::span<const Vector3> points);
+
 // A ball that holds the points, though not the smallest: its centre is their mean, weighted towards
 // those that lie far out. Points that coincide get the linear resolution. False, with zeros, for
 // none.

@@ -34,6 +34,4 @@ int OptimiseVertex(Tag vertex, double tolerance);
 // precision that the kernel reports.
 int RunVertexOptimiser(Tag vertex, double tolerance, double& achieved);
 
-// ShrinkVertexPrecision is in core/algo/edge/shrink_precision.h.
-
 }  // namespace qmr

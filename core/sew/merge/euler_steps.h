@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/math/tag.h"
+#include "core/sew/merge/change_lists.h"
 #include "core/sew/merge/merge_codes.h"
 
 namespace qmr {
@@ -14,8 +15,8 @@ int CollapseEdgeToMidpoint(Tag edge);
 // A new edge without a curve between two vertices, each named with an edge that ends there. Within
 // one loop it splits the face, and the new one is recorded; between two loops it joins them, and
 // the edges may be null.
-int MakeEdgeFaceBetween(Tag vertex_1, Tag edge_1, Tag vertex_2, Tag edge_2, Tag loop,
-                        Tag& new_edge);
+int MakeEdgeFaceBetween(Tag vertex_1, Tag edge_1, Tag vertex_2, Tag edge_2, Tag loop, Tag& new_edge,
+                        MergeChangeLists& changes);
 int JoinLoopsByEdge(Tag vertex_1, Tag edge_1, Tag loop_1, Tag vertex_2, Tag edge_2, Tag loop_2,
                     Tag& new_edge);
 
@@ -25,6 +26,6 @@ int BridgeOtherLoops(Tag face, Tag edge_1, Tag edge_2, std::vector<Tag>& bridges
                      std::vector<Tag>& temporary_vertices);
 
 // Makes two edges of a face that share no vertex into the whole boundary of a face.
-int ConnectEdgeEnds(Tag face, Tag edge_1, Tag edge_2);
+int ConnectEdgeEnds(Tag face, Tag edge_1, Tag edge_2, MergeChangeLists& changes);
 
 }  // namespace qmr

@@ -18,4 +18,6 @@ inline constexpr int kMergeWithinOneFace = 11;
 inline constexpr int kMergeAmbiguousFin = 12;  // A loop does not pass the vertex exactly once.
 inline constexpr int kMergeKernelFailure = 999;
 
+constexpr int AsMergeCode(int kernel_code) { return kernel_code ? kMergeKernelFailure : kMerged; }
+
 }  // namespace qmr
