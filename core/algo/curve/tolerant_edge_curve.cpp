@@ -41,7 +41,7 @@ void ExtendToVertices(Tag curve, const Vector3 vertices[2]) {
   ScopedMark mark;
   mark.KeepIf(
       ExtendBCurve(curve, at_start, at_end, /*smooth=*/false, QK_BCURVE_extend_by_distance) == 0 &&
-      PassesGeometryCheck(curve));
+      GeomPassesCheck(curve));
 }
 
 bool StopsShort(const Vector3 ends[2], const Vector3 tangents[2], const Vector3& start,

@@ -96,7 +96,11 @@ int FindEdgeIntervalOnCurve(Tag edge, Tag curve, Interval& range) {
   bool periodic;
   if (int code = Curve::AskParamPeriodic(curve, whole, periodic)) return code;
   if (int code = ParamsOfVertices(curve, start, end, ends)) return code;
-  if (!periodic) {
+
+  // On a curve that merely closes there are two ways round only if a vertex lies where it does.
+  Interval against(ends.high, ends.low);
+  for (Interval* way : {&ends, &against}) Curve::SettleEndsAtClosure(curve, *way);
+  if (!periodic && Ascending(ends) == Ascending(against)) {
     range = Ascending(ends);
     return QK_ERROR_none;
   }
@@ -117,6 +121,7 @@ int FinIntervalOnCurve(Tag fin, Tag curve, Interval& range) {
   if (start == end) return ClosedInterval(curve, start, range);
 
   if (int code = ParamsOfVertices(curve, start, end, range)) return code;
+  Curve::SettleEndsAtClosure(curve, range);
   if (range.high > range.low) return QK_ERROR_none;
   const double period = PeriodOfFinCurve(fin);
   range = period > 0 ? Interval(range.low, range.high + period) : Ascending(range);
@@ -138,6 +143,7 @@ bool FinCurveIntervalFromVertices(Tag fin, Tag curve, Interval& range) {
   // An end that cannot be placed stays at 0.
   ParamOfVertex(curve, start, range.low);
   ParamOfVertex(curve, end, range.high);
+  Curve::SettleEndsAtClosure(curve, range);
   if (start == end && IsAtCurveEnd(start, range.low, whole)) range = whole;
   if (periodic && range.high <= range.low) range.high += whole.Length();
   return periodic || range.low < range.high;
@@ -160,11 +166,14 @@ int CurveIntervalBetweenPositions(Tag curve, const Vector3& from, const Vector3&
   if (int code = GeomRangeToPoint(from, curve, start, distance)) return code;
 
   const bool apart = !PointsCoincide(from, to);
-  double end = start;
-  if (int code = apart ? ParamOfPosition(curve, to, end) : 0) return code;
-  const bool ascends = end - start > kShortestInterval;
+  Interval ends(start, start);
+  if (apart) {
+    if (int code = ParamOfPosition(curve, to, ends.high)) return code;
+    Curve::SettleEndsAtClosure(curve, ends);
+  }
+  const bool ascends = ends.Length() > kShortestInterval;
   if (ascends || periodic) {
-    range = {start, ascends ? end : end + whole.Length()};
+    range = {ends.low, ascends ? ends.high : ends.high + whole.Length()};
     return QK_ERROR_none;
   }
 
@@ -216,6 +225,7 @@ bool EdgeCurveIntervalFromVertices(Tag edge, Tag& curve, Interval& range, bool& 
   if (Geom::ParameterisePoints(curve, ends, parameters) != 0) return false;
   range = {parameters[0].u, parameters[1].u};
   if (!same_sense) std::swap(range.low, range.high);
+  Curve::SettleEndsAtClosure(curve, range);
   if (range.low - range.high < kLinearResolution) return true;
   range = periodic ? Interval(range.low, range.high + whole.Length()) : Ascending(range);
   return true;

@@ -11,7 +11,6 @@
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/forms.h"
-#include "core/kernel/general.h"
 #include "core/kernel/geom.h"
 #include "core/kernel/values.h"
 #include "core/kernel/vertex.h"
@@ -83,10 +82,9 @@ class ChainWalk {
         CreatePoint(far_end, point) != 0)
       return false;
     if (!ImprintPointOnEdge(edge, point, /*retry=*/true, /*check_ends=*/false, tolerance_, vertex_,
-                            new_edge_)) {
-      DeleteEntity(point);
+                            new_edge_))
       vertex_ = new_edge_ = kNullTag;
-    }
+    Geom::DeleteIfOrphan(point);
     return true;
   }
 
@@ -111,10 +109,20 @@ int AttachAlongEdge(Tag edge, Tag old_curve, ChainWalk walk, const auto& attach)
   return attached;
 }
 
-bool AttachBetweenVertices(Tag fin, Tag curve) {
+bool AttachBetweenVertices(Tag fin, Tag curve, bool forward) {
+  const CurveToAttach next(curve, !forward);
   Interval range;
-  FinCurveIntervalFromVertices(fin, curve, range);
-  return AttachFinCurveUnchecked(fin, curve, range) == 0;
+  return FinCurveIntervalFromVertices(fin, next.tag(), range) &&
+         AttachFinCurveUnchecked(fin, next.tag(), range) == 0;
+}
+
+// A lone curve may run either way. One that is closed gives no sign of which, and runs with the
+// fin.
+bool AttachLoneCurve(Tag fin, Tag curve) {
+  Interval range;
+  if (FinCurveIntervalFromVertices(fin, curve, range))
+    return AttachFinCurveUnchecked(fin, curve, range) == 0;
+  return AttachBetweenVertices(fin, curve, /*forward=*/false);
 }
 
 }  // namespace
@@ -144,8 +152,9 @@ int AttachNominalCurveChainToEdge(Tag edge, std::vector<Tag> curves, double tole
 }
 
 int AttachCurveChainToFin(Tag fin, std::vector<Tag> curves, double tolerance) {
-  if (curves.size() <= 1) return !curves.empty() && AttachBetweenVertices(fin, curves.front());
-  ChainWalk walk(std::move(curves), QKOrThrow::Fin::AskSense(fin), tolerance);
+  if (curves.size() <= 1) return !curves.empty() && AttachLoneCurve(fin, curves.front());
+  const bool forward = QKOrThrow::Fin::AskSense(fin);
+  ChainWalk walk(std::move(curves), forward, tolerance);
   Tag edge, start, old;
   if (Fin::AskEdge(fin, edge) != 0 || Fin::AskEndVertex(fin, /*at_end=*/false, start) != 0)
     return 0;
@@ -158,7 +167,7 @@ int AttachCurveChainToFin(Tag fin, std::vector<Tag> curves, double tolerance) {
     bool positive;
     if (walk.new_edge() != kNullTag && Fin::IsPositive(fin, positive) == 0 && !positive)
       Fin::AskPreviousInLoop(fin, fin);
-    if (!AttachBetweenVertices(fin, walk.curve())) break;
+    if (!AttachBetweenVertices(fin, walk.curve(), forward)) break;
     ++attached;
     if (Fin::AskNextInLoop(fin, fin) != 0 || Fin::AskEdge(fin, edge) != 0) break;
   }

@@ -10,7 +10,8 @@
 
 namespace qmr {
 
-// The curves run as the one that they replace does.
+// The curves run as the one that they replace does. Where that is against the edge or the fin, the
+// first two attach reversed copies.
 int AttachCurveChainToEdge(Tag edge, std::vector<Tag> curves, double tolerance);
 int AttachCurveChainToFin(Tag fin, std::vector<Tag> curves, double tolerance);
 int AttachNominalCurveChainToEdge(Tag edge, std::vector<Tag> curves, double tolerance);

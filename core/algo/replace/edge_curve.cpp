@@ -82,7 +82,7 @@ bool OptimiseEdgesAlong(Tag nominal, double tolerance) {
 bool ReplaceEdgeCurve(Tag edge, Tag curve, double tolerance, const EdgeCurveChoices& choices) {
   Tag old;
   bool old_sense;
-  if (!PassesGeometryCheck(curve) || Edge::AskOrientedCurve(edge, old, old_sense) != 0 ||
+  if (!GeomPassesCheck(curve) || Edge::AskOrientedCurve(edge, old, old_sense) != 0 ||
       old == kNullTag)
     return false;
   const CurveToAttach next(curve, choices.reverse_to_edge_sense && !old_sense);

@@ -95,7 +95,7 @@ bool MakeAndAttachFinSPCurve(Tag fin, Tag curve, const Interval& range, bool sam
   Interval whole;
   if (Fin::AskEdge(fin, edge) != 0 || Fin::AskSurf(fin, surf) != 0 ||
       Curve::MakeSingleSpcurve(curve, range, surf, same_sense, tolerance, spcurve.out()) != 0 ||
-      (!force && !PassesGeometryCheck(spcurve.tag())) ||
+      (!force && !GeomPassesCheck(spcurve.tag())) ||
       Curve::AskInterval(spcurve.tag(), whole) != 0 ||
       (BehaviourFrom(26, 0) && Strays(curve, range, spcurve.tag(), tolerance)) ||
       AttachFinCurveUnchecked(fin, spcurve.tag(), whole) != 0)
@@ -147,8 +147,7 @@ bool AttachEdgeNominalCurveFromCurve(Tag edge, Tag curve, const Interval& range,
                                      double /*tolerance*/, bool force) {
   GeomTagGuard nominal;
   if (Curve::MakeCurveOverInterval(curve, range, nominal.out()) != 0 || !nominal ||
-      (!force && !PassesGeometryCheck(nominal.tag())) ||
-      (!same_sense && !ReverseHeldCurve(nominal)))
+      (!force && !GeomPassesCheck(nominal.tag())) || (!same_sense && !ReverseHeldCurve(nominal)))
     return false;
   const Tag edges[] = {edge}, curves[] = {nominal.tag()};
   return AttachEdgeNominalCurves(edges, curves) == 0;

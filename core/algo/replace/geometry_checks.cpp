@@ -5,7 +5,7 @@
 
 namespace qmr {
 
-bool PassesGeometryCheck(Tag geom) {
+bool GeomPassesCheck(Tag geom) {
   constexpr int kMaxFaults = 20;
   int faults;
   return ToQKApi::Geom::CountCheckFaults(geom, faults, kMaxFaults) == 0 && faults == 0;

@@ -10,7 +10,7 @@
 namespace qmr {
 
 // Whether the kernel's check runs, and finds no fault.
-bool PassesGeometryCheck(Tag geom);
+bool GeomPassesCheck(Tag geom);
 
 // Which of the session's checks were on.
 struct GeometryCheckFlags {

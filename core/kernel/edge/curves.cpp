@@ -73,7 +73,9 @@ bool FindIntervalBetween(Tag edge, const Vector3 positions[2], Interval& interva
       Geom::RangeVector(curve, positions[1], &end))
     return false;
   interval = {start.parameters.u, end.parameters.u};
-  if (periodic ? !same_sense : interval.low > interval.high) std::swap(interval.low, interval.high);
+  if (!same_sense) std::swap(interval.low, interval.high);
+  Curve::SettleEndsAtClosure(curve, interval);
+  if (!periodic && interval.low > interval.high) std::swap(interval.low, interval.high);
   if (interval.low > interval.high) interval.high += range.Length();
   return !IsTooShort(interval);
 }

@@ -21,10 +21,12 @@ void AppendIfWanted(std::vector<T>* list, const KernelArray<Stored>& array, int 
   if (list) std::ranges::copy(array.First(count), std::back_inserter(*list));
 }
 
-int Sample(Tag curve, const Interval& interval, std::vector<Vector3>& positions, std::vector<double>* parameters) {
+int Sample(Tag curve, const Interval& interval, std::vector<Vector3>& positions,
+           std::vector<double>* parameters) {
   KernelArray<double> ts;
   const auto sample = [&](Tag of, int* count, QK_VECTOR_t** vectors) {
-    return QK_CURVE_output_vectors(of, interval, parameters != nullptr, 0, 0, 0, count, vectors, ts.out());
+    return QK_CURVE_output_vectors(of, interval, parameters != nullptr, 0, 0, 0, count, vectors,
+                                   ts.out());
   };
   const int code = AskList(positions, sample, curve);
   AppendIfWanted(parameters, ts, Count(positions));
@@ -41,14 +43,15 @@ struct Meetings {
 
 using IntersectOptions = QK_CURVE_intersect_curve_o_t;
 
-int Intersect(Tag curve_1, const Interval& interval_1, Tag curve_2, const Interval& interval_2, const Meetings& wanted,
+int Intersect(Tag curve_1, const Interval& interval_1, Tag curve_2, const Interval& interval_2,
+              const Meetings& wanted,
               const IntersectOptions& options = QK_CURVE_intersect_curve_o_default()) {
   int count = 0;
   KernelArray<QK_VECTOR_t> positions;
   KernelArray<double> ts_1, ts_2;
   KernelArray<int> kinds;
-  const int code = CallOn(QK_CURVE_intersect_curve, curve_1, interval_1, curve_2, interval_2, &options, &count, positions.out(),
-                          ts_1.out(), ts_2.out(), kinds.out());
+  const int code = CallOn(QK_CURVE_intersect_curve, curve_1, interval_1, curve_2, interval_2,
+                          &options, &count, positions.out(), ts_1.out(), ts_2.out(), kinds.out());
   AppendIfWanted(wanted.positions, positions, count);
   AppendIfWanted(wanted.ts_1, ts_1, count);
   AppendIfWanted(wanted.ts_2, ts_2, count);
@@ -56,7 +59,8 @@ int Intersect(Tag curve_1, const Interval& interval_1, Tag curve_2, const Interv
   return code;
 }
 
-int IntersectWhole(Tag curve_1, Tag curve_2, const Meetings& wanted, const IntersectOptions& options = QK_CURVE_intersect_curve_o_default()) {
+int IntersectWhole(Tag curve_1, Tag curve_2, const Meetings& wanted,
+                   const IntersectOptions& options = QK_CURVE_intersect_curve_o_default()) {
   Interval interval_1, interval_2;
   if (int code = AskInterval(curve_1, interval_1)) return code;
   if (int code = AskInterval(curve_2, interval_2)) return code;
@@ -72,7 +76,9 @@ int AppendFin(Tag curve, std::vector<Tag>& fins) {
 
 }  // namespace
 
-int Eval(Tag curve, double t, Vector3& position) { return AskValue(position, QK_CURVE_eval, curve, t, 0); }
+int Eval(Tag curve, double t, Vector3& position) {
+  return AskValue(position, QK_CURVE_eval, curve, t, 0);
+}
 
 int EvalWithDerivative(Tag curve, double t, Vector3& position, Vector3& derivative) {
   QK_VECTOR_t values[2] = {};
@@ -92,9 +98,11 @@ int EvalTangent(Tag curve, double t, Vector3& tangent) {
   return EvalWithTangent(curve, t, position, tangent);
 }
 
-int EvalWithTangentHanded(Tag curve, double t, bool from_left, Vector3& position, Vector3& tangent) {
+int EvalWithTangentHanded(Tag curve, double t, bool from_left, Vector3& position,
+                          Vector3& tangent) {
   position = {};
-  return AskValue(tangent, QK_CURVE_eval_with_tan_handed, curve, t, 0, from_left ? QK_hand_left : QK_hand_right, AsKernel(&position));
+  return AskValue(tangent, QK_CURVE_eval_with_tan_handed, curve, t, 0,
+                  from_left ? QK_hand_left : QK_hand_right, AsKernel(&position));
 }
 
 int EvalTangentHanded(Tag curve, double t, bool from_left, Vector3& tangent) {
@@ -106,7 +114,8 @@ int OutputVectors(Tag curve, const Interval& interval, std::vector<Vector3>& pos
   return Sample(curve, interval, positions, nullptr);
 }
 
-int OutputVectorsAndParams(Tag curve, const Interval& interval, std::vector<Vector3>& positions, std::vector<double>& parameters) {
+int OutputVectorsAndParams(Tag curve, const Interval& interval, std::vector<Vector3>& positions,
+                           std::vector<double>& parameters) {
   parameters.clear();
   return Sample(curve, interval, positions, &parameters);
 }
@@ -115,7 +124,9 @@ int ParameteriseVector(Tag curve, const Vector3& position, double& t) {
   return AskValue(t, QK_CURVE_parameterise_vector, curve, position);
 }
 
-int AskInterval(Tag curve, Interval& interval) { return AskValue(interval, QK_CURVE_ask_interval, curve); }
+int AskInterval(Tag curve, Interval& interval) {
+  return AskValue(interval, QK_CURVE_ask_interval, curve);
+}
 
 int AskParamFlags(Tag curve, Interval& interval, bool& periodic, bool& closed) {
   QK_PARAM_sf_t param;
@@ -141,6 +152,20 @@ int IsPeriodic(Tag curve, bool& periodic) {
   return AskParamPeriodic(curve, interval, periodic);
 }
 
+void SettleEndsAtClosure(Tag curve, Interval& ends) {
+  Interval whole;
+  bool periodic;
+  Vector3 first, last;
+  if (AskParamPeriodic(curve, whole, periodic) || periodic || Eval(curve, whole.low, first) ||
+      Eval(curve, whole.high, last) || !PointsCoincide(first, last))
+    return;
+  for (int end : {0, 1}) {
+    Vector3 point;
+    if (Eval(curve, ends[end], point) == QK_ERROR_none && PointsCoincide(point, first))
+      ends[end] = whole[end];
+  }
+}
+
 int IsClosedAtBothEnds(Tag curve, bool& closed) {
   QK_PARAM_sf_t param;
   const int code = AskValue(param, QK_CURVE_ask_param, curve);
@@ -148,13 +173,19 @@ int IsClosedAtBothEnds(Tag curve, bool& closed) {
   return code;
 }
 
-int AskEdges(Tag curve, std::vector<Tag>& edges) { return AskList(edges, QK_CURVE_ask_edges, curve); }
+int AskEdges(Tag curve, std::vector<Tag>& edges) {
+  return AskList(edges, QK_CURVE_ask_edges, curve);
+}
 
 int CountEdges(Tag curve, int& count) { return AskCount(count, QK_CURVE_ask_edges, curve); }
 
-int AskEdgesNmnl(Tag curve, std::vector<Tag>& edges) { return AskList(edges, QK_CURVE_ask_edges_nmnl, curve); }
+int AskEdgesNmnl(Tag curve, std::vector<Tag>& edges) {
+  return AskList(edges, QK_CURVE_ask_edges_nmnl, curve);
+}
 
-int CountEdgesNmnl(Tag curve, int& count) { return AskCount(count, QK_CURVE_ask_edges_nmnl, curve); }
+int CountEdgesNmnl(Tag curve, int& count) {
+  return AskCount(count, QK_CURVE_ask_edges_nmnl, curve);
+}
 
 int AskFin(Tag curve, Tag& fin) { return AskValue(fin, QK_CURVE_ask_fin, curve); }
 
@@ -196,7 +227,8 @@ int AskPart(Tag curve, Tag& part) { return QK_CURVE_ask_part(curve, &part); }
 int IsLineCircleOrEllipse(Tag curve, bool& is_one) {
   QK_CLASS_t curve_class;
   const int code = AskClass(curve, curve_class);
-  is_one = curve_class == QK_CLASS_line || curve_class == QK_CLASS_circle || curve_class == QK_CLASS_ellipse;
+  is_one = curve_class == QK_CLASS_line || curve_class == QK_CLASS_circle ||
+           curve_class == QK_CLASS_ellipse;
   return code;
 }
 
@@ -215,7 +247,8 @@ int IsIsoparam(Tag curve, const Interval& interval, Tag surf, bool& is_isoparam)
   int answer = QK_isoparam_no, direction = QK_direction_u, sense = QK_isoparam_sense_unset;
   double value = 0;
   QK_INTERVAL_t extent{};
-  const int code = CallOn(QK_CURVE_is_isoparam, curve, interval, surf, &options, &answer, &value, &direction, &extent, &sense);
+  const int code = CallOn(QK_CURVE_is_isoparam, curve, interval, surf, &options, &answer, &value,
+                          &direction, &extent, &sense);
   is_isoparam = answer == QK_isoparam_yes;
   return code;
 }
@@ -224,19 +257,23 @@ int IsWhollyDegenerate(Tag curve, bool& degenerate) {
   degenerate = false;
   const QK_CURVE_find_degens_o_t options = QK_CURVE_find_degens_o_default();
   KernelResult<QK_CURVE_degens_t, QK_CURVE_degens_f> found;
-  if (int code = CallOn(QK_CURVE_find_degens, curve, &options, &found); code || found.n_degens != 1) return code;
+  if (int code = CallOn(QK_CURVE_find_degens, curve, &options, &found); code || found.n_degens != 1)
+    return code;
   Interval whole;
   if (int code = AskInterval(curve, whole)) return code;
   degenerate = IntervalsEqual(found.degens[0].interval, whole);
   return QK_ERROR_none;
 }
 
-int FindDiscontinuities(Tag curve, int level, std::vector<double>& parameters, std::vector<int>* kinds) {
+int FindDiscontinuities(Tag curve, int level, std::vector<double>& parameters,
+                        std::vector<int>* kinds) {
   if (kinds) kinds->clear();
   QK_CURVE_find_discontinuity_o_t options = QK_CURVE_find_discontinuity_o_default();
   options.level = level;
   KernelArray<int> levels;
-  const auto find = [&](Tag of, int* count, double** ts) { return QK_CURVE_find_discontinuity(of, &options, count, ts, levels.out()); };
+  const auto find = [&](Tag of, int* count, double** ts) {
+    return QK_CURVE_find_discontinuity(of, &options, count, ts, levels.out());
+  };
   const int code = AskList(parameters, find, curve);
   AppendIfWanted(kinds, levels, Count(parameters));
   return code;
@@ -249,13 +286,15 @@ int CountDiscontinuities(Tag curve, int level, int& count) {
   return code;
 }
 
-int FindMinRadiusInInterval(Tag curve, const Interval& interval, int& count, double& radius, double& t) {
+int FindMinRadiusInInterval(Tag curve, const Interval& interval, int& count, double& radius,
+                            double& t) {
   radius = t = count = 0;
   QK_VECTOR_t position;
   return CallOn(QK_CURVE_find_min_radius, curve, interval, &count, &radius, &position, &t);
 }
 
-int FindMinRadiusAndParamInInterval(Tag curve, const Interval& interval, double& radius, double& t) {
+int FindMinRadiusAndParamInInterval(Tag curve, const Interval& interval, double& radius,
+                                    double& t) {
   int count;
   return FindMinRadiusInInterval(curve, interval, count, radius, t);
 }
@@ -277,7 +316,8 @@ int FindMinRadius(Tag curve, int& count, double& radius) {
   return FindMinRadiusParam(curve, count, radius, t);
 }
 
-int IntersectCurveParams(Tag curve_1, Tag curve_2, std::vector<double>& ts_1, std::vector<double>& ts_2) {
+int IntersectCurveParams(Tag curve_1, Tag curve_2, std::vector<double>& ts_1,
+                         std::vector<double>& ts_2) {
   return IntersectWhole(curve_1, curve_2, {.ts_1 = &ts_1, .ts_2 = &ts_2});
 }
 
@@ -285,35 +325,41 @@ int IntersectCurvePoints(Tag curve_1, Tag curve_2, std::vector<Vector3>& positio
   return IntersectWhole(curve_1, curve_2, {&positions});
 }
 
-int IntersectCurvePointsInBox(Tag curve_1, Tag curve_2, const Box3& box, std::vector<Vector3>& positions) {
+int IntersectCurvePointsInBox(Tag curve_1, Tag curve_2, const Box3& box,
+                              std::vector<Vector3>& positions) {
   IntersectOptions options = QK_CURVE_intersect_curve_o_default();
   options.have_box = true;
   options.box = box;
   return IntersectWhole(curve_1, curve_2, {&positions}, options);
 }
 
-int IntersectCurveParamsInIntervals(Tag curve_1, const Interval& interval_1, Tag curve_2, const Interval& interval_2,
-                                    std::vector<double>& ts_1, std::vector<double>& ts_2) {
+int IntersectCurveParamsInIntervals(Tag curve_1, const Interval& interval_1, Tag curve_2,
+                                    const Interval& interval_2, std::vector<double>& ts_1,
+                                    std::vector<double>& ts_2) {
   return Intersect(curve_1, interval_1, curve_2, interval_2, {.ts_1 = &ts_1, .ts_2 = &ts_2});
 }
 
-int IntersectCurvePositions(Tag curve_1, const Interval& interval_1, Tag curve_2, const Interval& interval_2,
-                            std::vector<Vector3>& positions) {
+int IntersectCurvePositions(Tag curve_1, const Interval& interval_1, Tag curve_2,
+                            const Interval& interval_2, std::vector<Vector3>& positions) {
   return Intersect(curve_1, interval_1, curve_2, interval_2, {&positions});
 }
 
-int IntersectCurvePositionsAndTypes(Tag curve_1, const Interval& interval_1, Tag curve_2, const Interval& interval_2,
-                                    std::vector<Vector3>& positions, std::vector<int>& kinds) {
-  return Intersect(curve_1, interval_1, curve_2, interval_2, {.positions = &positions, .kinds = &kinds});
+int IntersectCurvePositionsAndTypes(Tag curve_1, const Interval& interval_1, Tag curve_2,
+                                    const Interval& interval_2, std::vector<Vector3>& positions,
+                                    std::vector<int>& kinds) {
+  return Intersect(curve_1, interval_1, curve_2, interval_2,
+                   {.positions = &positions, .kinds = &kinds});
 }
 
-int IntersectCurvesFull(Tag curve_1, const Interval& interval_1, Tag curve_2, const Interval& interval_2,
-                        std::vector<Vector3>& positions, std::vector<double>& ts_1, std::vector<double>& ts_2) {
+int IntersectCurvesFull(Tag curve_1, const Interval& interval_1, Tag curve_2,
+                        const Interval& interval_2, std::vector<Vector3>& positions,
+                        std::vector<double>& ts_1, std::vector<double>& ts_2) {
   return Intersect(curve_1, interval_1, curve_2, interval_2, {&positions, &ts_1, &ts_2});
 }
 
-int IntersectCurvePositionsWithToken(Tag curve_1, const Interval& interval_1, Tag curve_2, const Interval& interval_2,
-                                     Tag common_surf, std::vector<Vector3>& positions) {
+int IntersectCurvePositionsWithToken(Tag curve_1, const Interval& interval_1, Tag curve_2,
+                                     const Interval& interval_2, Tag common_surf,
+                                     std::vector<Vector3>& positions) {
   IntersectOptions options = QK_CURVE_intersect_curve_o_default();
   options.common_surface = common_surf;
   return Intersect(curve_1, interval_1, curve_2, interval_2, {&positions}, options);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/kernel/geom.h"
 #include "core/kernel/surf.h"
 
 namespace qmr {
@@ -11,7 +10,6 @@ namespace {
 constexpr double kMargin = 0.05;
 constexpr double kNarrowestRange = 1e-8;
 constexpr double kFinestTolerance = 1e-6;
-constexpr int kMaxFaults = 20;
 
 Interval GrownWithin(const Interval& range, const Interval& limits) {
   const double margin = kMargin * range.Length();
@@ -33,12 +31,6 @@ int MakeBSurfOverGrownBox(Tag surf, const UVBox& box, double tolerance, Tag& bsu
 
 int MakeBSurfOverOwnBox(Tag surf, double tolerance, Tag& bsurf) {
   return ToQKApi::Surf::MakeBSurfOverUVBox(surf, tolerance, bsurf);
-}
-
-bool GeomPassesCheck(Tag geom) {
-  int n_faults;
-  return ToQKApi::Geom::CountCheckFaults(geom, n_faults, kMaxFaults) == QK_ERROR_none &&
-         n_faults == 0;
 }
 
 }  // namespace qmr

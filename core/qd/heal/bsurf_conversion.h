@@ -1,6 +1,7 @@
 // B-surfaces to replace a faulty surface with.
 #pragma once
 
+#include "core/algo/replace/geometry_checks.h"
 #include "core/math/box.h"
 #include "core/math/tag.h"
 
@@ -10,8 +11,5 @@ namespace qmr {
 // whole surface for a box without area. The tolerance is at least 1e-6. Null on failure.
 int MakeBSurfOverGrownBox(Tag surf, const UVBox& box, double tolerance, Tag& bsurf);
 int MakeBSurfOverOwnBox(Tag surf, double tolerance, Tag& bsurf);
-
-// Whether the kernel can check the geometry, and finds no fault.
-bool GeomPassesCheck(Tag geom);
 
 }  // namespace qmr
