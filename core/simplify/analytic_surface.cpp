@@ -4,8 +4,8 @@
 
 namespace qmr {
 
-bool SimplifySurfToAnalytic(QIM_GeomSimplifier&, Tag, const UVBox&, Tag&, bool&, bool, bool, bool,
-                            const Vector2*) {
+bool SimplifySurfToAnalytic(const QIM_GeomSimplifier&, Tag, const UVBox&, Tag&, bool&,
+                            const SurfSimplifyChoices&, const Vector2*) {
   NotBuiltYet("SimplifySurfToAnalytic");
 }
 
