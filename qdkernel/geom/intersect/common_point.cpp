@@ -13,11 +13,11 @@ constexpr double kNoFirmness = 1e-14;
 
 struct Standing {
   CommonPoint common;
-  std::vector<Foot> feet;
+  std::vector<SurfaceFoot> feet;
 };
 
 Standing StandingAt(std::span<const Surface* const> surfaces, const Vec3& point,
-                    std::span<const Foot> hints) {
+                    std::span<const SurfaceFoot> hints) {
   Standing standing{{point}};
   for (size_t i = 0; i < surfaces.size(); ++i) {
     standing.feet.push_back(hints.empty() ? FootOn(*surfaces[i], point)
@@ -33,7 +33,7 @@ struct CommonStep {
   Vec3 firm, loose;
 };
 
-CommonStep StepOntoPlanes(const Vec3& point, std::span<const Foot> feet) {
+CommonStep StepOntoPlanes(const Vec3& point, std::span<const SurfaceFoot> feet) {
   std::array<double, 9> normal_matrix{};
   Vec3 pull;
   const auto add_plane = [&](const Vec3& normal, const Vec3& through) {
@@ -42,7 +42,7 @@ CommonStep StepOntoPlanes(const Vec3& point, std::span<const Foot> feet) {
     }
     pull += normal * Dot(through - point, normal);
   };
-  for (const Foot& foot : feet) {
+  for (const SurfaceFoot& foot : feet) {
     add_plane(foot.normal, foot.position);
     if (foot.square()) continue;
     add_plane(Normalised(Rejection(point - foot.position, foot.normal)), foot.position);

@@ -58,7 +58,7 @@ class CurveSurfaceScan {
  private:
   SurfaceProbe ProbeAt(double t, std::optional<Vec2> hint) const {
     const CurveJet jet = curve_.Evaluate(t, 1, SideWithin(piece_, t));
-    const Foot foot = FootOn(surface_, jet.p, hint);
+    const SurfaceFoot foot = FootOn(surface_, jet.p, hint);
     return {{.touch = {t, surface_.Wrap(foot.uv), jet.p, foot.distance},
              .offset = jet.p - foot.position,
              .velocity = jet.d1,

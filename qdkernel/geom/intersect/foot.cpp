@@ -16,7 +16,7 @@ constexpr double kPinchedArea = 1e-4;
 
 constexpr double kFeaturesAcrossSurface = 4;
 
-Foot FootAt(const Surface& surface, const Vec3& point, Vec2 uv, const Vec3& position) {
+SurfaceFoot FootAt(const Surface& surface, const Vec3& point, Vec2 uv, const Vec3& position) {
   const Vec3 normal = surface.Normal(uv);
   const Vec3 offset = point - position;
   return {uv, position, normal, Norm(offset), Dot(offset, normal), Norm(Rejection(offset, normal))};
@@ -50,17 +50,17 @@ bool MayBeCaught(const Surface& surface, Vec2 uv) {
 
 }  // namespace
 
-bool Foot::square() const {
+bool SurfaceFoot::square() const {
   return overshoot <= kProjectionNoise + kRelativeProjectionNoise * distance;
 }
 
-Foot FootOn(const Surface& surface, const Vec3& point, std::optional<Vec2> hint) {
+SurfaceFoot FootOn(const Surface& surface, const Vec3& point, std::optional<Vec2> hint) {
   if (const std::optional<Vec2> uv = surface.Invert(point)) {
     return FootAt(surface, point, *uv, surface.Position(*uv));
   }
   if (hint) {
     const SurfacePoint local = NearestFrom(surface, point, *hint);
-    const Foot foot = FootAt(surface, point, local.uv, local.position);
+    const SurfaceFoot foot = FootAt(surface, point, local.uv, local.position);
     if (foot.square() || (IsOnBorder(surface, foot.uv) && !MayBeCaught(surface, foot.uv))) {
       return foot;
     }

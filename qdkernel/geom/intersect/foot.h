@@ -7,7 +7,7 @@
 namespace qk {
 
 // The point of a surface nearest to a point in space, and how that point stands over it.
-struct Foot {
+struct SurfaceFoot {
   Vec2 uv;
   Vec3 position;
   Vec3 normal;
@@ -20,7 +20,8 @@ struct Foot {
 };
 
 // The foot that is reached from `hint`, also across seams and poles; without one, the nearest.
-Foot FootOn(const Surface& surface, const Vec3& point, std::optional<Vec2> hint = std::nullopt);
+SurfaceFoot FootOn(const Surface& surface, const Vec3& point,
+                   std::optional<Vec2> hint = std::nullopt);
 
 // The most lines between smooth pieces that the way between two places crosses in one direction.
 int BreaksBetween(const Surface& surface, Vec2 from, Vec2 to);

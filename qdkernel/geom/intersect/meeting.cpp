@@ -77,12 +77,12 @@ Form HeightForm(const Surface& surface, Vec2 uv, const Frame& frame) {
 }  // namespace
 
 Meeting SurfacePair::Measure(const Vec3& point) const {
-  const Foot foot = FootOn(*surfaces_[0], point);
+  const SurfaceFoot foot = FootOn(*surfaces_[0], point);
   return {point, {foot, surfaces_[0] == surfaces_[1] ? foot : FootOn(*surfaces_[1], point)}};
 }
 
 Meeting SurfacePair::Measure(const Vec3& point, const Meeting& near) const {
-  const Foot foot = FootOn(*surfaces_[0], point, near.feet[0].uv);
+  const SurfaceFoot foot = FootOn(*surfaces_[0], point, near.feet[0].uv);
   return {
       point,
       {foot, surfaces_[0] == surfaces_[1] ? foot : FootOn(*surfaces_[1], point, near.feet[1].uv)}};

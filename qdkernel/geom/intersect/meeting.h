@@ -33,7 +33,7 @@ inline double BeyondSlack(double residual, double slack) {
 
 struct Meeting {
   Vec3 point;
-  std::array<Foot, 2> feet;
+  std::array<SurfaceFoot, 2> feet;
 
   double gap() const { return std::max(feet[0].distance, feet[1].distance); }
   bool on_both() const { return gap() <= kOnSurface; }
