@@ -63,6 +63,16 @@ class QD_Surf : public QD_Geom {
   // Empty until a subclass fills it: construction asks the kernel nothing.
   const SurfParamBox& param_box() const { return param_box_; }
 
+  // Inquiries about the working surface; false when the kernel fails. The normal is a unit vector.
+  bool Eval(const Vector2& uv, Vector3& position) const;
+  bool EvalWithNormal(const Vector2& uv, Vector3& position, Vector3& normal) const;
+  // Of the nearest point of the surface.
+  bool ParamOfPoint(const Vector3& position, Vector2& uv) const;
+  // The diagonal of a close box round the whole surface.
+  bool FindNonAlignedBox(double& size) const;
+  // A plane, a cylinder, a cone or a sphere.
+  bool IsQuadric() const;
+
  protected:
   SurfParamBox param_box_;
 };
