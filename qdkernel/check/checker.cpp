@@ -43,6 +43,7 @@ class Checker {
       Each(faces, [&](Face face) { return AsReported(TangentBreaks(face)); });
       Each(edges, [&](Edge edge) { return AsReported(TangentBreaks(edge)); });
     }
+    if (StrayVerticesComeFirst()) Each(faces, StrayVertices);
     if (options_.edge_fit) Each(edges, [](Edge edge) { return EdgeFitFaults(edge); });
     if (options_.size_box) {
       Each(faces, OutsideSizeBox);
@@ -123,10 +124,25 @@ class Checker {
     return breaks;
   }
 
+  // A vertex that has left a face has left its curves too. The face's own check names the cause
+  // first.
+  bool StrayVerticesComeFirst() const { return options_.face_fit && subject_.As<Face>(); }
+
+  static bool IsStrayVertex(const Fault& fault) { return fault.state == QK_check_vertex_off_face; }
+
+  static Faults StrayVertices(Face face) {
+    Faults faults = face.surface() ? BoundaryOffSurface(face) : Faults();
+    std::erase_if(faults, std::not_fn(IsStrayVertex));
+    return faults;
+  }
+
   Faults BoundaryFaults(Face face) const {
     if (!face.surface()) return {};
     Faults faults = options_.face_fit ? BoundaryOffSurface(face) : Faults();
-    if (!faults.empty() || !HasAllGeometry(face)) return faults;
+    if (!faults.empty() || !HasAllGeometry(face)) {
+      if (StrayVerticesComeFirst()) std::erase_if(faults, IsStrayVertex);
+      return faults;
+    }
     return Guarded(face, QK_check_loops_unanalysable, [&] { return LoopFaults(face); });
   }
 

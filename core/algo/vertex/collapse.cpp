@@ -9,6 +9,7 @@
 #include "core/frame/errors.h"
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
+#include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/values.h"
 #include "core/kernel/vertex.h"
@@ -37,11 +38,17 @@ bool HasEdgesAlongside(Tag face, double tolerance) {
   return false;
 }
 
-bool WouldFlattenFace(Tag edge, double tolerance) {
+bool IsDegenerate(Tag edge) {
+  Tag curve;
   bool degenerate;
-  if (BehaviourFrom(34, 0, 4) && !ToQKApi::Edge::AreAllCurvesDegenerate(edge, degenerate) &&
-      degenerate)
-    return false;
+  if (ToQKApi::Edge::AskCurve(edge, curve)) return false;
+  const int code = curve == kNullTag ? ToQKApi::Edge::AreAllCurvesDegenerate(edge, degenerate)
+                                     : ToQKApi::Curve::IsWhollyDegenerate(curve, degenerate);
+  return !code && degenerate;
+}
+
+bool WouldFlattenFace(Tag edge, double tolerance) {
+  if (BehaviourFrom(34, 0, 4) && IsDegenerate(edge)) return false;
   std::vector<Tag> faces;
   ToQKApi::Edge::AskFaces(edge, faces);
   return std::ranges::any_of(faces, [&](Tag face) { return HasEdgesAlongside(face, tolerance); });

@@ -1,6 +1,7 @@
 #include "core/algo/vertex/end_points.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/algo/edge/edge_curves.h"
 #include "core/algo/vertex/vertex_ball.h"
@@ -20,6 +21,9 @@ constexpr size_t kManyEdges = 9;
 
 // A parameter beyond this is the bound of an endless curve, and no end of an edge.
 constexpr double kLargestEndParameter = 1000.0;
+
+// A place is not that of a vertex if it is so many times farther from it than the curves are.
+constexpr double kElsewhereRatio = 10.0;
 
 using CurveInquiry = int (*)(Tag, Tag&);
 
@@ -68,24 +72,42 @@ void AppendEndPoints(std::span<const Tag> edges, std::span<const QK_LOGICAL_t> e
   }
 }
 
-bool AppendClosestPoints(Tag a, Tag b, CurveInquiry ask_curve, std::vector<Vector3>& points) {
-  Tag curve_a, curve_b;
+// Curves that cross twice, or coincide, come closest in places that are not this vertex's. Their
+// points nearest to the vertex then stand in.
+void KeepNearVertex(Tag vertex, const std::array<Tag, 2>& curves, std::array<Vector3, 2>& closest) {
+  Vector3 position;
+  if (!VertexPosition(vertex, position)) return;
+  std::array<Vector3, 2> nearest;
+  for (int i : {0, 1}) {
+    double distance;
+    if (ToQKApi::Geom::RangeVectorNearest(curves[i], position, nearest[i], distance)) return;
+  }
+  if (FarthestDistance(position, closest) > kElsewhereRatio * FarthestDistance(position, nearest))
+    closest = nearest;
+}
+
+bool AppendClosestPoints(Tag vertex, Tag a, Tag b, CurveInquiry ask_curve,
+                         std::vector<Vector3>& points) {
+  std::array<Tag, 2> curves;
   QKRangeResult range;
-  if (ask_curve(a, curve_a) || ask_curve(b, curve_b) || curve_a == kNullTag ||
-      curve_b == kNullTag || ToQKApi::Geom::FindRangeResult(curve_a, curve_b, &range))
+  if (ask_curve(a, curves[0]) || ask_curve(b, curves[1]) || curves[0] == kNullTag ||
+      curves[1] == kNullTag || ToQKApi::Geom::FindRangeResult(curves[0], curves[1], &range))
     return false;
-  points.insert(points.end(), {range.position, range.second.position});
+  std::array closest{range.position, range.second.position};
+  KeepNearVertex(vertex, curves, closest);
+  points.insert(points.end(), closest.begin(), closest.end());
   return true;
 }
 
 // With `stop_at_first`, the first edge that has any answer is the last to be paired.
-bool AppendForAllPairs(std::vector<Tag> edges, Tag skip_edge, CurveInquiry ask_curve,
+bool AppendForAllPairs(Tag vertex, std::vector<Tag> edges, Tag skip_edge, CurveInquiry ask_curve,
                        bool stop_at_first, std::vector<Vector3>& points) {
   std::erase(edges, skip_edge);
   bool found = false;
   for (size_t i = 0; i < edges.size() && !(stop_at_first && found); ++i) {
     for (size_t j = i + 1; j < edges.size(); ++j) {
-      if (edges[j] != edges[i]) found |= AppendClosestPoints(edges[i], edges[j], ask_curve, points);
+      if (edges[j] != edges[i])
+        found |= AppendClosestPoints(vertex, edges[i], edges[j], ask_curve, points);
     }
   }
   return found;
@@ -104,7 +126,7 @@ bool AppendForFaceCorners(Tag vertex, Tag skip_edge, bool stop_at_first,
     Tag next = kNullTag;
     if (!counts(fin) || ToQKApi::Fin::AskNextInLoop(fin, next) || next == fin || !counts(next))
       continue;
-    found |= AppendClosestPoints(fin, next, ToQKApi::Fin::AskCurveOnly, points);
+    found |= AppendClosestPoints(vertex, fin, next, ToQKApi::Fin::AskCurveOnly, points);
     if (stop_at_first && found) break;
   }
   return found;
@@ -170,8 +192,8 @@ bool CollectVertexEndPoints(Tag vertex, Tag skip_edge, std::vector<Vector3>& poi
   const size_t before = points.size();
   AppendEndPoints(edges, ends_here, skip_edge, use_nominal, use_curve_end, points);
   if (points.size() > before || edges.empty() || BehaviourVersion() < Release(28, 0)) return true;
-  AppendForAllPairs(edges, skip_edge, ToQKApi::Edge::AskGeometryCurve, /*stop_at_first=*/false,
-                    points);
+  AppendForAllPairs(vertex, edges, skip_edge, ToQKApi::Edge::AskGeometryCurve,
+                    /*stop_at_first=*/false, points);
   return !points.empty();
 }
 
@@ -196,8 +218,8 @@ bool CollectCurvePairClosestPoints(Tag vertex, Tag skip_edge, std::vector<Vector
   if (edges.size() >= kManyEdges && BehaviourVersion() >= Release(31, 0)) {
     return AppendForFaceCorners(vertex, skip_edge, stop_at_first, points);
   }
-  return AppendForAllPairs(edges, skip_edge, ToQKApi::Edge::AskCurveOrFinCurve, stop_at_first,
-                           points);
+  return AppendForAllPairs(vertex, edges, skip_edge, ToQKApi::Edge::AskCurveOrFinCurve,
+                           stop_at_first, points);
 }
 
 bool FreeEndVertexPoint(Tag vertex, Vector3& point) {

@@ -29,7 +29,8 @@ bool CollectVertexEndPointsAll(Tag vertex, std::vector<Vector3>& points, bool us
 bool CollectNeighbourEdgeEndPoints(Tag edge, std::vector<Vector3>& points, bool use_nominal,
                                    bool use_curve_end);
 
-// Where the curves of the vertex's edges come nearest to each other: two points for each pair, or
+// Where the curves of the vertex's edges come nearest to each other, or to the vertex if that is
+// far from it: two points for each pair, or
 // for each corner of a face when there are many edges. Returns whether any pair gave them.
 bool CollectCurvePairClosestPoints(Tag vertex, Tag skip_edge, std::vector<Vector3>& points,
                                    bool stop_at_first);

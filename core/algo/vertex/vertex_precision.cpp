@@ -80,14 +80,20 @@ double DeviationOf(Tag vertex) {
   return deviation;
 }
 
-// For a ball that was refused because it reaches a neighbouring vertex.
-bool WidenOverShortEdges(Tag vertex, double radius, double needed, double maximum) {
+// For a ball of that radius that was refused because it reaches a neighbouring vertex.
+bool WidenOverShortEdges(Tag vertex, const PrecisionBall& target, double radius, double needed,
+                         double maximum) {
   if (!MergeVeryShortEdgesAtVertex(vertex, radius)) return false;
   while (Exceeds(maximum, DeviationOf(vertex)) && MergeVeryShortEdgesAtVertex(vertex, radius)) {
   }
-  if (needed - DeviationOf(vertex) < QK_EXACT_PRECISION) return true;
-  const double precision = radius + kLinearResolution;
-  return !Exceeds(precision, maximum) && !ToQKApi::Vertex::SetPrecisionOnly(vertex, precision);
+  // The merges have moved the vertex, so the ball is found anew.
+  const auto merged = PrecisionBall::Of(vertex);
+  auto wider = merged ? merged->With(target) : std::nullopt;
+  if (!wider) return false;
+  if (needed - DeviationOf(vertex) >= QK_EXACT_PRECISION)
+    wider->radius = std::max(wider->radius, radius + kLinearResolution);
+  return wider->radius <= merged->radius ||
+         (!Exceeds(wider->radius, maximum) && !wider->GiveTo(vertex));
 }
 
 // The edge's curve, or else those of its fins; null for a fin without one.
@@ -171,11 +177,12 @@ bool EnsureVertexOnGeom(Tag vertex, Tag geom, double maximum) {
   double needed = distance + kReachMargin;
   if (Exceeds(*edge_precision, needed)) needed = *edge_precision;
 
-  const auto wider = ball->With({nearest, QK_EXACT_PRECISION});
+  const PrecisionBall target{nearest, QK_EXACT_PRECISION};
+  const auto wider = ball->With(target);
   if (!wider || Exceeds(wider->radius, maximum)) return false;
   const int code = wider->GiveTo(vertex);
   if (code == QK_ERROR_bad_tolerance)
-    return WidenOverShortEdges(vertex, wider->radius, needed, maximum);
+    return WidenOverShortEdges(vertex, target, wider->radius, needed, maximum);
   return code == QK_ERROR_none;
 }
 
