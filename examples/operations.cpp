@@ -23,8 +23,17 @@ QK_BODY_t Inspect(QK_BODY_t body, Job& job) {
   return body;
 }
 
+QK_BODY_t Simplify(QK_BODY_t body, Job& job) {
+  QMR_BODY_simplify_geom_o_t options = QMR_BODY_simplify_geom_o_default();
+  options.tolerance = job.ToleranceOr(options.tolerance);
+  int n_new_geoms = 0;
+  job.Call(QMR_BODY_simplify_geom, body, &options, &n_new_geoms, nullptr);
+  return body;
+}
+
 constexpr Operation kOperations[] = {
     {"inspect", "list the faults, and change nothing", EachBody<Inspect>},
+    {"simplify", "replace splines by analytic geometry where that fits", EachBody<Simplify>},
 };
 
 }  // namespace

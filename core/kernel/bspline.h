@@ -34,10 +34,13 @@ int FreeBSurfRecordArrays(QKBSurfForm* form);
 
 int CreateBCurve(const QKBCurveForm& form, Tag& bcurve);
 // `bsurf` is not preset.
-inline int CreateBSurf(const QKBSurfForm& form, Tag& bsurf) { return QK_BSURF_create(&form, &bsurf); }
+inline int CreateBSurf(const QKBSurfForm& form, Tag& bsurf) {
+  return QK_BSURF_create(&form, &bsurf);
+}
 
-// The straight B-curve over [0, 1] between two points of two or three coordinates each.
-int CreateSegmentBCurve(std::initializer_list<double> ends, Tag& bcurve);
+// The straight B-curve over [0, 1] between two points of two or three coordinates each, and a
+// weight if it is rational.
+int CreateSegmentBCurve(std::initializer_list<double> ends, Tag& bcurve, bool rational = false);
 
 // ---- Inquiries ----
 
@@ -71,8 +74,8 @@ int ClampBCurveKnots(Tag bcurve);
 int ClampBSurfKnots(Tag bsurf);
 
 // Gives the knots whose multiplicity was lowered, and by how much.
-int RemoveBSurfKnots(Tag bsurf, int direction, const QK_BSURF_remove_knots_o_t& options, std::vector<double>& knots,
-                     std::vector<int>& multiplicities);
+int RemoveBSurfKnots(Tag bsurf, int direction, const QK_BSURF_remove_knots_o_t& options,
+                     std::vector<double>& knots, std::vector<int>& multiplicities);
 
 // By the amount. On a surface u goes first, and an amount that is not positive is passed over.
 int RaiseBCurveDegree(Tag bcurve, int amount);
@@ -84,7 +87,8 @@ int LowerBSurfDegrees(Tag bsurf, int u_amount, int v_amount);
 // QMR_ERROR_unsuitable_entity when the kernel cannot extend the curve.
 int ExtendBCurve(Tag bcurve, double start_amount, double end_amount, bool smooth, int measure);
 
-// ---- Geometry within limits. The result is the input itself, a new one, or null if it cannot be. ----
+// ---- Geometry within limits. The result is the input itself, a new one, or null if it cannot be.
+// ----
 
 // Scales all weights up, which keeps the shape, when the least is below the limits.
 int RescaleBCurveWeights(Tag bcurve, const Interval& limits, Tag& result);

@@ -17,7 +17,7 @@ class QIM_BodySimplifyGeom : public QIM_API {
   int SetArguments(Tag body, const QMR_BODY_simplify_geom_o_t* given,
                    RepConstraints* constraints = nullptr);
   int Run() override;
-  Tag TargetEntity() const override;
+  Tag TargetEntity() const override { return data_.body; }
   QK_PMARK_t CallerMark() const override {
     return options_ ? options_->shared_pmark : QMR_PMARK_none;
   }

@@ -27,7 +27,9 @@ int AskForm(Tag bsurf, QKBSurfForm& form) { return CallOn(QK_BSURF_ask, bsurf, &
 int CreateFrom(const QKBCurveForm& form, Tag& bcurve) { return CreateBCurve(form, bcurve); }
 int CreateFrom(const QKBSurfForm& form, Tag& bsurf) { return CreateBSurf(form, bsurf); }
 
-std::span<double> Coordinates(const QKBCurveForm& form) { return ArrayOf(form.n_vertices * form.vertex_dim, form.vertices); }
+std::span<double> Coordinates(const QKBCurveForm& form) {
+  return ArrayOf(form.n_vertices * form.vertex_dim, form.vertices);
+}
 std::span<double> Coordinates(const QKBSurfForm& form) {
   return ArrayOf(form.n_u_vertices * form.n_v_vertices * form.vertex_dim, form.vertices);
 }
@@ -63,17 +65,20 @@ bool IsClamped(int degree, int n_knots, const int* multiplicities) {
 }
 
 // For a call whose outputs are a count, knots and multiplicities.
-int AppendKnots(std::vector<double>& knots, std::vector<int>& multiplicities, const auto& call, const auto&... arguments) {
+int AppendKnots(std::vector<double>& knots, std::vector<int>& multiplicities, const auto& call,
+                const auto&... arguments) {
   KernelArray<double> values;
   KernelArray<int> counts;
-  if (int code = CallOn(call, arguments..., values.count_out(), values.out(), counts.out())) return code;
+  if (int code = CallOn(call, arguments..., values.count_out(), values.out(), counts.out()))
+    return code;
   knots.insert(knots.end(), values.begin(), values.end());
   std::ranges::copy(counts.First(values.size()), std::back_inserter(multiplicities));
   return QK_ERROR_none;
 }
 
 int ChangeDegrees(const auto& change, Tag bsurf, int u_amount, int v_amount, const auto& options) {
-  if (int code = u_amount > 0 ? CallOn(change, bsurf, QK_direction_u, u_amount, &options) : 0) return code;
+  if (int code = u_amount > 0 ? CallOn(change, bsurf, QK_direction_u, u_amount, &options) : 0)
+    return code;
   return v_amount > 0 ? CallOn(change, bsurf, QK_direction_v, v_amount, &options) : 0;
 }
 
@@ -93,14 +98,17 @@ int FreeRecordArrays(QKBCurveForm* form) {
 }
 
 int FreeBSurfRecordArrays(QKBSurfForm* form) {
-  if (int code = FreeArrays(std::max(form->n_u_vertices, form->n_v_vertices), form->vertices)) return code;
+  if (int code = FreeArrays(std::max(form->n_u_vertices, form->n_v_vertices), form->vertices))
+    return code;
   if (int code = FreeArrays(form->n_u_knots, form->u_knots, form->u_multiplicities)) return code;
   return FreeArrays(form->n_v_knots, form->v_knots, form->v_multiplicities);
 }
 
-int CreateBCurve(const QKBCurveForm& form, Tag& bcurve) { return AskValue(bcurve, QK_BCURVE_create, &form); }
+int CreateBCurve(const QKBCurveForm& form, Tag& bcurve) {
+  return AskValue(bcurve, QK_BCURVE_create, &form);
+}
 
-int CreateSegmentBCurve(std::initializer_list<double> ends, Tag& bcurve) {
+int CreateSegmentBCurve(std::initializer_list<double> ends, Tag& bcurve, bool rational) {
   std::vector<double> vertices = ends;
   double knots[] = {0, 1};
   int multiplicities[] = {2, 2};
@@ -108,6 +116,7 @@ int CreateSegmentBCurve(std::initializer_list<double> ends, Tag& bcurve) {
   form.degree = 1;
   form.n_vertices = form.n_knots = 2;
   form.vertex_dim = Count(vertices) / 2;
+  form.is_rational = rational;
   form.vertices = vertices.data();
   form.knots = knots;
   form.multiplicities = multiplicities;
@@ -168,7 +177,8 @@ int AreBSurfWeightsWithin(Tag bsurf, const Interval& limits, bool& within) {
   QKBSurfFormHolder form;
   if (int code = AskForm(bsurf, form); code || !IsTrue(form.is_rational)) return code;
   const Interval weights = WeightRange(form);
-  within = limits.low - weights.low < kParamResolution && weights.high - limits.high < kParamResolution;
+  within =
+      limits.low - weights.low < kParamResolution && weights.high - limits.high < kParamResolution;
   return QK_ERROR_none;
 }
 
@@ -185,7 +195,9 @@ int CountBCurveG1Discontinuities(Tag bcurve, int& count) {
 
 int FindBSurfG1Discontinuities(Tag bsurf, std::vector<double>& u, std::vector<double>& v) {
   KernelArray<double> in_u, in_v;
-  if (int code = CallOn(QK_BSURF_find_g1_discontinuity, bsurf, in_u.count_out(), in_u.out(), in_v.count_out(), in_v.out())) return code;
+  if (int code = CallOn(QK_BSURF_find_g1_discontinuity, bsurf, in_u.count_out(), in_u.out(),
+                        in_v.count_out(), in_v.out()))
+    return code;
   u.assign(in_u.begin(), in_u.end());
   v.assign(in_v.begin(), in_v.end());
   return QK_ERROR_none;
@@ -208,7 +220,8 @@ int HasBSurfG1Discontinuity(Tag bsurf, bool& has_one) {
 
 int AddBSurfKnot(Tag bsurf, int direction, double knot) {
   if (direction != QK_direction_u && direction != QK_direction_v) return QK_ERROR_bad_direction;
-  return CallOn(direction == QK_direction_u ? QK_BSURF_add_u_knot : QK_BSURF_add_v_knot, bsurf, knot);
+  return CallOn(direction == QK_direction_u ? QK_BSURF_add_u_knot : QK_BSURF_add_v_knot, bsurf,
+                knot);
 }
 
 int ClampBCurveKnots(Tag bcurve) {
@@ -221,8 +234,8 @@ int ClampBSurfKnots(Tag bsurf) {
   return CallOn(QK_BSURF_clamp_knots, bsurf, &options);
 }
 
-int RemoveBSurfKnots(Tag bsurf, int direction, const QK_BSURF_remove_knots_o_t& options, std::vector<double>& knots,
-                     std::vector<int>& multiplicities) {
+int RemoveBSurfKnots(Tag bsurf, int direction, const QK_BSURF_remove_knots_o_t& options,
+                     std::vector<double>& knots, std::vector<int>& multiplicities) {
   knots.clear();
   multiplicities.clear();
   return AppendKnots(knots, multiplicities, QK_BSURF_remove_knots, bsurf, direction, &options);
@@ -240,15 +253,18 @@ int LowerBCurveDegree(Tag bcurve, int amount) {
 }
 
 int RaiseBSurfDegrees(Tag bsurf, int u_amount, int v_amount) {
-  return ChangeDegrees(QK_BSURF_raise_degree, bsurf, u_amount, v_amount, QK_BSURF_raise_degree_o_default());
+  return ChangeDegrees(QK_BSURF_raise_degree, bsurf, u_amount, v_amount,
+                       QK_BSURF_raise_degree_o_default());
 }
 
 int LowerBSurfDegrees(Tag bsurf, int u_amount, int v_amount) {
-  return ChangeDegrees(QK_BSURF_lower_degree, bsurf, u_amount, v_amount, QK_BSURF_lower_degree_o_default());
+  return ChangeDegrees(QK_BSURF_lower_degree, bsurf, u_amount, v_amount,
+                       QK_BSURF_lower_degree_o_default());
 }
 
 int ExtendBCurve(Tag bcurve, double start_amount, double end_amount, bool smooth, int measure) {
-  const double least = measure == QK_BCURVE_extend_by_distance ? kLinearResolution : kParamResolution;
+  const double least =
+      measure == QK_BCURVE_extend_by_distance ? kLinearResolution : kParamResolution;
   const bool at_start = std::abs(start_amount) >= least, at_end = std::abs(end_amount) >= least;
   if (!at_start && !at_end) return QK_ERROR_none;
 
@@ -273,7 +289,9 @@ int FitBCurveDegree(Tag bcurve, int lowest, int highest, Tag& result) {
   result = kNullTag;
   int degree;
   if (int code = AskBCurveDegree(bcurve, degree)) return code;
-  if (degree > highest) return ChangeCopy(bcurve, result, [&](Tag copy) { return LowerBCurveDegree(copy, degree - highest); });
+  if (degree > highest)
+    return ChangeCopy(bcurve, result,
+                      [&](Tag copy) { return LowerBCurveDegree(copy, degree - highest); });
   result = bcurve;
   return degree < lowest ? RaiseBCurveDegree(bcurve, lowest - degree) : QK_ERROR_none;
 }
@@ -283,13 +301,20 @@ int FitBSurfDegrees(Tag bsurf, int lowest, int highest, Tag& result) {
   int u, v;
   if (int code = AskBSurfDegrees(bsurf, u, v)) return code;
   result = bsurf;
-  if (int code = RaiseBSurfDegrees(bsurf, lowest - u, lowest - v); code || std::max(u, v) <= highest) return code;
-  return ChangeCopy(bsurf, result, [&](Tag copy) { return LowerBSurfDegrees(copy, u - highest, v - highest); });
+  if (int code = RaiseBSurfDegrees(bsurf, lowest - u, lowest - v);
+      code || std::max(u, v) <= highest)
+    return code;
+  return ChangeCopy(bsurf, result,
+                    [&](Tag copy) { return LowerBSurfDegrees(copy, u - highest, v - highest); });
 }
 
-int MakeUIsoparamBCurve(Tag bsurf, double u, Tag& bcurve) { return AskValue(bcurve, QK_BSURF_make_bcurve_u_isoparam, bsurf, u); }
+int MakeUIsoparamBCurve(Tag bsurf, double u, Tag& bcurve) {
+  return AskValue(bcurve, QK_BSURF_make_bcurve_u_isoparam, bsurf, u);
+}
 
-int MakeVIsoparamBCurve(Tag bsurf, double v, Tag& bcurve) { return AskValue(bcurve, QK_BSURF_make_bcurve_v_isoparam, bsurf, v); }
+int MakeVIsoparamBCurve(Tag bsurf, double v, Tag& bcurve) {
+  return AskValue(bcurve, QK_BSURF_make_bcurve_v_isoparam, bsurf, v);
+}
 
 int FitBCurve(Tag curve, const Interval& interval, Tag& bcurve) {
   if (int code = Curve::MakeBCurve(curve, interval, kBCurveFitTolerance, bcurve)) return code;

@@ -1,7 +1,10 @@
 // Finding the line, circle or ellipse that a curve follows.
 #pragma once
 
+#include <span>
+
 #include "core/math/tag.h"
+#include "core/math/vector.h"
 
 namespace qmr {
 
@@ -30,5 +33,8 @@ bool SimplifyCurveToAnalytic(const QIM_GeomSimplifier& simplifier, Tag curve, Ta
 // the two coincident.
 bool ValidateCurveReplacement(Tag old_curve, Tag new_curve, double tolerance, bool is_2d,
                               int n_samples);
+
+// Fills `points`, two or more, evenly from end to end of the curve. False at the first that fails.
+bool SampleCurvePoints(Tag curve, std::span<Vector3> points);
 
 }  // namespace qmr

@@ -17,6 +17,9 @@ bool SimplifyFaceAndReplaceSurf(const QIM_GeomSimplifier& simplifier, Tag face);
 // spheres.
 void ResetAnalyticEdgePrecisions(Tag face);
 
+// Tightens the vertices of the edge, up to the first that refuses.
+void RepairVertexPrecisionsOfEdge(Tag edge);
+
 // The fields of QIM_GeomSimplifier that a pass sets.
 struct SurfPassChoices {
   int class_mask = kMaskBSurf | kMaskSwept | kMaskSpun;

@@ -5,6 +5,7 @@
 
 #include "core/math/box.h"
 #include "core/math/tag.h"
+#include "qk/classes.h"
 
 namespace qmr {
 
@@ -18,8 +19,11 @@ enum class FaceSurfResult {
   kClassMasked = 4,  // From SimplifyFaceSurfByFitting only.
 };
 
+// A plane, a cylinder, a cone or a sphere.
+bool IsQuadricClass(QK_CLASS_t surf_class);
+
 // An analytic, swept or spun surface; failing that a blend, or a simpler B-surface, if the
-// simplifier asks for those. `new_surf` is an orphan, and `sense`, which comes in as true, is that
+// simplifier asks for those. `new_surf` is an orphan, and `sense` is that
 // which the face must have on it. `smooth_edges` are those that must stay smooth, if the simplifier
 // keeps them. May throw qmr_unexpected.
 FaceSurfResult SimplifyFaceSurf(const QIM_GeomSimplifier& simplifier, Tag face, Tag& new_surf,

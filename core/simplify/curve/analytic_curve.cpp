@@ -1,0 +1,160 @@
+#include "core/simplify/curve/analytic_curve.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/algo/curve/curve_fitting.h"
+#include "core/algo/sampling/curve_samples.h"
+#include "core/fidelity/ask_fidelity.h"
+#include "core/kernel/curve.h"
+#include "core/kernel/forms.h"
+#include "core/kernel/geom.h"
+#include "core/kernel/geom_guard.h"
+#include "core/math/geometry/linear.h"
+#include "core/simplify/geom_simplifier.h"
+#include "core/simplify/recognise/point_shapes.h"
+#include "core/simplify/tolerances.h"
+
+namespace qmr {
+namespace {
+
+using namespace ToQKApi;
+
+constexpr int kRecognitionSamples = 10;
+constexpr int kValidationSamples = 12;
+
+// ---- Recognition ----
+
+// The first kind that fits decides, even if the kernel then refuses it.
+GeomTagGuard CreateCurveThrough(const QIM_GeomSimplifier& simplifier,
+                                std::span<const Vector3> samples, int kinds, bool prefer_tolerance,
+                                bool alternative) {
+  GeomTagGuard curve;
+  Vector3 location, direction;
+  const auto is_straight = [&](bool use_precision) {
+    return FitLineByFarthestPair(samples, location, direction, use_precision, alternative);
+  };
+  if ((kinds & kCurveKindLine) &&
+      ((prefer_tolerance && is_straight(false)) || is_straight(!alternative))) {
+    CreateLine(location, direction, curve.out());
+  } else if (PointCircle circle; (kinds & kCurveKindCircle) &&
+                                 FitCircleToPoints(simplifier, samples, circle, alternative)) {
+    CreateCircle(circle.centre, circle.normal,
+                 VectorUnit(VectorAcross(circle.radius_vector, circle.normal)),
+                 VectorLength(circle.radius_vector), curve.out());
+  } else if (PointEllipse ellipse;
+             (kinds & kCurveKindEllipse) && FitEllipseToPoints(simplifier, samples, ellipse)) {
+    const double major = VectorLength(ellipse.major_axis);
+    const QK_ELLIPSE_sf_t form{{ellipse.centre, ellipse.normal,
+                                VectorUnit(VectorAcross(ellipse.major_axis, ellipse.normal))},
+                               major,
+                               major * ellipse.ratio};
+    QK_ELLIPSE_create(&form, &curve.out());
+  }
+  return curve;
+}
+
+// False when the two are too far from parallel at the start to tell.
+bool OrientLike(Tag curve, const Vector3& start, GeomTagGuard& new_curve) {
+  constexpr double kLeastCosine = 0.1;
+  Interval range;
+  double t;
+  Vector3 nearest, old_tangent, new_tangent;
+  if (Curve::AskInterval(curve, range) || Curve::RangeVector(new_curve.tag(), start, t, nearest) ||
+      Curve::EvalTangent(new_curve.tag(), t, new_tangent) ||
+      Curve::EvalTangent(curve, range.low, old_tangent))
+    return false;
+  const double cosine = VectorDot(old_tangent, new_tangent);
+  if (cosine >= -kLeastCosine) return cosine > kLeastCosine;
+  const GeomTagGuard backwards = std::move(new_curve);
+  return Curve::MakeReversed(backwards.tag(), new_curve.out()) == QK_ERROR_none;
+}
+
+// ---- Validation ----
+
+std::vector<Vector3> FidelityPointsOf(Tag edge) {
+  QIM_TopolAskFidelity ask(/*nested=*/true);
+  if (ask.SetArguments(edge) || ask.Execute() || ask.records().empty()) return {};
+  return ask.records().front().test_points;
+}
+
+// Whether the edges of the old curve all have fidelity points, and the new one is near them all.
+bool IsVouchedForByFidelity(Tag old_curve, Tag new_curve, double tolerance) {
+  std::vector<Tag> edges;
+  if (Curve::AskEdges(old_curve, edges) || edges.empty()) return false;
+  const auto is_near = [&](const Vector3& point) {
+    QKRangeResult range;
+    return Geom::RangeVectorBounded(new_curve, point, tolerance, &range) == QK_ERROR_none &&
+           range.distance <= tolerance;
+  };
+  return std::ranges::all_of(edges, [&](Tag edge) {
+    const std::vector<Vector3> points = FidelityPointsOf(edge);
+    return !points.empty() && std::ranges::all_of(points, is_near);
+  });
+}
+
+// A sample that cannot be measured is passed over, as long as another can.
+bool IsNearSamples(Tag old_curve, Tag new_curve, double tolerance, int n_samples) {
+  Interval range;
+  if (Curve::AskInterval(old_curve, range)) return false;
+  bool measured = false;
+  for (const Vector3& point : EvenlySpacedPoints(old_curve, range, n_samples)) {
+    double distance;
+    if (Geom::RangeVectorDistance(new_curve, point, distance)) continue;
+    if (distance > tolerance) return false;
+    measured = true;
+  }
+  return measured;
+}
+
+bool IsCoincidentInSpace(Tag old_curve, Tag new_curve, bool is_2d) {
+  GeomTagGuard lifted;
+  if (is_2d) {
+    const bool is_never_accepted = BehaviourFrom(13, 0) && !BehaviourFrom(13, 1);
+    if (is_never_accepted || !LiftBCurveTo3D(old_curve, lifted.out())) return false;
+  }
+  bool coincident;
+  return Geom::IsCoincident(lifted ? lifted.tag() : old_curve, new_curve, coincident) ==
+             QK_ERROR_none &&
+         coincident;
+}
+
+}  // namespace
+
+bool SimplifyCurveToAnalytic(const QIM_GeomSimplifier& simplifier, Tag curve, Tag& new_curve,
+                             int kinds, const CurveSimplifyChoices& choices) {
+  std::array<Vector3, kRecognitionSamples> samples;
+  if (!SampleCurvePoints(curve, samples)) return false;
+  bool is_2d;
+  Curve::IsTwoDimensionalBCurve(curve, is_2d);
+
+  const bool prefer_tolerance =
+      choices.prefer_tolerance || (is_2d && choices.prefer_tolerance_for_2d);
+  GeomTagGuard made = CreateCurveThrough(simplifier, samples, kinds, prefer_tolerance,
+                                         choices.use_alternative_fits);
+  if (!made ||
+      !ValidateCurveReplacement(curve, made.tag(), SimplifyTolerance(), is_2d, kValidationSamples))
+    return false;
+  if (simplifier.BehavesFrom(30, 1, 2) && !OrientLike(curve, samples.front(), made)) return false;
+  new_curve = made.Release();
+  return true;
+}
+
+bool ValidateCurveReplacement(Tag old_curve, Tag new_curve, double tolerance, bool is_2d,
+                              int n_samples) {
+  if (!IsVouchedForByFidelity(old_curve, new_curve, tolerance) &&
+      !IsNearSamples(old_curve, new_curve, tolerance, n_samples))
+    return false;
+  return tolerance != kLinearResolution || IsCoincidentInSpace(old_curve, new_curve, is_2d);
+}
+
+bool SampleCurvePoints(Tag curve, std::span<Vector3> points) {
+  Interval range;
+  if (Curve::AskInterval(curve, range)) return false;
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (Curve::Eval(curve, range.At(double(i) / (points.size() - 1)), points[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace qmr

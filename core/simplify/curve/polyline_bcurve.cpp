@@ -1,0 +1,42 @@
+#include "core/simplify/curve/polyline_bcurve.h"
+
+#include <vector>
+
+#include "core/algo/curve/curve_fitting.h"
+#include "core/kernel/forms.h"
+#include "core/kernel/geom_guard.h"
+#include "core/qd/curve/qd_bcurve.h"
+#include "core/qd/heal/pass_drivers.h"
+#include "qmr/error.h"
+
+namespace qmr {
+
+Tag JoinCurvesToBCurve(std::span<const Tag> curves, std::span<const Interval> intervals) {
+  constexpr HealChoices kHealing{.remove_discontinuity = true,
+                                 .remove_self_intersections = false,
+                                 .make_periodic = false,
+                                 .angular_tolerance = kPi,
+                                 .tolerance = 1e-6};
+  GeomTagGuard joined(MakePolylineBCurve(curves, intervals));
+  if (!joined) return kNullTag;
+  QD_BCurve wrapper(joined.tag());
+  const Tag healed =
+      HealBCurveGeom(wrapper, kHealing) == QMR_ERROR_no_errors ? wrapper.CreateBCurve() : kNullTag;
+  return healed == kNullTag || healed == joined.tag() ? joined.Release() : healed;
+}
+
+Tag JoinPointsToBCurve(std::span<const Vector3> points) {
+  std::vector<GeomTagGuard> guards;
+  std::vector<Tag> lines;
+  std::vector<Interval> legs;
+  for (size_t i = 1; i < points.size(); ++i) {
+    const Vector3 leg = points[i] - points[i - 1];
+    if (ToQKApi::CreateLine(points[i - 1], VectorUnit(leg), guards.emplace_back().out()))
+      return kNullTag;
+    lines.push_back(guards.back().tag());
+    legs.emplace_back(0, VectorLength(leg));
+  }
+  return JoinCurvesToBCurve(lines, legs);
+}
+
+}  // namespace qmr

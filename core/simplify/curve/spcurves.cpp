@@ -1,0 +1,113 @@
+#include "core/simplify/curve/spcurves.h"
+
+#include <vector>
+
+#include "core/algo/sampling/curve_samples.h"
+#include "core/kernel/bspline.h"
+#include "core/kernel/curve.h"
+#include "core/kernel/forms.h"
+#include "core/kernel/geom_guard.h"
+#include "core/math/model/bcurves.h"
+#include "core/simplify/curve/analytic_curve.h"
+#include "core/simplify/curve/polyline_bcurve.h"
+#include "core/simplify/tolerances.h"
+
+namespace qmr {
+namespace {
+
+using namespace ToQKApi;
+
+// As (u, v, 0). None unless the curve is of degree 1.
+std::vector<Vector3> PolylineVertices(Tag uv_curve) {
+  QKBCurveFormHolder form;
+  std::vector<Vector3> vertices;
+  if (AskBCurveForm(uv_curve, form) || form.degree != 1) return vertices;
+  for (int i = 0; i < form.n_vertices; ++i) {
+    const std::span<const double> vertex(form.vertices + i * form.vertex_dim, form.vertex_dim);
+    vertices.push_back(Vector3(vertex[0], vertex[1], 0) / (form.is_rational ? vertex.back() : 1));
+  }
+  return vertices;
+}
+
+bool SetsOutAlongIsoLine(Tag uv_curve, double tolerance) {
+  const std::vector<Vector3> vertices = PolylineVertices(uv_curve);
+  if (vertices.size() < 2) return false;
+  const Vector3 leg = vertices[1] - vertices[0];
+  return std::abs(leg.x) < tolerance || std::abs(leg.y) < tolerance;
+}
+
+bool SnapToIsoLine(const Vector3& direction, const Vector3& start, Vector3& end) {
+  for (const int across : {1, 0}) {
+    if (std::abs(direction[across]) < SimplifyFineTolerance()) {
+      end[across] = start[across];
+      return true;
+    }
+  }
+  return false;
+}
+
+// The SP-curve takes the parameter curve over.
+bool PutOnSurf(GeomTagGuard uv_curve, Tag surf, Tag& spcurve) {
+  if (!uv_curve || CreateSpcurveOnSurf(uv_curve.tag(), surf, spcurve, /*allow_kinks=*/true))
+    return false;
+  uv_curve.Release();
+  return true;
+}
+
+}  // namespace
+
+bool CreateStraightSPCurve(const Vector2& start, const Vector2& end, Tag surf, Tag& spcurve,
+                           bool rational) {
+  spcurve = kNullTag;
+  GeomTagGuard segment;
+  if (rational) {
+    CreateSegmentBCurve({start.u, start.v, 1, end.u, end.v, 1}, segment.out(), /*rational=*/true);
+  } else {
+    segment.Reset(MakeLineBCurve2D(start, end));
+  }
+  return PutOnSurf(std::move(segment), surf, spcurve);
+}
+
+bool SimplifySPCurveGeometry(const QIM_GeomSimplifier& simplifier, Tag spcurve, Tag& new_spcurve,
+                             double tolerance, bool snap_to_iso, bool planar_first) {
+  SetSimplifyTolerance(tolerance);
+  Tag uv_curve, surf;
+  GeomTagGuard line;
+  if (AskSPCurve(spcurve, uv_curve, surf) || SetsOutAlongIsoLine(uv_curve, tolerance) ||
+      !SimplifyCurveToAnalytic(simplifier, uv_curve, line.out(), kCurveKindLine,
+                               {.prefer_tolerance = planar_first}))
+    return false;
+
+  Interval range;
+  Vector3 location, direction, start, end;
+  if (AskLine(line.tag(), location, direction) || Curve::AskInterval(uv_curve, range) ||
+      EvalCurveEnds(uv_curve, range, start, end))
+    return false;
+  if (snap_to_iso && !SnapToIsoLine(direction, start, end)) return false;
+  return CreateStraightSPCurve({start.x, start.y}, {end.x, end.y}, surf, new_spcurve,
+                               /*rational=*/false);
+}
+
+bool SimplifySPCurve(Tag spcurve, Tag& new_spcurve, double tolerance) {
+  SetSimplifyTolerance(tolerance);
+  QK_SPCURVE_sf_t form, rebuilt;
+  return AskSPCurveForm(spcurve, form) == QK_ERROR_none &&
+         RebuildLinearSPCurveForm(form, rebuilt) &&
+         PutOnSurf(GeomTagGuard(rebuilt.curve), rebuilt.surf, new_spcurve);
+}
+
+bool RebuildLinearSPCurveForm(const QK_SPCURVE_sf_t& form, QK_SPCURVE_sf_t& new_form) {
+  const std::vector<Vector3> vertices = PolylineVertices(form.curve);
+  if (vertices.size() < 3) return false;
+  const GeomTagGuard joined(JoinPointsToBCurve(vertices));
+  if (!joined) return false;
+  GeomTagGuard flat(MakeBCurve2DFromBCurve(joined.tag()));
+  int degree;
+  if (!flat || AskBCurveDegree(flat.tag(), degree) ||
+      (degree == 1 && RaiseBCurveDegree(flat.tag(), 1)))
+    return false;
+  new_form = {form.surf, flat.Release()};
+  return true;
+}
+
+}  // namespace qmr
