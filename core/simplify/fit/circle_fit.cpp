@@ -18,14 +18,17 @@ constexpr int kNotFound = -1;
 
 // Stations along the principal line, as shares of the point count, and the triples taken of them.
 constexpr std::array kStations = {0.0, 0.2, 0.4, 0.6, 0.8, 1.0};
-constexpr int kStationTriples[][3] = {{0, 2, 4}, {1, 3, 5}, {0, 2, 5}, {0, 3, 5}, {0, 1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4, 5}};
+constexpr int kStationTriples[][3] = {{0, 2, 4}, {1, 3, 5}, {0, 2, 5}, {0, 3, 5},
+                                      {0, 1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4, 5}};
 constexpr int kMinSortedTriples = 4;
 
 enum Parameter { kRadius, kU, kV, kParameters };
 
 Vector2 FromCentre(const Vector3& p, const double* x) { return {p.x - x[kU], p.y - x[kV]}; }
 
-double CircleInPlaneResidual(const Vector3& p, const double* x) { return Vec2Length(FromCentre(p, x)) - x[kRadius]; }
+double CircleInPlaneResidual(const Vector3& p, const double* x) {
+  return Vec2Length(FromCentre(p, x)) - x[kRadius];
+}
 
 void CircleInPlaneGradient(double* gradient, const Vector3& p, const double* x) {
   const Vector2 outward = Vec2Unit(FromCentre(p, x));
@@ -59,7 +62,8 @@ class MeanCircle {
   double radii_ = 0;
 };
 
-bool EstimateCircleFromFarthestTriples(std::span<const Vector3> points, Vector3& centre, Vector3& normal, double& radius) {
+bool EstimateCircleFromFarthestTriples(std::span<const Vector3> points, Vector3& centre,
+                                       Vector3& normal, double& radius) {
   const int attempts = std::clamp(static_cast<int>(points.size()) / 3 - 1, 1, kMaxFarthestTriples);
   MeanCircle mean;
   std::set<int> used;
@@ -71,24 +75,29 @@ bool EstimateCircleFromFarthestTriples(std::span<const Vector3> points, Vector3&
   return mean.Deliver(1, centre, normal, radius);
 }
 
-double SpaceCircleDistance(std::span<const Vector3> points, const Vector3& centre, const Vector3& normal, double radius) {
-  return MeasureFit(points, [&](const Vector3& p) { return DistanceToCircle(p, centre, normal, radius); }).max_error;
+double SpaceCircleDistance(std::span<const Vector3> points, const Vector3& centre,
+                           const Vector3& normal, double radius) {
+  return MeasureFit(points,
+                    [&](const Vector3& p) { return DistanceToCircle(p, centre, normal, radius); })
+      .max_error;
 }
 
 }  // namespace
 
-bool FitCircleInPlane(std::span<const Vector3> samples, Vector2 initial_centre, double initial_radius, Vector3& centre,
-                      double& radius, double& max_error) {
+bool FitCircleInPlane(std::span<const Vector3> samples, Vector2 initial_centre,
+                      double initial_radius, Vector3& centre, double& radius, double& max_error) {
   double x[kParameters] = {initial_radius, initial_centre.u, initial_centre.v};
   FitError error;
-  const bool fitted = SolvePointFit({samples, CircleInPlaneResidual, CircleInPlaneGradient}, x, {0, kParameters}, error);
+  const bool fitted = SolvePointFit({samples, CircleInPlaneResidual, CircleInPlaneGradient}, x,
+                                    {0, kParameters}, error);
   centre = fitted ? Vector3{x[kU], x[kV], 0} : Vector3{};
   radius = fitted ? x[kRadius] : 0;
   max_error = error.max_error;
   return fitted;
 }
 
-bool PickFarthestTriple(std::span<const Vector3> points, const std::set<int>& excluded, std::array<int, 3>& triple) {
+bool PickFarthestTriple(std::span<const Vector3> points, const std::set<int>& excluded,
+                        std::array<int, 3>& triple, Separation separation) {
   triple.fill(kNotFound);
   if (points.size() < 3) return false;
   auto& [first, middle, last] = triple;
@@ -98,9 +107,9 @@ bool PickFarthestTriple(std::span<const Vector3> points, const std::set<int>& ex
   double widest = 0;
   for (auto i = candidates.begin(); i != candidates.end(); ++i) {
     for (auto j = i + 1; j != candidates.end(); ++j) {
-      const double squared = VectorDistanceSquared(points[*i], points[*j]);
-      if (squared <= widest) continue;
-      widest = squared;
+      const double width = separation(points[*i], points[*j]);
+      if (width <= widest) continue;
+      widest = width;
       first = *i;
       last = *j;
     }
@@ -109,7 +118,8 @@ bool PickFarthestTriple(std::span<const Vector3> points, const std::set<int>& ex
 
   double longest = 0;
   for (int k : candidates) {
-    const double detour = VectorDistance(points[k], points[last]) + VectorDistance(points[k], points[first]);
+    const double detour =
+        separation(points[k], points[last]) + separation(points[k], points[first]);
     if (k == first || k == last || detour <= longest) continue;
     longest = detour;
     middle = k;
@@ -117,7 +127,16 @@ bool PickFarthestTriple(std::span<const Vector3> points, const std::set<int>& ex
   return middle != kNotFound;
 }
 
-bool EstimateCircleFromSortedTriples(std::span<const Vector3> points, Vector3& centre, Vector3& normal, double& radius) {
+bool EstimateCircleFromStations(const CircleStations& stations, Vector3& centre, Vector3& normal,
+                                double& radius) {
+  MeanCircle mean;
+  for (const auto& [a, b, c] : kStationTriples)
+    mean.AddThrough(stations[a], stations[b], stations[c], kHugeValue);
+  return mean.Deliver(kMinSortedTriples, centre, normal, radius);
+}
+
+bool EstimateCircleFromSortedTriples(std::span<const Vector3> points, Vector3& centre,
+                                     Vector3& normal, double& radius) {
   centre = normal = {};
   radius = 0;
   Vector3 origin, direction;
@@ -127,13 +146,14 @@ bool EstimateCircleFromSortedTriples(std::span<const Vector3> points, Vector3& c
   std::vector<int> order = IndexRange(points.size());
   SortValuesWithTags(along, order);
 
-  const auto at = [&](int station) { return points[order[static_cast<size_t>(kStations[station] * (points.size() - 1))]]; };
-  MeanCircle mean;
-  for (const auto& [a, b, c] : kStationTriples) mean.AddThrough(at(a), at(b), at(c), kHugeValue);
-  return mean.Deliver(kMinSortedTriples, centre, normal, radius);
+  CircleStations stations;
+  for (size_t i = 0; i < stations.size(); ++i)
+    stations[i] = points[order[static_cast<size_t>(kStations[i] * (points.size() - 1))]];
+  return EstimateCircleFromStations(stations, centre, normal, radius);
 }
 
-bool FitSpaceCircleInPlane(std::span<const Vector3> points, Vector3& centre, Vector3& normal, double& radius) {
+bool FitSpaceCircleInPlane(std::span<const Vector3> points, Vector3& centre, Vector3& normal,
+                           double& radius) {
   centre = normal = {};
   radius = 0;
   Vector3 origin, plane_normal;
@@ -143,7 +163,8 @@ bool FitSpaceCircleInPlane(std::span<const Vector3> points, Vector3& centre, Vec
   const Vector3 y_axis = VectorUnit(VectorCross(plane_normal, x_axis));
   std::vector<Vector3> flat;
   flat.reserve(points.size());
-  for (const Vector3& p : points) flat.emplace_back(VectorDot(p - origin, x_axis), VectorDot(p - origin, y_axis), 0);
+  for (const Vector3& p : points)
+    flat.emplace_back(VectorDot(p - origin, x_axis), VectorDot(p - origin, y_axis), 0);
 
   // A version of 0 is compared as a number here, and so takes the older estimate.
   const auto estimate = BehaviourVersion() >= kSortedTriplesVersion
@@ -152,7 +173,8 @@ bool FitSpaceCircleInPlane(std::span<const Vector3> points, Vector3& centre, Vec
   Vector3 flat_centre, flat_normal;
   double first_radius = 0, flat_error = 0;
   if (!estimate(flat, flat_centre, flat_normal, first_radius) ||
-      !FitCircleInPlane(flat, {flat_centre.x, flat_centre.y}, first_radius, flat_centre, radius, flat_error)) {
+      !FitCircleInPlane(flat, {flat_centre.x, flat_centre.y}, first_radius, flat_centre, radius,
+                        flat_error)) {
     return false;
   }
   centre = origin + flat_centre.x * x_axis + flat_centre.y * y_axis;
@@ -160,7 +182,8 @@ bool FitSpaceCircleInPlane(std::span<const Vector3> points, Vector3& centre, Vec
   return true;
 }
 
-bool FitSpaceCircle(std::span<const Vector3> points, Vector3& centre, Vector3& normal, double& radius, double& max_distance) {
+bool FitSpaceCircle(std::span<const Vector3> points, Vector3& centre, Vector3& normal,
+                    double& radius, double& max_distance) {
   const bool fitted = FitSpaceCircleInPlane(points, centre, normal, radius);
   max_distance = fitted ? SpaceCircleDistance(points, centre, normal, radius) : kUnfitted;
   return fitted;

@@ -6,6 +6,7 @@
 #include "core/math/vector.h"
 #include "core/simplify/fit/fit_error.h"
 #include "qk/classes.h"
+#include "qk/types.h"
 
 namespace qmr {
 
@@ -13,9 +14,16 @@ namespace qmr {
 inline constexpr double kUnsetValue = -1.9730218005416005e-63;
 inline constexpr Vector3 kUnsetVector{kUnsetValue, kUnsetValue, kUnsetValue};
 
+constexpr bool IsAnalyticClass(QK_CLASS_t surf_class) {
+  return QK_CLASS_plane <= surf_class && surf_class <= QK_CLASS_torus;
+}
+
 namespace QIM_SurfSimplifier {
 
 struct analytic_su_t {
+  bool IsEmpty() const { return surf_class == QK_CLASS_null; }
+  bool IsWithin(double tolerance) const { return !IsEmpty() && error.max_error <= tolerance; }
+
   FitError error{};                       // kUnfitted in an estimate.
   QK_CLASS_t surf_class = QK_CLASS_null;  // Null when it holds no surface.
   Vector3 point =
