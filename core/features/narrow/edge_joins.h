@@ -9,6 +9,9 @@
 
 namespace qmr {
 
+// The precision with which an exact edge or vertex is made tolerant, when any will do.
+inline constexpr double kLeastTolerantPrecision = 5e-8;
+
 // Whether the edge or vertex rests, wholly or partly, on meshes and polylines.
 bool IsFaceted(Tag topol);
 

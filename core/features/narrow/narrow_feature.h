@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "core/features/narrow/lengths.h"
 #include "core/math/box.h"
 #include "core/math/tag.h"
 #include "qk/tokens.h"
@@ -19,9 +20,6 @@
 namespace qmr {
 
 class NarrowFeatureManager;
-
-// A length, width or distance that could not be determined. Sums and maxima pass it on.
-inline constexpr double kUnknownLength = -2000.0;
 
 // The kinds of feature: the face lies between the sides, or all round them.
 inline constexpr int kFeatureUnclassified = QK_convexity_unknown;

@@ -96,7 +96,7 @@ class NarrowFeatureManager : public EntityHistory {
 
   void FindBody();
 
-  bool GroupInteractingFeatures();
+  void GroupInteractingFeatures();
   Group OrderByWidth(Group group) const;
   std::set<Tag> ClusterFaces(const Group& cluster) const;
   void RemoveCluster(const Group& cluster);
