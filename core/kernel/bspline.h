@@ -110,6 +110,7 @@ int FitBCurve(Tag curve, const Interval& interval, Tag& bcurve);
 // Joins curves that meet end to start, deletes them, and appends the parameters of the joints. No
 // curves give null and no error.
 int JoinBCurves(std::span<const Tag> bcurves, Tag& joined, std::vector<double>& joints);
+int JoinBCurvesKeepingThem(std::span<const Tag> bcurves, Tag& joined);
 
 }  // namespace qmr::ToQKApi
 

@@ -66,9 +66,13 @@ Tag QD_Geom::Unimplemented() {
 bool QD_Geom::Rebuild() {
   const Tag rebuilt = MakeGeom();
   if (rebuilt <= kNullTag) return false;
-  if (working_tag_ != original_tag_) ToQKApi::DeleteEntity(working_tag_);
-  working_tag_ = rebuilt;
+  ReplaceWorkingGeom(rebuilt);
   return true;
+}
+
+void QD_Geom::ReplaceWorkingGeom(Tag geom) {
+  if (working_tag_ != original_tag_) ToQKApi::DeleteEntity(working_tag_);
+  working_tag_ = geom;
 }
 
 }  // namespace qmr

@@ -12,6 +12,8 @@ enum HealResult : int {
   kNothingToHeal = 1,
   // The working geometry is another, or the cached data differs and waits for Rebuild.
   kHealChanged = 2,
+  // Of a pass that removes kinks: it removed none, and there are some to split at.
+  kDiscontinuitiesLeft = 3,
 };
 
 class QD_Geom : public QD_Entity {
@@ -42,8 +44,8 @@ class QD_Geom : public QD_Entity {
 
   virtual HealResult HealKnots(double /*tolerance*/) { return kNothingToHeal; }
   virtual HealResult HealByApproximation(double /*tolerance*/) { return kNothingToHeal; }
-  virtual HealResult HealBSurfData(double /*tolerance*/, double /*angular_tolerance*/,
-                                   bool /*flag*/) {
+  virtual HealResult HealBSurfData(double /*angular_tolerance*/, double /*tolerance*/,
+                                   bool /*force*/) {
     return kNothingToHeal;
   }
   virtual HealResult HealSelfIntersection(double /*tolerance*/) { return kNothingToHeal; }
@@ -53,6 +55,9 @@ class QD_Geom : public QD_Entity {
   bool keep_working() const { return keep_working_; }
 
  protected:
+  // Works on `geom` from now on, and deletes the working geometry unless that is the original.
+  void ReplaceWorkingGeom(Tag geom);
+
   bool keep_working_ = false;
 };
 

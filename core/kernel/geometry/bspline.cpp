@@ -321,6 +321,14 @@ int FitBCurve(Tag curve, const Interval& interval, Tag& bcurve) {
   return bcurve == kNullTag ? QK_ERROR_no_geometry_made : QK_ERROR_none;
 }
 
+int JoinBCurvesKeepingThem(std::span<const Tag> bcurves, Tag& joined) {
+  joined = kNullTag;
+  const QK_BCURVE_join_o_t options = QK_BCURVE_join_o_default();
+  KernelArray<double> joints;
+  return QK_BCURVE_join(Count(bcurves), bcurves.data(), &options, &joined, joints.count_out(),
+                        joints.out());
+}
+
 int JoinBCurves(std::span<const Tag> bcurves, Tag& joined, std::vector<double>& joints) {
   joined = kNullTag;
   if (bcurves.empty()) return QK_ERROR_none;

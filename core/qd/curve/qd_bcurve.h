@@ -81,6 +81,8 @@ class QD_BCurve : public QD_Curve {
   // The curve that the wrapper stands for: one made of the data, which `made` then holds, or else
   // the working curve.
   Tag CurrentCurve(GeomTagGuard& made) const;
+  // Those of that curve. Returns a kernel code.
+  int FindCorners(std::vector<double>& corners) const;
   bool ReplaceByExactPiece(Tag source, const Interval& interval);
   bool TrimEndLoop(const Interval& crossings, double tolerance);
   bool CutLoopFrom(double t);

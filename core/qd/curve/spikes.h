@@ -9,9 +9,17 @@
 
 namespace qmr {
 
+// The legs of a spike overlap only in part, or the kernel failed on the way.
+inline constexpr int kSpikeNotResolved = 9999;
+
+// By more than the linear resolution from each end.
+constexpr bool IsStrictlyInside(double t, const Interval& interval) {
+  return t - interval.low > kLinearResolution && interval.high - t > kLinearResolution;
+}
+
 // The parameter of the sharpest point of a piece of a B-curve, preferring one that is not at an
 // end. Returns 0, or a kernel code when the piece is empty or has no radius of curvature as small
-// as five tolerances, or kFailed.
+// as five tolerances, or kSpikeNotResolved.
 int FindMinRadiusParam(Tag curve, const Interval& interval, double tolerance, double& t);
 
 // How much of one piece of curve lies within a tolerance of another, judged by samples.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/frame/operation.h"
+#include "core/qd/heal/pass_drivers.h"
 #include "qmr/geometry.h"
 
 namespace qmr {
@@ -30,7 +31,10 @@ class QIM_GeomHeal : public QIM_API {
   void GetNewGeoms(std::vector<Tag>& new_geoms) const { new_geoms = new_geoms_; }
 
  private:
-  bool Splits() const { return split_ && options_->remove_discontinuity; }
+  // Parts it with `split` if the operation is to.
+  void TakeResult(Tag healed, std::vector<Tag> (*split)(Tag, double tolerance));
+  HealChoices Choices() const;
+  int HealByClass();
   int HealBCurve();
   int HealSPCurve();
   int HealBSurf();

@@ -16,6 +16,8 @@ constexpr int OtherDirection(int direction) { return 1 - direction; }
 
 // The boundaries of a control net.
 enum class NetSide { kULow = 1, kUHigh, kVLow, kVHigh };
+inline constexpr NetSide kNetSides[2][2] = {
+    {NetSide::kULow, NetSide::kUHigh}, {NetSide::kVLow, NetSide::kVHigh}};  // By direction and end.
 
 // A "strand" is one control polygon of the net in a direction: a column for u, a row for v.
 struct BSurfData {

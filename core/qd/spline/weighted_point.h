@@ -27,6 +27,10 @@ struct WeightedPoint {
   static double Distance(const WeightedPoint& a, const WeightedPoint& b) {
     return std::sqrt(VectorDistanceSquared(a.position, b.position) + Square(a.weight - b.weight));
   }
+  // By that distance, which may pass the tolerance by the linear resolution.
+  bool IsWithin(double tolerance, const WeightedPoint& other) const {
+    return Distance(*this, other) - tolerance <= kLinearResolution;
+  }
 };
 
 constexpr WeightedPoint operator*(double s, const WeightedPoint& p) {

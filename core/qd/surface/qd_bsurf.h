@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/kernel/geom_guard.h"
 #include "core/qd/qd_geom.h"
 #include "core/qd/spline/bsurf_data.h"
 
@@ -88,5 +89,8 @@ class QD_BSurf : public QD_Surf {
 
   std::optional<BSurfData> data_;
 };
+
+// The B-curve on which the parameter of that direction is constant; empty when none is made.
+GeomTagGuard MakeIsoCurve(Tag bsurf, int direction, double parameter);
 
 }  // namespace qmr
