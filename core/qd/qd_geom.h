@@ -79,6 +79,10 @@ class QD_Surf : public QD_Geom {
   bool IsQuadric() const;
 
  protected:
+  // Whether its gravest fault is one of its data, and so neither a self-intersection nor a
+  // degeneracy.
+  bool HasFaultyData() const;
+
   SurfParamBox param_box_;
 };
 

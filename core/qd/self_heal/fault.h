@@ -26,6 +26,12 @@ struct SelfHealFaultSpec {
   bool final_pass = false;
 };
 
+// The check by which healers judge geometry. Returns a kernel code.
+int CheckForHealing(Tag geom, std::vector<CheckRecord>& faults);
+
+// A repair that shatters the geometry into more pieces than this is no repair.
+inline constexpr int kMaxHealedPieces = 5;
+
 class Self_Heal_Fault {
  public:
   explicit Self_Heal_Fault(const SelfHealFaultSpec& spec) : spec_(spec) {}
@@ -38,12 +44,11 @@ class Self_Heal_Fault {
   // Makes new geometry, which is the caller's, and leaves the faulty one as it is.
   virtual bool Fix() = 0;
 
+  Tag geom() const { return spec_.record.entity_1; }
   int state() const { return spec_.record.state; }
   const std::vector<HealedGeomRecord>& outputs() const { return outputs_; }
 
  protected:
-  Tag geom() const { return spec_.record.entity_1; }
-
   // Returns true, for Fix to pass on.
   bool Output(const HealedGeomRecord& record) { return outputs_.push_back(record), true; }
 

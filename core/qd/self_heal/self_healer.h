@@ -91,6 +91,9 @@ class Self_Heal_Geom {
   void SetHealed(std::vector<HealedGeomRecord> records);
   void SetHealed(Tag geom) { SetHealed({HealedGeomRecord{geom}}); }
 
+  // Deletes geometry that nothing uses, unless it is the given one.
+  void Discard(Tag geom) const;
+
   SelfHealOptions options_;
   std::vector<HealedGeomRecord> healed_;
 

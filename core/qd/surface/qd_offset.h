@@ -18,8 +18,8 @@ class QD_Offset : public QD_Surf {
   HealResult HealSelfIntersection(double /*tolerance*/) override { return kNotHealed; }
 };
 
-// The offset of a fresh approximation of `bsurf` over the box. Null, with nothing left behind, on
-// failure.
-Tag MakeOffsetOfRefit(Tag bsurf, const UVBox& box, double distance, double tolerance);
+// A new surface at the same distance from a fresh approximation of the underlying B-surface. Null,
+// with nothing left behind, on failure and for an offset of any other class.
+Tag MakeOffsetOfRefit(Tag offset, double tolerance);
 
 }  // namespace qmr

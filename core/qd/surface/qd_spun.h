@@ -11,7 +11,7 @@ class QD_Spun : public QD_Surf {
  public:
   explicit QD_Spun(Tag spun) : QD_Surf(spun), result_surf_(spun) {}
 
-  // The original, then the surface that HealKnots made; null after it failed to make a sound one.
+  // The original, then the surface that HealKnots made; null after it made a faulty one, or none.
   Tag result_surf() const { return result_surf_; }
 
   bool LoadData() override { return true; }

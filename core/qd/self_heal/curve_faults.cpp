@@ -1,0 +1,73 @@
+#include "core/qd/self_heal/curve_faults.h"
+
+#include "core/algo/sampling/curve_samples.h"
+#include "core/algo/sampling/deviation.h"
+#include "core/frame/rollback.h"
+#include "core/frame/versioned_options.h"
+#include "core/kernel/geom.h"
+
+namespace qmr {
+namespace {
+
+// Whether every sample of the curve is within the tolerance of one of the pieces.
+bool PiecesCover(std::span<const Tag> pieces, Tag curve, double tolerance) {
+  constexpr int kSamplesPerSpan = 5;
+  if (pieces.size() == 1) return SampledDeviationFromGeom(curve, {}, pieces.front(), kSamplesPerSpan, /*refine=*/true) <= tolerance;
+  std::vector<Vector3> points;
+  return SampleCurvePoints(curve, {}, points, kSamplesPerSpan, /*refine=*/true) && std::ranges::all_of(points, [&](const Vector3& point) {
+           double distance;
+           return ToQKApi::Geom::RangeArrayVectorDistance(Count(pieces), pieces.data(), point, distance) == 0 && distance <= tolerance;
+         });
+}
+
+}  // namespace
+
+bool Self_Heal_degenerate_curve::Detect() {
+  const QK_CURVE_find_degens_o_t options = QK_CURVE_find_degens_o_default();
+  return QK_CURVE_find_degens(geom(), &options, &found_.emplace()) == QK_ERROR_none;
+}
+
+bool Self_Heal_degenerate_curve::Fix() {
+  if (!found_) return false;
+  ScopedMark mark;
+  const QK_CURVE_fix_degens_o_t options = QK_CURVE_fix_degens_o_default();
+  KernelResult<QK_CURVE_fix_degens_r_t, QK_CURVE_fix_degens_r_f> fixed;
+  if (!mark.made() || QK_CURVE_fix_degens(geom(), &*found_, &options, &fixed) != QK_ERROR_none) return false;
+  for (Tag curve : ArrayOf(fixed.n_curves, fixed.curves)) Output({curve});
+  mark.Keep();
+  return true;
+}
+
+bool Self_Heal_self_int_curve::Detect() {
+  ScopedMark mark;
+  const QK_CURVE_find_self_int_o_t options = QK_CURVE_find_self_int_o_default();
+  return mark.KeepIf(mark.made() && QK_CURVE_find_self_int(geom(), &options, &found_.emplace()) == QK_ERROR_none);
+}
+
+bool Self_Heal_self_int_curve::Fix() {
+  if (!found_) return false;
+  const auto options = [&](int method, bool extended) {
+    QK_CURVE_fix_self_int_o_t made = QK_CURVE_fix_self_int_o_default();
+    made.method = method;
+    made.extended = extended;
+    made.tolerance = spec_.tolerance;
+    return made;
+  };
+  QK_CURVE_fix_self_int_o_t first = options(QK_fix_may_split, false);
+  SetVersionedCurveSelfIntOptions(first);
+  return TryFixSelfInt(first) || TryFixSelfInt(options(QK_fix_reshape, false)) ||
+         (spec_.extended_self_int_repair && (TryFixSelfInt(options(QK_fix_may_split, true)) || TryFixSelfInt(options(QK_fix_reshape, true))));
+}
+
+bool Self_Heal_self_int_curve::TryFixSelfInt(const QK_CURVE_fix_self_int_o_t& options) {
+  ScopedMark mark;
+  KernelResult<QK_CURVE_fix_self_int_r_t, QK_CURVE_fix_self_int_r_f> fixed;
+  if (QK_CURVE_fix_self_int(geom(), &*found_, &options, &fixed) != QK_ERROR_none || fixed.status != QK_fix_succeeded) return false;
+  const std::span<const Tag> pieces = ArrayOf(fixed.n_curves, fixed.curves);
+  if (Count(pieces) > kMaxHealedPieces || !PiecesCover(pieces, geom(), spec_.tolerance)) return false;
+  for (Tag piece : pieces) Output({piece});
+  mark.Keep();
+  return true;
+}
+
+}  // namespace qmr
