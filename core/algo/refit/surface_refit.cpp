@@ -1,0 +1,11 @@
+#include "core/algo/refit/surface_refit.h"
+
+#include "core/frame/not_built_yet.h"
+
+namespace qmr {
+
+bool RefitFacesSurface(std::span<const Tag>, double, int, Tag&, std::vector<bool>*) {
+  NotBuiltYet("RefitFacesSurface");
+}
+
+}  // namespace qmr

@@ -1,0 +1,21 @@
+#include "core/algo/surface/surface_queries.h"
+
+#include <vector>
+
+#include "core/kernel/geom.h"
+
+namespace qmr {
+
+namespace {
+// Enough to tell one fault from several; callers compare counts, never read the records.
+constexpr int kMaxCountedGeomFaults = 20;
+}  // namespace
+
+int CountGeomCheckFaults(Tag geom) {
+  std::vector<CheckRecord> faults;
+  if (ToQKApi::Geom::Check(geom, faults, kMaxCountedGeomFaults, /*full=*/false, /*data_only=*/false))
+    return -1;
+  return static_cast<int>(faults.size());
+}
+
+}  // namespace qmr
