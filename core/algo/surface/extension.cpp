@@ -1,6 +1,7 @@
 #include "core/algo/surface/extension.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -118,9 +119,20 @@ bool ReplaceSurfacesKeepingShape(const Replacement& plan, const std::vector<Tag>
   std::vector<std::vector<double>> deviations;
   if (!SampleEdgesForComparison(edges, plan.max_precision, shapes, deviations, version))
     return false;
+  // The kernel may rebuild the listed edges on the new surfaces; all other edges of the faces
+  // keep their geometry.
+  std::set<Tag> around;
+  for (Tag face : plan.faces) {
+    std::vector<Tag> face_edges;
+    if (Face::AskEdges(face, face_edges) != 0) return false;
+    around.insert(face_edges.begin(), face_edges.end());
+  }
   const auto replace = [&](const std::vector<Tag>& rebuilt) {
+    std::vector<Tag> kept;
+    std::ranges::set_difference(around, std::set<Tag>(rebuilt.begin(), rebuilt.end()),
+                                std::back_inserter(kept));
     return Face::ReplaceSurfsKeepingEdges(plan.faces, plan.surfs, plan.senses, tolerance,
-                                          &rebuilt) == 0;
+                                          &kept) == 0;
   };
   ScopedMark mark;
   std::vector<Tag> moved;
