@@ -117,6 +117,7 @@ bool AdvanceCurvesFromCentre(Records& records, std::span<const int> group,
   std::vector<CurvePlace> saved;
   for (int entry : group) saved.push_back(records[entry].current);
 
+  // The step to try again with, longer, when a curve does not get clear of the centre.
   std::optional<double> retry = step;
   const auto advance = [&](CurveRecord& record) {
     CurvePlace& place = record.current;
@@ -136,7 +137,6 @@ bool AdvanceCurvesFromCentre(Records& records, std::span<const int> group,
       return false;
     place = {point, t};
     const Vector3 offset = point - frame.centre;
-    // Still inside, so a longer step is wanted.
     retry = d;
     if (VectorLength(offset) < radius) return false;
     const double x = VectorDot(offset, frame.e2), y = VectorDot(offset, frame.e1);

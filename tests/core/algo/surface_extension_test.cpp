@@ -44,6 +44,7 @@ Tag MakeShortFold() {
   return EdgeNear(body, {1, 0.5, 0});
 }
 
+// The fold was 2e-4 wide; extended, the surfaces meet along it.
 TEST(SurfaceExtension, MakesTheFoldOfSurfacesThatStopShortExact) {
   for (int version : {kLatestVersion, Release(29, 0)}) {
     ScopedOperation operation(version);
@@ -53,7 +54,7 @@ TEST(SurfaceExtension, MakesTheFoldOfSurfacesThatStopShortExact) {
     std::vector<Tag> edges = {fold};
     ASSERT_TRUE(ExtendSurfacesAtTolerantEdges(edges, version));
     ASSERT_TRUE(IsAlive(fold));
-    EXPECT_LT(PrecisionOf(fold), kPrecision / 100) << version;
+    EXPECT_LE(PrecisionOf(fold), 1e-8) << version;
     EXPECT_THAT(FaultsOf(body), IsEmpty());
     EXPECT_NEAR(AreaOf(body), 2, 1e-3);
   }
