@@ -58,13 +58,27 @@ Tag LoopAt(Tag face, const QK_VECTOR_t& corner) {
 
 // A sheet on a cylinder of radius 1 about z, between rings at the heights, which come in pairs
 // from the bottom of each band to its top. The rings are given in the order that they are listed.
-Tag MakeBands(const std::vector<double>& heights, const std::vector<int>& listed) {
+// With a `hole_height`, a window 0.2 high and wide is cut round that height at the angle 0.
+Tag MakeBands(const std::vector<double>& heights, const std::vector<int>& listed,
+              std::optional<double> hole_height = std::nullopt) {
   BodyBuilder builder;
   std::vector<BodyBuilder::Loop> loops;
   for (int i : listed) {
     const int ring = builder.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex,
                                      MakeCircle(FrameAt({0, 0, heights[i]}), 1));
     loops.push_back({BodyBuilder::Use(ring, /*positive=*/i % 2 == 0)});
+  }
+  if (hole_height) {
+    // Clockwise as seen from outside: over the top towards +y, down, back and up.
+    const double low = *hole_height - 0.1, high = *hole_height + 0.1, a = 0.1;
+    const auto at = [](double angle, double z) {
+      return QK_VECTOR_t{std::cos(angle), std::sin(angle), z};
+    };
+    const int tl = builder.AddVertex(at(-a, high)), tr = builder.AddVertex(at(a, high));
+    const int br = builder.AddVertex(at(a, low)), bl = builder.AddVertex(at(-a, low));
+    builder.AddEdge(tl, tr, MakeCircle(FrameAt({0, 0, high}), 1));
+    builder.AddEdge(br, bl, MakeCircle({{0, 0, low}, {0, 0, -1}, {1, 0, 0}}, 1));
+    loops.push_back(builder.Through({tl, tr, br, bl}));
   }
   const QK_CYL_sf_t form{FrameAt({0, 0, 0}), 1};
   Tag cylinder = 0;
@@ -136,6 +150,22 @@ TEST_P(Regions, CutsFourWindingLoopsIntoTwoBands) {
   ExpectSoundFaces(face, new_faces);
 }
 
+// Between 33.0.4 and 33.1.0 the bands were numbered among the loops, and such a face came apart.
+TEST(RegionSeparation, MovesAHoleWithItsBand) {
+  for (int version : {kLatestVersion, Release(33, 0)}) {
+    ScopedOperation operation(version);
+    const Tag face = MakeBands({0, 1, 2, 3}, {0, 1, 2, 3}, 2.5);
+    std::vector<Tag> new_faces, suspect;
+    ASSERT_TRUE(SeparateFaceRegions(face, version, new_faces, suspect));
+    ASSERT_EQ(new_faces.size(), 1u);
+    EXPECT_EQ(LoopsOf(face).size(), 2u);
+    EXPECT_EQ(LoopsOf(new_faces[0]).size(), 3u);
+    EXPECT_NEAR(AreaOf(new_faces[0]), kTwoPi - 0.2 * 0.2, 1e-6);
+    EXPECT_THAT(FaultsOf(face), IsEmpty());
+    EXPECT_THAT(FaultsOf(new_faces[0]), IsEmpty());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, Regions,
                          testing::Values(kLatestVersion, Release(33, 0, 4), Release(33, 0)));
 
@@ -166,6 +196,16 @@ TEST(LoopNesting, SortsWindingLoopsAcrossThePeriod) {
   const std::vector<Tag> before = odd;
   EXPECT_FALSE(SortWindingLoops(odd));
   EXPECT_EQ(odd, before);
+}
+
+TEST(LoopNesting, PutsAHoleBetweenWindingLoopsInTheirBand) {
+  ScopedOperation operation;
+  const Tag face = MakeBands({0, 1}, {1, 0}, 0.5);
+  LoopRoles roles;
+  ASSERT_TRUE(AnalyseLoopNesting(face, kLatestVersion, roles));
+  ASSERT_EQ(roles.inner.size(), 1u);
+  EXPECT_EQ(roles.parent, (std::map<Tag, Tag>{{roles.inner[0], roles.winding[0]}}));
+  EXPECT_THAT(roles.outer, IsEmpty());
 }
 
 TEST(LoopNesting, ShiftedTestsAllowAPeriodAndNotTheBoundary) {
