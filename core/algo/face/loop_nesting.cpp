@@ -30,9 +30,9 @@ constexpr double kOnBoundaryTolerance = 1e-8;
 
 // The variants of the analysis, by the behaviour version.
 struct NestingRules {
-  bool orient_loops;         // Only a loop of known orientation may hold others.
-  bool band_numbers_apart;   // Bands are numbered below every loop, and the graph by number.
-  bool shift_by_periods;     // Also an unclear outer loop fails the analysis.
+  bool orient_loops;        // Only a loop of known orientation may hold others.
+  bool band_numbers_apart;  // Bands are numbered below every loop, and the graph by number.
+  bool shift_by_periods;    // Also an unclear outer loop fails the analysis.
 
   explicit NestingRules(int version)
       : orient_loops(VersionAtLeast(version, Release(33, 1, 1))),
@@ -188,8 +188,8 @@ bool AnalyseLoopNesting(Tag face, int version, LoopRoles& roles) {
         return SlabBoxesOverlapShifted(candidates[i].box, candidates[j].box, du, dv);
       });
       if (overlap)
-        RelatePair(candidates[i], candidates[j], node_of(i), node_of(j), rules, u_period,
-                   v_period, contains);
+        RelatePair(candidates[i], candidates[j], node_of(i), node_of(j), rules, u_period, v_period,
+                   contains);
     }
   }
   const TagGraph forest = NestingForest(contains);
@@ -209,13 +209,13 @@ bool AnalyseLoopNesting(Tag face, int version, LoopRoles& roles) {
       const bool is_loop = node >= 0 && node < static_cast<Tag>(loops.size());
       if (is_loop) {
         (outer_level ? roles.outer : roles.inner).push_back(loops[node]);
-        if (outer_level && rules.shift_by_periods && undetermined.contains(loops[node]))
-          ok = false;
+        if (outer_level && rules.shift_by_periods && undetermined.contains(loops[node])) ok = false;
       }
       if (!outer_level) continue;
       const Tag region = is_loop ? loops[node] : first_of_band(node);
       for (Tag child : children) {
-        if (child >= 0 && child < static_cast<Tag>(loops.size())) roles.parent[loops[child]] = region;
+        if (child >= 0 && child < static_cast<Tag>(loops.size()))
+          roles.parent[loops[child]] = region;
       }
     }
     level = std::move(next);

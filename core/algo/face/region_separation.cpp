@@ -125,8 +125,8 @@ bool PointOnFinLoop(Tag loop, Vector3& point) {
     Tag curve;
     Interval interval;
     bool same_sense;
-    if (Fin::AskGeometryWithInterval(fin, curve, interval, same_sense) == 0 &&
-        curve != kNullTag && Curve::Eval(curve, interval.Middle(), point) == 0)
+    if (Fin::AskGeometryWithInterval(fin, curve, interval, same_sense) == 0 && curve != kNullTag &&
+        Curve::Eval(curve, interval.Middle(), point) == 0)
       return true;
     if (Fin::AskNextInLoop(fin, fin) != 0) return false;
   } while (fin != first);

@@ -223,7 +223,7 @@ int CompareCoincidentCurves(const std::vector<CurveRecord>& records, int i, int 
   }
   if (!together) return kCoincideAnyhow;
   return same_direction == (a.starts_at_point == b.starts_at_point) ? kCoincideAsRecorded
-                                                                     : kCoincideAgainstRecords;
+                                                                    : kCoincideAgainstRecords;
 }
 
 bool CompareTangentsAlongCurves(Tag curve_a, Tag curve_b, const Interval& interval_a,
@@ -274,8 +274,8 @@ int CompareBySideMarch(const std::vector<CurveRecord>& records, int a, int b) {
                            .surf = marched.surf};
   const double from = marched.current.t.value_or(marched.saved.t.value_or(0));
   const double to = *marched.far_end.t;
-  return MarchAndTestSide(reference, marched.curve,
-                          std::max(marched.distance, kShortestMarchStep), marched.starts_at_point,
+  return MarchAndTestSide(reference, marched.curve, std::max(marched.distance, kShortestMarchStep),
+                          marched.starts_at_point,
                           Interval(std::min(from, to), std::max(from, to)));
 }
 

@@ -47,18 +47,18 @@ struct CurveEnds {
 std::optional<CurveRecord> MakeRecord(int version, Tag curve, const CurveEnds& ends,
                                       double precision, bool starts_at_point, Tag surf,
                                       const Vector3& centre, double radius) {
-  CurveRecord record{.curve = curve, .surf = surf, .starts_at_point = starts_at_point,
-                     .precision = precision};
+  CurveRecord record{
+      .curve = curve, .surf = surf, .starts_at_point = starts_at_point, .precision = precision};
   CurvePlace low = ends.low, high = ends.high;
   const CurvePlace& near = starts_at_point ? low : high;
   record.far_end = starts_at_point ? high : low;
   if (VectorDistanceSquared(near.point, centre) >= kLinearResolutionSquared) {
     double t;
     Vector3 point;
-    record.current = Curve::RangeToPositionInInterval(curve, {*low.t, *high.t}, centre, t,
-                                                      point) == 0
-                         ? CurvePlace{point, t}
-                         : near;
+    record.current =
+        Curve::RangeToPositionInInterval(curve, {*low.t, *high.t}, centre, t, point) == 0
+            ? CurvePlace{point, t}
+            : near;
   } else {
     record.current = {near.point, std::nullopt};
   }
@@ -87,21 +87,20 @@ std::optional<CurveRecord> MakeRecord(int version, Tag curve, const CurveEnds& e
   const double bound = precision + radius;
   const auto degenerate = [&] {
     set_range();
-    const bool tested =
-        VectorDistanceSquared(low.point, high.point) < kLinearResolutionSquared ||
-        VectorDistance(record.far_end.point, centre) < bound;
+    const bool tested = VectorDistanceSquared(low.point, high.point) < kLinearResolutionSquared ||
+                        VectorDistance(record.far_end.point, centre) < bound;
     double length;
-    return tested && (!ApproxCurveLengthByChords(curve, record.range, length,
-                                                 kDegenerateTestChords) ||
-                      length < bound);
+    return tested &&
+           (!ApproxCurveLengthByChords(curve, record.range, length, kDegenerateTestChords) ||
+            length < bound);
   };
   if (!degenerate()) return record;
   if (!VersionAtLeast(version, Release(32, 1, 1))) return std::nullopt;
   // The nearest place to the centre may lie farther along than the end.
   double t;
   Vector3 point;
-  if (Curve::RangeToPositionWithin(curve, {*ends.low.t, *ends.high.t}, *near.t, centre, t,
-                                   point) != 0)
+  if (Curve::RangeToPositionWithin(curve, {*ends.low.t, *ends.high.t}, *near.t, centre, t, point) !=
+      0)
     return std::nullopt;
   record.current = record.saved = {point, t};
   if (degenerate()) return std::nullopt;
@@ -110,9 +109,9 @@ std::optional<CurveRecord> MakeRecord(int version, Tag curve, const CurveEnds& e
 
 // Steps the curves of a group away from the centre until each is outside the radius, and measures
 // the direction in which it then lies.
-bool AdvanceCurvesFromCentre(Records& records, std::span<const int> group,
-                             const CyclicFrame& frame, int depth, std::optional<double> step,
-                             double radius, double first_step) {
+bool AdvanceCurvesFromCentre(Records& records, std::span<const int> group, const CyclicFrame& frame,
+                             int depth, std::optional<double> step, double radius,
+                             double first_step) {
   if ((step && depth > kDeepestGivenStep) || depth > kDeepestAdvance) return false;
   std::vector<CurvePlace> saved;
   for (int entry : group) saved.push_back(records[entry].current);
@@ -276,8 +275,7 @@ int RefineCyclicOrder(Records& records, std::vector<int>& order, int pass, doubl
     for (size_t m = begin + 1; m < end; ++m) {
       const int x = order[m];
       size_t place = FindCyclicInsertPosition(x, order, begin, m, records, pass);
-      if (place == 0 && m >= 2 &&
-          FindCyclicInsertPosition(x, order, m - 1, m, records, pass) == m)
+      if (place == 0 && m >= 2 && FindCyclicInsertPosition(x, order, m - 1, m, records, pass) == m)
         continue;
       std::rotate(order.begin() + place, order.begin() + m, order.begin() + m + 1);
     }
@@ -302,8 +300,7 @@ CyclicOrderResult SortCurvesAroundSurfacePoint(int version, std::span<const Tag>
                                                std::span<const double> precisions,
                                                const std::vector<bool>& starts_at_point,
                                                const Vector3& point, double tolerance, Tag surf,
-                                               std::vector<int>& order,
-                                               std::vector<int>* merged) {
+                                               std::vector<int>& order, std::vector<int>* merged) {
   double u, v;
   CyclicFrame frame;
   if (Surf::FindNearestPointAndParams(surf, point, u, v, frame.centre) != 0 ||
@@ -316,9 +313,8 @@ CyclicOrderResult SortCurvesAroundSurfacePoint(int version, std::span<const Tag>
 
   Records records;
   for (size_t i = 0; i < curves.size(); ++i) {
-    std::optional<CurveRecord> record =
-        MakeRecord(version, curves[i], ends[i], precisions[i], starts_at_point[i], surf,
-                   frame.centre, radius);
+    std::optional<CurveRecord> record = MakeRecord(version, curves[i], ends[i], precisions[i],
+                                                   starts_at_point[i], surf, frame.centre, radius);
     if (!record) return kCurvesNotOrdered;
     record->rank = static_cast<int>(i);
     record->group = 1;

@@ -65,8 +65,7 @@ bool CollectTolerantFins(std::vector<Tag>& edges, int version, std::vector<Toler
       for (size_t i = 0; ok && edge_fins.size() >= 2 && i < edge_fins.size(); ++i) {
         TolerantFin fin{.precision = precision, .fin = edge_fins[i]};
         ok = Fin::AskFace(fin.fin, fin.face) == 0 &&
-             Face::AskOrientedSurfSense(fin.face, fin.surf, fin.sense) == 0 &&
-             fin.surf != kNullTag;
+             Face::AskOrientedSurfSense(fin.face, fin.surf, fin.sense) == 0 && fin.surf != kNullTag;
         if (ok) fins.push_back(fin);
       }
     }
@@ -131,13 +130,13 @@ bool ReplaceSurfacesKeepingShape(const Replacement& plan, const std::vector<Tag>
     std::vector<Tag> kept;
     std::ranges::set_difference(around, std::set<Tag>(rebuilt.begin(), rebuilt.end()),
                                 std::back_inserter(kept));
-    return Face::ReplaceSurfsKeepingEdges(plan.faces, plan.surfs, plan.senses, tolerance,
-                                          &kept) == 0;
+    return Face::ReplaceSurfsKeepingEdges(plan.faces, plan.surfs, plan.senses, tolerance, &kept) ==
+           0;
   };
   ScopedMark mark;
   std::vector<Tag> moved;
-  bool replaced =
-      replace(edges) && FindMovedEdges(edges, shapes, deviations, plan.max_precision, moved, version);
+  bool replaced = replace(edges) &&
+                  FindMovedEdges(edges, shapes, deviations, plan.max_precision, moved, version);
   if (replaced && !moved.empty()) {
     mark.RollBack();
     std::vector<Tag> unmoved = edges;
@@ -165,7 +164,8 @@ void TightenEdgesAndVertices(const std::vector<Tag>& edges, int version) {
         Edge::OptimisePrecision(edge);
     }
   }
-  for (Tag vertex : vertices) Vertex::OptimisePrecision(vertex, /*widen=*/false, /*allow_set=*/false);
+  for (Tag vertex : vertices)
+    Vertex::OptimisePrecision(vertex, /*widen=*/false, /*allow_set=*/false);
 }
 
 // The amounts by which the surface must grow at low u, high u, low v and high v, as parts of its

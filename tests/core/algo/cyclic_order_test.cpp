@@ -6,8 +6,8 @@
 #include "core/frame/version.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
-#include "core/kernel/geom.h"
 #include "core/kernel/face.h"
+#include "core/kernel/geom.h"
 #include "core/math/model/entities.h"
 #include "tests/support/builders.h"
 #include "tests/support/models.h"
@@ -160,13 +160,13 @@ TEST(CyclicOrder, FollowsTheFacesRoundVerticesOfRealParts) {
       }
       // Seen from a side that every edge leaves, the edges keep the order of their faces, unless
       // two of them are seen along one line.
-      if (spokes.curves.size() < edges.size() || VectorLength(outward) < kLinearResolution) continue;
+      if (spokes.curves.size() < edges.size() || VectorLength(outward) < kLinearResolution)
+        continue;
       const Vector3 normal = VectorUnit(outward);
       std::vector<Vector3> seen;
       for (const Vector3& a : away) seen.push_back(VectorUnit(a - VectorDot(a, normal) * normal));
-      const bool clear = std::ranges::all_of(away, [&](const Vector3& a) {
-        return VectorDot(a, normal) < -0.1;
-      });
+      const bool clear =
+          std::ranges::all_of(away, [&](const Vector3& a) { return VectorDot(a, normal) < -0.1; });
       bool apart = true;
       for (size_t i = 0; i < seen.size(); ++i) {
         for (size_t j = i + 1; j < seen.size(); ++j)
@@ -176,10 +176,9 @@ TEST(CyclicOrder, FollowsTheFacesRoundVerticesOfRealParts) {
       const Tag plane = MakePlane({centre, VectorUnit(outward), VectorPerpendicular(outward)});
       // Edges that run together as far as their precisions tell are one: those of a sliver.
       std::vector<int> order, merged;
-      const CyclicOrderResult result =
-          OrderCurvesAtSurfacePoint(kLatestVersion, spokes.curves, spokes.intervals,
-                                    spokes.precisions, spokes.starts, centre, 1e-7, plane, order,
-                                    &merged);
+      const CyclicOrderResult result = OrderCurvesAtSurfacePoint(
+          kLatestVersion, spokes.curves, spokes.intervals, spokes.precisions, spokes.starts, centre,
+          1e-7, plane, order, &merged);
       ASSERT_TRUE(result == kCurvesOrdered || result == kCurvesOrderedWithMerges)
           << model << " vertex " << vertex;
       merges += result == kCurvesOrderedWithMerges;

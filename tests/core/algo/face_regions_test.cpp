@@ -95,7 +95,9 @@ std::vector<double> HeightsOf(const std::vector<Tag>& loops) {
   return heights;
 }
 
-Tag FaceOfCorner(Tag body, const QK_VECTOR_t& corner) { return FacesOf(VertexNear(body, corner))[0]; }
+Tag FaceOfCorner(Tag body, const QK_VECTOR_t& corner) {
+  return FacesOf(VertexNear(body, corner))[0];
+}
 
 class Regions : public testing::TestWithParam<int> {
  protected:
@@ -112,8 +114,8 @@ class Regions : public testing::TestWithParam<int> {
 // in the parameter plane, and move the holes by containment or by their parents.
 TEST_P(Regions, SeparatesTwoOutlinesWithTheirHoles) {
   const Corners left = Square(0, 0, 3), right = Square(5, 0, 3);
-  const Tag face = MakeFaceWithLoops({left, Reversed(Square(6, 1, 1)), right,
-                                      Reversed(Square(1, 1, 1))});
+  const Tag face =
+      MakeFaceWithLoops({left, Reversed(Square(6, 1, 1)), right, Reversed(Square(1, 1, 1))});
   const Tag body = Ask(QK_FACE_ask_body, face);
   std::vector<Tag> new_faces, suspect;
   ASSERT_TRUE(SeparateFaceRegions(face, GetParam(), new_faces, suspect));
@@ -171,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, Regions,
 
 TEST(LoopNesting, AlternatesRegionsAndHolesFourDeep) {
   ScopedOperation operation;
-  const Tag face = MakeFaceWithLoops({Reversed(Square(2, 2, 4)), Square(0, 0, 8),
-                                      Reversed(Square(3, 3, 1)), Square(1, 1, 6)});
+  const Tag face = MakeFaceWithLoops(
+      {Reversed(Square(2, 2, 4)), Square(0, 0, 8), Reversed(Square(3, 3, 1)), Square(1, 1, 6)});
   const Tag outer = LoopAt(face, {0, 0, 0}), hole = LoopAt(face, {1, 1, 0}),
             island = LoopAt(face, {2, 2, 0}), inner_hole = LoopAt(face, {3, 3, 0});
   LoopRoles roles;
@@ -299,13 +301,14 @@ TEST(RegionSeparation, PointOnAnIsolatedLoopMustBeNearTheSurface) {
   }
 }
 
-
 // A bow-tie whose waist is `gap` wide between vertices 1 and 4, with a square hole in each lobe.
 Tag MakeBowTie(double gap) {
   const Corners outline = {{0, -1, 0}, {2, -gap / 2, 0}, {4, -1, 0},
                            {4, 1, 0},  {2, gap / 2, 0},  {0, 1, 0}};
-  const Corners left_hole = Reversed({{0.5, -0.25, 0}, {1, -0.25, 0}, {1, 0.25, 0}, {0.5, 0.25, 0}});
-  const Corners right_hole = Reversed({{3, -0.25, 0}, {3.5, -0.25, 0}, {3.5, 0.25, 0}, {3, 0.25, 0}});
+  const Corners left_hole =
+      Reversed({{0.5, -0.25, 0}, {1, -0.25, 0}, {1, 0.25, 0}, {0.5, 0.25, 0}});
+  const Corners right_hole =
+      Reversed({{3, -0.25, 0}, {3.5, -0.25, 0}, {3.5, 0.25, 0}, {3, 0.25, 0}});
   return MakeFaceWithLoops({outline, left_hole, right_hole});
 }
 

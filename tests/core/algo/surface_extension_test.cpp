@@ -6,11 +6,11 @@
 #include "core/kernel/face.h"
 #include "core/kernel/geom.h"
 #include "core/kernel/surf.h"
+#include "qk/topology.h"
 #include "tests/support/builders.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/surfaces.h"
-#include "qk/topology.h"
 
 namespace qmr {
 namespace {
@@ -29,7 +29,8 @@ Tag MakeShortFold() {
       MakeSplineSurface({{{1, 0, kShortfall}, {1, 1, kShortfall}}, {{1, 0, 1}, {1, 1, 1}}});
   BodyBuilder builder;
   const int a0 = builder.AddVertex({0, 0, 0}), a1 = builder.AddVertex({0, 1, 0});
-  const int e0 = builder.AddVertex({1, 0, 0}, kPrecision), e1 = builder.AddVertex({1, 1, 0}, kPrecision);
+  const int e0 = builder.AddVertex({1, 0, 0}, kPrecision),
+            e1 = builder.AddVertex({1, 1, 0}, kPrecision);
   const int b0 = builder.AddVertex({1, 0, 1}), b1 = builder.AddVertex({1, 1, 1});
   builder.AddFace(flat, true, {builder.Through({a0, e0, e1, a1})});
   builder.AddFace(upright, true, {builder.Through({e1, e0, b0, b1})});
@@ -92,9 +93,8 @@ TEST(SurfaceExtension, ExtendsACopyOnlyWhereTheBoxPassesTheSurface) {
   Tag cylinder_surf;
   ASSERT_OK(ToQKApi::Face::AskSurf(cylinder, cylinder_surf));
   ASSERT_OK(ToQKApi::Surf::AskUVBox(cylinder_surf, own));
-  ASSERT_TRUE(ExtendSurfToUVBox(cylinder_surf, true,
-                                UVBox(own.low.u - 1, own.low.v, own.high.u + 1, own.high.v),
-                                extended));
+  ASSERT_TRUE(ExtendSurfToUVBox(
+      cylinder_surf, true, UVBox(own.low.u - 1, own.low.v, own.high.u + 1, own.high.v), extended));
   EXPECT_EQ(extended, kNullTag);
 }
 
