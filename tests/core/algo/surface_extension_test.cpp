@@ -16,6 +16,7 @@ namespace qmr {
 namespace {
 
 using namespace support;
+using testing::Contains;
 using testing::IsEmpty;
 
 constexpr double kShortfall = 1e-4, kPrecision = 2e-4;
@@ -123,6 +124,37 @@ TEST(SurfaceExtension, FindsTheEdgesThatMoved) {
   for (Vector3& point : points[0]) point = point - Vector3(0, 0, 0.01 - 1.5e-3);
   ASSERT_TRUE(FindMovedEdges(edges, points, deviations, 1e-3, moved, kLatestVersion));
   EXPECT_EQ(moved, (std::vector<Tag>{edges[1]}));
+}
+
+// The tolerant edges of real parts: none gets less accurate, no fault is added, and the shape
+// stays.
+TEST(SurfaceExtension, TightensTheTolerantEdgesOfRealParts) {
+  ScopedOperation operation;
+  if (ModelsIn("solids").empty()) GTEST_SKIP() << "no models";
+  for (const char* model :
+       {"solids/engine-block.qx", "solids/pump-cover.qx", "solids/crank-arm.qx", "solids/bottle.qx",
+        "solids/sink.qx", "solids/diode.qx", "solids/frame.qx"}) {
+    const Tag body = ReceiveModel(model);
+    const std::vector<int> faults = FaultsOf(body);
+    const double volume = VolumeOf(body);
+    std::vector<Tag> edges;
+    double before = 0;
+    for (Tag edge : EdgesOf(body)) {
+      if (PrecisionOf(edge) <= QK_EXACT_PRECISION) continue;
+      edges.push_back(edge);
+      before = std::max(before, PrecisionOf(edge));
+    }
+    ASSERT_TRUE(ExtendSurfacesAtTolerantEdges(edges, kLatestVersion)) << model;
+    double after = 0;
+    for (Tag edge : edges) {
+      if (IsAlive(edge)) after = std::max(after, PrecisionOf(edge));
+    }
+    EXPECT_LE(after, before) << model;
+    const std::vector<int> left = FaultsOf(body);
+    EXPECT_LE(left.size(), faults.size()) << model;
+    for (int state : left) EXPECT_THAT(faults, Contains(state)) << model;
+    EXPECT_NEAR(VolumeOf(body), volume, 1e-4 * std::abs(volume)) << model;
+  }
 }
 
 }  // namespace
