@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/frame/version.h"
+#include "core/kernel/general.h"
 #include "qk/check.h"
 
 namespace qmr {
@@ -26,6 +27,13 @@ constexpr bool IsSurfaceGeometryDetail(int state) {
 // A release older than `threshold`; the latest behaviour is older than none.
 constexpr bool VersionBefore(int version, int threshold) {
   return !VersionAtLeast(version, threshold);
+}
+
+// The class of the entity; the null class when the kernel cannot say.
+inline QK_CLASS_t ClassOf(Tag entity) {
+  QK_CLASS_t entity_class = QK_CLASS_null;
+  if (ToQKApi::AskClass(entity, entity_class) != 0) return QK_CLASS_null;
+  return entity_class;
 }
 
 }  // namespace qmr
