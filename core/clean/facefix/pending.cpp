@@ -27,7 +27,6 @@ int RemoveFaceErrors::CountFaceFinsOnSurf(Tag, Tag, int&) { NotBuiltYet("RemoveF
 int RemoveFaceErrors::CountFinsOnSurf(const std::vector<Tag>&, Tag, int&) { NotBuiltYet("RemoveFaceErrors::CountFinsOnSurf"); }
 bool RemoveFaceErrors::RebuildFinSPCurvesErrs(Tag, Tag) { NotBuiltYet("RemoveFaceErrors::RebuildFinSPCurvesErrs"); }
 bool RemoveFaceErrors::MoveSPCurveToSurf(Tag, bool, Tag, double, Tag&) { NotBuiltYet("RemoveFaceErrors::MoveSPCurveToSurf"); }
-bool RemoveFaceErrors::RemoveLoopErrs() { NotBuiltYet("RemoveFaceErrors::RemoveLoopErrs"); }
 bool RemoveFaceErrors::RemoveBrokenLoopErrs() { NotBuiltYet("RemoveFaceErrors::RemoveBrokenLoopErrs"); }
 bool RemoveFaceErrors::MergeTwoEdgeFace(double) { NotBuiltYet("RemoveFaceErrors::MergeTwoEdgeFace"); }
 
