@@ -5,5 +5,6 @@
 namespace qmr {
 
 bool QD_Face::IsSliver(double, double&) const { NotBuiltYet("QD_Face::IsSliver"); }
+bool QD_Face::IsSliverAt(double) const { NotBuiltYet("QD_Face::IsSliverAt"); }
 
 }  // namespace qmr

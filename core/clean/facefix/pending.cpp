@@ -9,10 +9,6 @@ bool RemoveFaceErrors::ConvertFaceToBlend(int, bool) { NotBuiltYet("RemoveFaceEr
 bool RemoveFaceErrors::FixSurfSelfIntByKernel() { NotBuiltYet("RemoveFaceErrors::FixSurfSelfIntByKernel"); }
 bool RemoveFaceErrors::RefitSelfIntSurf() { NotBuiltYet("RemoveFaceErrors::RefitSelfIntSurf"); }
 bool RemoveFaceErrors::IsReplacedSurfGood() { NotBuiltYet("RemoveFaceErrors::IsReplacedSurfGood"); }
-int RemoveFaceErrors::HealFaceSurface(bool, bool, bool, bool) { NotBuiltYet("RemoveFaceErrors::HealFaceSurface"); }
-bool RemoveFaceErrors::RemoveDegenerateSurfErrs() { NotBuiltYet("RemoveFaceErrors::RemoveDegenerateSurfErrs"); }
-bool RemoveFaceErrors::SurfNeedsG1Repair() { NotBuiltYet("RemoveFaceErrors::SurfNeedsG1Repair"); }
-bool RemoveFaceErrors::RemoveSurfGeomErrs() { NotBuiltYet("RemoveFaceErrors::RemoveSurfGeomErrs"); }
 bool RemoveFaceErrors::RemoveSurfDiscontinuityErrs() { NotBuiltYet("RemoveFaceErrors::RemoveSurfDiscontinuityErrs"); }
 bool RemoveFaceErrors::RemoveSurfG1Errs() { NotBuiltYet("RemoveFaceErrors::RemoveSurfG1Errs"); }
 bool RemoveFaceErrors::ReplaceFaceSurfErrs() { NotBuiltYet("RemoveFaceErrors::ReplaceFaceSurfErrs"); }

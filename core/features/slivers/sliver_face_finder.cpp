@@ -4,6 +4,9 @@
 
 namespace qmr {
 
+SliverFaceFinder::SliverFaceFinder(std::vector<Tag>, double, int) {
+  NotBuiltYet("SliverFaceFinder");
+}
 SliverFaceFinder::SliverFaceFinder(Tag, double, int) { NotBuiltYet("SliverFaceFinder"); }
 int SliverFaceFinder::RemoveSliverFace(Tag, double) {
   NotBuiltYet("SliverFaceFinder::RemoveSliverFace");
