@@ -5,6 +5,7 @@
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
 #include "tests/support/operation.h"
+#include "tests/support/surfaces.h"
 
 namespace qmr {
 namespace {
