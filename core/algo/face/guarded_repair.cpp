@@ -9,4 +9,8 @@ bool RepairFaceIfG1Discontinuous(Tag, bool, bool, std::vector<Tag>&,
   NotBuiltYet("RepairFaceIfG1Discontinuous");
 }
 
+bool RepairFaceIfG1DiscontinuousDefault(Tag, std::vector<Tag>&) {
+  NotBuiltYet("RepairFaceIfG1DiscontinuousDefault");
+}
+
 }  // namespace qmr

@@ -4,11 +4,6 @@
 
 namespace qmr {
 
-bool RemoveFaceErrors::FixSelfIntersection() { NotBuiltYet("RemoveFaceErrors::FixSelfIntersection"); }
-bool RemoveFaceErrors::ConvertFaceToBlend(int, bool) { NotBuiltYet("RemoveFaceErrors::ConvertFaceToBlend"); }
-bool RemoveFaceErrors::FixSurfSelfIntByKernel() { NotBuiltYet("RemoveFaceErrors::FixSurfSelfIntByKernel"); }
-bool RemoveFaceErrors::RefitSelfIntSurf() { NotBuiltYet("RemoveFaceErrors::RefitSelfIntSurf"); }
-bool RemoveFaceErrors::IsReplacedSurfGood() { NotBuiltYet("RemoveFaceErrors::IsReplacedSurfGood"); }
 bool RemoveFaceErrors::ReplaceFaceByTrimSheetErrs() { NotBuiltYet("RemoveFaceErrors::ReplaceFaceByTrimSheetErrs"); }
 bool RemoveFaceErrors::MakeSheetFromFace(Tag, Tag&, std::vector<FeatureGroupRecord>&) { NotBuiltYet("RemoveFaceErrors::MakeSheetFromFace"); }
 bool RemoveFaceErrors::RemoveBrokenLoopErrs() { NotBuiltYet("RemoveFaceErrors::RemoveBrokenLoopErrs"); }
