@@ -54,6 +54,9 @@ class RemoveFaceErrors {
 
   // Repairs the current fault; true when it is repaired.
   bool FixFault();
+  // Faults of the loops come first, then those of touching fins, each in their order, within the
+  // places that those two states hold; every other fault keeps its place.
+  static void SortFaults(std::vector<CheckRecord>& faults);
   // Bookkeeping after a fixer replaced `face` by `new_faces`.
   void ReportFaceReplaced(Tag face, const std::vector<Tag>& new_faces);
 
@@ -152,7 +155,6 @@ class RemoveFaceErrors {
  private:
   void ResetCheckOptions();
   void CheckAndCollect(bool sort);
-  static void SortFaults(std::vector<CheckRecord>& faults);
   bool IsKnownUnfixed(const CheckRecord& fault) const;
   void SetPassCheckOptions(int pass);
   static bool UseCachedEdgeFaults(Tag edge, const EdgeFaultCache& cache);

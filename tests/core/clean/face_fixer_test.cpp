@@ -63,5 +63,57 @@ TEST_F(FaceFixer, GivesAFaceWithoutASurfaceOneFittedToItsEdges) {
   EXPECT_NEAR(VolumeOf(block), 1e-6, 1e-12);
 }
 
+TEST(FaceFaultOrder, PutsLoopFaultsBeforeTouchingFinsInTheirOwnPlaces) {
+  std::vector<CheckRecord> faults = {{QK_check_fins_touch, 1, 0},
+                                     {QK_check_bad_geometry, 2, 0},
+                                     {QK_check_bad_loops, 3, 0},
+                                     {QK_check_fins_touch, 4, 0}};
+  RemoveFaceErrors::SortFaults(faults);
+  std::vector<std::pair<int, Tag>> order;
+  for (const CheckRecord& fault : faults) order.emplace_back(fault.state, fault.entity_1);
+  EXPECT_THAT(order, ElementsAre(Pair(QK_check_bad_loops, 3), Pair(QK_check_bad_geometry, 2),
+                                 Pair(QK_check_fins_touch, 1), Pair(QK_check_fins_touch, 4)));
+}
+
+// A new surface goes on in the face's own sense, turned over only where it faces the other way.
+TEST_F(FaceFixer, KeepsTheSenseOfAFaceThatRunsAgainstItsSurface) {
+  const Tag block = MakeBlock(0.01);
+  for (Tag face : FacesOf(block)) {
+    const Tag surf = Ask(QK_FACE_ask_surf, face);
+    QK_PLANE_sf_t plane;
+    ASSERT_EQ(QK_PLANE_ask(surf, &plane), QK_ERROR_none);
+    QK_LOGICAL_t sense;
+    Tag oriented;
+    ASSERT_EQ(QK_FACE_ask_oriented_surf(face, &oriented, &sense), QK_ERROR_none);
+    QK_PLANE_sf_t turned = plane;
+    turned.frame.axis = {-plane.frame.axis.x, -plane.frame.axis.y, -plane.frame.axis.z};
+    const Tag same = MakePlane(plane.frame), opposite = MakePlane(turned.frame);
+    RemoveFaceErrors fixer(face, block, &options_, false, kLatestVersion, &tracks_);
+    EXPECT_EQ(fixer.SenseForNewSurf(face, same), sense == QK_LOGICAL_true);
+    EXPECT_EQ(fixer.SenseForNewSurf(face, opposite), sense != QK_LOGICAL_true);
+  }
+}
+
+// A B-surface is cut at a knot only on the side that the face does not reach.
+TEST_F(FaceFixer, TrimsAB_SurfaceOnlyWhereTheFaceDoesNotLie) {
+  const auto make_surf = [] {
+    return MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}},
+                              {{2, 0, 0.1}, {2, 1, 0.1}}, {{3, 0, 0}, {3, 1, 0}}});
+  };
+  const Tag whole_surf = make_surf(), surf = make_surf();
+  const Tag whole = FacesOf(SheetOn(whole_surf)).front();
+  const Tag upper = FacesOf(SheetOn(surf, {0.6, 0, 1, 1})).front();
+  RemoveFaceErrors on_whole(whole, kNullTag, &options_, false, kLatestVersion, &tracks_);
+  EXPECT_EQ(on_whole.MakeTrimmedBSurf(whole_surf, true, 0.5, 1e-5), kNullTag);
+  RemoveFaceErrors on_upper(upper, kNullTag, &options_, false, kLatestVersion, &tracks_);
+  const Tag trimmed = on_upper.MakeTrimmedBSurf(surf, true, 0.5, 1e-5);
+  ASSERT_NE(trimmed, kNullTag);
+  const QK_UVBOX_t box = Ask(QK_SURF_ask_uvbox, trimmed);
+  QK_VECTOR_t start;
+  ASSERT_EQ(QK_SURF_eval(trimmed, {box.u_low, box.v_low}, 0, 0, QK_LOGICAL_false, &start),
+            QK_ERROR_none);
+  EXPECT_GT(start.x, 1.4);
+}
+
 }  // namespace
 }  // namespace qmr
