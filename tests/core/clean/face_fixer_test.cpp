@@ -94,6 +94,32 @@ TEST_F(FaceFixer, KeepsTheSenseOfAFaceThatRunsAgainstItsSurface) {
   }
 }
 
+TEST_F(FaceFixer, ReplacesACircleSweptInItsOwnPlaneByThatPlane) {
+  const Tag circle = MakeCircle(FrameAt({0, 0, 0}), 1);
+  const QK_SWEPT_sf_t form{circle, {0, 0.5, 0}};
+  Tag swept = kNullTag;
+  ASSERT_EQ(QK_SWEPT_create(&form, &swept), QK_ERROR_none);
+  const Tag sheet = SheetOn(swept, {0.1, 0, 1.0, 1});
+  const Tag face = FacesOf(sheet).front();
+  const double area = AreaOf(sheet);
+  RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
+  fixer.RemoveSurfaceErrs();
+  EXPECT_EQ(Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)), QK_CLASS_plane);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-6);
+}
+
+TEST_F(FaceFixer, BringsTheEdgesOfAFaceToItsSurfaceMovedAHairAway) {
+  const Tag block = MakeBlock(0.01);
+  const Tag top = FaceAt(block, {0.005, 0.005, 0.01});
+  SwapSurface(top, MakePlane(FrameAt({0, 0, 0.01 + 4e-6})), true);
+  ASSERT_THAT(FaultsOf(top), Contains(QK_check_edge_off_face));
+  const RemoveFaceErrors fixer = Fix(top, block);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_THAT(fixer.unfixed_faults(), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), 1e-6, 1e-9);
+}
+
 // A B-surface is cut at a knot only on the side that the face does not reach.
 TEST_F(FaceFixer, TrimsAB_SurfaceOnlyWhereTheFaceDoesNotLie) {
   const auto make_surf = [] {
