@@ -120,6 +120,30 @@ TEST_F(FaceFixer, BringsTheEdgesOfAFaceToItsSurfaceMovedAHairAway) {
   EXPECT_NEAR(VolumeOf(block), 1e-6, 1e-9);
 }
 
+TEST_F(FaceFixer, ChecksForTwiceAsManyFaultsAsTheFaceHasEdges) {
+  const Tag block = MakeBlock(0.01);
+  const Tag disc_face = FacesOf(MakeDisc(0.01)).front();
+  for (const auto& [face, most] : {std::pair{FacesOf(block).front(), 8}, {disc_face, 5},
+                                   {block, 1000}}) {
+    const RemoveFaceErrors fixer(face, block, &options_, false, kLatestVersion, &tracks_);
+    EXPECT_EQ(fixer.check_options().max_faults, most) << face;
+    EXPECT_EQ(fixer.check_options().geom, QK_check_geom_lazy);
+    EXPECT_EQ(fixer.check_options().nominal, QK_check_nominal_yes);
+  }
+}
+
+TEST_F(FaceFixer, LeavesTheEdgesThatThePassHasFixedAlready) {
+  const Tag block = MakeBlock(0.01);
+  const Tag face = FacesOf(block).front();
+  EdgeFaultCache cache;
+  const CheckRecord left{QK_check_vertex_off_curve, 1, 2};
+  for (Tag edge : EdgesOf(face)) cache[edge] = {left};
+  RemoveFaceErrors fixer(face, block, &options_, false, kLatestVersion, &tracks_);
+  fixer.FixEdges(cache);
+  EXPECT_EQ(cache.size(), 4u);
+  for (const auto& [edge, faults] : cache) EXPECT_EQ(faults.size(), 1u);
+}
+
 // A B-surface is cut at a knot only on the side that the face does not reach.
 TEST_F(FaceFixer, TrimsAB_SurfaceOnlyWhereTheFaceDoesNotLie) {
   const auto make_surf = [] {
