@@ -144,6 +144,16 @@ TEST_F(FaceFixer, LeavesTheEdgesThatThePassHasFixedAlready) {
   for (const auto& [edge, faults] : cache) EXPECT_EQ(faults.size(), 1u);
 }
 
+TEST_F(FaceFixer, StopsAtAFaceOutsideTheSizeBox) {
+  const Tag block = MakeBlock(1, {600, 0, 0});
+  const Tag face = FacesOf(block).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_outside_size_box));
+  const RemoveFaceErrors fixer = Fix(face, block);
+  EXPECT_THAT(fixer.unfixed_faults(), Each(Field(&CheckRecord::state, QK_check_outside_size_box)));
+  // Once by the dispatch, which stops the run, and once by the run: no second round adds a third.
+  EXPECT_THAT(fixer.unfixed_faults(), SizeIs(2));
+}
+
 // A B-surface is cut at a knot only on the side that the face does not reach.
 TEST_F(FaceFixer, TrimsAB_SurfaceOnlyWhereTheFaceDoesNotLie) {
   const auto make_surf = [] {
