@@ -4,6 +4,7 @@
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/surfaces.h"
 
@@ -152,6 +153,25 @@ TEST_F(FaceFixer, StopsAtAFaceOutsideTheSizeBox) {
   EXPECT_THAT(fixer.unfixed_faults(), Each(Field(&CheckRecord::state, QK_check_outside_size_box)));
   // Once by the dispatch, which stops the run, and once by the run: no second round adds a third.
   EXPECT_THAT(fixer.unfixed_faults(), SizeIs(2));
+}
+
+// Each part loses the surface of one planar face, and gets a fitted one back.
+TEST_F(FaceFixer, RefitsTheLostPlaneOfAFaceOfARealPart) {
+  for (const std::string& model : ModelsIn("solids")) {
+    SCOPED_TRACE(model);
+    const Tag body = ReceiveModel(model);
+    const Tags faces = FacesOf(body);
+    const auto planar = std::ranges::find_if(faces, [](Tag face) {
+      return Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)) == QK_CLASS_plane &&
+             FaultsOf(face).empty();
+    });
+    if (planar == faces.end()) continue;
+    const double volume = VolumeOf(body);
+    StripGeometry(*planar);
+    Fix(*planar, body);
+    EXPECT_THAT(FaultsOf(*planar), IsEmpty());
+    EXPECT_NEAR(VolumeOf(body), volume, 1e-4 * volume);
+  }
 }
 
 // A B-surface is cut at a knot only on the side that the face does not reach.
