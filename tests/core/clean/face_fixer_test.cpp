@@ -155,22 +155,47 @@ TEST_F(FaceFixer, StopsAtAFaceOutsideTheSizeBox) {
   EXPECT_THAT(fixer.unfixed_faults(), SizeIs(2));
 }
 
-// Each part loses the surface of one planar face, and gets a fitted one back.
-TEST_F(FaceFixer, RefitsTheLostPlaneOfAFaceOfARealPart) {
-  for (const std::string& model : ModelsIn("solids")) {
-    SCOPED_TRACE(model);
-    const Tag body = ReceiveModel(model);
-    const Tags faces = FacesOf(body);
-    const auto planar = std::ranges::find_if(faces, [](Tag face) {
-      return Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)) == QK_CLASS_plane &&
-             FaultsOf(face).empty();
-    });
-    if (planar == faces.end()) continue;
-    const double volume = VolumeOf(body);
-    StripGeometry(*planar);
-    Fix(*planar, body);
-    EXPECT_THAT(FaultsOf(*planar), IsEmpty());
-    EXPECT_NEAR(VolumeOf(body), volume, 1e-4 * volume);
+// A plane moved this far along its normal leaves the face's edges off it, within the tolerance.
+constexpr double kPlaneShift = 4e-6;
+
+void StripPlane(Tag face) { StripGeometry(face); }
+
+void ShiftPlane(Tag face) {
+  QK_PLANE_sf_t plane;
+  ASSERT_EQ(QK_PLANE_ask(Ask(QK_FACE_ask_surf, face), &plane), QK_ERROR_none);
+  QK_FRAME_t frame = plane.frame;
+  frame.location.x += kPlaneShift * frame.axis.x;
+  frame.location.y += kPlaneShift * frame.axis.y;
+  frame.location.z += kPlaneShift * frame.axis.z;
+  QK_LOGICAL_t sense;
+  Tag surf;
+  ASSERT_EQ(QK_FACE_ask_oriented_surf(face, &surf, &sense), QK_ERROR_none);
+  SwapSurface(face, MakePlane(frame), sense == QK_LOGICAL_true);
+}
+
+// On every part one planar face is damaged, and its repair keeps the shape.
+TEST_F(FaceFixer, MendsAPlanarFaceOfEveryRealPart) {
+  using Damage = void (*)(Tag);
+  for (const auto& [name, damage] : {std::pair<const char*, Damage>{"lost plane", StripPlane},
+                                     {"shifted plane", ShiftPlane}}) {
+    for (const std::string& model : ModelsIn("solids")) {
+      SCOPED_TRACE(std::string(name) + " " + model);
+      const Tag body = ReceiveModel(model);
+      const Tags faces = FacesOf(body);
+      const auto planar = std::ranges::find_if(faces, [](Tag face) {
+        return Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)) == QK_CLASS_plane &&
+               FaultsOf(face).empty();
+      });
+      if (planar == faces.end()) continue;
+      const double volume = VolumeOf(body);
+      // The shift moves the face, which may keep its new plane.
+      const double allowed = 1e-4 * volume + AreaOf(*planar) * kPlaneShift;
+      damage(*planar);
+      ASSERT_THAT(FaultsOf(*planar), Not(IsEmpty()));
+      Fix(*planar, body);
+      EXPECT_THAT(FaultsOf(*planar), IsEmpty());
+      EXPECT_NEAR(VolumeOf(body), volume, allowed);
+    }
   }
 }
 
