@@ -8,4 +8,6 @@ bool RefitFacesSurface(std::span<const Tag>, double, int, Tag&, std::vector<bool
   NotBuiltYet("RefitFacesSurface");
 }
 
+bool RefitFaceSurface(Tag, double, int, Tag&, bool&) { NotBuiltYet("RefitFaceSurface"); }
+
 }  // namespace qmr
