@@ -215,8 +215,10 @@ bool GetFittingUVSurf(std::span<const Vector3> coarse, std::span<const Vector3> 
   error = kModelSize;
   OrientedBox box;
   if (!box.FitPointSet(fine)) return false;
-  const SurfFitOptions options(kCandidateToleranceShare * 2 * VectorLength(box.half_axes[2]),
-                               version);
+  // Points that lie in a plane have no thickness; no fit is closer than the linear resolution.
+  const SurfFitOptions options(
+      std::max(kCandidateToleranceShare * 2 * VectorLength(box.half_axes[2]), kLinearResolution),
+      version);
   s_sampler sampler(coarse, fine);
   int preferred = 0;
   std::vector<AnalyticSurfForm> forms;
