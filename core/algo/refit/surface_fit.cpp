@@ -15,6 +15,7 @@
 #include "core/simplify/fit/surface_fit.h"
 #include "core/simplify/surf_fit/fit_options.h"
 #include "core/simplify/surf_fit/sampled/coarse_to_fine.h"
+#include "core/simplify/surf_fit/surface_form.h"
 #include "qk/fitting.h"
 
 namespace qmr {

@@ -10,10 +10,11 @@
 
 #include "core/math/tag.h"
 #include "core/math/vector.h"
-#include "core/simplify/surf_fit/surface_form.h"
 #include "qk/surf_forms.h"
 
 namespace qmr {
+
+struct AnalyticSurfForm;
 
 // False, with `surf` null, when no surface could be made.
 bool FitSurfaceToPoints(std::span<const Vector3> fine, std::span<const Vector3> coarse,
