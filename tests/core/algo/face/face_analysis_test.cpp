@@ -5,6 +5,7 @@
 #include "core/algo/face/clusters.h"
 #include "core/algo/face/guarded_repair.h"
 #include "core/algo/face/narrowness.h"
+#include "core/kernel/surf.h"
 #include "core/math/containers/tag_graph.h"
 #include "qk/surf_forms.h"
 #include "tests/support/builders.h"
@@ -170,6 +171,31 @@ TEST(GuardedFaceRepair, AnalyticFacesAlwaysQualify) {
   for (Tag face : FacesOf(MakeDrilledBlock(1, 0.2))) EXPECT_TRUE(FaceQualifiesForRepair(face));
   const Tag spline = MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0.2}}});
   EXPECT_TRUE(FaceQualifiesForRepair(FacesOf(SheetOn(spline)).front()));
+}
+
+// A band round a B-surface that closes up with no period, between its two end circles. Its middle
+// iso-line runs from one loop to the other, but the face goes right round.
+Tag BandOnClosedBSurf() {
+  Tag cylinder = kNullTag, bsurf = kNullTag;
+  const QK_CYL_sf_t form{FrameAt({}), 1};
+  EXPECT_OK(QK_CYL_create(&form, &cylinder));
+  EXPECT_OK(ToQKApi::Surf::MakeBSurf(cylinder, {0, 0, 2 * kPi, 1}, 1e-8, bsurf));
+  BodyBuilder builder;
+  const int bottom = builder.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex, MakeCircle(FrameAt({}), 1));
+  const int top =
+      builder.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex, MakeCircle(FrameAt({0, 0, 1}), 1));
+  builder.AddFace(bsurf, true, {{BodyBuilder::Use(bottom, true)}, {BodyBuilder::Use(top, false)}});
+  return FacesOf(builder.Build(false)).front();
+}
+
+TEST(GuardedFaceRepair, AFaceRoundItsBSurfaceQualifiesWithoutTheIsoLineTest) {
+  ScopedOperation operation;
+  const Tag face = BandOnClosedBSurf();
+  ASSERT_THAT(FaultsOf(face), IsEmpty());
+  EXPECT_TRUE(FaceQualifiesForRepair(face));
+  std::vector<Tag> faces;
+  EXPECT_TRUE(RepairFaceIfG1DiscontinuousDefault(face, faces));
+  for (Tag repaired : faces) EXPECT_THAT(FaultsOf(repaired), IsEmpty());
 }
 
 TEST(GuardedFaceRepair, LeavesRealSolidsValid) {
