@@ -12,6 +12,7 @@
 #include "core/math/geometry/oriented_box.h"
 #include "qk/surf_forms.h"
 #include "tests/support/builders.h"
+#include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/patches.h"
 #include "tests/support/surfaces.h"
@@ -231,6 +232,32 @@ TEST(SurfaceRefit, ABSurfaceCopyOfACylinderBecomesTheCylinderWithItsSense) {
     const Vector3 on_face{std::cos(1.0), std::sin(1.0), 0.4};
     const Vector3 new_normal = NormalNear(surf, on_face);
     EXPECT_GT(VectorDot(FaceNormalNear(face, on_face), sense ? new_normal : -new_normal), 0.99);
+  }
+}
+
+// Every face of these parts is B-geometry, each the copy of an analytic surface.
+TEST(SurfaceRefit, RealSplineFacesGetBackTheirAnalyticSurfaces) {
+  if (ModelsIn("splines").empty()) GTEST_SKIP();
+  for (const char* model : {"splines/bush.qx", "splines/pin.qx", "splines/ball.qx"}) {
+    SCOPED_TRACE(model);
+    ScopedOperation operation;
+    std::map<QK_CLASS_t, int> classes;
+    for (Tag face : FacesOf(ReceiveModel(model))) {
+      Tag surf = kNullTag;
+      bool sense = false;
+      ASSERT_TRUE(RefitFaceSurface(face, 1e-5, kLatestVersion, surf, sense));
+      ++classes[ClassOf(surf)];
+      std::vector<Vector3> points;
+      ASSERT_TRUE(SampleFaceForFit(face, 1e-6, 0.05, points, 2000, kLatestVersion));
+      EXPECT_LT(FarthestFrom(surf, points), 1e-5);
+      const Vector3 new_normal = NormalNear(surf, points.back());
+      EXPECT_GT(VectorDot(FaceNormalNear(face, points.back()), sense ? new_normal : -new_normal), 0.99);
+    }
+    const Reference reference = ReferenceOf(model);
+    EXPECT_EQ(classes[QK_CLASS_plane], reference.planes);
+    EXPECT_EQ(classes[QK_CLASS_cyl], reference.cylinders);
+    EXPECT_EQ(classes[QK_CLASS_sphere], reference.spheres);
+    EXPECT_EQ(classes[QK_CLASS_torus], reference.tori);
   }
 }
 
