@@ -154,7 +154,7 @@ int CreateSurface(const AnalyticFit& fit, Tag& surf) {
 
 }  // namespace
 
-bool FitSurfaceToPoints(std::span<const Vector3> fine, std::span<const Vector3> coarse,
+bool FitSurfaceToPoints(const std::vector<Vector3>& fine, const std::vector<Vector3>& coarse,
                         double tolerance, Tag& surf, int version) {
   surf = kNullTag;
   double error = kModelSize;
@@ -195,13 +195,12 @@ bool FitSurfaceToPoints(std::span<const Vector3> fine, std::span<const Vector3> 
   return true;
 }
 
-bool GetFittingUVSurf(std::span<const Vector3> coarse, std::span<const Vector3> fine,
+bool GetFittingUVSurf(const std::vector<Vector3>& coarse, const std::vector<Vector3>& fine,
                       double tolerance, Tag& surf, double& error, int version) {
   // The candidate fitting asks for the coarse set first and then the fine one.
   class s_sampler final : public QIM_SurfSampler {
    public:
-    s_sampler(std::span<const Vector3> coarse, std::span<const Vector3> fine)
-        : coarse_(coarse.begin(), coarse.end()), fine_(fine.begin(), fine.end()) {}
+    s_sampler(const PointSet& coarse, const PointSet& fine) : coarse_(coarse), fine_(fine) {}
     bool GetSampleSet(int index, const PointSet*& set) override {
       set = index == 0 ? &coarse_ : &fine_;
       return true;
@@ -209,7 +208,8 @@ bool GetFittingUVSurf(std::span<const Vector3> coarse, std::span<const Vector3> 
     int64_t CountSampleSets() override { return 2; }
 
    private:
-    const PointSet coarse_, fine_;
+    const PointSet& coarse_;
+    const PointSet& fine_;
   };
 
   surf = kNullTag;

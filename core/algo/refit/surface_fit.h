@@ -7,6 +7,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "core/math/tag.h"
 #include "core/math/vector.h"
@@ -16,13 +17,14 @@ namespace qmr {
 
 struct AnalyticSurfForm;
 
-// False, with `surf` null, when no surface could be made.
-bool FitSurfaceToPoints(std::span<const Vector3> fine, std::span<const Vector3> coarse,
+// False, with `surf` null, when no surface could be made. The points are read, not copied, and must
+// not change while the call runs: the candidate fitting reads them from several threads.
+bool FitSurfaceToPoints(const std::vector<Vector3>& fine, const std::vector<Vector3>& coarse,
                         double tolerance, Tag& surf, int version);
 
 // By the shared candidate fitting: the candidate that its ranking prefers, unless that one fits
 // outside the tolerance and is unevenly parameterised over the points while a close rival is not.
-bool GetFittingUVSurf(std::span<const Vector3> coarse, std::span<const Vector3> fine,
+bool GetFittingUVSurf(const std::vector<Vector3>& coarse, const std::vector<Vector3>& fine,
                       double tolerance, Tag& surf, double& error, int version);
 
 // The older analytic fit: a plane, cylinder, sphere or torus, each started from the oriented box of
