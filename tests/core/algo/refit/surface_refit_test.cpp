@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/algo/face/narrowness.h"
 #include "core/algo/refit/face_sampling.h"
 #include "core/algo/refit/surface_fit.h"
 #include "core/algo/refit/surface_refit.h"
@@ -202,6 +203,27 @@ TEST(FaceSampling, PullsCellsIntoTheOutlineOfTheFace) {
                     : SampleFaceForFitRecursive(face, 1e-4, 0.05, points, version));
     EXPECT_GT(points.size(), 50);
     for (const Vector3& p : points) ASSERT_LE(VectorLength(p), reach);
+  }
+}
+
+// Only a face between winding loops, which has no outer loop, cannot be sampled.
+TEST(FaceSampling, RealSolidsAreSampledAndClassified) {
+  const std::vector<std::string> models = ModelsIn("solids");
+  if (models.empty()) GTEST_SKIP();
+  for (const std::string& model : models) {
+    SCOPED_TRACE(model);
+    ScopedOperation operation;
+    for (Tag body : ReceiveBodies(model)) {
+      for (Tag face : FacesOf(body)) {
+        Tag outer = kNullTag;
+        ASSERT_OK(ToQKApi::Face::FindOuterLoop(face, outer));
+        std::vector<Vector3> points;
+        EXPECT_EQ(SampleFaceForFit(face, 1e-5, 0.1, points, 2000, kLatestVersion), outer != kNullTag);
+        EXPECT_LE(points.size(), 2001);
+        int narrowness = kNarrownessUndecided;
+        EXPECT_TRUE(ClassifyFaceNarrowness(face, 1e-3, narrowness, kLatestVersion));
+      }
+    }
   }
 }
 
