@@ -8,9 +8,6 @@
 
 namespace qmr {
 
-// In place, by a tenth at each side that can be extended. False leaves the surface as it was.
-bool ExtendSurfaceSides(Tag surf);
-
 // An extended copy that covers the box. Null, and true, when the surface does so already.
 bool ExtendSurfToUVBox(Tag surf, bool no_discontinuity, const UVBox& box, Tag& new_surf);
 
