@@ -29,7 +29,6 @@ namespace {
 namespace Edge = ToQKApi::Edge;
 namespace Vertex = ToQKApi::Vertex;
 
-constexpr double kLengthSlack = 1e-8;
 // Touching tests go pairwise up to this many, and through a box tree beyond.
 constexpr size_t kMostPairwise = 50;
 // A lone chain this short, against the collapse tolerance, becomes a vertex.
@@ -325,7 +324,7 @@ bool SmallEdgeChainFinder::RemoveSeparateChains(std::span<const int> places) {
     const bool settled = std::ranges::all_of(chain.result_edges, [&](Tag edge) {
       double length;
       if (Edge::FindLength(edge, length)) return false;
-      return length > collapse_tol + kLengthSlack ||
+      return length > collapse_tol + kLinearResolution ||
              CollapseResultEdge(edge, length, collapse_tol, version,
                                 /*reset_precisions=*/chain.only_category_2_or_3);
     });
@@ -353,7 +352,7 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
       all_results.push_back(edge);
       double length;
       if (Edge::FindLength(edge, length)) unmeasured.insert(edge);
-      else if (length > collapse_tol + kLengthSlack) long_edges.insert(edge);
+      else if (length > collapse_tol + kLinearResolution) long_edges.insert(edge);
       else short_edges.push_back(edge);
       lengths[edge] = length;
     }

@@ -14,7 +14,6 @@ namespace {
 
 namespace Edge = ToQKApi::Edge;
 
-constexpr double kLengthSlack = 1e-8;
 
 // The other edge at a vertex of two edges; null when there is none such.
 struct EdgeThrough {
@@ -58,7 +57,7 @@ std::map<int, int> SmallEdgeChainFinder::SetChains(std::span<const QMR_BODY_edge
   chains.clear();
   small_edge_lengths.clear();
   std::map<int, int> index;
-  const double longest = length_tol + kLengthSlack;
+  const double longest = length_tol + kLinearResolution;
 
   const auto check = [&](std::span<const Tag> edges, SmallEdgeChain& chain) -> ChainCheck {
     if (edges.empty()) return {.ok = false};

@@ -28,7 +28,6 @@ namespace {
 namespace Edge = ToQKApi::Edge;
 namespace Fin = ToQKApi::Fin;
 
-constexpr double kLengthSlack = 1e-8;
 // A fit that fails is as bad as this.
 constexpr double kFailedFitDeviation = 1000.0;
 constexpr double kLeastFitTolerance = 5e-8;
@@ -124,7 +123,7 @@ bool LiesOnSurfaceBoundary(Tag edge, double length, double geom_tol) {
       continue;
     double distance;
     on_boundary = !ToQKApi::Geom::FindRange(centre_point, side_curve, distance) &&
-                  distance - radius < kLengthSlack;
+                  distance - radius < kLinearResolution;
     ToQKApi::Geom::DeleteIfNoOwners(side_curve);
     if (on_boundary) break;
   }
@@ -146,7 +145,7 @@ bool SmallEdgeChainFinder::CollectSmallEdges() {
   const bool skip_boundaries = VersionAtLeast(version, Release(28, 0));
   for (Tag edge : edges) {
     double length;
-    if (Edge::FindLength(edge, length) || length - length_tol >= kLengthSlack) continue;
+    if (Edge::FindLength(edge, length) || length - length_tol >= kLinearResolution) continue;
     if (skip_boundaries && LiesOnSurfaceBoundary(edge, length, geom_tol)) continue;
     small_edge_lengths[edge] = length;
   }

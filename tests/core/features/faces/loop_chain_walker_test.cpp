@@ -23,28 +23,11 @@ int Walk(Tag face, std::vector<Tag>& edges, Tag first_fin = kNullTag) {
   return walker.status() != 0 ? walker.status() : walker.MergeFaceAlongChain(edges);
 }
 
-// Faces in z = 0 on one plane, sharing the edges between equal corners.
-Tag MakeFlatSheetOnOnePlane(const std::vector<Outline>& outlines) {
-  BodyBuilder builder;
-  std::map<std::pair<double, double>, int> vertex_at;
-  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
-  for (const Outline& outline : outlines) {
-    std::vector<int> vertices;
-    for (const auto& [x, y] : outline) {
-      const auto [entry, is_new] = vertex_at.try_emplace({x, y});
-      if (is_new) entry->second = builder.AddVertex({x, y, 0});
-      vertices.push_back(entry->second);
-    }
-    builder.AddFace(plane, true, {builder.Through(vertices)});
-  }
-  return builder.Build(/*solid=*/false);
-}
-
 // A sheet with a sliver along its bottom, whose tip is at the origin and whose short side carries
 // on the right side of the sheet.
 Tag MakeSheetWithSliver() {
-  return MakeFlatSheetOnOnePlane(
-      {{{0, 0}, {1, 0}, {1, kWidth}}, {{0, 0}, {1, kWidth}, {1, 1}, {0, 1}}});
+  return MakeFlatSheet({{{0, 0}, {1, 0}, {1, kWidth}}, {{0, 0}, {1, kWidth}, {1, 1}, {0, 1}}},
+                       /*one_plane=*/true);
 }
 
 Tag SliverOf(Tag sheet) { return FaceAt(sheet, {0.9, kWidth / 2, 0}); }
@@ -69,13 +52,14 @@ TEST(LoopChainWalker, MergesASliverAcrossItsOnlySharpSide) {
 TEST(LoopChainWalker, LeavesAFaceThatHasNoOneSideToMergeAcross) {
   ScopedOperation operation;
   // The middle square of three has two sides ending sharply at both corners.
-  const Tag row = MakeFlatSheetOnOnePlane({{{0, 0}, {1, 0}, {1, 1}, {0, 1}},
-                                           {{1, 0}, {2, 0}, {2, 1}, {1, 1}},
-                                           {{2, 0}, {3, 0}, {3, 1}, {2, 1}}});
+  const Tag row = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+                                 {{1, 0}, {2, 0}, {2, 1}, {1, 1}},
+                                 {{2, 0}, {3, 0}, {3, 1}, {2, 1}}},
+                                /*one_plane=*/true);
   std::vector<Tag> edges;
   EXPECT_EQ(Walk(FaceAt(row, {1.5, 0.5, 0}), edges), 1);
   // A face alone has nothing to merge into.
-  const Tag square = MakeFlatSheetOnOnePlane({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  const Tag square = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
   EXPECT_EQ(Walk(FacesOf(square)[0], edges), 1);
   EXPECT_THAT(FacesOf(row), SizeIs(3));
   EXPECT_THAT(edges, IsEmpty());
