@@ -113,6 +113,35 @@ bool LinkTouching(std::span<const Tag> keys, TagGraph& graph, Touch touch, BoxOf
   return true;
 }
 
+// A chain is known in the graph by its place plus one, since a null tag is no key.
+Tag ChainKey(size_t place) { return static_cast<Tag>(place + 1); }
+int ChainPlace(Tag key) { return key - 1; }
+
+// Links the chains whose end edges share a vertex.
+bool BuildChainGraph(const std::vector<SmallEdgeChain>& chains, TagGraph& graph) {
+  std::vector<Tag> keys;
+  for (size_t i = 0; i < chains.size(); ++i) keys.push_back(ChainKey(i));
+  const auto touch = [&](Tag a, Tag b, bool& touching) {
+    return ChainsShareEndVertex(chains[ChainPlace(a)], chains[ChainPlace(b)], touching);
+  };
+  const auto box_of = [&](Tag key, Box3& box, bool& none) {
+    const SmallEdgeChain& chain = chains[ChainPlace(key)];
+    if (!EdgeVertexBox(chain.edges.front(), box, none)) return false;
+    if (none || chain.edges.back() == chain.edges.front()) return true;
+    Box3 last;
+    bool last_none;
+    if (!EdgeVertexBox(chain.edges.back(), last, last_none)) return false;
+    if (!last_none) box = Union(box, last);
+    return true;
+  };
+  return LinkTouching(keys, graph, touch, box_of);
+}
+
+// Links the edges that share a vertex.
+bool BuildEdgeAdjacencyGraph(std::span<const Tag> edges, TagGraph& graph) {
+  return LinkTouching(edges, graph, EdgesShareVertex, EdgeVertexBox);
+}
+
 // Makes a short result edge a vertex. False leaves the caller to roll back.
 bool CollapseResultEdge(Tag edge, double length, double collapse_tol, int version,
                         bool reset_precisions) {
@@ -256,39 +285,20 @@ bool CollapseChainToVertex(const SmallEdgeChain& chain) {
 
 bool SmallEdgeChainFinder::RemoveChains() {
   if (chains.empty()) return true;
-  const auto touch = [&](Tag a, Tag b, bool& touching) {
-    return ChainsShareEndVertex(chains[a], chains[b], touching);
-  };
-  const auto box_of = [&](Tag key, Box3& box, bool& none) {
-    const SmallEdgeChain& chain = chains[key];
-    if (!EdgeVertexBox(chain.edges.front(), box, none)) return false;
-    if (none || chain.edges.back() == chain.edges.front()) return true;
-    Box3 last;
-    bool last_none;
-    if (!EdgeVertexBox(chain.edges.back(), last, last_none)) return false;
-    if (!last_none) box = Union(box, last);
-    return true;
-  };
-  // A chain's key is its place plus one, since a null tag is no key.
-  std::vector<Tag> tree_keys(chains.size());
-  for (size_t i = 0; i < chains.size(); ++i) tree_keys[i] = static_cast<Tag>(i + 1);
-  TagGraph shifted;
-  if (!LinkTouching(
-          tree_keys, shifted, [&](Tag a, Tag b, bool& t) { return touch(a - 1, b - 1, t); },
-          [&](Tag key, Box3& box, bool& none) { return box_of(key - 1, box, none); }))
-    return false;
+  TagGraph graph;
   TagGraph::Groups components;
   TagGraph::TagList isolated;
-  if (!shifted.ConnectedComponents(components, /*keep_singletons=*/false)) return false;
-  shifted.IsolatedNodeList(isolated);
-  const auto positions = [](const TagGraph::TagList& list) {
+  if (!BuildChainGraph(chains, graph) || !graph.ConnectedComponents(components, false))
+    return false;
+  graph.IsolatedNodeList(isolated);
+  const auto places = [](const TagGraph::TagList& keys) {
     std::vector<int> places;
-    for (Tag key : list) places.push_back(key - 1);
+    for (Tag key : keys) places.push_back(ChainPlace(key));
     return places;
   };
-  if (!isolated.empty() && !RemoveSeparateChains(positions(isolated))) return false;
+  if (!isolated.empty() && !RemoveSeparateChains(places(isolated))) return false;
   for (const TagGraph::TagList& component : components)
-    if (!RemoveChainGroup(positions(component))) return false;
+    if (!RemoveChainGroup(places(component))) return false;
   return true;
 }
 
@@ -358,8 +368,7 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
     }
   }
   TagGraph adjacency;
-  const auto box_of = [](Tag edge, Box3& box, bool& none) { return EdgeVertexBox(edge, box, none); };
-  if (!LinkTouching(short_edges, adjacency, EdgesShareVertex, box_of)) return false;
+  if (!BuildEdgeAdjacencyGraph(short_edges, adjacency)) return false;
   TagGraph::Groups components;
   TagGraph::TagSet collapsible;
   if (!adjacency.ConnectedComponents(components, false)) return false;

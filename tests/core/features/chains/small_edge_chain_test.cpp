@@ -151,6 +151,22 @@ TEST_P(RemoveChainsTest, CollapsesASplitEndIntoItsNeighbour) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, RemoveChainsTest, testing::Values(kLatestVersion, 270000));
 
+TEST(RemoveChains, RemovesManyChainsThroughTheBoxTree) {
+  ScopedOperation operation;
+  // Each edge of the grid loses a small piece at its start: more chains than are compared
+  // pairwise, some meeting at the grid's vertices and the others alone.
+  const Tag grid = MakeGridSheet(6, 6, 1);
+  const Counts before = CountsOf(grid);
+  for (Tag edge : EdgesOf(grid)) SplitEdgeAt(edge, {kSmall});
+  SmallEdgeChainFinder finder(FacesOf(grid), kTolerance, kTolerance, kFitting, kLatestVersion);
+  ASSERT_TRUE(finder.FindChains());
+  ASSERT_GT(finder.chains.size(), 50u);
+  ASSERT_TRUE(finder.RemoveChains());
+  EXPECT_THAT(finder.GetChainValidity(), testing::Each(true));
+  EXPECT_EQ(CountsOf(grid), before);
+  EXPECT_THAT(FaultsOf(grid), IsEmpty());
+}
+
 TEST(RemoveChains, NothingToDoIsDone) {
   ScopedOperation operation;
   const Tag cube = MakeBlock(1);
