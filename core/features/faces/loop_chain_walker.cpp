@@ -8,7 +8,9 @@
 #include "core/kernel/edge.h"
 #include "core/kernel/face.h"
 #include "core/kernel/fin.h"
+#include "core/frame/errors.h"
 #include "core/kernel/general.h"
+#include "core/kernel/loop.h"
 #include "core/kernel/topol.h"
 #include "core/kernel/vertex.h"
 #include "core/qd/qd_face.h"
@@ -32,6 +34,20 @@ bool IsAlive(Tag entity) {
 }
 
 }  // namespace
+
+LoopFinIterator& LoopFinIterator::operator++() {
+  Tag next = kNullTag;
+  if (ToQKApi::Fin::AskNextInLoop(fin_, next) || next == kNullTag) throw qmr_unexpected{};
+  fin_ = next;
+  ++index_;
+  return *this;
+}
+
+LoopFins::LoopFins(Tag loop) : loop(loop) {
+  std::vector<Tag> fins;
+  if (ToQKApi::Loop::AskFirstFin(loop, first_fin) || ToQKApi::Loop::AskFins(loop, fins)) return;
+  fin_count = static_cast<int>(fins.size());
+}
 
 LoopChain::LoopChain(Tag face, double tolerance) : face(face), tolerance(tolerance) {
   Face::AskSurf(face, surface);

@@ -36,6 +36,35 @@ struct LoopChain {
   bool ContinuesSmoothly(Tag edge, Tag vertex) const;
 };
 
+// Walks the fins of a loop once round, from its first fin: `for (Tag fin : LoopFins(loop))`.
+// Stepping throws qmr_unexpected when the kernel cannot give the next fin.
+class LoopFinIterator {
+ public:
+  LoopFinIterator(Tag fin, int index, Tag loop) : fin_(fin), index_(index), loop_(loop) {}
+
+  Tag operator*() const { return fin_; }
+  LoopFinIterator& operator++();
+  bool operator==(const LoopFinIterator& other) const {
+    return fin_ == other.fin_ && index_ == other.index_;
+  }
+
+ private:
+  Tag fin_;
+  int index_;
+  Tag loop_;
+};
+
+struct LoopFins {
+  // A loop that cannot be asked has no fins.
+  explicit LoopFins(Tag loop);
+  LoopFinIterator begin() const { return {first_fin, 0, loop}; }
+  LoopFinIterator end() const { return {first_fin, fin_count, loop}; }
+
+  Tag loop;
+  Tag first_fin = kNullTag;
+  int fin_count = 0;
+};
+
 // Merges a face of one loop into the neighbour across its only sharp-ended side.
 class LoopChainWalker {
  public:

@@ -16,7 +16,8 @@ constexpr double kTolerance = 1e-3, kWidth = 1e-4;
 
 int Walk(Tag face, std::vector<Tag>& edges, Tag first_fin = kNullTag) {
   Tags fins;
-  EXPECT_OK(ToQKApi::Loop::AskFins(LoopsOf(face)[0], fins));
+  for (Tag fin : LoopFins(LoopsOf(face)[0])) fins.push_back(fin);
+  EXPECT_EQ(fins.size(), FinsOf(face).size());
   if (first_fin != kNullTag) std::rotate(fins.begin(), std::ranges::find(fins, first_fin), fins.end());
   LoopChainWalker walker(face, kTolerance);
   for (Tag fin : fins) walker.VisitFin(fin);
