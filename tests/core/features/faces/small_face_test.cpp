@@ -134,6 +134,19 @@ TEST(RemoveSmallFace, RefusesWhatItCannotCollapseAndChangesNothing) {
             QK_ERROR_cannot_remove);
 }
 
+TEST(RemoveSmallFace, UndoesACollapseWhoseVertexCannotTakeItsBall) {
+  // Before 33.0 there is no second try at the precision, and a spoke shorter than the tolerance
+  // stands in the way of the first.
+  constexpr int kVersion = 300000;
+  ScopedOperation operation(kVersion);
+  const Tag cube = MakeCubeWithCutCorner(kCut);
+  ShortenSpoke(cube, kCut, 5e-4);
+  const Counts before = CountsOf(cube);
+  EXPECT_NE(RemoveSmallFace(TriangleOf(cube), kVersion, kTolerance, false), 0);
+  EXPECT_EQ(CountsOf(cube), before);
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+}
+
 TEST(RemoveSmallFaces, RemovesWhatTheFinderFound) {
   ScopedOperation operation(150000);
   const Tag cube = MakeCubeWithCutCorner(kCut);
