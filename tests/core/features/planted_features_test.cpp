@@ -155,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Models, PlantedFeatures, testing::ValuesIn(ModelsIn("so
                            std::ranges::replace(name, '-', '_');
                            return name;
                          });
+// The parts live outside the repository, and may be absent.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PlantedFeatures);
 
 }  // namespace
 }  // namespace qmr
