@@ -149,7 +149,6 @@ TEST_P(RemoveChainsTest, CollapsesASplitEndIntoItsNeighbour) {
   EXPECT_THAT(FaultsOf(cube), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, RemoveChainsTest, testing::Values(kLatestVersion, 270000));
 
 TEST(RemoveChains, RemovesManyChainsThroughTheBoxTree) {
   ScopedOperation operation;
@@ -166,6 +165,23 @@ TEST(RemoveChains, RemovesManyChainsThroughTheBoxTree) {
   EXPECT_EQ(CountsOf(grid), before);
   EXPECT_THAT(FaultsOf(grid), IsEmpty());
 }
+
+// The three sides of the cut are three chains that meet: together they go, with the triangle.
+// Before 33.0 the triangle goes as the one face that they bound; since, as a face they enclose.
+TEST_P(RemoveChainsTest, TakesAwayTheFaceThatATouchingGroupEncloses) {
+  const Tag cube = MakeCubeWithCutCorner(kSmall);
+  SmallEdgeChainFinder finder(FacesOf(cube), kTolerance, kTolerance, kFitting, GetParam());
+  ASSERT_TRUE(finder.FindChains());
+  ASSERT_THAT(finder.chains, SizeIs(3));
+  ASSERT_TRUE(finder.RemoveChains());
+  EXPECT_THAT(finder.GetChainValidity(), ElementsAre(true, true, true));
+  EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+  EXPECT_NEAR(VolumeOf(cube), 1, 1e-8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, RemoveChainsTest,
+                         testing::Values(kLatestVersion, 320000, 270000));
 
 TEST(RemoveChains, NothingToDoIsDone) {
   ScopedOperation operation;
