@@ -1,5 +1,6 @@
 #include "core/features/faces/loop_chain_walker.h"
 #include "core/kernel/loop.h"
+#include "qk/topology.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
@@ -48,6 +49,25 @@ TEST(LoopChainWalker, MergesASliverAcrossItsOnlySharpSide) {
     EXPECT_THAT(edges, SizeIs(2));
     for (Tag edge : edges) EXPECT_NE(std::ranges::find(before, edge), before.end());
   }
+}
+
+TEST(LoopChainWalker, JudgesAChainJoinedAcrossTheStartOfTheLoop) {
+  ScopedOperation operation;
+  // The walk starts on the right side, which is sharp at both ends. Joined to the bottom, which
+  // carries on smoothly to the left, it is sharp at one end only, and the long side is left as the
+  // one sharp side to merge across.
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 0.01}},
+                                   {{-1, 0}, {0, 0}, {1, 0.01}, {0.5, 1}, {-1, 1}}},
+                                  /*one_plane=*/true);
+  const Tag face = FaceAt(sheet, {0.9, 0.005, 0});
+  const Tag right = EdgeNear(sheet, {1, 0.005, 0});
+  const Tags fins = FinsOf(face);
+  const auto start = std::ranges::find_if(fins, [&](Tag fin) { return Ask(QK_FIN_ask_edge, fin) == right; });
+  ASSERT_NE(start, fins.end());
+  std::vector<Tag> edges;
+  EXPECT_EQ(Walk(face, edges, *start), 0);
+  EXPECT_THAT(FacesOf(sheet), SizeIs(1));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
 }
 
 TEST(LoopChainWalker, LeavesAFaceThatHasNoOneSideToMergeAcross) {
