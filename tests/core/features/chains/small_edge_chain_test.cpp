@@ -94,6 +94,28 @@ TEST(FindChains, StopsAtACornerAndAtAThirdEdge) {
   EXPECT_THAT(finder.GetChains(), ElementsAre(SizeIs(1), SizeIs(1)));
 }
 
+TEST(FindChains, CanStopWhereALineTurnsIntoAnArc) {
+  ScopedOperation operation;
+  // A line, a quarter circle and a line, each running smoothly into the next.
+  BodyBuilder builder;
+  const int a = builder.AddVertex({0, 0, 0}), b = builder.AddVertex({1, 0, 0}),
+            c = builder.AddVertex({2, 1, 0}), d = builder.AddVertex({2, 2, 0}),
+            e = builder.AddVertex({0, 2, 0});
+  builder.AddEdge(b, c, MakeCircle({{1, 1, 0}, {0, 0, 1}, {0, -1, 0}}, 1));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, {builder.Through({a, b, c, d, e})});
+  const Tag sheet = builder.Build(false);
+  // Where every edge counts as small, as when faces are tidied, the run is one chain...
+  SmallEdgeChainFinder smooth(sheet, 1000, 1e-8, kFitting, kLatestVersion);
+  ASSERT_TRUE(smooth.FindChains());
+  EXPECT_THAT(smooth.GetChains(), testing::Contains(SizeIs(3)));
+  // ...unless a change of shape ends a chain, when no edge carries on into another.
+  SmallEdgeChainFinder shaped(sheet, 1000, 1e-8, kFitting, kLatestVersion);
+  shaped.check_shape_change = true;
+  shaped.drop_lone_edges = true;
+  ASSERT_TRUE(shaped.FindChains());
+  EXPECT_THAT(shaped.GetChains(), IsEmpty());
+}
+
 TEST(SetChains, TakesOnlyRunsOfSmallEdgesInOrder) {
   ScopedOperation operation;
   const Tag cube = MakeBlock(1);
