@@ -9,11 +9,6 @@ SliverFaceFinder::SliverFaceFinder(Tag, double, int) { NotBuiltYet("SliverFaceFi
 int SliverFaceFinder::FindSliverFaces(std::vector<Tag>&, std::vector<double>&) const { NotBuiltYet("x"); }
 int SliverFaceFinder::RemoveSliverFace(Tag, double) { NotBuiltYet("x"); }
 int SliverFaceFinder::RemoveSliverFaces(std::span<const Tag>, std::span<const double>, std::vector<bool>&) { NotBuiltYet("x"); }
-int ValidateInputSpike(std::span<const Tag>, Spike&) { NotBuiltYet("x"); }
-SpikeRemover::SpikeRemover(std::span<const Tag>, double, std::vector<Spike>& s, std::vector<double>& w, std::vector<bool>& r, int) : spikes_(s), widths_(w), removed_(r) { NotBuiltYet("x"); }
-SpikeRemover::SpikeRemover(Tag, double, std::vector<Spike>& s, std::vector<double>& w, std::vector<bool>& r, int) : spikes_(s), widths_(w), removed_(r) { NotBuiltYet("x"); }
-int SpikeRemover::IdentifySpikes() { NotBuiltYet("x"); }
-int SpikeRemover::RemoveSpikes() { NotBuiltYet("x"); }
 void IdentifyClusters(SmallEntityRemover&) { NotBuiltYet("x"); }
 int RemoveSmallEntityCluster(SmallEntityRemover&, const SmallEntityCluster&, const ClusterTolerances&) { NotBuiltYet("x"); }
 }  // namespace qmr
