@@ -2,35 +2,21 @@
 #include <optional>
 #include <vector>
 
+#include "core/features/body_operation.h"
 #include "core/features/narrow/gash_manager.h"
 #include "core/frame/exported_call.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
 #include "core/report/argument_list.h"
-#include "ops/small_features/body_argument.h"
 
 namespace qmr {
 namespace {
 
-// A narrower bound is taken as this.
-constexpr double kNarrowestGashBound = 1e-8;
-
-class QIM_BodyFindGashes : public QIM_API {
+class QIM_BodyFindGashes : public QIM_BodyFeatureOperation<QMR_BODY_find_gashes_o_t> {
  public:
-  QIM_BodyFindGashes() : QIM_API(false, false) {}
-
   int SetArguments(Tag body, const QMR_BODY_find_gashes_o_t* given) {
-    options_ = UpgradeOptions(given);
-    if (!options_) return QMR_ERROR_bad_value;
-    if (std::abs(options_->gash_width_bound) < kNarrowestGashBound)
-      options_->gash_width_bound = kNarrowestGashBound;
-    JournalArguments([&](ArgumentList& in) { in.Body("body", body).Record(*options_); });
-    AcceptBody(body, ToQKApi::Body::HasSupportedType);
-    if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
-    body_ = body;
-    version_ = BehaviourVersion();
-    return QMR_ERROR_no_errors;
+    return TakeArguments(body, given, ToQKApi::Body::HasSupportedType, WidenGashBound);
   }
 
   int Run() override {
@@ -43,8 +29,6 @@ class QIM_BodyFindGashes : public QIM_API {
     gashes_ = manager.Features();
     return QMR_ERROR_no_errors;
   }
-
-  Tag TargetEntity() const override { return body_; }
 
   void ReturnResults(int* n, QMR_BODY_gashes_r_t** gashes) {
     std::vector<QMR_BODY_gashes_r_t> records;
@@ -65,10 +49,7 @@ class QIM_BodyFindGashes : public QIM_API {
   }
 
  private:
-  Tag body_ = kNullTag;
-  std::optional<QMR_BODY_find_gashes_o_t> options_;
   std::vector<NarrowFeature> gashes_;
-  int version_ = kLatestVersion;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/algo/query/lengths.h"
+#include "core/features/body_operation.h"
 #include "core/features/chains/loop_edge_chain_finder.h"
 #include "core/features/chains/small_edge_chain_finder.h"
 #include "core/features/tiny_feature_attrib.h"
@@ -11,24 +12,14 @@
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
 #include "core/report/argument_list.h"
-#include "ops/small_features/body_argument.h"
 
 namespace qmr {
 namespace {
 
-class QIM_BodyFindSmallEdges : public QIM_API {
+class QIM_BodyFindSmallEdges : public QIM_BodyFeatureOperation<QMR_BODY_find_small_edges_o_t> {
  public:
-  QIM_BodyFindSmallEdges() : QIM_API(false, false) {}
-
   int SetArguments(Tag body, const QMR_BODY_find_small_edges_o_t* given) {
-    options_ = UpgradeOptions(given);
-    if (!options_) return QMR_ERROR_bad_value;
-    JournalArguments([&](ArgumentList& in) { in.Body("body", body).Record(*options_); });
-    AcceptBody(body);
-    if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
-    body_ = body;
-    version_ = BehaviourVersion();
-    return QMR_ERROR_no_errors;
+    return TakeArguments(body, given, nullptr);
   }
 
   int Run() override {
@@ -36,8 +27,6 @@ class QIM_BodyFindSmallEdges : public QIM_API {
     if (code != QMR_ERROR_no_errors) ReportError(code, QMR_ERROR_mild);
     return code;
   }
-
-  Tag TargetEntity() const override { return body_; }
 
   void ReturnResults(int* n, QMR_BODY_edge_chain_r_t** chains) {
     *n = Count(chains_);
@@ -51,8 +40,7 @@ class QIM_BodyFindSmallEdges : public QIM_API {
                       .length = CopyForCaller<double>(lengths)};
     }
     JournalResults([&](ArgumentList& out) {
-      out.Value("n_returned_edge_chains", *n)
-          .Records("returned_edge_chains", ArrayOf(*n, *chains));
+      out.Value("n_returned_edge_chains", *n).Records("returned_edge_chains", ArrayOf(*n, *chains));
     });
   }
 
@@ -75,10 +63,7 @@ class QIM_BodyFindSmallEdges : public QIM_API {
     return code;
   }
 
-  std::optional<QMR_BODY_find_small_edges_o_t> options_;
-  Tag body_ = kNullTag;
   std::vector<std::vector<Tag>> chains_;
-  int version_ = kLatestVersion;
 };
 
 }  // namespace
@@ -89,7 +74,8 @@ QMR_ERROR_code_t QMR_BODY_find_small_edges(QK_BODY_t body,
                                            int* n_returned_edge_chains,
                                            QMR_BODY_edge_chain_r_t** returned_edge_chains) {
   return qmr::ExportedOperation<qmr::QIM_BodyFindSmallEdges>(
-      __func__, std::tuple(body, options), std::tuple(n_returned_edge_chains, returned_edge_chains));
+      __func__, std::tuple(body, options),
+      std::tuple(n_returned_edge_chains, returned_edge_chains));
 }
 
 QMR_ERROR_code_t QMR_BODY_edge_chain_r_f(QMR_BODY_edge_chain_r_t* chain) {

@@ -1,38 +1,27 @@
 #include <optional>
 #include <vector>
 
+#include "core/features/body_operation.h"
 #include "core/features/faces/small_face_finder.h"
 #include "core/frame/exported_call.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
 #include "core/report/argument_list.h"
-#include "ops/small_features/body_argument.h"
 
 namespace qmr {
 namespace {
 
-class QIM_BodyFindSmallFaces : public QIM_API {
+class QIM_BodyFindSmallFaces : public QIM_BodyFeatureOperation<QMR_BODY_find_small_faces_o_t> {
  public:
-  QIM_BodyFindSmallFaces() : QIM_API(false, false) {}
-
   int SetArguments(Tag body, const QMR_BODY_find_small_faces_o_t* given) {
-    options_ = UpgradeOptions(given);
-    if (!options_) return QMR_ERROR_bad_value;
-    JournalArguments([&](ArgumentList& in) { in.Body("body", body).Record(*options_); });
-    AcceptBody(body, ToQKApi::Body::IsSolidOrSheet);
-    if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
-    body_ = body;
-    version_ = BehaviourVersion();
-    return QMR_ERROR_no_errors;
+    return TakeArguments(body, given, ToQKApi::Body::IsSolidOrSheet);
   }
 
   int Run() override {
     SmallFaceFinder(body_, options_->face_size, version_).FindSmallFaces(faces_, sizes_);
     return QMR_ERROR_no_errors;
   }
-
-  Tag TargetEntity() const override { return body_; }
 
   void ReturnResults(int* n, QK_FACE_t** faces, double** sizes) {
     HandToCaller(faces_, *n, *faces);
@@ -43,11 +32,8 @@ class QIM_BodyFindSmallFaces : public QIM_API {
   }
 
  private:
-  Tag body_ = kNullTag;
-  std::optional<QMR_BODY_find_small_faces_o_t> options_;
   std::vector<Tag> faces_;
   std::vector<double> sizes_;
-  int version_ = kLatestVersion;
 };
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include <optional>
 #include <vector>
 
+#include "core/features/body_operation.h"
 #include "core/features/narrow/face/face_manager.h"
 #include "core/features/spikes/spike.h"
 #include "core/frame/exported_call.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/version.h"
 #include "core/report/argument_list.h"
-#include "ops/small_features/body_argument.h"
 
 namespace qmr {
 namespace {
@@ -15,19 +15,10 @@ namespace {
 // What a failed search answers.
 constexpr int kSearchFailed = 1;
 
-class QIM_BodyFindSpikes : public QIM_API {
+class QIM_BodyFindSpikes : public QIM_BodyFeatureOperation<QMR_BODY_find_spikes_o_t> {
  public:
-  QIM_BodyFindSpikes() : QIM_API(false, false) {}
-
   int SetArguments(Tag body, const QMR_BODY_find_spikes_o_t* given) {
-    options_ = UpgradeOptions(given);
-    if (!options_) return QMR_ERROR_bad_value;
-    JournalArguments([&](ArgumentList& in) { in.Body("body", body).Record(*options_); });
-    AcceptBody(body);
-    if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
-    body_ = body;
-    version_ = BehaviourVersion();
-    return QMR_ERROR_no_errors;
+    return TakeArguments(body, given, nullptr);
   }
 
   int Run() override {
@@ -35,8 +26,6 @@ class QIM_BodyFindSpikes : public QIM_API {
     if (code != QMR_ERROR_no_errors) ReportError(code, QMR_ERROR_mild);
     return code;
   }
-
-  Tag TargetEntity() const override { return body_; }
 
   void ReturnResults(int* n, QMR_BODY_spikes_r_t** spikes) {
     std::vector<QMR_BODY_spikes_r_t> records;
@@ -74,11 +63,8 @@ class QIM_BodyFindSpikes : public QIM_API {
         .IdentifySpikes();
   }
 
-  Tag body_ = kNullTag;
-  std::optional<QMR_BODY_find_spikes_o_t> options_;
   std::vector<Spike> legacy_spikes_;
   std::vector<NarrowFeature> spikes_;
-  int version_ = kLatestVersion;
 };
 
 }  // namespace

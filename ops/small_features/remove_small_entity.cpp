@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/features/body_operation.h"
 #include "core/features/entities/driver.h"
 #include "core/features/narrow/narrow_feature.h"
 #include "core/frame/exported_call.h"
@@ -11,13 +12,9 @@
 #include "core/kernel/body.h"
 #include "core/math/model/entities.h"
 #include "core/report/argument_list.h"
-#include "ops/small_features/body_argument.h"
 
 namespace qmr {
 namespace {
-
-// A narrower gash bound is taken as this.
-constexpr double kNarrowestGashBound = 1e-8;
 
 // One entry of the result, as Run keeps it.
 struct Entry {
@@ -40,21 +37,11 @@ QMR_small_entity_status_t TokenOf(SmallEntityResult::Status status) {
 
 bool AnyAlive(const std::vector<Tag>& topols) { return std::ranges::any_of(topols, IsEntityAlive); }
 
-class QIM_BodyRemoveSmallEntity : public QIM_API {
+class QIM_BodyRemoveSmallEntity
+    : public QIM_BodyFeatureOperation<QMR_BODY_remove_small_entity_o_t> {
  public:
-  QIM_BodyRemoveSmallEntity() : QIM_API(false, false) {}
-
   int SetArguments(Tag body, const QMR_BODY_remove_small_entity_o_t* given) {
-    options_ = UpgradeOptions(given);
-    if (!options_) return QMR_ERROR_bad_value;
-    if (std::abs(options_->gash_width_bound) < kNarrowestGashBound)
-      options_->gash_width_bound = kNarrowestGashBound;
-    JournalArguments([&](ArgumentList& in) { in.Body("body", body).Record(*options_); });
-    AcceptBody(body, ToQKApi::Body::IsSolidOrSheet);
-    if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
-    body_ = body;
-    version_ = BehaviourVersion();
-    return QMR_ERROR_no_errors;
+    return TakeArguments(body, given, ToQKApi::Body::IsSolidOrSheet, WidenGashBound);
   }
 
   int Run() override {
@@ -67,8 +54,6 @@ class QIM_BodyRemoveSmallEntity : public QIM_API {
     Keep(QMR_small_entity_edge_chain, run.AskEdgeChainResults());
     return QMR_ERROR_no_errors;
   }
-
-  Tag TargetEntity() const override { return body_; }
 
   void ReturnResults(QK_TOPOL_track_r_t* tracking, QMR_BODY_remove_small_entity_r_t* results) {
     *tracking = {};
@@ -85,10 +70,10 @@ class QIM_BodyRemoveSmallEntity : public QIM_API {
       types.push_back(entry.type);
       sizes.push_back(entry.size);
       statuses.push_back(current ? CurrentStatus(entry) : LegacyStatus(entry));
-      topols.push_back({Count(entry.topols), entry.topols.empty() &&
-                                                     entry.type == QMR_small_entity_gash
-                                                 ? nullptr
-                                                 : CopyEvenIfEmpty(entry.topols)});
+      topols.push_back(
+          {Count(entry.topols), entry.topols.empty() && entry.type == QMR_small_entity_gash
+                                    ? nullptr
+                                    : CopyEvenIfEmpty(entry.topols)});
     }
     const auto copy = [&](const auto& items) {
       return current ? CopyForCaller<typename std::decay_t<decltype(items)>::value_type>(items)
@@ -138,9 +123,6 @@ class QIM_BodyRemoveSmallEntity : public QIM_API {
     return AnyAlive(entry.topols) ? QMR_small_entity_not_removed : QMR_small_entity_removed;
   }
 
-  int version_ = kLatestVersion;
-  Tag body_ = kNullTag;
-  std::optional<QMR_BODY_remove_small_entity_o_t> options_;
   std::vector<Entry> entries_;
 };
 
@@ -151,8 +133,8 @@ QMR_ERROR_code_t QMR_BODY_remove_small_entity(QK_BODY_t body,
                                               const QMR_BODY_remove_small_entity_o_t* options,
                                               QK_TOPOL_track_r_t* tracking,
                                               QMR_BODY_remove_small_entity_r_t* results) {
-  return qmr::ExportedOperation<qmr::QIM_BodyRemoveSmallEntity>(
-      __func__, std::tuple(body, options), std::tuple(tracking, results));
+  return qmr::ExportedOperation<qmr::QIM_BodyRemoveSmallEntity>(__func__, std::tuple(body, options),
+                                                                std::tuple(tracking, results));
 }
 
 QMR_ERROR_code_t QMR_BODY_remove_small_entity_r_f(QMR_BODY_remove_small_entity_r_t* results) {

@@ -76,9 +76,8 @@ class QIM_TopolFindSmallEntity : public QIM_API {
     options_ = UpgradeFindOptions(given);
     if (!options_) return QMR_ERROR_bad_value;
     const std::span tags = ArrayOf(n_topols, topols);
-    JournalArguments([&](ArgumentList& in) {
-      in.Topols("TOPOL", "topols", tags).Record(*options_);
-    });
+    JournalArguments(
+        [&](ArgumentList& in) { in.Topols("TOPOL", "topols", tags).Record(*options_); });
     if (tags.empty()) RefuseIfError(QMR_ERROR_bad_value);
     AcceptTopols(tags);
     if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
@@ -126,7 +125,8 @@ class QIM_TopolFindSmallEntity : public QIM_API {
     for (SmallFeature& feature : features_) {
       QMR_small_feature_r_t& record = records.emplace_back(QMR_small_feature_r_t{
           TypeOf(feature.kind), feature.topol, feature.scale, feature.tolerance});
-      for (auto& list : feature.topols) std::erase_if(list, [](Tag t) { return !IsEntityAlive(t); });
+      for (auto& list : feature.topols)
+        std::erase_if(list, [](Tag t) { return !IsEntityAlive(t); });
       const auto& [tip, inward, outward, tail] = feature.topols;
       if (feature.kind == SmallFeature::kSliverFace && !inward.empty() && !outward.empty())
         HandListsToCaller({&tip, &inward, &outward, &tail}, record);

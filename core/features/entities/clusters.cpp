@@ -21,17 +21,17 @@ class ClusterGrowth {
   ClusterGrowth(SmallEntityRemover& run, SmallEntityCluster& cluster)
       : run_(run), cluster_(cluster) {}
 
-  void FromSmallFace(Tag face) {
+  void StartClusterFromSmallFace(Tag face) {
     cluster_.cluster_small_faces.push_back(face);
-    Grow(Mark(TinyFeatureFaceAttrib(face)));
+    GrowCluster(Mark(TinyFeatureFaceAttrib(face)));
   }
-  void FromSliverFace(Tag face) {
+  void StartClusterFromSliverFace(Tag face) {
     cluster_.cluster_sliver_faces.push_back(face);
-    Grow(Mark(TinyFeatureFaceAttrib(face)));
+    GrowCluster(Mark(TinyFeatureFaceAttrib(face)));
   }
-  void FromSpike(int spike) {
+  void StartClusterFromSpike(int spike) {
     cluster_.cluster_spikes.push_back(spike);
-    Grow(Mark(TipOf(spike)));
+    GrowCluster(Mark(TipOf(spike)));
   }
 
  private:
@@ -47,7 +47,7 @@ class ClusterGrowth {
 
   // Joins the neighbours that are in no cluster yet, marking them all before it grows from any, so
   // that each ends in one cluster only.
-  void Grow(const TinyFeatureAttrib& attrib) {
+  void GrowCluster(const TinyFeatureAttrib& attrib) {
     const auto unclustered = [](auto items, auto attrib_of) {
       std::erase_if(items, [&](auto item) { return attrib_of(item).IsClusterised(); });
       return items;
@@ -62,7 +62,8 @@ class ClusterGrowth {
     std::erase_if(edges, [](Tag edge) { return !IsEntityAlive(edge); });
     std::erase_if(small_faces, [](Tag face) { return !IsEntityAlive(face); });
     std::erase_if(sliver_faces, [](Tag face) { return !IsEntityAlive(face); });
-    std::erase_if(spikes, [&](int spike) { return spike < 0 || spike >= std::ssize(run_.legacy_spikes); });
+    std::erase_if(spikes,
+                  [&](int spike) { return spike < 0 || spike >= std::ssize(run_.legacy_spikes); });
 
     const auto join = [](auto& members, const auto& joining, auto attrib_of) {
       for (auto member : joining) {
@@ -75,17 +76,19 @@ class ClusterGrowth {
     join(cluster_.cluster_sliver_faces, sliver_faces, face_attrib);
     join(cluster_.cluster_spikes, spikes, tip_attrib);
 
-    for (Tag edge : edges) Grow(edge_attrib(edge));
-    for (Tag face : small_faces) Grow(face_attrib(face));
-    for (Tag face : sliver_faces) Grow(face_attrib(face));
-    for (int spike : spikes) Grow(TipOf(spike));
+    for (Tag edge : edges) GrowCluster(edge_attrib(edge));
+    for (Tag face : small_faces) GrowCluster(face_attrib(face));
+    for (Tag face : sliver_faces) GrowCluster(face_attrib(face));
+    for (int spike : spikes) GrowCluster(TipOf(spike));
   }
 
   SmallEntityRemover& run_;
   SmallEntityCluster& cluster_;
 };
 
-bool IsRemoved(const std::vector<bool>& removed, size_t i) { return i < removed.size() && removed[i]; }
+bool IsRemoved(const std::vector<bool>& removed, size_t i) {
+  return i < removed.size() && removed[i];
+}
 
 size_t MemberCount(const SmallEntityCluster& cluster) {
   return cluster.cluster_small_faces.size() + cluster.cluster_sliver_faces.size() +
@@ -103,15 +106,16 @@ void IdentifyClusters(SmallEntityRemover& run) {
   };
   for (size_t i = 0; i < run.small_faces.size(); ++i) {
     const Tag face = run.small_faces[i];
-    if (IsRemoved(run.small_face_removed, i) || TinyFeatureFaceAttrib(face).IsClusterised()) continue;
-    grow([&](ClusterGrowth& growth) { growth.FromSmallFace(face); });
+    if (IsRemoved(run.small_face_removed, i) || TinyFeatureFaceAttrib(face).IsClusterised())
+      continue;
+    grow([&](ClusterGrowth& growth) { growth.StartClusterFromSmallFace(face); });
   }
   for (size_t i = 0; i < run.sliver_faces.size(); ++i) {
     const Tag face = run.sliver_faces[i];
     if (IsRemoved(run.sliver_removed, i) || !IsEntityAlive(face) ||
         TinyFeatureFaceAttrib(face).IsClusterised())
       continue;
-    grow([&](ClusterGrowth& growth) { growth.FromSliverFace(face); });
+    grow([&](ClusterGrowth& growth) { growth.StartClusterFromSliverFace(face); });
   }
   for (size_t i = 0; i < run.legacy_spikes.size(); ++i) {
     if (IsRemoved(run.spike_removed, i)) continue;
@@ -121,7 +125,7 @@ void IdentifyClusters(SmallEntityRemover& run) {
       continue;
     }
     if (TinyFeatureVertexAttrib(tip).IsClusterised()) continue;
-    grow([&](ClusterGrowth& growth) { growth.FromSpike(static_cast<int>(i)); });
+    grow([&](ClusterGrowth& growth) { growth.StartClusterFromSpike(static_cast<int>(i)); });
   }
 }
 
@@ -179,8 +183,9 @@ int RemoveSmallEntityCluster(SmallEntityRemover& run, const SmallEntityCluster& 
     }
     for (Tag face : cluster.cluster_sliver_faces) {
       std::vector<Tag> touched_edges;
-      SliverFaceRecord record(face, tolerances.min_length, cluster.version,
-                              {.check_spokes = false, .retrim_edges = true, .try_chain_collapse = true});
+      SliverFaceRecord record(
+          face, tolerances.min_length, cluster.version,
+          {.check_spokes = false, .retrim_edges = true, .try_chain_collapse = true});
       if (RemoveSliver(record, touched_edges) != 0) return failed();
     }
     return 0;

@@ -115,13 +115,15 @@ int JointSliversAndSpikes(SmallEntityRemover& run, bool gave_slivers, bool gave_
   const Options& o = *run.options;
   FaceManager manager(run, std::max(o.sliver_tolerance, o.spike_tolerance), !gave_spikes,
                       !gave_slivers);
-  if (!(gave_slivers && gave_spikes) && manager.FindFeatures() == NarrowFeatureManager::kPassFailed) {
+  if (!(gave_slivers && gave_spikes) &&
+      manager.FindFeatures() == NarrowFeatureManager::kPassFailed) {
     ClearSlivers(run);
     ClearSpikes(run);
     return 1;
   }
   Places sliver_inputs, spike_inputs;
-  if (gave_slivers) manager.TakeSliverFaces(Entries(o.n_sliver_faces, o.sliver_faces), &sliver_inputs);
+  if (gave_slivers)
+    manager.TakeSliverFaces(Entries(o.n_sliver_faces, o.sliver_faces), &sliver_inputs);
   if (gave_spikes) manager.TakeSpikes(Entries(o.n_spikes, o.spikes), &spike_inputs);
   ReadSliverResults(run, manager, sliver_inputs);
   ReadSpikeResults(run, manager, spike_inputs);

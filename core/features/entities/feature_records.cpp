@@ -25,9 +25,10 @@ void AppendEdgeChainFeatures(SmallEntityRemover& run, const SmallEdgeChainFinder
   std::vector<double> lengths;
   const std::vector<std::vector<Tag>> chains = finder.GetChains(&lengths);
   for (size_t i = 0; i < chains.size(); ++i) {
-    SmallFeature& feature = run.features.emplace_back(SmallFeature{
-        .kind = SmallFeature::kEdgeChain, .topol = finder.body, .scale = lengths[i],
-        .tolerance = lengths[i]});
+    SmallFeature& feature = run.features.emplace_back(SmallFeature{.kind = SmallFeature::kEdgeChain,
+                                                                   .topol = finder.body,
+                                                                   .scale = lengths[i],
+                                                                   .tolerance = lengths[i]});
     feature.topols[1] = chains[i];
   }
 }
@@ -35,9 +36,10 @@ void AppendEdgeChainFeatures(SmallEntityRemover& run, const SmallEdgeChainFinder
 void AppendNarrowFeatures(SmallEntityRemover& run, const NarrowFeatureManager& manager,
                           const std::vector<NarrowFeature>& features, SmallFeature::Kind kind) {
   for (const NarrowFeature& narrow : features) {
-    SmallFeature& feature = run.features.emplace_back(SmallFeature{
-        .kind = kind, .topol = narrow.AskFace(manager), .scale = narrow.Width(),
-        .tolerance = narrow.Width()});
+    SmallFeature& feature = run.features.emplace_back(SmallFeature{.kind = kind,
+                                                                   .topol = narrow.AskFace(manager),
+                                                                   .scale = narrow.Width(),
+                                                                   .tolerance = narrow.Width()});
     narrow.AskParts(feature.topols[0], feature.topols[1], feature.topols[2], feature.topols[3]);
   }
 }

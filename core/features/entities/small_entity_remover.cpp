@@ -116,7 +116,9 @@ std::vector<SmallEntityResult> SmallEntityRemover::AskSliverFaceResults() const 
       {options->remove_sliver_faces == QK_LOGICAL_true, Release(16, 1), options->n_sliver_faces,
        options->sliver_faces != nullptr, sliver_input_index, sliver_removed, sliver_faces.size()},
       version,
-      [&](int j) { return SmallEntityResult{.topols = {sliver_faces[j]}, .size = sliver_widths[j]}; },
+      [&](int j) {
+        return SmallEntityResult{.topols = {sliver_faces[j]}, .size = sliver_widths[j]};
+      },
       [&](int i) { return std::vector<Tag>{options->sliver_faces[i]}; });
 }
 
@@ -162,9 +164,9 @@ std::vector<SmallEntityResult> SmallEntityRemover::AskEdgeChainResults() const {
        edge_chains.size()},
       version,
       [&](int j) {
-        return SmallEntityResult{.topols = edge_chains[j],
-                                 .size = j < std::ssize(edge_chain_lengths) ? edge_chain_lengths[j]
-                                                                            : 0.0};
+        return SmallEntityResult{
+            .topols = edge_chains[j],
+            .size = j < std::ssize(edge_chain_lengths) ? edge_chain_lengths[j] : 0.0};
       },
       [&](int i) { return EdgesOf(options->edge_chains[i]); });
 }
@@ -173,8 +175,9 @@ std::vector<SmallEntityResult> SmallEntityRemover::AskGashResults() const {
   if (!options) return {};
   std::vector<SmallEntityResult> results;
   for (const NarrowFeature& gash : gashes) {
-    results.push_back(
-        {.topols = gash.DeletedEdges(), .size = gash.Width(), .status = StatusOf(gash.IsRemoved())});
+    results.push_back({.topols = gash.DeletedEdges(),
+                       .size = gash.Width(),
+                       .status = StatusOf(gash.IsRemoved())});
   }
   return results;
 }

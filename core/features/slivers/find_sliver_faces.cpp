@@ -14,20 +14,7 @@
 namespace qmr {
 
 int QIM_BodyFindSliverFaces::SetArguments(Tag body, const QMR_BODY_find_sliver_faces_o_t* given) {
-  options_ = UpgradeOptions(given);
-  if (!options_) return QMR_ERROR_bad_value;
-  JournalArguments([&](ArgumentList& in) { in.Body("body", body).Record(*options_); });
-  bool is_body = false, in_compound = false, suits = false;
-  if (ToQKApi::IsBody(body, is_body) != 0 || !is_body ||
-      ToQKApi::Topol::IsInCompoundBody(body, in_compound) != 0)
-    RefuseIfError(QMR_ERROR_wrong_entity);
-  if (in_compound) RefuseIfError(QMR_ERROR_compound_body);
-  if (ToQKApi::Body::IsSolidOrSheet(body, suits) != 0 || !suits)
-    RefuseIfError(QMR_ERROR_wrong_entity);
-  if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
-  body_ = body;
-  version_ = BehaviourVersion();
-  return QMR_ERROR_no_errors;
+  return TakeArguments(body, given, ToQKApi::Body::IsSolidOrSheet);
 }
 
 int QIM_BodyFindSliverFaces::Run() {

@@ -11,6 +11,7 @@
 #include "core/kernel/face.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/loop.h"
+#include "core/kernel/values.h"
 #include "core/math/model/edges.h"
 #include "core/math/vector.h"
 
@@ -29,16 +30,12 @@ constexpr double kUnmeasurableLength = 1e6;
 // Chains within this many tolerances of the longest are long sides too.
 constexpr double kLengthwiseSlack = 1.5;
 
-Tag EdgeOf(Tag fin) {
-  Tag edge = kNullTag;
-  Fin::AskEdge(fin, edge);
-  return edge;
-}
-
 // Whether the edges of two fins turn so little at their common vertex that they run on smoothly.
 bool RunOnByEdgeAngle(Tag previous, Tag fin) {
   double angle = 0;
-  if (EdgeAngleAtCommonVertex(EdgeOf(previous), EdgeOf(fin), angle) != 0) angle = 0;
+  if (EdgeAngleAtCommonVertex(QKOrDefault::Fin::AskEdge(previous), QKOrDefault::Fin::AskEdge(fin),
+                              angle) != 0)
+    angle = 0;
   return pi - angle < kSmoothTurn;
 }
 
@@ -47,7 +44,8 @@ int FinDirection(Tag fin, double tolerance, bool at_start, Vector3& direction) {
   std::vector<Vector3> points;
   bool positive = true;
   if (int code = Fin::IsPositive(fin, positive)) return code;
-  if (!SampleEdgePoints(EdgeOf(fin), tolerance * kChordFraction, points) || points.size() < 2)
+  if (!SampleEdgePoints(QKOrDefault::Fin::AskEdge(fin), tolerance * kChordFraction, points) ||
+      points.size() < 2)
     return QK_ERROR_bad_parameter;
   const size_t n = points.size();
   // At the start of a positive fin the edge is left forwards; at its end it is left backwards.
@@ -97,8 +95,8 @@ int SliverFaceRecord::BuildChains() {
 void SliverFaceRecord::JoinFirstAndLastChains() {
   if (chains.size() < 2 || chains.front().fins.empty() || chains.back().fins.empty()) return;
   double angle = 0;
-  if (EdgeAngleAtCommonVertex(EdgeOf(chains.front().fins.front()),
-                              EdgeOf(chains.back().fins.back()), angle) != 0)
+  if (EdgeAngleAtCommonVertex(QKOrDefault::Fin::AskEdge(chains.front().fins.front()),
+                              QKOrDefault::Fin::AskEdge(chains.back().fins.back()), angle) != 0)
     angle = 0;
   if (pi - angle > kSmoothTurn) return;
   std::ranges::copy(chains.front().fins, std::back_inserter(chains.back().fins));

@@ -19,6 +19,7 @@
 #include "core/kernel/face.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/general.h"
+#include "core/kernel/values.h"
 #include "core/kernel/vertex.h"
 #include "core/math/geometry/quadric.h"
 #include "core/math/model/edges.h"
@@ -38,12 +39,6 @@ constexpr double kNearlyAsLong = 0.05;
 constexpr double kTouching = 1e-8;
 constexpr double kSampleFraction = 0.333;
 constexpr double kPrecisionSlack = 1e-8;
-
-Tag EdgeOf(Tag fin) {
-  Tag edge = kNullTag;
-  Fin::AskEdge(fin, edge);
-  return edge;
-}
 
 std::optional<double> PerimeterOf(Tag face) {
   std::vector<Tag> edges;
@@ -67,8 +62,8 @@ std::optional<int> RemoveTinySliver(const SliverFaceRecord& record) {
   IsFaceSmall(record.face, record.tolerance, small, size);
   if (!small) return std::nullopt;
   DebugTrace(0, "Sliver face %d is small\n", record.face);
-  const int code = RemoveSmallFace(record.face, record.version, record.tolerance,
-                                   record.choices.check_spokes);
+  const int code =
+      RemoveSmallFace(record.face, record.version, record.tolerance, record.choices.check_spokes);
   if (code != 0) {
     DebugTrace(0, "error %d in removing small sliver face\n", code);
   } else {
@@ -129,7 +124,8 @@ int ScanEdgesAroundSliver(const SliverFaceRecord& record, bool& ok) {
       if (GetEdgeLength(spoke) >= kShortFactor * record.tolerance) continue;
       ok = false;
       TinyFeatureEdgeAttrib edge_attrib(spoke);
-      const std::vector<Tag> small = edge_attrib.AskSmallFaces(), slivers = edge_attrib.AskSliverFaces();
+      const std::vector<Tag> small = edge_attrib.AskSmallFaces(),
+                             slivers = edge_attrib.AskSliverFaces();
       if (!small.empty()) {
         for (Tag face : small) code = attrib.AddSmallFaceNeighbour(face);
       } else if (!slivers.empty()) {
@@ -172,8 +168,9 @@ int CollapseWidthwiseChains(const SliverFaceRecord& record) {
       AskFinEdgeVertices(fin, ends);
       if (ends[0] != kept && ends[1] != kept) DebugTrace(0, "Complex widthwise chain\n");
       const Tag doomed = ends[1] == kept ? ends[0] : ends[1];
-      const int code = Edge::MergeVertices(EdgeOf(fin), doomed,
-                                           VersionAtLeast(record.version, Release(16, 1)), false, 0.0);
+      const int code =
+          Edge::MergeVertices(QKOrDefault::Fin::AskEdge(fin), doomed,
+                              VersionAtLeast(record.version, Release(16, 1)), false, 0.0);
       if (code != 0) {
         DebugTrace(0, "Error %d in collapsing edge", code);
         return kFailed;
@@ -200,7 +197,8 @@ bool MergeTouchingVerticesOfEdges(const SliverFaceRecord& record, std::vector<Ta
     if (!SphereEnclosingTwoSpheres(a, ra, b, rb, centre, radius)) continue;
     std::vector<Vector3> points;
     SampleEdgePoints(edge, kSampleFraction * radius, points);
-    if (!std::ranges::all_of(points, [&](const Vector3& p) { return VectorDistance(p, centre) < radius; }))
+    if (!std::ranges::all_of(points,
+                             [&](const Vector3& p) { return VectorDistance(p, centre) < radius; }))
       continue;
     double precision = 0;
     if (Edge::MergeVerticesAtEnd(edge, true, true, false, 0.0) != 0 ||
@@ -243,9 +241,10 @@ int RemoveSliver(SliverFaceRecord& record, std::vector<Tag>& touched_edges) {
   if (CollapseWidthwiseChains(record) != 0) return kFailed;
   if (record.lengthwise.size() != 2) return kFailed;
   const bool single_edges = record.Side(0).fins.size() == 1 && record.Side(1).fins.size() == 1;
-  const int code = single_edges
-                       ? CollapseSliverByUnslit(record, EdgeOf(record.Side(0).fins[0]), touched_edges)
-                       : SplitSliver(record, touched_edges);
+  const int code =
+      single_edges ? CollapseSliverByUnslit(
+                         record, QKOrDefault::Fin::AskEdge(record.Side(0).fins[0]), touched_edges)
+                   : SplitSliver(record, touched_edges);
   if (code != 0) return kFailed;
   if (VersionAtLeast(v, Release(16, 0)) && record.choices.check_spokes &&
       !MergeTouchingVerticesOfEdges(record, touched_edges))

@@ -19,6 +19,7 @@
 #include "core/kernel/fin.h"
 #include "core/kernel/general.h"
 #include "core/kernel/topol.h"
+#include "core/kernel/values.h"
 #include "core/kernel/vertex.h"
 #include "core/math/model/entities.h"
 #include "core/qd/qd_face.h"
@@ -43,12 +44,6 @@ constexpr int kImprintFailed = 957;
 // The split of a sliver reaches across at most this many tolerances.
 constexpr double kSplitReach = 3.0;
 constexpr int kDeviationSamples = 4;
-
-Tag EdgeOf(Tag fin) {
-  Tag edge = kNullTag;
-  Fin::AskEdge(fin, edge);
-  return edge;
-}
 
 SliverFaceRecord FreshRecord(const SliverFaceRecord& record, Tag face,
                              SliverFaceRecord::Choices choices) {
@@ -181,12 +176,12 @@ int RemoveSmallEdgeAndRetry(const SliverFaceRecord& record, Tag first_fin,
   Fin::AskNextInLoop(first_fin, middle);
   Fin::AskNextInLoop(middle, last);
   const auto is_small = [](Tag fin) {
-    return TinyFeatureEdgeAttrib(EdgeOf(fin)).AskSmallEdgeLength().has_value();
+    return TinyFeatureEdgeAttrib(QKOrDefault::Fin::AskEdge(fin)).AskSmallEdgeLength().has_value();
   };
   if (!is_small(middle) || is_small(first_fin) || is_small(last) || record.choices.check_spokes)
     return kFailed;
   DebugTrace(0, "Removing small edge in sliver after imprint failure\n");
-  if (int code = RepairSingleVertex(EdgeOf(middle))) {
+  if (int code = RepairSingleVertex(QKOrDefault::Fin::AskEdge(middle))) {
     DebugTrace(0, "Error %d in small edge removal\n", code);
     return kFailed;
   }
@@ -250,8 +245,8 @@ int RetrimEdgeAfterUnslit(const SliverFaceRecord& record, Tag edge) {
     Interval fin_interval;
     if (Fin::AskCurve(fin, curve) != 0 || !curve || Fin::FindInterval(fin, fin_interval) != 0)
       continue;
-    deviation = std::max(deviation, SampledDeviationFromGeom(curve, fin_interval, nominal,
-                                                             kDeviationSamples));
+    deviation = std::max(deviation,
+                         SampledDeviationFromGeom(curve, fin_interval, nominal, kDeviationSamples));
   }
   double precision = 0;
   Edge::AskPrecision(edge, precision);
@@ -284,9 +279,9 @@ int CollapseSliverByUnslit(const SliverFaceRecord& record, Tag edge,
     split = split || !new_edges.empty();
   }
   if (split) {
-    SliverFaceRecord again =
-        FreshRecord(record, face, {.check_spokes = record.choices.check_spokes,
-                                   .retrim_edges = record.choices.retrim_edges});
+    SliverFaceRecord again = FreshRecord(
+        record, face,
+        {.check_spokes = record.choices.check_spokes, .retrim_edges = record.choices.retrim_edges});
     return RemoveSliver(again, touched_edges);
   }
   std::optional<PendingSpcurve> pending;
@@ -356,8 +351,8 @@ int SplitSliver(const SliverFaceRecord& record, std::vector<Tag>& touched_edges)
   }
   DebugTrace(0, "Sliver splitted into two\n");
   const SliverFaceRecord::Choices choices{
-      .check_spokes = VersionAtLeast(record.version, Release(16, 0)) ? false
-                                                                      : record.choices.check_spokes,
+      .check_spokes =
+          VersionAtLeast(record.version, Release(16, 0)) ? false : record.choices.check_spokes,
       .retrim_edges = record.choices.retrim_edges,
       .try_chain_collapse = false};
   for (Tag part : {record.face, new_face}) {

@@ -13,6 +13,7 @@
 #include "core/kernel/fin.h"
 #include "core/kernel/loop.h"
 #include "core/kernel/topol.h"
+#include "core/kernel/values.h"
 #include "core/kernel/vertex.h"
 #include "core/math/model/edges.h"
 #include "core/math/vector.h"
@@ -39,18 +40,13 @@ double FinLength(Tag fin) {
   return length;
 }
 
-Tag EdgeOf(Tag fin) {
-  Tag edge = kNullTag;
-  Fin::AskEdge(fin, edge);
-  return edge;
-}
-
 // The tangent of the fin at one of its ends, along the fin.
 int FinTangentAt(Tag fin, bool at_end, Vector3& tangent) {
   Tag curve = kNullTag, vertex = kNullTag;
   bool same_sense = true;
   if (Fin::AskOrientedCurve(fin, curve, same_sense) != 0 || !curve) {
-    if (int code = Edge::AskOrientedCurve(EdgeOf(fin), curve, same_sense)) return code;
+    if (int code = Edge::AskOrientedCurve(QKOrDefault::Fin::AskEdge(fin), curve, same_sense))
+      return code;
     bool positive = true;
     Fin::IsPositive(fin, positive);
     same_sense = same_sense == positive;
@@ -72,17 +68,17 @@ int FinTangentAt(Tag fin, bool at_end, Vector3& tangent) {
 
 void Spike::AddFin(Tag fin) {
   fins.push_back(fin);
-  edges.push_back(EdgeOf(fin));
+  edges.push_back(QKOrDefault::Fin::AskEdge(fin));
 }
 
 void Spike::PrependFin(Tag fin) {
   fins.insert(fins.begin(), fin);
-  edges.insert(edges.begin(), EdgeOf(fin));
+  edges.insert(edges.begin(), QKOrDefault::Fin::AskEdge(fin));
 }
 
 int IsSpikeBetweenFins(Tag fin_1, Tag fin_2, double tolerance, bool& is_spike, double& width) {
   is_spike = false;
-  const Tag edge_1 = EdgeOf(fin_1), edge_2 = EdgeOf(fin_2);
+  const Tag edge_1 = QKOrDefault::Fin::AskEdge(fin_1), edge_2 = QKOrDefault::Fin::AskEdge(fin_2);
   if (edge_1 == edge_2) {
     DebugTrace(0, "Fins of same edge - not categorizing as spike\n");
     return 0;
@@ -119,7 +115,8 @@ static int SpikeTurning(const Spike& spike, double& turning) {
   int code = 0;
   for (size_t i = 0; i + 1 < spike.fins.size(); ++i) {
     double angle = 0;
-    code = EdgeAngleAtCommonVertex(EdgeOf(spike.fins[i]), EdgeOf(spike.fins[i + 1]), angle);
+    code = EdgeAngleAtCommonVertex(QKOrDefault::Fin::AskEdge(spike.fins[i]),
+                                   QKOrDefault::Fin::AskEdge(spike.fins[i + 1]), angle);
     turning += code == 0 ? pi - angle : pi;
   }
   return code;
@@ -154,7 +151,9 @@ class LoopSpikeSearch {
       width_ = 0;
       IsSpikeBetweenFins(fins_[f], fins_[g], tolerance_, is_spike, width_);
       Tag tip = kNullTag;
-      if (is_spike && (AskCommonVertex(EdgeOf(fins_[f]), EdgeOf(fins_[g]), tip) != 0 || !tip)) {
+      if (is_spike && (AskCommonVertex(QKOrDefault::Fin::AskEdge(fins_[f]),
+                                       QKOrDefault::Fin::AskEdge(fins_[g]), tip) != 0 ||
+                       !tip)) {
         DebugTrace(0, "Strange spike - not categorizing as spike\n");
         is_spike = false;
       }
@@ -317,13 +316,21 @@ int ValidateInputSpike(std::span<const Tag> edges, Spike& spike) {
 
 SpikeRemover::SpikeRemover(std::span<const Tag> faces, double tolerance, std::vector<Spike>& spikes,
                            std::vector<double>& widths, std::vector<bool>& removed, int version)
-    : tolerance_(tolerance), version_(version), spikes_(spikes), widths_(widths), removed_(removed) {
+    : tolerance_(tolerance),
+      version_(version),
+      spikes_(spikes),
+      widths_(widths),
+      removed_(removed) {
   if (Face::AskLoopsOfFaceList(faces, loops_) != 0) loops_.clear();
 }
 
 SpikeRemover::SpikeRemover(Tag body, double tolerance, std::vector<Spike>& spikes,
                            std::vector<double>& widths, std::vector<bool>& removed, int version)
-    : tolerance_(tolerance), version_(version), spikes_(spikes), widths_(widths), removed_(removed) {
+    : tolerance_(tolerance),
+      version_(version),
+      spikes_(spikes),
+      widths_(widths),
+      removed_(removed) {
   if (Body::AskLoops(body, loops_) != 0) loops_.clear();
 }
 

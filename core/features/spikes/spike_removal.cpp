@@ -14,6 +14,7 @@
 #include "core/kernel/fin.h"
 #include "core/kernel/loop.h"
 #include "core/kernel/topol.h"
+#include "core/kernel/values.h"
 #include "core/kernel/vertex.h"
 #include "core/math/model/entities.h"
 #include "core/qd/qd_face.h"
@@ -41,12 +42,6 @@ Tag EndOf(Tag fin) {
   return vertex;
 }
 
-Tag EdgeOf(Tag fin) {
-  Tag edge = kNullTag;
-  Fin::AskEdge(fin, edge);
-  return edge;
-}
-
 Tag Previous(Tag fin) {
   Tag previous = kNullTag;
   Fin::AskPreviousInLoop(fin, previous);
@@ -61,9 +56,9 @@ Tag FinEndingAt(Tag loop, Tag vertex) {
 }
 
 SliverFaceRecord SpikeSliverRecord(const Spike& spike, Tag face, double tolerance) {
-  return SliverFaceRecord(face, tolerance, spike.version,
-                          {.check_spokes = spike.check_neighbours, .retrim_edges = true,
-                           .try_chain_collapse = true});
+  return SliverFaceRecord(
+      face, tolerance, spike.version,
+      {.check_spokes = spike.check_neighbours, .retrim_edges = true, .try_chain_collapse = true});
 }
 
 // The spike takes up its whole loop: the face is a sliver or nothing can be done.
@@ -180,9 +175,9 @@ int NoteSpikeNeighbours(const Spike& spike, std::span<const Tag> vertices, Tag e
 struct SpikeCut {
   Tag a = kNullTag, b = kNullTag;
   Tag fin_a = kNullTag, fin_b = kNullTag;
-  Tag imprinted = kNullTag;    // A vertex made for the cut, if one was.
-  Tag split_edge = kNullTag;   // The edge that it split off.
-  Tag excluded = kNullTag;     // That edge, when it lies within the spike.
+  Tag imprinted = kNullTag;   // A vertex made for the cut, if one was.
+  Tag split_edge = kNullTag;  // The edge that it split off.
+  Tag excluded = kNullTag;    // That edge, when it lies within the spike.
 };
 
 // Leaves the spike, taking out what was imprinted for it.
@@ -196,7 +191,7 @@ int ImprintMouth(Tag loop, Tag edge, const Vector3& nearest, bool spike_side_end
                  SpikeCut& cut, Tag& fin) {
   if (int code = CreateAndImprintPoint(edge, nearest, cut.imprinted, cut.split_edge)) return code;
   fin = FinEndingAt(loop, cut.imprinted);
-  const bool split_off_ends_there = fin && EdgeOf(fin) == cut.split_edge;
+  const bool split_off_ends_there = fin && QKOrDefault::Fin::AskEdge(fin) == cut.split_edge;
   if (split_off_ends_there == spike_side_ends_there) cut.excluded = cut.split_edge;
   cut.b = cut.imprinted;
   return 0;
@@ -217,7 +212,7 @@ int RemoveSpike(Spike& spike) {
   std::vector<Tag> vertices;
   for (size_t i = 0; i + 1 < spike.fins.size(); ++i) vertices.push_back(EndOf(spike.fins[i]));
   const Tag vs = StartOf(f0), ve = EndOf(fl);
-  const Tag e0 = EdgeOf(f0), el = EdgeOf(fl);
+  const Tag e0 = QKOrDefault::Fin::AskEdge(f0), el = QKOrDefault::Fin::AskEdge(fl);
   Vector3 start_position, end_position;
   Vertex::AskPosition(vs, start_position);
   Vertex::AskPosition(ve, end_position);

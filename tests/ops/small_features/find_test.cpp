@@ -17,11 +17,10 @@ using namespace testing;
 
 constexpr double kTolerance = 1e-3, kNarrow = 1e-4;
 
-
 // A square with a needle 0.3 long standing out of its top side, `mouth` wide where it leaves it.
 Tag MakeNeedleSheet(double mouth) {
-  return MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0.5 + mouth / 2, 1}, {0.5, 1.3},
-                         {0.5 - mouth / 2, 1}, {0, 1}}});
+  return MakeFlatSheet(
+      {{{0, 0}, {1, 0}, {1, 1}, {0.5 + mouth / 2, 1}, {0.5, 1.3}, {0.5 - mouth / 2, 1}, {0, 1}}});
 }
 
 // Two faces of a sheet with a V cut 0.5 long between them, `width` wide at its mouth.
@@ -54,7 +53,6 @@ Slivers FindSlivers(Tag body, const QMR_BODY_find_sliver_faces_o_t& options) {
   }
   return found;
 }
-
 
 struct Spikes {
   int code;

@@ -137,8 +137,7 @@ TEST(TopolFindSmallEnts, RefusesBadTopologiesAndOptions) {
   const Tag cube = MakeBlock(1), other = MakeBlock(1, {3, 0, 0});
   auto options = QMR_TOPOL_find_small_ents_o_default();
   EXPECT_EQ(FindSmallEnts({}, &options), QMR_ERROR_bad_value);
-  EXPECT_EQ(FindSmallEnts({FacesOf(cube)[0], FacesOf(other)[0]}, &options),
-            QMR_ERROR_wrong_entity);
+  EXPECT_EQ(FindSmallEnts({FacesOf(cube)[0], FacesOf(other)[0]}, &options), QMR_ERROR_wrong_entity);
   EXPECT_EQ(FindSmallEnts({cube, FacesOf(other)[0]}, &options), QMR_ERROR_wrong_entity);
   options.qmr_version = 250000;
   EXPECT_EQ(FindSmallEnts({cube}, &options), QMR_ERROR_bad_value);

@@ -67,7 +67,8 @@ TEST(SpikeSearch, FindsNoneInLoopsOfThreeNorBetweenTheFinsOfOneEdge) {
 TEST(CallersSpikes, MustLieInOneLoop) {
   const ScopedOperation operation(kLoopSpikes);
   const Tag block = MakeNeedleBlock();
-  const Tag side_1 = EdgeNear(block, {0.50003, 1.15, 1}), side_2 = EdgeNear(block, {0.49997, 1.15, 1});
+  const Tag side_1 = EdgeNear(block, {0.50003, 1.15, 1}),
+            side_2 = EdgeNear(block, {0.49997, 1.15, 1});
   Spike spike;
   EXPECT_EQ(ValidateInputSpike(std::vector{side_1}, spike), kLeftAlone);
   EXPECT_EQ(ValidateInputSpike(std::vector{side_1, EdgeNear(block, {0, 0.5, 0})}, spike),
@@ -80,7 +81,8 @@ TEST(CallersSpikes, MustLieInOneLoop) {
 TEST(SpikeRemoval, LeavesASpikeWithAShortEdgeAtItsMouth) {
   const ScopedOperation operation(kLoopSpikes);
   const Tag sheet = MakeNeedleBlock(5e-4);
-  const Tag side_1 = EdgeNear(sheet, {0.50003, 1.15, 1}), side_2 = EdgeNear(sheet, {0.49997, 1.15, 1});
+  const Tag side_1 = EdgeNear(sheet, {0.50003, 1.15, 1}),
+            side_2 = EdgeNear(sheet, {0.49997, 1.15, 1});
   Spike spike{.tolerance = kTolerance, .version = kLoopSpikes};
   ASSERT_EQ(ValidateInputSpike(std::vector{side_1, side_2}, spike), 0);
   const Counts before = CountsOf(sheet);
