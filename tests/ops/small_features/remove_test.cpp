@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
@@ -150,6 +153,38 @@ TEST(TopolFindSmallEnts, ReleasingNoResultsChangesNothing) {
   QMR_TOPOL_find_small_ents_r_t results{};
   EXPECT_OK(QMR_TOPOL_find_small_ents_r_f(&results));
   EXPECT_EQ(results.small_features, nullptr);
+}
+
+}  // namespace
+}  // namespace support
+
+namespace support {
+namespace {
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream file(name);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(SmallFeatureJournal, RecordsTheFindsAndTheRemoval) {
+  const std::string name = testing::TempDir() + "small_features.xml";
+  const Tag sheet = MakeVCutSheet(kNarrow);
+  const auto start = QMR_DEBUG_report_start_o_default();
+  ASSERT_EQ(QMR_DEBUG_report_start(name.c_str(), &start), QMR_ERROR_no_errors);
+  auto find = QMR_BODY_find_gashes_o_default();
+  find.gash_width_bound = kTolerance;
+  int n = 0;
+  QMR_BODY_gashes_r_t* gashes = nullptr;
+  EXPECT_EQ(QMR_BODY_find_gashes(sheet, &find, &n, &gashes), QMR_ERROR_no_errors);
+  for (int i = 0; i < n; ++i) QMR_BODY_gashes_r_f(&gashes[i]);
+  QK_MEMORY_free(gashes);
+  EXPECT_EQ(Remove(sheet, GashOptions()).first, QMR_ERROR_no_errors);
+  const auto stop = QMR_DEBUG_report_stop_o_default();
+  ASSERT_EQ(QMR_DEBUG_report_stop(&stop), QMR_ERROR_no_errors);
+  const std::string report = ReadFile(name);
+  EXPECT_THAT(report, HasSubstr("QMR_BODY_find_gashes"));
+  EXPECT_THAT(report, HasSubstr("returned_gashes"));
+  EXPECT_THAT(report, HasSubstr("QMR_BODY_remove_small_entity"));
 }
 
 }  // namespace
