@@ -167,9 +167,9 @@ class LoopSpikeSearch {
       last_ = g;
       spike.AddFin(fins_[f]);
       spike.AddFin(fins_[g]);
-      wrapped = GrowForward(spike) || wrapped;
+      wrapped = Grow(spike, true) || wrapped;
       if (spike.fins.front() == spike.fins.back()) return spikes.push_back(std::move(spike));
-      wrapped = GrowBackward(spike) || wrapped;
+      wrapped = Grow(spike, false) || wrapped;
       const bool closed = spike.fins.front() == spike.fins.back();
       spikes.push_back(std::move(spike));
       if (closed || wrapped) return;
@@ -191,31 +191,23 @@ class LoopSpikeSearch {
     return false;
   }
 
-  // Both return whether the growth passed the start of the loop.
-  bool GrowForward(Spike& spike) {
+  // Adds the fins beyond the spike's last one, or before its first, for as long as they pair with
+  // one of its fins. Returns whether the growth passed the start of the loop.
+  bool Grow(Spike& spike, bool forward) {
     bool wrapped = false;
     for (int steps = 0; steps < std::ssize(fins_); ++steps) {
-      const int h = Next(last_);
-      wrapped = wrapped || h == 0;
-      if (!PairsWithSpike(spike, fins_[h])) break;
+      const int next = forward ? Next(last_) : Previous(first_);
+      wrapped = wrapped || next == (forward ? 0 : Previous(0));
+      if (!PairsWithSpike(spike, fins_[next])) break;
       spike.width = std::max(spike.width, width_);
-      spike.AddFin(fins_[h]);
-      last_ = h;
-      if (h == first_) break;
-    }
-    return wrapped;
-  }
-
-  bool GrowBackward(Spike& spike) {
-    bool wrapped = false;
-    for (int steps = 0; steps < std::ssize(fins_); ++steps) {
-      const int p = Previous(first_);
-      wrapped = wrapped || p == Previous(0);
-      if (!PairsWithSpike(spike, fins_[p])) break;
-      spike.width = std::max(spike.width, width_);
-      spike.PrependFin(fins_[p]);
-      first_ = p;
-      if (p == last_) break;
+      if (forward) {
+        spike.AddFin(fins_[next]);
+        last_ = next;
+      } else {
+        spike.PrependFin(fins_[next]);
+        first_ = next;
+      }
+      if (next == (forward ? first_ : last_)) break;
     }
     return wrapped;
   }
