@@ -14,6 +14,7 @@ namespace {
 using namespace support;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::Not;
 using testing::SizeIs;
 
 constexpr double kTolerance = 1e-3, kMouth = 1e-4;
@@ -90,6 +91,24 @@ TEST(SpikeRemoval, LeavesASpikeWithAShortEdgeAtItsMouth) {
   EXPECT_EQ(CountsOf(sheet), before);
   EXPECT_FALSE(spike.hinged);
   EXPECT_THAT(TinyFeatureVertexAttrib(spike.tip).AskSmallEdgeNeighbours(), SizeIs(1));
+}
+
+// The needle of the square stands in a notch of a second face above it.
+Tag MakeNotchedNeedleSheet() {
+  const double right = 0.5 + kMouth / 2, left = 0.5 - kMouth / 2;
+  return MakeFlatSheet({NeedleOutline(),
+                        {{0, 1}, {left, 1}, {0.5, 1.3}, {right, 1}, {1, 1}, {1, 2}, {0, 2}}});
+}
+
+TEST(SpikeRemoval, LeavesASpikeWhoseCutWouldPinchAFace) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag sheet = MakeNotchedNeedleSheet();
+  std::vector<Spike> spikes = IdentifySpikes(sheet);
+  ASSERT_THAT(spikes, Not(IsEmpty()));
+  const Counts before = CountsOf(sheet);
+  EXPECT_EQ(RemoveSpike(spikes[0]), kLeftAlone);
+  EXPECT_TRUE(spikes[0].hinged);
+  EXPECT_EQ(CountsOf(sheet), before);
 }
 
 TEST(SpikeRemoval, DropsFinsThatHaveDied) {
