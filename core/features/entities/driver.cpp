@@ -266,14 +266,26 @@ int RemoveGashesPass(SmallEntityRemover& run) {
 
 // ---- Releases before 16.1 ----
 
-void FindOrTakeLegacyFeatures(SmallEntityRemover& run, const LoopEdgeChainFinder& chain_finder,
-                              const SmallFaceFinder& face_finder,
-                              const SliverFaceFinder& sliver_finder) {
+// The finders of the kinds that are switched on, made on the faces as they are before any removal.
+struct LegacyFinders {
+  explicit LegacyFinders(const SmallEntityRemover& run) {
+    const Options& o = *run.options;
+    if (IsOn(o.remove_small_edges)) chains.emplace(run.faces, o.min_length, kChainTurnTolerance);
+    if (IsOn(o.remove_small_faces)) faces.emplace(run.faces, o.face_size, run.version);
+    if (IsOn(o.remove_sliver_faces)) slivers.emplace(run.faces, o.sliver_tolerance, run.version);
+  }
+
+  std::optional<LoopEdgeChainFinder> chains;
+  std::optional<SmallFaceFinder> faces;
+  std::optional<SliverFaceFinder> slivers;
+};
+
+void FindOrTakeLegacyFeatures(SmallEntityRemover& run, const LegacyFinders& finders) {
   const Options& o = *run.options;
   if (IsOn(o.remove_small_edges)) {
     if (o.n_edge_chains == 0) {
       DebugTrace(0, "Identifying small edge chains\n");
-      chain_finder.FindChains(run.edge_chains);
+      finders.chains->FindChains(run.edge_chains);
     } else {
       DebugTrace(0, "Using input small edge chains\n");
       TakeGivenChains(run);
@@ -289,7 +301,7 @@ void FindOrTakeLegacyFeatures(SmallEntityRemover& run, const LoopEdgeChainFinder
       }
     } else {
       DebugTrace(0, "Identifying small faces\n");
-      face_finder.FindSmallFaces(run.small_faces, run.small_face_sizes);
+      finders.faces->FindSmallFaces(run.small_faces, run.small_face_sizes);
     }
   }
   if (IsOn(o.remove_sliver_faces)) {
@@ -302,7 +314,7 @@ void FindOrTakeLegacyFeatures(SmallEntityRemover& run, const LoopEdgeChainFinder
       }
     } else {
       DebugTrace(0, "Identifying sliver faces\n");
-      sliver_finder.FindSliverFaces(run.sliver_faces, run.sliver_widths);
+      finders.slivers->FindSliverFaces(run.sliver_faces, run.sliver_widths);
     }
   }
   if (IsOn(o.remove_spikes) && o.n_spikes != 0) {
@@ -348,23 +360,21 @@ void RemoveLegacyClusters(SmallEntityRemover& run) {
 // clusters. The results of the removers are not looked at.
 int RemoveSmallEntitiesPasses(SmallEntityRemover& run) {
   const Options& o = *run.options;
-  const LoopEdgeChainFinder chain_finder(run.faces, o.min_length, kChainTurnTolerance);
-  const SmallFaceFinder face_finder(run.faces, o.face_size, run.version);
-  SliverFaceFinder sliver_finder(run.faces, o.sliver_tolerance, run.version);
-  FindOrTakeLegacyFeatures(run, chain_finder, face_finder, sliver_finder);
+  LegacyFinders finders(run);
+  FindOrTakeLegacyFeatures(run, finders);
 
   if (IsOn(o.remove_small_edges)) {
     DebugTrace(0, "Removing Small Edge Chains\n");
-    chain_finder.RemoveChains(run.edge_chains, run.edge_chain_lengths, run.edge_chain_removed);
+    finders.chains->RemoveChains(run.edge_chains, run.edge_chain_lengths, run.edge_chain_removed);
   }
   if (IsOn(o.remove_small_faces)) {
     DebugTrace(0, "Removing small faces\n");
-    face_finder.RemoveSmallFaces(run.small_faces, run.small_face_sizes, run.small_face_removed,
-                                 false);
+    finders.faces->RemoveSmallFaces(run.small_faces, run.small_face_sizes, run.small_face_removed,
+                                    false);
   }
   if (IsOn(o.remove_sliver_faces)) {
     DebugTrace(0, "Removing sliver faces\n");
-    sliver_finder.RemoveSliverFaces(run.sliver_faces, run.sliver_widths, run.sliver_removed);
+    finders.slivers->RemoveSliverFaces(run.sliver_faces, run.sliver_widths, run.sliver_removed);
   }
   if (IsOn(o.remove_spikes)) {
     SpikeRemover spikes(run.faces, o.spike_tolerance, run.legacy_spikes, run.legacy_spike_values,

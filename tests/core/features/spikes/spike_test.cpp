@@ -96,8 +96,8 @@ TEST(SpikeRemoval, LeavesASpikeWithAShortEdgeAtItsMouth) {
 // The needle of the square stands in a notch of a second face above it.
 Tag MakeNotchedNeedleSheet() {
   const double right = 0.5 + kMouth / 2, left = 0.5 - kMouth / 2;
-  return MakeFlatSheet({NeedleOutline(),
-                        {{0, 1}, {left, 1}, {0.5, 1.3}, {right, 1}, {1, 1}, {1, 2}, {0, 2}}});
+  return MakeFlatSheet(
+      {NeedleOutline(), {{0, 1}, {left, 1}, {0.5, 1.3}, {right, 1}, {1, 1}, {1, 2}, {0, 2}}});
 }
 
 TEST(SpikeRemoval, LeavesASpikeWhoseCutWouldPinchAFace) {
