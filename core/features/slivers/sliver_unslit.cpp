@@ -1,6 +1,7 @@
 // The last stage of a sliver's removal, once its ends are points: an unslit, or a split into
 // slivers that are removed in turn.
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "core/algo/sampling/deviation.h"
@@ -96,7 +97,8 @@ int PrepareSpcurve(Tag edge, Tag face, PendingSpcurve& pending) {
   return 0;
 }
 
-int AttachPendingSpcurve(PendingSpcurve& pending) {
+// Nothing when the removal goes on; else the code that it ends with.
+std::optional<int> AttachPendingSpcurve(PendingSpcurve& pending) {
   if (!IsEntityAlive(pending.fin)) {
     DebugTrace(0, "Unexpected condition after unslit\n");
     DeleteEntity(pending.spcurve);
@@ -122,7 +124,7 @@ int AttachPendingSpcurve(PendingSpcurve& pending) {
   Curve::AskInterval(pending.spcurve, interval);
   if (Fin::AttachCurve(pending.fin, pending.spcurve, interval, true) != 0)
     DebugTrace(0, "Error in attaching fin-curve\n");
-  return 0;
+  return std::nullopt;
 }
 
 // The kernel would not unslit a face at the boundary of a sheet: it is deleted from the sheet
@@ -298,7 +300,9 @@ int CollapseSliverByUnslit(const SliverFaceRecord& record, Tag edge,
     }
   }
   DebugTrace(0, "Sliver %d removed successfully\n", face);
-  if (pending && AttachPendingSpcurve(*pending) != 0) return kFailed;
+  if (pending) {
+    if (const std::optional<int> code = AttachPendingSpcurve(*pending)) return *code;
+  }
 
   std::vector<Tag> fins;
   if (Edge::AskFins(remaining, fins) == 0 && fins.size() == 2) {
