@@ -21,6 +21,7 @@
 #include "core/report/argument_list.h"
 #include "core/simplify/geom_simplifier.h"
 #include "qk/attachment.h"
+#include "qk/check.h"
 
 namespace qmr {
 namespace {
@@ -30,8 +31,7 @@ using namespace ToQKApi;
 constexpr double kSmallestTolerance = 1e-8;
 constexpr double kSmallestAngle = 1e-11;
 constexpr double kHalfDegree = 0.008726646;
-constexpr int kNominalCurvesOn = 21201;
-constexpr int kNotManifold = 13802;
+constexpr int kNominalCurvesOn = QK_nominal_curves_on;
 constexpr double kDefaultFeatureSize = 1e-6;
 constexpr double kGashAspectBound = 0.1;
 constexpr double kFittingToleranceCeiling = 5e-7;
@@ -141,7 +141,7 @@ class QIM_BodyClean : public QIM_API {
     if (Body::HasNonShellFault(work_body_, not_manifold, version_) || not_manifold) {
       if (work_body_ != input_body_) DeleteEntity(work_body_);
       work_body_ = kNullTag;
-      if (keeps_report()) AddCleanReportRecord({false, {kNotManifold, kNullTag, kNullTag}, 0});
+      if (keeps_report()) AddCleanReportRecord({false, {QK_check_corrupt, kNullTag, kNullTag}, 0});
       ReportError(QMR_ERROR_cant_clean_body, QMR_ERROR_mild);
       return QMR_ERROR_cant_clean_body;
     }

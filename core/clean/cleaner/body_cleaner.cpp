@@ -29,7 +29,6 @@ namespace {
 using namespace ToQKApi;
 
 constexpr int kNoPointCategory = 25874;  // A vertex that takes its place from its edges.
-constexpr int kNominalCurvesOn = 21201;
 constexpr int kNominalCheckFaults = 20;
 constexpr double kHalfDegree = 0.008726646;
 

@@ -1,4 +1,7 @@
 // The repair of one fault of the body check, chosen by its state.
+#include <algorithm>
+#include <array>
+
 #include "core/clean/cleaner/body_cleaner.h"
 #include "core/clean/cleaner/clean_report.h"
 #include "core/frame/feature_groups.h"
@@ -18,34 +21,18 @@ namespace {
 using namespace ToQKApi;
 
 // The states of the body check, as the repair tells them apart.
-constexpr int kInsideOut = 13801;
-constexpr int kNotManifold = 13802;
-constexpr int kFacesClash = 13816;
-constexpr int kRegionFault = 13828;
-constexpr int kShellOutside = 13835;
-constexpr int kBadIdentifiers = 13836;
-constexpr int kUnsewnFacePair = 22902;
-constexpr int kFirstDetailedState = 24622;
-constexpr int kLastDetailedState = 24706;
+constexpr int kFirstDetailedState = QK_check_bad_structure;
+constexpr int kLastDetailedState = QK_check_bad_structure_last;
 
-bool IsShellState(int state) {
-  switch (state) {
-    case 24626: case 24629: case 24635: case 24642: case 24652:
-    case 24676: case 24679: case 24685: case 24686: case 24688:
-      return true;
-    default:
-      return false;
-  }
-}
+// The detailed states that the shell repair cures, and those that no repair here can mend.
+constexpr std::array kShellStates{QK_check_bad_shell_links, 24629, 24635, 24642, 24652,
+                                  24676, 24679, 24685, 24686, 24688};
+constexpr std::array kUnrepairableDetails{24638, 24644, 24645, 24666, 24667, 24668};
 
-// Details of the structure that no repair here can mend.
+bool IsShellState(int state) { return std::ranges::find(kShellStates, state) != kShellStates.end(); }
+
 bool IsUnrepairableDetail(int state) {
-  switch (state) {
-    case 24638: case 24644: case 24645: case 24666: case 24667: case 24668:
-      return true;
-    default:
-      return false;
-  }
+  return std::ranges::find(kUnrepairableDetails, state) != kUnrepairableDetails.end();
 }
 
 // The full check after the body has been made manifold.
@@ -73,13 +60,13 @@ QKBodyCheckOptions ManifoldRecheckOptions() {
 bool BodyCleaner::FixBodyFault() {
   const int state = fault_.state;
   switch (state) {
-    case kInsideOut: return FixOrientation();
-    case kNotManifold: return FixManifoldFault();
-    case kFacesClash: return FixFaceFaceClash();
-    case kRegionFault: return FixRegionFault13828();
-    case kShellOutside: return FixRegionFault13835();
-    case kBadIdentifiers: return RectifyIdentifiers();
-    case kUnsewnFacePair: return FixFacePair();
+    case QK_check_inside_out: return FixOrientation();
+    case QK_check_corrupt: return FixManifoldFault();
+    case QK_check_faces_clash: return FixFaceFaceClash();
+    case QK_check_shell_disconnected: return FixRegionFault13828();
+    case QK_check_bad_nesting: return FixRegionFault13835();
+    case QK_check_bad_identifiers: return RectifyIdentifiers();
+    case QK_check_laminar_edges_touch: return FixFacePair();
     default: break;
   }
   if (state < kFirstDetailedState || state > kLastDetailedState ||

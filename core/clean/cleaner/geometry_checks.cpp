@@ -29,8 +29,8 @@ namespace {
 
 using namespace ToQKApi;
 
-constexpr int kSelfIntersecting = 13805;
-constexpr int kDiscontinuityLevel = 23153;
+constexpr int kSelfIntersecting = QK_check_self_intersecting;
+constexpr int kDiscontinuityLevel = QK_continuity_g1;
 constexpr int kGeomCheckFaults = 20;
 constexpr double kHealFitShare = 0.3333;
 constexpr double kTolerantEdgePrecision = 1e-6;

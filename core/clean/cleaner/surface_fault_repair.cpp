@@ -19,6 +19,7 @@
 #include "core/kernel/surf.h"
 #include "core/kernel/topol.h"
 #include "core/simplify/surface_sense.h"
+#include "qk/check.h"
 #include "qk/derived_geom.h"
 #include "qk/surf_forms.h"
 
@@ -78,23 +79,23 @@ bool SurfaceFaultRepair::Repair(const CheckRecord& fault) {
   if (!VersionAtLeast(version_, Release(29, 0))) return false;
   if (face_ && !IsOnFace() && ClassOf(face_) != QK_CLASS_edge) return false;
   switch (fault.state) {
-    case 25772:
-    case 25801:
+    case QK_check_bad_closure_u:
+    case QK_check_rough_seam_u:
       return RepairBSurf(/*in_u=*/true);
-    case 25773:
-    case 25802:
+    case QK_check_bad_closure_v:
+    case QK_check_rough_seam_v:
       return RepairBSurf(/*in_u=*/false);
-    case 25784:
+    case QK_check_zero_offset:
       return RepairZeroOffset();
-    case 25785:
+    case QK_check_bad_offset_base:
       return RebuildOffsetOnCopy();
-    case 25786:
+    case QK_check_offset_of_creased:
       return RepairOffset();
-    case 25794: {
+    case QK_check_profile_meets_axis: {
       Tag spun = kNullTag;
       return IsOnFace() && RemakeSpun(spun) && ReplaceSurface(spun, false, false) && Append(spun);
     }
-    case 25795:
+    case QK_check_profile_along_sweep:
       return RepairSwept();
     default:
       return false;
