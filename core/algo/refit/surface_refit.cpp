@@ -8,6 +8,8 @@ bool RefitFacesSurface(std::span<const Tag>, double, int, Tag&, std::vector<bool
   NotBuiltYet("RefitFacesSurface");
 }
 
+bool RefitFaceSurface(Tag, double, int, Tag&, bool&) { NotBuiltYet("RefitFaceSurface"); }
+
 bool RefitSurfaceOverBox(Tag, const UVBox&, double, int, Tag&, bool*) {
   NotBuiltYet("RefitSurfaceOverBox");
 }

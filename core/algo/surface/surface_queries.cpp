@@ -21,8 +21,6 @@ int CountGeomCheckFaults(Tag geom) {
 
 bool FaceTouchesSurfBoundary(Tag, bool, bool) { NotBuiltYet("FaceTouchesSurfBoundary"); }
 
-bool AskOffsetUnderlyingSurf(Tag, Tag&) { NotBuiltYet("AskOffsetUnderlyingSurf"); }
-
 bool CopySurfFromStandardForm(Tag, Tag&) { NotBuiltYet("CopySurfFromStandardForm"); }
 
 }  // namespace qmr

@@ -1,0 +1,169 @@
+#include <gmock/gmock.h>
+
+#include "core/clean/facefix/remove_face_errors.h"
+#include "qdkernel.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/operation.h"
+#include "tests/support/surfaces.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+class FaceFixer : public Test {
+ protected:
+  // Runs the rounds of check and repair on the face, and gives the fixer for what it left.
+  RemoveFaceErrors Fix(Tag face, Tag body, int version = kLatestVersion) {
+    RemoveFaceErrors fixer(face, body, &options_, false, version, &tracks_);
+    fixer.Run();
+    return fixer;
+  }
+
+  ScopedOperation operation_;
+  QMR_BODY_clean_o_t options_ = QMR_BODY_clean_o_default();
+  std::vector<QKTrackResult> tracks_;
+};
+
+// A square sheet with a square hole.
+Tag MakeFrameSheet(double outer, double inner) {
+  BodyBuilder builder;
+  const auto square = [&](double half, bool counter_clockwise) {
+    std::vector<int> corners;
+    for (const auto& [x, y] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+      corners.push_back(builder.AddVertex({x * half, y * half, 0}));
+    if (!counter_clockwise) std::reverse(corners.begin(), corners.end());
+    return builder.Through(corners);
+  };
+  const auto outside = square(outer / 2, true), hole = square(inner / 2, false);
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, {outside, hole});
+  return builder.Build(/*solid=*/false);
+}
+
+TEST_F(FaceFixer, TurnsBackASheetWhoseSenseIsFlipped) {
+  const Tag sheet = MakeFrameSheet(0.03, 0.01);
+  const Tag face = FacesOf(sheet).front();
+  FlipFaceSense(face);
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_bad_loops));
+  const RemoveFaceErrors fixer = Fix(face, sheet);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_THAT(fixer.unfixed_faults(), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), 8e-4, 1e-10);
+}
+
+TEST_F(FaceFixer, GivesAFaceWithoutASurfaceOneFittedToItsEdges) {
+  const Tag block = MakeBlock(0.01);
+  const Tag face = FacesOf(block).front();
+  StripGeometry(face);
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_missing_geometry));
+  Fix(face, block);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), 1e-6, 1e-12);
+}
+
+TEST(FaceFaultOrder, PutsLoopFaultsBeforeTouchingFinsInTheirOwnPlaces) {
+  std::vector<CheckRecord> faults = {{QK_check_fins_touch, 1, 0},
+                                     {QK_check_bad_geometry, 2, 0},
+                                     {QK_check_bad_loops, 3, 0},
+                                     {QK_check_fins_touch, 4, 0}};
+  RemoveFaceErrors::SortFaults(faults);
+  std::vector<std::pair<int, Tag>> order;
+  for (const CheckRecord& fault : faults) order.emplace_back(fault.state, fault.entity_1);
+  EXPECT_THAT(order, ElementsAre(Pair(QK_check_bad_loops, 3), Pair(QK_check_bad_geometry, 2),
+                                 Pair(QK_check_fins_touch, 1), Pair(QK_check_fins_touch, 4)));
+}
+
+// A new surface goes on in the face's own sense, turned over only where it faces the other way.
+TEST_F(FaceFixer, KeepsTheSenseOfAFaceThatRunsAgainstItsSurface) {
+  const Tag block = MakeBlock(0.01);
+  for (Tag face : FacesOf(block)) {
+    const Tag surf = Ask(QK_FACE_ask_surf, face);
+    QK_PLANE_sf_t plane;
+    ASSERT_EQ(QK_PLANE_ask(surf, &plane), QK_ERROR_none);
+    QK_LOGICAL_t sense;
+    Tag oriented;
+    ASSERT_EQ(QK_FACE_ask_oriented_surf(face, &oriented, &sense), QK_ERROR_none);
+    QK_PLANE_sf_t turned = plane;
+    turned.frame.axis = {-plane.frame.axis.x, -plane.frame.axis.y, -plane.frame.axis.z};
+    const Tag same = MakePlane(plane.frame), opposite = MakePlane(turned.frame);
+    RemoveFaceErrors fixer(face, block, &options_, false, kLatestVersion, &tracks_);
+    EXPECT_EQ(fixer.SenseForNewSurf(face, same), sense == QK_LOGICAL_true);
+    EXPECT_EQ(fixer.SenseForNewSurf(face, opposite), sense != QK_LOGICAL_true);
+  }
+}
+
+TEST_F(FaceFixer, ReplacesACircleSweptInItsOwnPlaneByThatPlane) {
+  const Tag circle = MakeCircle(FrameAt({0, 0, 0}), 1);
+  const QK_SWEPT_sf_t form{circle, {0, 0.5, 0}};
+  Tag swept = kNullTag;
+  ASSERT_EQ(QK_SWEPT_create(&form, &swept), QK_ERROR_none);
+  const Tag sheet = SheetOn(swept, {0.1, 0, 1.0, 1});
+  const Tag face = FacesOf(sheet).front();
+  const double area = AreaOf(sheet);
+  RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
+  fixer.RemoveSurfaceErrs();
+  EXPECT_EQ(Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)), QK_CLASS_plane);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-6);
+}
+
+TEST_F(FaceFixer, BringsTheEdgesOfAFaceToItsSurfaceMovedAHairAway) {
+  const Tag block = MakeBlock(0.01);
+  const Tag top = FaceAt(block, {0.005, 0.005, 0.01});
+  SwapSurface(top, MakePlane(FrameAt({0, 0, 0.01 + 4e-6})), true);
+  ASSERT_THAT(FaultsOf(top), Contains(QK_check_edge_off_face));
+  const RemoveFaceErrors fixer = Fix(top, block);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_THAT(fixer.unfixed_faults(), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), 1e-6, 1e-9);
+}
+
+TEST_F(FaceFixer, ChecksForTwiceAsManyFaultsAsTheFaceHasEdges) {
+  const Tag block = MakeBlock(0.01);
+  const Tag disc_face = FacesOf(MakeDisc(0.01)).front();
+  for (const auto& [face, most] : {std::pair{FacesOf(block).front(), 8}, {disc_face, 5},
+                                   {block, 1000}}) {
+    const RemoveFaceErrors fixer(face, block, &options_, false, kLatestVersion, &tracks_);
+    EXPECT_EQ(fixer.check_options().max_faults, most) << face;
+    EXPECT_EQ(fixer.check_options().geom, QK_check_geom_lazy);
+    EXPECT_EQ(fixer.check_options().nominal, QK_check_nominal_yes);
+  }
+}
+
+TEST_F(FaceFixer, LeavesTheEdgesThatThePassHasFixedAlready) {
+  const Tag block = MakeBlock(0.01);
+  const Tag face = FacesOf(block).front();
+  EdgeFaultCache cache;
+  const CheckRecord left{QK_check_vertex_off_curve, 1, 2};
+  for (Tag edge : EdgesOf(face)) cache[edge] = {left};
+  RemoveFaceErrors fixer(face, block, &options_, false, kLatestVersion, &tracks_);
+  fixer.FixEdges(cache);
+  EXPECT_EQ(cache.size(), 4u);
+  for (const auto& [edge, faults] : cache) EXPECT_EQ(faults.size(), 1u);
+}
+
+// A B-surface is cut at a knot only on the side that the face does not reach.
+TEST_F(FaceFixer, TrimsAB_SurfaceOnlyWhereTheFaceDoesNotLie) {
+  const auto make_surf = [] {
+    return MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}},
+                              {{2, 0, 0.1}, {2, 1, 0.1}}, {{3, 0, 0}, {3, 1, 0}}});
+  };
+  const Tag whole_surf = make_surf(), surf = make_surf();
+  const Tag whole = FacesOf(SheetOn(whole_surf)).front();
+  const Tag upper = FacesOf(SheetOn(surf, {0.6, 0, 1, 1})).front();
+  RemoveFaceErrors on_whole(whole, kNullTag, &options_, false, kLatestVersion, &tracks_);
+  EXPECT_EQ(on_whole.MakeTrimmedBSurf(whole_surf, true, 0.5, 1e-5), kNullTag);
+  RemoveFaceErrors on_upper(upper, kNullTag, &options_, false, kLatestVersion, &tracks_);
+  const Tag trimmed = on_upper.MakeTrimmedBSurf(surf, true, 0.5, 1e-5);
+  ASSERT_NE(trimmed, kNullTag);
+  const QK_UVBOX_t box = Ask(QK_SURF_ask_uvbox, trimmed);
+  QK_VECTOR_t start;
+  ASSERT_EQ(QK_SURF_eval(trimmed, {box.u_low, box.v_low}, 0, 0, QK_LOGICAL_false, &start),
+            QK_ERROR_none);
+  EXPECT_GT(start.x, 1.4);
+}
+
+}  // namespace
+}  // namespace qmr
