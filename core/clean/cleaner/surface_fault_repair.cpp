@@ -81,10 +81,10 @@ bool SurfaceFaultRepair::Repair(const CheckRecord& fault) {
   switch (fault.state) {
     case QK_check_bad_closure_u:
     case QK_check_rough_seam_u:
-      return RepairBSurf(/*in_u=*/true);
+      return RepairBSurfU();
     case QK_check_bad_closure_v:
     case QK_check_rough_seam_v:
-      return RepairBSurf(/*in_u=*/false);
+      return RepairBSurfV();
     case QK_check_zero_offset:
       return RepairZeroOffset();
     case QK_check_bad_offset_base:

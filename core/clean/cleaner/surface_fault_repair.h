@@ -35,6 +35,10 @@ class SurfaceFaultRepair {
   const std::vector<Tag>& results() const { return results_; }
 
  private:
+  // A B-surface whose face keeps clear of its boundary in that direction is trimmed to the face;
+  // otherwise it is refitted over the face.
+  bool RepairBSurfU() { return RepairBSurf(/*in_u=*/true); }
+  bool RepairBSurfV() { return RepairBSurf(/*in_u=*/false); }
   bool RepairBSurf(bool in_u);
   bool RepairZeroOffset();
   bool RebuildOffsetOnCopy();
