@@ -121,6 +121,22 @@ TEST_F(BodyChecks, LeaveTheGeometryAloneWhenAskedTo) {
   EXPECT_EQ(TextOf(sheet), before);
 }
 
+// A facet without area is a defect of the mesh, which the kernel's mesh repair takes out.
+TEST_F(BodyChecks, RepairTheDefectsOfMeshFaces) {
+  const Tag face = MakeMeshFace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}}, {0, 1, 2, 0, 1, 3});
+  const Tag sheet = Ask(QK_FACE_ask_body, face);
+  ASSERT_THAT(FaultsOf(sheet), Contains(QK_check_mesh_defect_at_point));
+  const std::string before = TextOf(sheet);
+  BodyCleaner old(sheet, &options_, nullptr, nullptr, Release(34, 0), &tracks_);
+  old.RepairMeshFaces();
+  EXPECT_EQ(TextOf(sheet), before);
+
+  BodyCleaner cleaner(sheet, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+  cleaner.RepairMeshFaces();
+  EXPECT_THAT(FaultsOf(sheet), Not(Contains(QK_check_mesh_defect_at_point)));
+  EXPECT_NEAR(AreaOf(sheet), 0.5, 1e-12);
+}
+
 class SurfaceFaults : public Test {
  protected:
   QMR_BODY_clean_o_t options_ = ReportingOptions();
