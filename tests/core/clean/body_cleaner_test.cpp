@@ -6,6 +6,7 @@
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
 #include "core/kernel/edge.h"
+#include "core/kernel/surf.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
@@ -135,6 +136,31 @@ TEST_F(BodyChecks, RepairTheDefectsOfMeshFaces) {
   cleaner.RepairMeshFaces();
   EXPECT_THAT(FaultsOf(sheet), Not(Contains(QK_check_mesh_defect_at_point)));
   EXPECT_NEAR(AreaOf(sheet), 0.5, 1e-12);
+}
+
+// The heal gives the face a new surface; the curves of its fins lay on the old one, so each
+// tolerant edge keeps its shape as a nominal curve, from which the edge fixers remake them.
+TEST_F(BodyChecks, HealACreasedSurfaceAndKeepTheEdgesOnNominalCurves) {
+  const Tag creased = MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}},
+                                         {{1, 0, 0}, {1, 1, 0}},
+                                         {{2, 0, 1}, {2, 1, 1}}});
+  const Tag sheet = SheetOn(creased);
+  for (const Tag edge : EdgesOf(sheet)) ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  ASSERT_OK(QK_BODY_set_curve_nmnl_state(sheet, QK_nominal_curves_on));
+  const double area = AreaOf(sheet);
+  BodyCleaner cleaner(sheet, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+  cleaner.CheckGeometry(FacesOf(sheet), EdgesOf(sheet));
+
+  EXPECT_NE(Ask(QK_FACE_ask_surf, FacesOf(sheet)[0]), creased);
+  for (const Tag edge : EdgesOf(sheet)) {
+    Tag nominal = kNullTag;
+    EXPECT_OK(ToQKApi::Edge::AskNmnlCurve(edge, nominal));
+    EXPECT_NE(nominal, kNullTag);
+  }
+  for (const Tag fin : FinsOf(sheet)) EXPECT_EQ(Ask(QK_FIN_ask_curve, fin), kNullTag);
+  EXPECT_THAT(FaultsOf(sheet), Each(QK_check_missing_geometry));
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-9);
+  EXPECT_THAT(CleanReportList(), IsEmpty());
 }
 
 class SurfaceFaults : public Test {
