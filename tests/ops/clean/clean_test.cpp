@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <set>
 
 #include "core/clean/cleaner/clean_report.h"
@@ -11,6 +12,7 @@
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/damage.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 
@@ -203,6 +205,51 @@ TEST(Clean, KeepsEachModelWholeAndAddsNoFault) {
     const double change = std::abs(VolumeOf(cleaned.body) - volume) / std::abs(volume);
     EXPECT_LE(change, 1e-4);
     std::printf("%-28s volume %.9e, relative change %.2e\n", model.c_str(), volume, change);
+  }
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& name : missing) names += " " + name;
+    GTEST_SKIP() << "not built yet:" << names;
+  }
+}
+
+// Damage of one kind at a time, chosen by the seed, is cured in nearly every run; what is not is
+// named in the report. The input is never changed.
+TEST(Clean, CuresSeededDamageOfEveryModel) {
+  constexpr unsigned kSeeds = 20;
+  const std::vector<std::string> models = ModelsIn("solids");
+  if (models.empty()) GTEST_SKIP() << "no models";
+  int runs = 0, cured = 0;
+  std::set<std::string> missing;
+  for (const std::string& model : models) {
+    const Tag sound = ReceiveModel(model);
+    const std::vector<int> own_faults = FaultsOf(sound);
+    const double volume = VolumeOf(sound);
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+      const Tag body = ReceiveModel(model);
+      const std::string damage = DamageAtRandom(body, seed);
+      SCOPED_TRACE(model + ": " + damage);
+      const std::string before = TextOf(body);
+      Cleaned cleaned;
+      try {
+        cleaned = Clean(body);
+      } catch (const qmr::NotBuiltYetError& unbuilt) {
+        missing.insert(unbuilt.name);
+        continue;
+      }
+      ++runs;
+      EXPECT_EQ(TextOf(body), before);
+      ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
+      const std::vector<int> left = FaultsOf(cleaned.body);
+      const bool whole = std::ranges::all_of(left, [&](int fault) {
+        return std::ranges::find(own_faults, fault) != own_faults.end();
+      });
+      if (whole && std::abs(VolumeOf(cleaned.body) - volume) <= 1e-4 * std::abs(volume)) ++cured;
+    }
+  }
+  if (runs > 0) {
+    std::printf("seeded damage cured in %d of %d runs\n", cured, runs);
+    EXPECT_GE(cured, 0.95 * runs);
   }
   if (!missing.empty()) {
     std::string names;
