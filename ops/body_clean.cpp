@@ -35,6 +35,7 @@ constexpr int kNominalCurvesOn = QK_nominal_curves_on;
 constexpr double kDefaultFeatureSize = 1e-6;
 constexpr double kGashAspectBound = 0.1;
 constexpr double kFittingToleranceCeiling = 5e-7;
+constexpr double kFittingShareOfShortEdge = 0.1;
 
 // The clamps of the tolerances, which older versions did without.
 void ClampTolerances(QMR_BODY_clean_o_t& o) {
@@ -82,7 +83,7 @@ QMR_BODY_remove_small_entity_o_t SmallEntityOptions(const QMR_BODY_clean_o_t& cl
   o.gash_aspect_bound = kGashAspectBound;
   o.heal_wound = QMR_EDGE_heal_wound_no;
   o.fitting_tolerance = std::max(std::min(tolerance, kFittingToleranceCeiling),
-                                 0.1 * std::min(clean.min_length, tolerance));
+                                 kFittingShareOfShortEdge * std::min(clean.min_length, tolerance));
   return o;
 }
 

@@ -76,7 +76,7 @@ void BodyCleaner::ReportFaceFault(const CheckRecord& fault, Tag face) {
   if (!clean_report_) return;
   CheckRecord reported = fault;
   Tag code = kNullTag;
-  QK_CLASS_t entity_class = 500;
+  QK_CLASS_t entity_class = QK_CLASS_null;
   AskClass(fault.entity_1, entity_class);
   if (IsSurfaceClass(entity_class)) {
     // A fault of a shared surface belongs to the first of its faces.

@@ -34,7 +34,7 @@ constexpr double kMeshDefectTolerance = 5e-9;
 bool MeshStageRuns(int version) { return VersionAtLeast(version, Release(34, 0, 1)); }
 
 QK_CLASS_t ClassOf(Tag entity) {
-  QK_CLASS_t entity_class = 500;
+  QK_CLASS_t entity_class = QK_CLASS_null;
   return AskClass(entity, entity_class) ? 0 : entity_class;
 }
 
@@ -193,7 +193,7 @@ void BodyCleaner::RepairMeshFaces() {
   std::vector<Tag> faces, mesh_faces;
   Body::AskFaces(body_, faces);
   for (const Tag face : faces) {
-    QK_CLASS_t surf_class = 500;
+    QK_CLASS_t surf_class = QK_CLASS_null;
     if (!Face::AskSurfClass(face, surf_class) && surf_class == QK_CLASS_mesh)
       mesh_faces.push_back(face);
   }
