@@ -163,6 +163,17 @@ TEST_F(BodyChecks, HealACreasedSurfaceAndKeepTheEdgesOnNominalCurves) {
   EXPECT_THAT(CleanReportList(), IsEmpty());
 }
 
+// Pieces that meet at a single vertex go into regions of their own.
+TEST_F(BodyChecks, PartABodyThatIsNotManifold) {
+  const Tag body = MakeTetrahedraMeetingAtAVertex();
+  ASSERT_THAT(FaultsOf(body), Contains(QK_check_corrupt));
+  BodyCleaner cleaner(body, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+  cleaner.set_fault({QK_check_corrupt, body, kNullTag});
+  EXPECT_TRUE(cleaner.FixBodyFault());
+  EXPECT_THAT(FaultsOf(body), Not(Contains(QK_check_corrupt)));
+  EXPECT_NEAR(VolumeOf(body), 1.0 / 3, 1e-12);
+}
+
 class SurfaceFaults : public Test {
  protected:
   QMR_BODY_clean_o_t options_ = ReportingOptions();

@@ -87,31 +87,6 @@ TEST(CleanArguments, ReadTheFirstLayout) {
   EXPECT_NE(cleaned.body, block);
 }
 
-// Two tetrahedra that meet at one vertex.
-Tag MakeBowTieSolid() {
-  BodyBuilder builder;
-  std::vector<int> v;
-  for (const QK_VECTOR_t& p : std::vector<QK_VECTOR_t>{
-           {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}})
-    v.push_back(builder.AddVertex(p));
-  const auto face = [&](const QK_VECTOR_t& normal, const QK_VECTOR_t& ref, std::vector<int> loop) {
-    const QK_VECTOR_t at{0, 0, 0};
-    builder.AddFace(MakePlane({at, normal, ref}), true, {builder.Through(loop)});
-  };
-  const double k = 1 / std::sqrt(3.0);
-  face({0, 0, -1}, {1, 0, 0}, {v[0], v[2], v[1]});
-  face({0, -1, 0}, {1, 0, 0}, {v[0], v[1], v[3]});
-  face({-1, 0, 0}, {0, 1, 0}, {v[0], v[3], v[2]});
-  builder.AddFace(MakePlane({{1, 0, 0}, {k, k, k}, {k, -k, 0}}), true,
-                  {builder.Through({v[1], v[2], v[3]})});
-  face({0, 0, 1}, {1, 0, 0}, {v[0], v[4], v[5]});
-  face({0, 1, 0}, {1, 0, 0}, {v[0], v[6], v[4]});
-  face({1, 0, 0}, {0, 1, 0}, {v[0], v[5], v[6]});
-  builder.AddFace(MakePlane({{-1, 0, 0}, {-k, -k, -k}, {k, -k, 0}}), true,
-                  {builder.Through({v[4], v[6], v[5]})});
-  return builder.Build(true);
-}
-
 int CountBodies() {
   QK_PARTITION_t partition = 0;
   int n = 0;
@@ -123,7 +98,7 @@ int CountBodies() {
 }
 
 TEST(Clean, RefusesABodyThatIsNotManifoldAndLeavesNoCopy) {
-  const Tag solid = MakeBowTieSolid();
+  const Tag solid = MakeTetrahedraMeetingAtAVertex();
   ASSERT_THAT(FaultsOf(solid), Contains(QK_check_corrupt));
   const int bodies = CountBodies();
   for (int call = 0; call < 2; ++call) {
@@ -142,7 +117,7 @@ TEST(CleanReportList, ForgetsWhatACleanBeforeLeftBehind) {
   const Tag stale_edge = EdgesOf(MakeBlock(2)).front();
   qmr::AddCleanReportRecord({false, {QK_check_edge_reversed, stale_edge, kNullTag}, kNullTag});
   qmr::CleanReportEntitySet().insert(stale_edge);
-  EXPECT_EQ(Clean(MakeBowTieSolid()).code, QMR_ERROR_cant_clean_body);
+  EXPECT_EQ(Clean(MakeTetrahedraMeetingAtAVertex()).code, QMR_ERROR_cant_clean_body);
   ASSERT_THAT(qmr::CleanReportList(), SizeIs(1));
   EXPECT_EQ(qmr::CleanReportList().front().fault.state, QK_check_corrupt);
   EXPECT_THAT(qmr::CleanReportEntitySet(), IsEmpty());
