@@ -266,7 +266,7 @@ bool RemoveFaceErrors::RebuildFinSPCurvesErrs(Tag face, Tag edge) {
   Tag surf = kNullTag;
   if (ToQKApi::Face::AskSurf(face, surf) != 0 || surf == kNullTag) return false;
 
-  // Every fin whose SP-curve lies off the face's surface must get a new one.
+  // Only fins whose SP-curves lie on another surface can be mended, and each of them must be.
   bool answer = true;
   for (Tag fin : fins) {
     Tag curve = kNullTag;
@@ -277,8 +277,8 @@ bool RemoveFaceErrors::RebuildFinSPCurvesErrs(Tag face, Tag edge) {
       continue;
     }
     const Tag fin_surf = SPCurveSurf(curve);
-    if (fin_surf == kNullTag || fin_surf == surf) continue;
-    if (ToQKApi::Edge::AskPrecision(edge, precision) != 0) {
+    if (fin_surf == kNullTag || fin_surf == surf ||
+        ToQKApi::Edge::AskPrecision(edge, precision) != 0) {
       answer = false;
       continue;
     }

@@ -4,6 +4,7 @@
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/surfaces.h"
 
@@ -142,6 +143,60 @@ TEST_F(FaceFixer, LeavesTheEdgesThatThePassHasFixedAlready) {
   fixer.FixEdges(cache);
   EXPECT_EQ(cache.size(), 4u);
   for (const auto& [edge, faults] : cache) EXPECT_EQ(faults.size(), 1u);
+}
+
+TEST_F(FaceFixer, StopsAtAFaceOutsideTheSizeBox) {
+  const Tag block = MakeBlock(1, {600, 0, 0});
+  const Tag face = FacesOf(block).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_outside_size_box));
+  const RemoveFaceErrors fixer = Fix(face, block);
+  EXPECT_THAT(fixer.unfixed_faults(), Each(Field(&CheckRecord::state, QK_check_outside_size_box)));
+  // Once by the dispatch, which stops the run, and once by the run: no second round adds a third.
+  EXPECT_THAT(fixer.unfixed_faults(), SizeIs(2));
+}
+
+// A plane moved this far along its normal leaves the face's edges off it, within the tolerance.
+constexpr double kPlaneShift = 4e-6;
+
+void StripPlane(Tag face) { StripGeometry(face); }
+
+void ShiftPlane(Tag face) {
+  QK_PLANE_sf_t plane;
+  ASSERT_EQ(QK_PLANE_ask(Ask(QK_FACE_ask_surf, face), &plane), QK_ERROR_none);
+  QK_FRAME_t frame = plane.frame;
+  frame.location.x += kPlaneShift * frame.axis.x;
+  frame.location.y += kPlaneShift * frame.axis.y;
+  frame.location.z += kPlaneShift * frame.axis.z;
+  QK_LOGICAL_t sense;
+  Tag surf;
+  ASSERT_EQ(QK_FACE_ask_oriented_surf(face, &surf, &sense), QK_ERROR_none);
+  SwapSurface(face, MakePlane(frame), sense == QK_LOGICAL_true);
+}
+
+// On every part one planar face is damaged, and its repair keeps the shape.
+TEST_F(FaceFixer, MendsAPlanarFaceOfEveryRealPart) {
+  using Damage = void (*)(Tag);
+  for (const auto& [name, damage] : {std::pair<const char*, Damage>{"lost plane", StripPlane},
+                                     {"shifted plane", ShiftPlane}}) {
+    for (const std::string& model : ModelsIn("solids")) {
+      SCOPED_TRACE(std::string(name) + " " + model);
+      const Tag body = ReceiveModel(model);
+      const Tags faces = FacesOf(body);
+      const auto planar = std::ranges::find_if(faces, [](Tag face) {
+        return Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)) == QK_CLASS_plane &&
+               FaultsOf(face).empty();
+      });
+      if (planar == faces.end()) continue;
+      const double volume = VolumeOf(body);
+      // The shift moves the face, which may keep its new plane.
+      const double allowed = 1e-4 * volume + AreaOf(*planar) * kPlaneShift;
+      damage(*planar);
+      ASSERT_THAT(FaultsOf(*planar), Not(IsEmpty()));
+      Fix(*planar, body);
+      EXPECT_THAT(FaultsOf(*planar), IsEmpty());
+      EXPECT_NEAR(VolumeOf(body), volume, allowed);
+    }
+  }
 }
 
 // A B-surface is cut at a knot only on the side that the face does not reach.
