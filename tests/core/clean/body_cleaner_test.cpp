@@ -216,5 +216,37 @@ TEST_F(SurfaceFaults, MoveOnlyTheCurvesOfTheFaceThatTakesTheNewSurface) {
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
 }
 
+// A face that keeps clear of the ends of its B-surface gets the part that it lies on; the other
+// face of that surface, and the curves of its fins, stay on the whole.
+TEST_F(SurfaceFaults, TrimASharedBSurfaceForOneFaceOnly) {
+  const Tag surf = MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}},
+                                      {{1, 0, 0}, {1, 1, 0}},
+                                      {{2, 0, 0}, {2, 1, 0}}});
+  BodyBuilder builder;
+  for (const double x : {0.4, 1.2}) {
+    const int a = builder.AddVertex({x, 0.2, 0}), b = builder.AddVertex({x + 0.4, 0.2, 0});
+    const int c = builder.AddVertex({x + 0.4, 0.8, 0}), d = builder.AddVertex({x, 0.8, 0});
+    builder.AddFace(surf, true, {builder.Through({a, b, c, d})});
+  }
+  const Tag sheet = builder.Build(false);
+  for (const Tag edge : EdgesOf(sheet)) ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  const Tags faces = FacesOf(sheet);
+  ASSERT_EQ(Ask(QK_FACE_ask_surf, faces[1]), surf);
+  ASSERT_THAT(FaultsOf(sheet), IsEmpty());
+
+  SurfaceFaultRepair repair(surf, faces[0], kLatestVersion, options_, true);
+  ASSERT_TRUE(repair.Repair({QK_check_bad_closure_u, surf, kNullTag}));
+  const Tag trimmed = Ask(QK_FACE_ask_surf, faces[0]);
+  EXPECT_NE(trimmed, surf);
+  EXPECT_EQ(Ask(QK_FACE_ask_surf, faces[1]), surf);
+  for (const Tag fin : FinsOf(sheet)) {
+    QK_SPCURVE_sf_t form{};
+    EXPECT_OK(QK_SPCURVE_ask(Ask(QK_FIN_ask_curve, fin), &form));
+    EXPECT_EQ(form.surf, Ask(QK_FIN_ask_face, fin) == faces[0] ? trimmed : surf);
+  }
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(faces[0]), 0.24, 1e-9);
+}
+
 }  // namespace
 }  // namespace qmr
