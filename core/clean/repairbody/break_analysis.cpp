@@ -380,7 +380,7 @@ void QD_RepairBody::GroupFinsAtSphere(const Tag fins[4], const bool away[4], Tag
         curves[i] == kNullTag || ToQKApi::Fin::AskEdgePrecision(fins[i], precisions[i]) != 0)
       return;
     // A fin that leaves the break runs away from it from its start.
-    starts[i] = away[i] == same_sense;
+    starts[i] = away[i] != same_sense;
   }
   std::vector<int> cyclic, merged;
   if (OrderCurvesAtSurfacePoint(version_, curves, intervals, precisions, starts, centre, radius,

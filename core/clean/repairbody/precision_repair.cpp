@@ -183,8 +183,8 @@ bool QD_RepairBody::CollectBreakEdges(std::vector<Tag>& edges, std::vector<doubl
 }
 
 bool QD_RepairBody::RepairNearbyFaults(const std::vector<Tag>& break_edges) {
-  std::list<CheckRecord> faults;
-  QD_Face(face_).CheckLoopsToList(faults);
+  std::vector<CheckRecord> faults;
+  ToQKApi::Face::CheckFaults18321(face_, faults);
   const auto on_break_edges = [&](const CheckRecord& fault) {
     Tag fin_a, fin_b, edge;
     bool adjacent;

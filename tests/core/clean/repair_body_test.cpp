@@ -1,0 +1,171 @@
+#include <gmock/gmock.h>
+
+#include "core/clean/facefix/remove_face_errors.h"
+#include "core/clean/repairbody/repair_body.h"
+#include "core/frame/rollback.h"
+#include "qdkernel.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/flat_sheets.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/models.h"
+#include "tests/support/operation.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+class RepairBody : public Test {
+ protected:
+  // The first fault of a loop that does not join up.
+  static CheckRecord LoopFaultOf(Tag face) {
+    bool found = false;
+    CheckRecord fault;
+    EXPECT_OK(ToQKApi::Face::HasFault13804(face, found, &fault));
+    EXPECT_TRUE(found);
+    return fault;
+  }
+
+  RemoveFaceErrors Fix(Tag face, Tag body) {
+    RemoveFaceErrors fixer(face, body, &options_, false, kLatestVersion, &tracks_);
+    fixer.Run();
+    return fixer;
+  }
+
+  ScopedOperation operation_;
+  QMR_BODY_clean_o_t options_ = QMR_BODY_clean_o_default();
+  std::vector<QKTrackResult> tracks_;
+};
+
+// A square sheet whose second and third corners have changed places: its boundary crosses itself.
+// Each lobe becomes a sheet piece of its own, so the two touch at the crossing by two vertices,
+// which the cleaner's repair of face pairs merges; the face fixer sees each face sound.
+const Outline kBowTie = {{0, 0}, {0.01, 0.01}, {0.01, 0}, {0, 0.01}};
+
+TEST_F(RepairBody, SplitsABowTieSheetAtTheCrossingIntoTwoSoundFaces) {
+  const Tag sheet = MakeFlatSheet({kBowTie});
+  const Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
+  const RemoveFaceErrors fixer = Fix(face, sheet);
+  EXPECT_THAT(FacesOf(fixer.body()), SizeIs(2));
+  for (Tag piece : FacesOf(fixer.body())) EXPECT_THAT(FaultsOf(piece), IsEmpty());
+  EXPECT_THAT(fixer.unfixed_faults(), IsEmpty());
+  // Two triangles, each half the square's width by half its height.
+  EXPECT_NEAR(AreaOf(fixer.body()), 5e-5, 1e-12);
+  EXPECT_TRUE(fixer.made_new_faces());
+}
+
+TEST_F(RepairBody, FindsTheFaceAndLocatesTheCrossingOfABowTie) {
+  const Tag sheet = MakeFlatSheet({kBowTie});
+  const Tag face = FacesOf(sheet).front();
+  QD_RepairBody repair(kLatestVersion, LoopFaultOf(face), options_);
+  EXPECT_EQ(repair.face(), face);
+  Tag fin_a, fin_b;
+  Vector3 position;
+  bool adjacent, two_loops, isolated;
+  ASSERT_TRUE(repair.LocateFault(fin_a, fin_b, position, adjacent, two_loops, isolated));
+  EXPECT_FALSE(adjacent || two_loops || isolated);
+  EXPECT_NEAR(position.x, 0.005, 1e-9);
+  EXPECT_NEAR(position.y, 0.005, 1e-9);
+  bool meet = false;
+  ASSERT_TRUE(repair.FinsMeet(fin_a, fin_b, meet, 0));
+  EXPECT_TRUE(meet);
+}
+
+TEST_F(RepairBody, LeavesAFaultWhoseEntitiesAreGoneAlone) {
+  const Tag sheet = MakeFlatSheet({kBowTie});
+  CheckRecord fault = LoopFaultOf(FacesOf(sheet).front());
+  ASSERT_OK(QK_ENTITY_delete(1, &sheet));
+  QD_RepairBody repair(kLatestVersion, fault, options_);
+  EXPECT_EQ(repair.face(), kNullTag);
+  std::set<Tag> good = {1}, failed = {2};
+  EXPECT_TRUE(repair.RepairFaces(good, failed));
+  EXPECT_THAT(good, IsEmpty());
+  EXPECT_THAT(failed, IsEmpty());
+}
+
+// Each action that may not be carried out is refused, so that the step is rolled back.
+TEST_F(RepairBody, RefusesActionsWhosePreconditionsFail) {
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tag face = FacesOf(sheet).front();
+  const Tags fins = FinsOf(face);
+  const CheckRecord fault(QK_check_fins_touch, fins[0], fins[2]);
+  QD_RepairBody repair(kLatestVersion, fault, options_);
+  LoopRepairAction none;
+  LoopRepairAction only_face{.kind = kUnslitSmallLoop, .tag1 = fins[0], .tag2 = fins[1]};
+  // Both edges are far longer together than the repair tolerance.
+  LoopRepairAction long_edges{.kind = kShortEdges, .tag1 = fins[0], .tag2 = fins[1]};
+  LoopRepairAction wide_gap{.kind = kZipStretches, .max_gap = 1.0};
+  for (LoopRepairAction* action : {&none, &only_face, &long_edges, &wide_gap}) {
+    Tag new_face = 1;
+    EXPECT_EQ(repair.TidyAfterRepair(*action, new_face), 2) << action->kind;
+    EXPECT_EQ(new_face, kNullTag);
+  }
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+}
+
+// A cut that the face refuses leaves half-made topology behind, which only a rollback clears.
+TEST_F(RepairBody, RefusesAnActionWhoseCutFails) {
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tag face = FacesOf(sheet).front();
+  const Tags fins = FinsOf(face);
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[0], fins[2]),
+                       options_);
+  // A fin cannot be joined to itself across the face.
+  LoopRepairAction cut{.kind = kCutAcross, .tag1 = fins[0], .tag2 = fins[0]};
+  Tag new_face;
+  ScopedMark mark;
+  EXPECT_EQ(repair.TidyAfterRepair(cut, new_face), 2);
+  mark.RollBack();
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+}
+
+TEST_F(RepairBody, FindsNoLoopFaultsOnTheFacesOfASoundModel) {
+  const Tag body = ReceiveModel("solids/bracket.qx");
+  const Counts before = CountsOf(body);
+  for (Tag face : FacesOf(body)) {
+    // A fault record that names the face alone: the repair checks it and finds it good.
+    QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, face, kNullTag),
+                         options_);
+    std::set<Tag> good, failed;
+    ASSERT_TRUE(repair.RepairFaces(good, failed));
+    EXPECT_THAT(good, ElementsAre(face));
+    EXPECT_THAT(failed, IsEmpty());
+  }
+  EXPECT_EQ(CountsOf(body), before);
+  EXPECT_NEAR(VolumeOf(body), ReferenceOf("solids/bracket.qx").volume, 1e-12);
+}
+
+// A four-edged face of a real part, copied out as a sheet, with two of its corners exchanged so
+// that two of its fins cross.
+TEST_F(RepairBody, SplitsAFaceOfARealPartWhoseFinsCross) {
+  const Tag part = ReceiveModel("solids/wedge.qx");
+  Tag face_of_part = kNullTag;
+  for (Tag face : FacesOf(part))
+    if (EdgesOf(face).size() == 4) face_of_part = face;
+  ASSERT_NE(face_of_part, kNullTag);
+  Tag sheet;
+  ASSERT_OK(QK_FACE_make_sheet_body(1, &face_of_part, &sheet));
+  const Tag face = FacesOf(sheet).front();
+  const double area = AreaOf(face);
+  const Tags corners = VerticesOf(LoopsOf(face).front());
+  ASSERT_THAT(corners, SizeIs(4));
+  const QK_VECTOR_t p1 = PositionOf(corners[1]), p2 = PositionOf(corners[2]);
+  ShiftVertex(corners[1], {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z});
+  ShiftVertex(corners[2], {p1.x - p2.x, p1.y - p2.y, p1.z - p2.z});
+  for (Tag edge : EdgesOf(face)) {
+    const Tags ends = VerticesOf(edge);
+    SwapCurve(edge, MakeLine(PositionOf(ends[0]), PositionOf(ends[1])));
+  }
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
+  const RemoveFaceErrors fixer = Fix(face, sheet);
+  EXPECT_THAT(FacesOf(fixer.body()), SizeIs(2));
+  for (Tag piece : FacesOf(fixer.body())) EXPECT_THAT(FaultsOf(piece), IsEmpty());
+  EXPECT_GT(AreaOf(fixer.body()), 0);
+  EXPECT_LT(AreaOf(fixer.body()), area);
+}
+
+}  // namespace
+}  // namespace qmr
