@@ -122,6 +122,51 @@ TEST_F(RepairBody, RefusesAnActionWhoseCutFails) {
   EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
 }
 
+// The vertex nearest the fault takes a precision that reaches it, unless that ball would swallow
+// one of its edges.
+TEST_F(RepairBody, WidensTheNearestVertexToCloseTheGapUnlessItReachesAcrossAnEdge) {
+  struct Case {
+    double side;
+    double expected_precision;
+  };
+  constexpr double kGap = 3e-6;
+  for (const auto& [side, expected] : {Case{0.01, kGap}, Case{2e-6, QK_EXACT_PRECISION}}) {
+    const Tag sheet = MakeRectangle(side, side);
+    const Tag face = FacesOf(sheet).front();
+    const Tags fins = FinsOf(face);
+    const Tag corner = VertexNear(face, {0, 0, 0});
+    const QK_VECTOR_t at = PositionOf(corner);
+    const CheckRecord fault(QK_check_fins_touch, fins[0], fins[2], {at.x - kGap, at.y, at.z});
+    QD_RepairBody repair(kLatestVersion, fault, options_);
+    repair.ExtendVertexPrecisions();
+    EXPECT_NEAR(PrecisionOf(corner), expected, 1e-12) << side;
+  }
+}
+
+// An edge at the break shorter than the tolerance is collapsed, and nothing more is needed.
+TEST_F(RepairBody, CollapsesAShortEdgeAtTheBreak) {
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tag face = FacesOf(sheet).front();
+  const Tag piece = CutShortEdge(EdgesOf(face).front(), 2e-6);
+  ASSERT_EQ(CountsOf(sheet), (Counts{1, 5, 5}));
+  Tag short_fin = FinsOf(piece).front(), next = kNullTag;
+  ASSERT_OK(QK_FIN_ask_next_in_loop(short_fin, &next));
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, short_fin, next),
+                       options_);
+  EXPECT_EQ(repair.RepairByPrecision(), 0);
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), 1e-4, 1e-10);
+}
+
+TEST_F(RepairBody, CollapsesOnlyBetweenExactlyTwoVerticesAtTheFault) {
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tag face = FacesOf(sheet).front();
+  RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
+  EXPECT_FALSE(fixer.CollapseShortFinEdge(VerticesOf(face)));
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+}
+
 TEST_F(RepairBody, FindsNoLoopFaultsOnTheFacesOfASoundModel) {
   const Tag body = ReceiveModel("solids/bracket.qx");
   const Counts before = CountsOf(body);
