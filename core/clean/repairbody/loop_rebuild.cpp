@@ -116,6 +116,33 @@ bool QD_RepairBody::StretchFromPartner(Tag partner, Tag facing, int arrangement,
   return kind == kFourGroups || kind == kThreeGroups;
 }
 
+bool QD_RepairBody::OnePartnerStretch(Tag fin_a, Tag fin_b, Tag partner_a, Tag partner_b,
+                                      int arrangement, BreakStretch& stretch) {
+  if ((partner_a != kNullTag) == (partner_b != kNullTag)) return false;
+  const Tag partner = partner_b != kNullTag ? partner_b : partner_a;
+  const Tag facing = partner_b != kNullTag ? fin_b : fin_a;
+  stretch.s[1] = facing;
+  stretch.s[3] = partner;
+  return StretchFromPartner(partner, facing, arrangement, stretch.s[0], stretch.s[2], stretch.gap,
+                            stretch.closes[0], stretch.arrangements[0]);
+}
+
+bool QD_RepairBody::TwoPartnerStretch(Tag fin_a, Tag fin_b, Tag partner_a, Tag partner_b,
+                                      int arrangement, BreakStretch& stretch) {
+  if (partner_a == kNullTag || partner_b == kNullTag) return false;
+  Tag unused_start, unused_end;
+  double gap_1 = 0, gap_2 = 0;
+  if (!StretchFromPartner(partner_a, fin_a, arrangement, stretch.s[0], unused_end, gap_1,
+                          stretch.closes[0], stretch.arrangements[0]) ||
+      !StretchFromPartner(fin_b, partner_b, arrangement, unused_start, stretch.s[2], gap_2,
+                          stretch.closes[1], stretch.arrangements[1]))
+    return false;
+  stretch.s[1] = fin_a;
+  stretch.s[3] = fin_b;
+  stretch.gap = std::max(gap_1, gap_2);
+  return true;
+}
+
 bool QD_RepairBody::FillStretch(Tag s1, Tag s2, Tag s3, Tag s4, double gap,
                                 LoopRepairAction& action) {
   action.stretch[0] = s1;
@@ -150,47 +177,33 @@ bool QD_RepairBody::RebuildBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag vertex_
       !ClassifyBreak(fin_a, fin_b, vertex_a, vertex_b, arrangement, kind, usable, &partner_a,
                      &partner_b))
     return false;
-  const Closure no_close = Closure::kNone;
+  BreakStretch stretch;
   if (kind == kThreeGroups) {
-    if ((partner_a != kNullTag) == (partner_b != kNullTag)) return false;
-    const Tag partner = partner_b != kNullTag ? partner_b : partner_a;
-    const Tag facing = partner_b != kNullTag ? fin_b : fin_a;
-    Tag s1, s3;
-    double gap = 0;
-    bool closes = false;
-    int end_arrangement;
-    if (!StretchFromPartner(partner, facing, arrangement, s1, s3, gap, closes, end_arrangement) ||
-        (!closes && end_arrangement != arrangement))
+    if (!OnePartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch) ||
+        (!stretch.closes[0] && stretch.arrangements[0] != arrangement))
       return false;
     record_tags();
-    action.kind = KindFromArrangement(closes ? Closure::kWholeLoop : no_close, arrangement);
-    return FillStretch(s1, facing, s3, partner, gap, action);
+    action.kind = KindFromArrangement(stretch.closes[0] ? Closure::kWholeLoop : Closure::kNone,
+                                      arrangement);
+    return FillStretch(stretch.s[0], stretch.s[1], stretch.s[2], stretch.s[3], stretch.gap,
+                       action);
   }
   if (kind == kTwoGroupsOfTwo) {
-    if (partner_a == kNullTag || partner_b == kNullTag) return false;
-    Tag s1, s3, t1, t3;
-    double gap_1 = 0, gap_2 = 0;
-    bool closes_1 = false, closes_2 = false;
-    int arrangement_1, arrangement_2;
-    if (!StretchFromPartner(partner_a, fin_a, arrangement, s1, s3, gap_1, closes_1,
-                            arrangement_1) ||
-        !StretchFromPartner(fin_b, partner_b, arrangement, t1, t3, gap_2, closes_2,
-                            arrangement_2))
+    if (!TwoPartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch))
       return false;
-    Closure closure = no_close;
-    if (closes_1 && closes_2) {
-      int loop_kind;
-      if (!FaceLoopKind(fin_a, loop_kind)) return false;
-      arrangement = loop_kind;
+    Closure closure = Closure::kNone;
+    if (stretch.closes[0] && stretch.closes[1]) {
+      if (!FaceLoopKind(fin_a, arrangement)) return false;
       closure = Closure::kWholeLoop;
-    } else if (closes_1 || closes_2) {
+    } else if (stretch.closes[0] || stretch.closes[1]) {
       closure = Closure::kWrap;
-    } else if (arrangement_1 != arrangement_2) {
+    } else if (stretch.arrangements[0] != stretch.arrangements[1]) {
       return false;
     }
     record_tags();
     action.kind = KindFromArrangement(closure, arrangement);
-    return FillStretch(s1, fin_a, t3, fin_b, std::max(gap_1, gap_2), action);
+    return FillStretch(stretch.s[0], stretch.s[1], stretch.s[2], stretch.s[3], stretch.gap,
+                       action);
   }
   if (kind == kFourGroups || kind == kThreeGroupsAtOneVertex || kind == kTwoGroupsByVertex) {
     if (kind == kTwoGroupsByVertex) arrangement = kNoArrangement;
@@ -244,49 +257,34 @@ bool QD_RepairBody::RebuildTwoLoopBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag 
   action.tag3 = vertex_a;
   action.tag4 = vertex_b;
   const auto stretch_kind = [](int arrangement) {
-    return arrangement == 1 ? kJoinLoopsStretches
-           : arrangement == 0 ? 14
-           : arrangement == 2 || arrangement == 3 ? 15
-                                                  : 17;
+    return arrangement == 1                        ? kJoinLoopsStretches
+           : arrangement == 0                      ? kTwoLoopStretchUnresolved
+           : arrangement == 2 || arrangement == 3 ? kTwoLoopCrossing
+                                                  : kTwoLoopStretchOther;
   };
   if (kind == kFourGroups || kind == kThreeGroupsAtOneVertex || kind == kTwoGroupsByVertex) {
     if (kind == kTwoGroupsByVertex) arrangement = kNoArrangement;
     action.kind = arrangement == 1   ? kJoinLoops
                   : arrangement == 0 ? kTwoLoopUnresolved
-                  : arrangement == 2 || arrangement == 3 ? 15
-                                                         : 16;
+                  : arrangement == 2 || arrangement == 3 ? kTwoLoopCrossing
+                                                         : kTwoLoopOther;
     return true;
   }
+  BreakStretch stretch;
   if (kind == kThreeGroups) {
-    if ((partner_a != kNullTag) == (partner_b != kNullTag)) return false;
-    const Tag partner = partner_b != kNullTag ? partner_b : partner_a;
-    const Tag facing = partner_b != kNullTag ? fin_b : fin_a;
-    Tag s1, s3;
-    double gap = 0;
-    bool closes = false;
-    int end_arrangement;
-    if (!StretchFromPartner(partner, facing, arrangement, s1, s3, gap, closes, end_arrangement))
+    if (!OnePartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch)) return false;
+    if (!stretch.closes[0] && stretch.arrangements[0] != arrangement) arrangement = kNoArrangement;
+  } else if (kind == kTwoGroupsOfTwo) {
+    if (!TwoPartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch))
       return false;
-    if (!closes && end_arrangement != arrangement) arrangement = kNoArrangement;
-    action.kind = stretch_kind(arrangement);
-    return FillStretch(s1, facing, s3, partner, gap, action);
+    if (!stretch.closes[0] && !stretch.closes[1] &&
+        stretch.arrangements[0] != stretch.arrangements[1])
+      arrangement = kNoArrangement;
+  } else {
+    return false;
   }
-  if (kind == kTwoGroupsOfTwo) {
-    if (partner_a == kNullTag || partner_b == kNullTag) return false;
-    Tag s1, s3, t1, t3;
-    double gap_1 = 0, gap_2 = 0;
-    bool closes_1 = false, closes_2 = false;
-    int arrangement_1, arrangement_2;
-    if (!StretchFromPartner(partner_a, fin_a, arrangement, s1, s3, gap_1, closes_1,
-                            arrangement_1) ||
-        !StretchFromPartner(fin_b, partner_b, arrangement, t1, t3, gap_2, closes_2,
-                            arrangement_2))
-      return false;
-    if (!closes_1 && !closes_2 && arrangement_1 != arrangement_2) arrangement = kNoArrangement;
-    action.kind = stretch_kind(arrangement);
-    return FillStretch(s1, fin_a, t3, fin_b, std::max(gap_1, gap_2), action);
-  }
-  return false;
+  action.kind = stretch_kind(arrangement);
+  return FillStretch(stretch.s[0], stretch.s[1], stretch.s[2], stretch.s[3], stretch.gap, action);
 }
 
 bool QD_RepairBody::RebuildAdjacentBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag vertex_b,
@@ -422,8 +420,6 @@ bool QD_RepairBody::RebuildAdjacentBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag
   Tag partner_a = kNullTag, partner_b = kNullTag;
   bool have_stretch = false;
   Closure closure = Closure::kNone;
-  Tag s1 = kNullTag, s2 = kNullTag, s3 = kNullTag, s4 = kNullTag;
-  double gap = 0;
   if (!ClassifyBreak(fin_a, fin_b, vertex_a, vertex_b, arrangement, kind, usable, &partner_a,
                      &partner_b)) {
     if (usable) return false;
@@ -435,42 +431,24 @@ bool QD_RepairBody::RebuildAdjacentBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag
     action.tag4 = vertex_b;
     return true;
   }
+  BreakStretch stretch;
   if (kind == kThreeGroups) {
-    if ((partner_a != kNullTag) == (partner_b != kNullTag)) return false;
-    const Tag partner = partner_b != kNullTag ? partner_b : partner_a;
-    const Tag facing = partner_b != kNullTag ? fin_b : fin_a;
-    bool closes = false;
-    int end_arrangement;
-    if (!StretchFromPartner(partner, facing, arrangement, s1, s3, gap, closes, end_arrangement) ||
-        (!closes && end_arrangement != arrangement))
+    if (!OnePartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch) ||
+        (!stretch.closes[0] && stretch.arrangements[0] != arrangement))
       return false;
-    s2 = facing;
-    s4 = partner;
     have_stretch = true;
-    closure = closes ? Closure::kWrap : Closure::kNone;
+    closure = stretch.closes[0] ? Closure::kWrap : Closure::kNone;
   } else if (kind == kTwoGroupsOfTwo) {
-    if (partner_a == kNullTag || partner_b == kNullTag) return false;
-    Tag t1, t3;
-    double gap_1 = 0, gap_2 = 0;
-    bool closes_1 = false, closes_2 = false;
-    int arrangement_1, arrangement_2;
-    if (!StretchFromPartner(partner_a, fin_a, arrangement, s1, s3, gap_1, closes_1,
-                            arrangement_1) ||
-        !StretchFromPartner(fin_b, partner_b, arrangement, t1, t3, gap_2, closes_2,
-                            arrangement_2))
+    if (!TwoPartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch))
       return false;
-    if (closes_1 && closes_2) {
+    if (stretch.closes[0] && stretch.closes[1]) {
       if (!FaceLoopKind(fin_a, arrangement)) return false;
       closure = Closure::kWholeLoop;
-    } else if (closes_1 || closes_2) {
+    } else if (stretch.closes[0] || stretch.closes[1]) {
       closure = Closure::kWrap;
-    } else if (arrangement_1 != arrangement_2) {
+    } else if (stretch.arrangements[0] != stretch.arrangements[1]) {
       return false;
     }
-    s2 = fin_a;
-    s3 = t3;
-    s4 = fin_b;
-    gap = std::max(gap_1, gap_2);
     have_stretch = true;
   } else if (kind == kTwoGroupsByVertex) {
     arrangement = kNoArrangement;
@@ -484,7 +462,8 @@ bool QD_RepairBody::RebuildAdjacentBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag
   action.tag4 = vertex_b;
   if (have_stretch) {
     record_stretch_kind(closure, arrangement);
-    return FillStretch(s1, s2, s3, s4, gap, action);
+    return FillStretch(stretch.s[0], stretch.s[1], stretch.s[2], stretch.s[3], stretch.gap,
+                       action);
   }
   if (arrangement == 1) {
     action.kind = kCutBeforeBreak;

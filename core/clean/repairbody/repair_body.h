@@ -49,6 +49,10 @@ enum LoopAction {
   kJoinLoops = 11,
   kTwoLoopUnresolved = 12,
   kJoinLoopsStretches = 13,
+  kTwoLoopStretchUnresolved = 14,
+  kTwoLoopCrossing = 15,
+  kTwoLoopOther = 16,
+  kTwoLoopStretchOther = 17,
   kCutBeforeBreak = 18,
   kJoinAdjacentVertices = 19,
   kWrapZip = 20,
@@ -185,6 +189,18 @@ class QD_RepairBody {
   bool FillStretch(Tag s1, Tag s2, Tag s3, Tag s4, double gap, LoopRepairAction& action);
   bool StretchFromPartner(Tag partner, Tag facing, int arrangement, Tag& s_from, Tag& s_to,
                           double& gap, bool& closes, int& end_arrangement);
+  // The sides that run together from a break: one stretch from the single partner, or one from
+  // each of two.
+  struct BreakStretch {
+    Tag s[4] = {};
+    double gap = 0;
+    bool closes[2] = {};
+    int arrangements[2] = {};
+  };
+  bool OnePartnerStretch(Tag fin_a, Tag fin_b, Tag partner_a, Tag partner_b, int arrangement,
+                         BreakStretch& stretch);
+  bool TwoPartnerStretch(Tag fin_a, Tag fin_b, Tag partner_a, Tag partner_b, int arrangement,
+                         BreakStretch& stretch);
 
   CheckRecord fault_;
   Tag face_ = kNullTag;
