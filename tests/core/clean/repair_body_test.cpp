@@ -167,6 +167,33 @@ TEST_F(RepairBody, CollapsesOnlyBetweenExactlyTwoVerticesAtTheFault) {
   EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
 }
 
+// A square with a spur: two edges out to a tip and back along themselves, which the fins of the
+// loop run over each other on.
+TEST_F(RepairBody, MergesTheTwoFinsOfASpurThatRunOverEachOther) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.01}, {0.005, 0.02},
+                                    {0.005, 0.01}, {0, 0.01}}});
+  const Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Not(IsEmpty()));
+  const Tags fins = FinsOf(face);
+  const CheckRecord fault(QK_check_fins_touch, fins[3], fins[4], {0.005, 0.02, 0});
+  QD_RepairBody repair(kLatestVersion, fault, options_);
+  EXPECT_EQ(repair.RepairIntersectedFault(), 0);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_EQ(CountsOf(sheet)[1], 5);
+  EXPECT_NEAR(AreaOf(sheet), 1e-4, 1e-12);
+}
+
+// Fins that do not run over each other are left as they were.
+TEST_F(RepairBody, RollsBackWhenTheFinsDoNotOverlap) {
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tags fins = FinsOf(FacesOf(sheet).front());
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[0], fins[1]),
+                       options_);
+  EXPECT_EQ(repair.RepairIntersectedFault(), 1);
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+  EXPECT_THAT(repair.spikes(), IsEmpty());
+}
+
 TEST_F(RepairBody, FindsNoLoopFaultsOnTheFacesOfASoundModel) {
   const Tag body = ReceiveModel("solids/bracket.qx");
   const Counts before = CountsOf(body);
