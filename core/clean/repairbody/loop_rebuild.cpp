@@ -116,6 +116,14 @@ bool QD_RepairBody::StretchFromPartner(Tag partner, Tag facing, int arrangement,
   return kind == kFourGroups || kind == kThreeGroups;
 }
 
+bool QD_RepairBody::ImprintAndClassify(const Vector3& position, Tag& fin_a, Tag& fin_b,
+                                       Tag& vertex_a, Tag& vertex_b, bool move_fins,
+                                       BreakClass& found) {
+  return ImprintBreakVertices(position, fin_a, fin_b, vertex_a, vertex_b, move_fins) &&
+         ClassifyBreak(fin_a, fin_b, vertex_a, vertex_b, found.arrangement, found.kind,
+                       found.usable, &found.partner_a, &found.partner_b);
+}
+
 bool QD_RepairBody::OnePartnerStretch(Tag fin_a, Tag fin_b, Tag partner_a, Tag partner_b,
                                       int arrangement, BreakStretch& stretch) {
   if ((partner_a != kNullTag) == (partner_b != kNullTag)) return false;
@@ -170,13 +178,11 @@ bool QD_RepairBody::RebuildBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag vertex_
     action.kind = kUnresolved;
     return true;
   }
-  int arrangement = kNoArrangement, kind = 0;
-  bool usable = true;
-  Tag partner_a = kNullTag, partner_b = kNullTag;
-  if (!ImprintBreakVertices(position, fin_a, fin_b, vertex_a, vertex_b, false) ||
-      !ClassifyBreak(fin_a, fin_b, vertex_a, vertex_b, arrangement, kind, usable, &partner_a,
-                     &partner_b))
-    return false;
+  BreakClass found;
+  if (!ImprintAndClassify(position, fin_a, fin_b, vertex_a, vertex_b, false, found)) return false;
+  int arrangement = found.arrangement;
+  const int kind = found.kind;
+  const Tag partner_a = found.partner_a, partner_b = found.partner_b;
   BreakStretch stretch;
   if (kind == kThreeGroups) {
     if (!OnePartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch) ||
@@ -245,13 +251,11 @@ bool QD_RepairBody::RebuildBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag vertex_
 
 bool QD_RepairBody::RebuildTwoLoopBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag vertex_b,
                                         Vector3& position, LoopRepairAction& action) {
-  int arrangement = kNoArrangement, kind = 0;
-  bool usable = true;
-  Tag partner_a = kNullTag, partner_b = kNullTag;
-  if (!ImprintBreakVertices(position, fin_a, fin_b, vertex_a, vertex_b, false) ||
-      !ClassifyBreak(fin_a, fin_b, vertex_a, vertex_b, arrangement, kind, usable, &partner_a,
-                     &partner_b))
-    return false;
+  BreakClass found;
+  if (!ImprintAndClassify(position, fin_a, fin_b, vertex_a, vertex_b, false, found)) return false;
+  int arrangement = found.arrangement;
+  const int kind = found.kind;
+  const Tag partner_a = found.partner_a, partner_b = found.partner_b;
   action.tag1 = fin_a;
   action.tag2 = fin_b;
   action.tag3 = vertex_a;
@@ -414,15 +418,11 @@ bool QD_RepairBody::RebuildAdjacentBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag
 
   bool other_loops = true;
   if (!CheckOtherLoops(fin_a, other_loops)) return true;
-  if (!ImprintBreakVertices(position, fin_a, fin_b, vertex_a, vertex_b, true)) return false;
-  int arrangement = kNoArrangement, kind = 0;
-  bool usable = true;
-  Tag partner_a = kNullTag, partner_b = kNullTag;
+  BreakClass found;
   bool have_stretch = false;
   Closure closure = Closure::kNone;
-  if (!ClassifyBreak(fin_a, fin_b, vertex_a, vertex_b, arrangement, kind, usable, &partner_a,
-                     &partner_b)) {
-    if (usable) return false;
+  if (!ImprintAndClassify(position, fin_a, fin_b, vertex_a, vertex_b, true, found)) {
+    if (found.usable) return false;
     bool found = false;
     KeepWideVertices(fin_a, tolerance_, version_, vertex_a, vertex_b, found);
     if (!found) return false;
@@ -431,6 +431,9 @@ bool QD_RepairBody::RebuildAdjacentBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag
     action.tag4 = vertex_b;
     return true;
   }
+  int arrangement = found.arrangement;
+  const int kind = found.kind;
+  const Tag partner_a = found.partner_a, partner_b = found.partner_b;
   BreakStretch stretch;
   if (kind == kThreeGroups) {
     if (!OnePartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch) ||

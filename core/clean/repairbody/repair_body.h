@@ -189,6 +189,15 @@ class QD_RepairBody {
   bool FillStretch(Tag s1, Tag s2, Tag s3, Tag s4, double gap, LoopRepairAction& action);
   bool StretchFromPartner(Tag partner, Tag facing, int arrangement, Tag& s_from, Tag& s_to,
                           double& gap, bool& closes, int& end_arrangement);
+  // What ClassifyBreak says of a break.
+  struct BreakClass {
+    int arrangement = 4;
+    int kind = 0;
+    bool usable = true;
+    Tag partner_a = kNullTag, partner_b = kNullTag;
+  };
+  bool ImprintAndClassify(const Vector3& position, Tag& fin_a, Tag& fin_b, Tag& vertex_a,
+                          Tag& vertex_b, bool move_fins, BreakClass& found);
   // The sides that run together from a break: one stretch from the single partner, or one from
   // each of two.
   struct BreakStretch {
