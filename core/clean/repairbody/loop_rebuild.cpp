@@ -151,6 +151,30 @@ bool QD_RepairBody::TwoPartnerStretch(Tag fin_a, Tag fin_b, Tag partner_a, Tag p
   return true;
 }
 
+bool QD_RepairBody::StretchOfBreak(Tag fin_a, Tag fin_b, const BreakClass& found,
+                                   int one_side_closure, BreakStretch& stretch, int& closure,
+                                   int& arrangement) {
+  closure = static_cast<int>(Closure::kNone);
+  if (found.kind == kThreeGroups) {
+    if (!OnePartnerStretch(fin_a, fin_b, found.partner_a, found.partner_b, arrangement, stretch) ||
+        (!stretch.closes[0] && stretch.arrangements[0] != arrangement))
+      return false;
+    if (stretch.closes[0]) closure = one_side_closure;
+    return true;
+  }
+  if (!TwoPartnerStretch(fin_a, fin_b, found.partner_a, found.partner_b, arrangement, stretch))
+    return false;
+  if (stretch.closes[0] && stretch.closes[1]) {
+    closure = static_cast<int>(Closure::kWholeLoop);
+    return FaceLoopKind(fin_a, arrangement);
+  }
+  if (stretch.closes[0] || stretch.closes[1]) {
+    closure = static_cast<int>(Closure::kWrap);
+    return true;
+  }
+  return stretch.arrangements[0] == stretch.arrangements[1];
+}
+
 bool QD_RepairBody::FillStretch(Tag s1, Tag s2, Tag s3, Tag s4, double gap,
                                 LoopRepairAction& action) {
   action.stretch[0] = s1;
@@ -182,32 +206,14 @@ bool QD_RepairBody::RebuildBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag vertex_
   if (!ImprintAndClassify(position, fin_a, fin_b, vertex_a, vertex_b, false, found)) return false;
   int arrangement = found.arrangement;
   const int kind = found.kind;
-  const Tag partner_a = found.partner_a, partner_b = found.partner_b;
-  BreakStretch stretch;
-  if (kind == kThreeGroups) {
-    if (!OnePartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch) ||
-        (!stretch.closes[0] && stretch.arrangements[0] != arrangement))
+  if (kind == kThreeGroups || kind == kTwoGroupsOfTwo) {
+    BreakStretch stretch;
+    int closure;
+    if (!StretchOfBreak(fin_a, fin_b, found, static_cast<int>(Closure::kWholeLoop), stretch,
+                        closure, arrangement))
       return false;
     record_tags();
-    action.kind = KindFromArrangement(stretch.closes[0] ? Closure::kWholeLoop : Closure::kNone,
-                                      arrangement);
-    return FillStretch(stretch.s[0], stretch.s[1], stretch.s[2], stretch.s[3], stretch.gap,
-                       action);
-  }
-  if (kind == kTwoGroupsOfTwo) {
-    if (!TwoPartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch))
-      return false;
-    Closure closure = Closure::kNone;
-    if (stretch.closes[0] && stretch.closes[1]) {
-      if (!FaceLoopKind(fin_a, arrangement)) return false;
-      closure = Closure::kWholeLoop;
-    } else if (stretch.closes[0] || stretch.closes[1]) {
-      closure = Closure::kWrap;
-    } else if (stretch.arrangements[0] != stretch.arrangements[1]) {
-      return false;
-    }
-    record_tags();
-    action.kind = KindFromArrangement(closure, arrangement);
+    action.kind = KindFromArrangement(static_cast<Closure>(closure), arrangement);
     return FillStretch(stretch.s[0], stretch.s[1], stretch.s[2], stretch.s[3], stretch.gap,
                        action);
   }
@@ -433,25 +439,13 @@ bool QD_RepairBody::RebuildAdjacentBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag
   }
   int arrangement = found.arrangement;
   const int kind = found.kind;
-  const Tag partner_a = found.partner_a, partner_b = found.partner_b;
   BreakStretch stretch;
-  if (kind == kThreeGroups) {
-    if (!OnePartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch) ||
-        (!stretch.closes[0] && stretch.arrangements[0] != arrangement))
+  if (kind == kThreeGroups || kind == kTwoGroupsOfTwo) {
+    int found_closure;
+    if (!StretchOfBreak(fin_a, fin_b, found, static_cast<int>(Closure::kWrap), stretch,
+                        found_closure, arrangement))
       return false;
-    have_stretch = true;
-    closure = stretch.closes[0] ? Closure::kWrap : Closure::kNone;
-  } else if (kind == kTwoGroupsOfTwo) {
-    if (!TwoPartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch))
-      return false;
-    if (stretch.closes[0] && stretch.closes[1]) {
-      if (!FaceLoopKind(fin_a, arrangement)) return false;
-      closure = Closure::kWholeLoop;
-    } else if (stretch.closes[0] || stretch.closes[1]) {
-      closure = Closure::kWrap;
-    } else if (stretch.arrangements[0] != stretch.arrangements[1]) {
-      return false;
-    }
+    closure = static_cast<Closure>(found_closure);
     have_stretch = true;
   } else if (kind == kTwoGroupsByVertex) {
     arrangement = kNoArrangement;

@@ -210,6 +210,11 @@ class QD_RepairBody {
                          BreakStretch& stretch);
   bool TwoPartnerStretch(Tag fin_a, Tag fin_b, Tag partner_a, Tag partner_b, int arrangement,
                          BreakStretch& stretch);
+  // The stretch of a break whose fins pair up, and how it closes (a loop_rebuild.cpp Closure).
+  // `arrangement` becomes the face's loop kind when both sides close. False when the stretches
+  // disagree or cannot be found.
+  bool StretchOfBreak(Tag fin_a, Tag fin_b, const BreakClass& found, int one_side_closure,
+                      BreakStretch& stretch, int& closure, int& arrangement);
 
   CheckRecord fault_;
   Tag face_ = kNullTag;
