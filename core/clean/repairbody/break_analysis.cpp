@@ -183,7 +183,8 @@ bool QD_RepairBody::FindCoincidentStretch(Tag& fin_b, Tag& fin_a, Tag& end_b, Ta
     }
   }
   const bool x_was_a = x == fin_a, y_was_b = y == fin_b;
-  ImprintFacingVertex(x, y, 1, -1);
+  // Only the far ends of the stretch: the start of X and the end of Y.
+  ImprintFacingVertex(x, y, -1, 1);
   if (x_was_a) fin_a = x;
   if (y_was_b) fin_b = y;
   end_a = x;

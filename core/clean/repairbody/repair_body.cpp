@@ -260,6 +260,7 @@ bool QD_RepairBody::ChooseBreakFins(const CheckRecord& fault, Tag& fin_a, Tag& f
       choose(first, second, false);
       return false;
     }
+    // The side tried stays tried for the search on the edges below.
     const auto switch_side = [&]() {
       other_tried = true;
       x = x == nb ? na : nb;
@@ -292,14 +293,6 @@ bool QD_RepairBody::ChooseBreakFins(const CheckRecord& fault, Tag& fin_a, Tag& f
         }
         return true;
       }
-    }
-    // Back to the first side, for the search on the edges.
-    if (both_sides && other_tried) {
-      x = pa == nb ? nb : na;
-      first = pa == nb ? b : a;
-      second = pa == nb ? a : b;
-      ToQKApi::Fin::AskVertexPair(x, x_start, x_end);
-      other_tried = false;
     }
     for (;;) {
       bool on = false;
