@@ -57,6 +57,26 @@ TEST_F(RepairBody, SplitsABowTieSheetAtTheCrossingIntoTwoSoundFaces) {
   EXPECT_TRUE(fixer.made_new_faces());
 }
 
+// A triangular hole whose corner touches the outer boundary: the two loops are joined there.
+TEST_F(RepairBody, JoinsAHoleToTheBoundaryThatItTouches) {
+  BodyBuilder builder;
+  std::vector<int> outer, hole;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.01, 0.0}, {0.01, 0.01}, {0.0, 0.01}})
+    outer.push_back(builder.AddVertex({x, y, 0}));
+  for (const auto& [x, y] : {std::pair{0.005, 0.0}, {0.004, 0.004}, {0.006, 0.004}})
+    hole.push_back(builder.AddVertex({x, y, 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true,
+                  {builder.Through(outer), builder.Through(hole)});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  const Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
+  const RemoveFaceErrors fixer = Fix(face, sheet);
+  ASSERT_THAT(FacesOf(fixer.body()), ElementsAre(face));
+  EXPECT_THAT(FaultsOf(face), IsEmpty());
+  EXPECT_THAT(LoopsOf(face), SizeIs(1));
+  EXPECT_NEAR(AreaOf(face), 1e-4 - 4e-6, 1e-12);
+}
+
 TEST_F(RepairBody, FindsTheFaceAndLocatesTheCrossingOfABowTie) {
   const Tag sheet = MakeFlatSheet({kBowTie});
   const Tag face = FacesOf(sheet).front();
