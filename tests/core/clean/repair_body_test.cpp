@@ -40,8 +40,8 @@ class RepairBody : public Test {
 };
 
 // A square sheet whose second and third corners have changed places: its boundary crosses itself.
-// Each lobe becomes a sheet piece of its own, so the two touch at the crossing by two vertices,
-// which the cleaner's repair of face pairs merges; the face fixer sees each face sound.
+// Each lobe becomes a sheet piece of its own, so the two touch at the crossing by two vertices:
+// that contact of two faces is left to the body check, and each face on its own is sound.
 const Outline kBowTie = {{0, 0}, {0.01, 0.01}, {0.01, 0}, {0, 0.01}};
 
 TEST_F(RepairBody, SplitsABowTieSheetAtTheCrossingIntoTwoSoundFaces) {
