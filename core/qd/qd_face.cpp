@@ -6,5 +6,6 @@ namespace qmr {
 
 bool QD_Face::IsSliver(double, double&) const { NotBuiltYet("QD_Face::IsSliver"); }
 bool QD_Face::IsSliverAt(double) const { NotBuiltYet("QD_Face::IsSliverAt"); }
+bool QD_Face::IsCollapsed(double) const { NotBuiltYet("QD_Face::IsCollapsed"); }
 
 }  // namespace qmr
