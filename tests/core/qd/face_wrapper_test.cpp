@@ -10,6 +10,7 @@
 #include "tests/support/damage.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
+#include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
 
@@ -160,6 +161,30 @@ TEST(SelfIntersectionSplit, AFaultThatIsNoCrossingCutsNothing) {
   EXPECT_EQ(QD_Edge(edge).SplitAtSelfIntersection(split), 0);
   EXPECT_EQ(split.n_track_records, -7);
   EXPECT_EQ(EdgesOf(sheet).size(), 3);
+}
+
+// A real part has no face that encloses nothing, and the tests leave it as it was. A sliver found
+// at a tolerance is found at any greater one, and is at least as wide as its width.
+TEST(RealSolids, HaveNoCollapsedFacesAndSliversThatGrowWithTheTolerance) {
+  const std::vector<std::string> models = ModelsIn("solids");
+  if (models.empty()) GTEST_SKIP();
+  for (const std::string& model : models) {
+    SCOPED_TRACE(model);
+    for (const Tag body : ReceiveBodies(model)) {
+      const std::string before = TextOf(body);
+      for (const Tag face : FacesOf(body)) {
+        SCOPED_TRACE(face);
+        const QD_Face wrapper(face);
+        EXPECT_FALSE(wrapper.IsCollapsed(1e-6));
+        double width;
+        if (wrapper.IsSliver(1e-4, width)) {
+          EXPECT_LE(width, 1e-4);
+          EXPECT_TRUE(wrapper.IsSliverAt(1e-3));
+        }
+      }
+      EXPECT_EQ(TextOf(body), before);
+    }
+  }
 }
 
 }  // namespace
