@@ -62,6 +62,8 @@ TEST(Collapsed, FollowsTheSizeAndLayoutOfTheBoundary) {
   const Tag disc = OnlyFaceOf(MakeDisc(1));
   EXPECT_FALSE(QD_Face(disc).IsCollapsed(1e-3));
   EXPECT_EQ(EdgesOf(disc).size(), 1);  // The test cuts a copy, never the face's own edge.
+  // Nor is a tiny one: its halves meet end to end and never run alongside.
+  EXPECT_FALSE(QD_Face(OnlyFaceOf(MakeDisc(1e-4))).IsCollapsed(1e-3));
 
   // A face of a drilled block has two loops, and never collapses.
   const Tag block = MakeDrilledBlock(1, 0.2);
