@@ -73,6 +73,25 @@ TEST(Collapsed, FollowsTheSizeAndLayoutOfTheBoundary) {
     }
 }
 
+TEST(Collapsed, AFaceOfTwoEdgesIsWhereTheyCoincide) {
+  // A straight edge and an arc that bulges 1e-5 from it.
+  BodyBuilder builder;
+  const int start = builder.AddVertex({0, 0, 0}), end = builder.AddVertex({1, 0, 0});
+  const QK_VECTOR_t centre{0.5, 12500, 0};
+  const int arc = builder.AddEdge(start, end, MakeCircle(FrameAt(centre), VectorLength(centre)));
+  const int line = builder.AddEdge(start, end, MakeLine({0, 0, 0}, {1, 0, 0}));
+  builder.AddFace(MakePlane(FrameAt({})), true,
+                  {{BodyBuilder::Use(arc, true), BodyBuilder::Use(line, false)}});
+  const QD_Face face(OnlyFaceOf(builder.Build(false)));
+  EXPECT_TRUE(face.IsCollapsed(1e-3));
+  EXPECT_FALSE(face.IsCollapsed(1e-6));
+  // It is a sliver too, whose width is measured between the chords of the boundary: a third of
+  // the way along, the arc is 8/9 of its greatest height from the line.
+  double width;
+  EXPECT_TRUE(face.IsSliver(1e-3, width));
+  EXPECT_NEAR(width, 8e-5 / 9, 1e-9);
+}
+
 TEST(EdgeAndFaceChecks, AppendToWhatTheCallerHas) {
   const Tag block = MakeBlock(1);
   const Tag edge = EdgesOf(block).front();
