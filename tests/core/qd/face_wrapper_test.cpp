@@ -1,7 +1,9 @@
 // The edge and face wrappers: their checks, the split of a curve that crosses itself, and the
 // sliver and collapsed-face tests.
+#include <cmath>
 #include <list>
 
+#include "core/qd/line_segment.h"
 #include "core/qd/qd_edge.h"
 #include "core/qd/qd_face.h"
 #include "qk/tokens.h"
@@ -48,6 +50,39 @@ TEST_P(Sliver, NeitherASquareNorAFaceOfOneEdgeIsOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, Sliver, testing::Values(kLatestVersion, kBeforeFacingPieces));
+
+TEST(Sliver, PiecesNearestAtTheirEndsMustFaceEachOther) {
+  const LineSegment a({0, 0, 0}, {1, 0, 0}, 1);
+  const struct {
+    const char* what;
+    Vector3 start, end;
+    bool facing, facing_before;
+    double distance;
+  } cases[] = {
+      {"alongside", {0, 0.5, 0}, {1, 0.5, 0}, true, true, 0.5},
+      {"beside an end", {0.9, 0.5, 0}, {0.9, 1.5, 0}, true, true, std::hypot(0.4, 0.5)},
+      {"straight on", {1, 0, 0}, {2, 0, 0}, false, true, 0.5},
+      {"off the end of the other", {1.2, 1, 0}, {1.2, 2, 0}, false, true, std::hypot(0.7, 1.0)},
+      {"beyond the tolerance", {3.5, 1, 0}, {4.5, 1, 0}, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LineSegment b(c.start, c.end, 2);
+    ASSERT_NE(b.trimmed_line(), kNullTag);
+    for (const int version : {kLatestVersion, kBeforeFacingPieces}) {
+      const ScopedOperation operation(version);
+      double distance = 0;
+      const bool expected = version == kLatestVersion ? c.facing : c.facing_before;
+      EXPECT_EQ(QD_Face::AreSegmentsFacing(a, b, 2, distance), expected) << version;
+      EXPECT_NEAR(distance, expected ? c.distance : 1000.0, 1e-9) << version;
+    }
+  }
+  // A copy has a trimmed line of its own; a piece without length has none.
+  const LineSegment copy(a);
+  EXPECT_NE(copy.trimmed_line(), a.trimmed_line());
+  EXPECT_NE(copy.basis_line(), kNullTag);
+  EXPECT_EQ(LineSegment({1, 1, 1}, {1, 1, 1}, 3).trimmed_line(), kNullTag);
+}
 
 TEST(Collapsed, FollowsTheSizeAndLayoutOfTheBoundary) {
   const Tag tiny_triangle = MakeFlatSheet({{{0, 0}, {1e-4, 0}, {0, 1e-4}}});
