@@ -123,8 +123,6 @@ bool PairAllSegments(const Segments& segments, double& width, const auto& pairs,
   return true;
 }
 
-int AskEdgeVertices(Tag edge, Tag vertices[2]) { return Edge::AskVertices(edge, vertices); }
-
 // The curve and interval of an edge as the test of 15.0 on asks them.
 std::optional<EdgeSpan> SpanFrom15(Tag edge) {
   EdgeSpan span;
@@ -134,7 +132,7 @@ std::optional<EdgeSpan> SpanFrom15(Tag edge) {
         Curve::AskInterval(span.curve, span.interval))
       return std::nullopt;
   }
-  if (AskEdgeVertices(edge, span.vertices)) return std::nullopt;
+  if (Edge::AskVertices(edge, span.vertices)) return std::nullopt;
   return span;
 }
 
@@ -142,7 +140,7 @@ std::optional<EdgeSpan> SpanFrom15(Tag edge) {
 EdgeSpan SpanBefore15(Tag edge) {
   EdgeSpan span;
   Edge::AskCurveOrFinCurve(edge, span.curve);
-  AskEdgeVertices(edge, span.vertices);
+  Edge::AskVertices(edge, span.vertices);
   Interval own;
   if (Edge::FindInterval(edge, span.interval) || span.interval.high - span.interval.low < kLinearResolution) {
     if (Curve::AskInterval(span.curve, own) == QK_ERROR_none) span.interval = own;
