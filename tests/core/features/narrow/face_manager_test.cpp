@@ -1,0 +1,160 @@
+#include "core/features/narrow/face/face_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/kernel/face.h"
+#include "tests/core/features/small_models.h"
+#include "tests/support/models.h"
+#include "core/frame/rollback.h"
+#include "tests/support/operation.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+constexpr double kTolerance = 1e-3, kWidth = 1e-4;
+
+// A unit cube whose vertical edge at x = y = 1 is cut off by a flat face `width` across.
+Tag MakeChamferedCube(double width) {
+  const double cut = width / std::sqrt(2.0);
+  return MakeConvexPolyhedron({{0, 0, 0},
+                               {1, 0, 0},
+                               {1 - cut, 1, 0},
+                               {0, 1, 0},
+                               {0, 0, 1},
+                               {1, 0, 1},
+                               {1 - cut, 1, 1},
+                               {0, 1, 1},
+                               {1, 1 - cut, 0},
+                               {1, 1 - cut, 1}},
+                              {{0, 3, 2, 8, 1},
+                               {4, 5, 9, 6, 7},
+                               {0, 1, 5, 4},
+                               {1, 8, 9, 5},
+                               {8, 2, 6, 9},
+                               {2, 3, 7, 6},
+                               {3, 0, 4, 7}});
+}
+
+// The straight line from one point to another imprinted on the face.
+void ImprintSegment(Tag face, const QK_VECTOR_t& from, const QK_VECTOR_t& to) {
+  const double length = std::hypot(to.x - from.x, to.y - from.y, to.z - from.z);
+  const Tag line = MakeLine(from, to);
+  ASSERT_OK(ToQKApi::Face::ImprintCurve(face, line, {0, length}));
+}
+
+Tag SmallestFaceOf(Tag body) {
+  const Tags faces = FacesOf(body);
+  return *std::ranges::min_element(faces, {}, AreaOf);
+}
+
+FaceNarrowFeatureManager SliverSearch(Tag body, int version = kLatestVersion) {
+  FaceNarrowFeatureManager manager(body, kTolerance, kNarrowAspectBound, version);
+  manager.all_faces = false;
+  manager.narrow_faces_only = true;
+  return manager;
+}
+
+TEST(FaceNarrowFeatures, ChamferIsASliverAndIsRemoved) {
+  const Tag cube = MakeChamferedCube(kWidth);
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager manager = SliverSearch(cube);
+  ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+  std::vector<Tag> faces;
+  std::vector<double> widths;
+  manager.SliverResults(faces, widths);
+  ASSERT_THAT(faces, ElementsAre(SmallestFaceOf(cube)));
+  EXPECT_NEAR(widths[0], kWidth, 0.05 * kWidth);
+
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true));
+  EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+}
+
+FaceNarrowFeatureManager SpikeSearch(Tag body) {
+  FaceNarrowFeatureManager manager(body, kTolerance, kNarrowAspectBound, kLatestVersion);
+  manager.all_faces = true;
+  manager.narrow_faces_only = false;
+  return manager;
+}
+
+// The top of a unit cube, at z = 1.
+Tag TopOf(Tag cube) { return FaceAt(cube, {0.5, 0.5, 1}); }
+
+TEST(FaceNarrowFeatures, ThinTriangleAlongAnEdgeIsASliver) {
+  const Tag cube = MakeBlock(1);
+  ImprintSegment(TopOf(cube), {0, 1, 1}, {1, 1 - kWidth, 1});
+  const Tag triangle = SmallestFaceOf(cube);
+  ASSERT_EQ(CountsOf(cube)[0], 7u);
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager manager = SliverSearch(cube);
+  ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+  std::vector<Tag> faces;
+  std::vector<double> widths;
+  manager.SliverResults(faces, widths);
+  ASSERT_THAT(faces, ElementsAre(triangle));
+  EXPECT_NEAR(widths[0], kWidth, 0.05 * kWidth);
+}
+
+TEST(FaceNarrowFeatures, NarrowAnnulusIsFoundByJoiningItsLoops) {
+  const Tag cube = MakeBlock(1);
+  const QK_VECTOR_t centre{0.5, 0.5, 1}, axis{0, 0, 1}, ref{1, 0, 0};
+  ImprintCircle(TopOf(cube), centre, axis, ref, 0.2);
+  ImprintCircle(TopOf(cube), centre, axis, ref, 0.2 + kWidth);
+  const Tag annulus = SmallestFaceOf(cube);
+  const Counts before = CountsOf(cube);
+  const ScopedOperation operation;
+  {
+    ScopedMark search;
+    FaceNarrowFeatureManager manager = SliverSearch(cube);
+    ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+    std::vector<Tag> faces;
+    std::vector<double> widths;
+    manager.SliverResults(faces, widths);
+    ASSERT_THAT(faces, ElementsAre(annulus));
+    EXPECT_NEAR(widths[0], kWidth, 0.05 * kWidth);
+    EXPECT_GT(CountsOf(cube)[2], before[2]);
+    ASSERT_TRUE(search.RollBack());
+  }
+  EXPECT_EQ(CountsOf(cube), before);
+}
+
+TEST(FaceNarrowFeatures, NeedleIsASpikeWithBothSides) {
+  const Tag cube = MakeBlock(1);
+  const QK_VECTOR_t tip{0.5, 0.3, 1};
+  ImprintSegment(TopOf(cube), {0.5 - kWidth / 2, 0, 1}, tip);
+  ImprintSegment(FaceAt(cube, {0.2, 0.5, 1}), {0.5 + kWidth / 2, 0, 1}, tip);
+  ASSERT_EQ(CountsOf(cube)[0], 7u);
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager manager = SpikeSearch(cube);
+  ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+  const std::vector<NarrowFeature> spikes = manager.SpikeFeatures();
+  ASSERT_THAT(spikes, SizeIs(1));
+  EXPECT_THAT(spikes[0].inward_edges, SizeIs(1));
+  EXPECT_THAT(spikes[0].outward_edges, SizeIs(1));
+  EXPECT_NEAR(spikes[0].Width(), kWidth, 0.05 * kWidth);
+}
+
+TEST(FaceNarrowFeatures, SearchOfRealPartsFindsNothingAndChangesNothing) {
+  for (const char* model : {"solids/bracket.qx", "solids/pump-nut.qx", "solids/crank-arm.qx",
+                            "solids/bottle.qx", "solids/diode.qx"}) {
+    SCOPED_TRACE(model);
+    const Tag body = ReceiveModel(model);
+    const std::string before = TextOf(body);
+    const ScopedOperation operation;
+    for (FaceNarrowFeatureManager manager : {SliverSearch(body), SpikeSearch(body)}) {
+      EXPECT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+      EXPECT_THAT(manager.Features(), IsEmpty());
+    }
+    EXPECT_EQ(TextOf(body), before);
+  }
+}
+
+}  // namespace
+}  // namespace qmr
