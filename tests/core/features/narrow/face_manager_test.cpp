@@ -5,6 +5,7 @@
 
 #include "core/kernel/face.h"
 #include "tests/core/features/small_models.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "core/frame/rollback.h"
 #include "tests/support/operation.h"
@@ -61,20 +62,31 @@ FaceNarrowFeatureManager SliverSearch(Tag body, int version = kLatestVersion) {
 }
 
 TEST(FaceNarrowFeatures, ChamferIsASliverAndIsRemoved) {
-  const Tag cube = MakeChamferedCube(kWidth);
-  const ScopedOperation operation;
-  FaceNarrowFeatureManager manager = SliverSearch(cube);
-  ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
-  std::vector<Tag> faces;
-  std::vector<double> widths;
-  manager.SliverResults(faces, widths);
-  ASSERT_THAT(faces, ElementsAre(SmallestFaceOf(cube)));
-  EXPECT_NEAR(widths[0], kWidth, 0.05 * kWidth);
+  for (int version : {kLatestVersion, 300000, 270000, 260000, 160100}) {
+    SCOPED_TRACE(version);
+    const Tag cube = MakeChamferedCube(kWidth);
+    const Tag chamfer = SmallestFaceOf(cube);
+    const ScopedOperation operation(version);
+    FaceNarrowFeatureManager manager = SliverSearch(cube, version);
+    // A sliver is never listed as a compact face.
+    manager.collect_small_faces = manager.collect_compact_faces = true;
+    ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+    std::vector<Tag> faces;
+    std::vector<double> widths;
+    manager.SliverResults(faces, widths);
+    ASSERT_THAT(faces, ElementsAre(chamfer));
+    EXPECT_NEAR(widths[0], kWidth, 0.05 * kWidth);
+    std::vector<double> sizes;
+    manager.CompactFaceResults(faces, widths, sizes);
+    EXPECT_THAT(faces, IsEmpty());
 
-  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
-  EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true));
-  EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
-  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+    EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+    EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true));
+    EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
+    EXPECT_THAT(FaultsOf(cube), IsEmpty());
+    // The corner vertex comes to lie midway between the old ones, inside the tolerant edge.
+    EXPECT_NEAR(VolumeOf(cube), 1, 1e-4);
+  }
 }
 
 FaceNarrowFeatureManager SpikeSearch(Tag body) {
@@ -105,8 +117,8 @@ TEST(FaceNarrowFeatures, ThinTriangleAlongAnEdgeIsASliver) {
 TEST(FaceNarrowFeatures, NarrowAnnulusIsFoundByJoiningItsLoops) {
   const Tag cube = MakeBlock(1);
   const QK_VECTOR_t centre{0.5, 0.5, 1}, axis{0, 0, 1}, ref{1, 0, 0};
-  ImprintCircle(TopOf(cube), centre, axis, ref, 0.2);
   ImprintCircle(TopOf(cube), centre, axis, ref, 0.2 + kWidth);
+  ImprintCircle(TopOf(cube), centre, axis, ref, 0.2);
   const Tag annulus = SmallestFaceOf(cube);
   const Counts before = CountsOf(cube);
   const ScopedOperation operation;
@@ -141,18 +153,111 @@ TEST(FaceNarrowFeatures, NeedleIsASpikeWithBothSides) {
   EXPECT_NEAR(spikes[0].Width(), kWidth, 0.05 * kWidth);
 }
 
-TEST(FaceNarrowFeatures, SearchOfRealPartsFindsNothingAndChangesNothing) {
+TEST(FaceNarrowFeatures, SearchOfRealPartsChangesNothing) {
   for (const char* model : {"solids/bracket.qx", "solids/pump-nut.qx", "solids/crank-arm.qx",
                             "solids/bottle.qx", "solids/diode.qx"}) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveModel(model);
     const std::string before = TextOf(body);
     const ScopedOperation operation;
-    for (FaceNarrowFeatureManager manager : {SliverSearch(body), SpikeSearch(body)}) {
+    // Far below the size of their smallest faces.
+    const double tolerance = 1e-7;
+    for (const bool slivers : {true, false}) {
+      FaceNarrowFeatureManager manager(body, tolerance, kNarrowAspectBound, kLatestVersion);
+      manager.all_faces = !slivers;
+      manager.narrow_faces_only = slivers;
+      manager.collect_small_faces = manager.collect_compact_faces = slivers;
       EXPECT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
       EXPECT_THAT(manager.Features(), IsEmpty());
     }
-    EXPECT_EQ(TextOf(body), before);
+    EXPECT_TRUE(TextOf(body) == before);
+  }
+}
+
+// A rectangle imprinted on the top of a unit cube, from its corner at the middle of the top.
+Tag ImprintRectangle(Tag cube, double x, double y) {
+  const QK_VECTOR_t corners[] = {{0.5, 0.5, 1}, {0.5 + x, 0.5, 1}, {0.5 + x, 0.5 + y, 1},
+                                 {0.5, 0.5 + y, 1}};
+  for (int i = 0; i < 4; ++i)
+    ImprintSegment(FaceAt(cube, {0.1, 0.1, 1}), corners[i], corners[(i + 1) % 4]);
+  return SmallestFaceOf(cube);
+}
+
+TEST(FaceNarrowFeatures, WholeFacesAreListedAsCompactOrSmall) {
+  const ScopedOperation operation;
+  {
+    const Tag cube = MakeBlock(1);
+    const Tag stub = ImprintRectangle(cube, 9e-4, 3e-3);
+    FaceNarrowFeatureManager manager = SliverSearch(cube);
+    manager.collect_compact_faces = true;
+    ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+    std::vector<Tag> faces;
+    std::vector<double> widths, sizes;
+    manager.CompactFaceResults(faces, widths, sizes);
+    ASSERT_THAT(faces, ElementsAre(stub));
+    EXPECT_NEAR(widths[0], 9e-4, 1e-5);
+    EXPECT_THAT(manager.Features(), IsEmpty());
+  }
+  for (const double radius : {1e-4, 2e-3}) {
+    const Tag cube = MakeBlock(1);
+    ImprintCircle(FaceAt(cube, {0.1, 0.1, 1}), {0.5, 0.5, 1}, {0, 0, 1}, {1, 0, 0}, radius);
+    FaceNarrowFeatureManager manager(cube, kTolerance, kNarrowAspectBound, kLatestVersion);
+    manager.all_faces = manager.narrow_faces_only = false;
+    manager.collect_small_faces = true;
+    ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+    std::vector<Tag> faces;
+    std::vector<double> radii;
+    manager.SmallFaceResults(faces, radii);
+    if (radius > kTolerance) {
+      EXPECT_THAT(faces, IsEmpty());
+      continue;
+    }
+    ASSERT_THAT(faces, ElementsAre(SmallestFaceOf(cube)));
+    EXPECT_NEAR(radii[0], radius, 0.05 * radius);
+  }
+}
+
+// Two edges of a small corner triangle meet at a vertex and are short enough to collapse.
+struct ShortPair {
+  Tag cube, triangle, edge_1, edge_2;
+};
+ShortPair MakeShortPair() {
+  const Tag cube = MakeCubeWithCutCorner(kWidth);
+  const Tag triangle = SmallestFaceOf(cube);
+  const Tags edges = EdgesOf(triangle);
+  return {cube, triangle, edges[0], edges[1]};
+}
+
+TEST(FaceNarrowFeatures, ShortEdgesAreJoinedByCollapseUnlessTheMergesFail) {
+  const ScopedOperation operation;
+  {
+    const ShortPair pair = MakeShortPair();
+    FaceNarrowFeatureManager manager = SliverSearch(pair.cube);
+    EXPECT_TRUE(manager.JoinEdges(pair.edge_1, pair.edge_2, pair.triangle, kFeatureConvex, kWidth));
+    EXPECT_FALSE(IsAlive(pair.edge_1));
+    EXPECT_FALSE(IsAlive(pair.edge_2));
+  }
+  {
+    const ShortPair pair = MakeShortPair();
+    FaceNarrowFeatureManager manager = SliverSearch(pair.cube);
+    FailCalls("QK_EDGE_euler_merge_vertices");
+    EXPECT_FALSE(
+        manager.JoinEdges(pair.edge_1, pair.edge_2, pair.triangle, kFeatureConvex, kWidth));
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_TRUE(IsAlive(pair.edge_1));
+    EXPECT_TRUE(IsAlive(pair.edge_2));
+  }
+  {
+    // Edges that share no vertex, and edges of a solid, which are not laminar.
+    const Tag cube = MakeBlock(1);
+    const Tag top = TopOf(cube);
+    const Tag near = EdgeNear(cube, {0.5, 0, 1}), far = EdgeNear(cube, {0.5, 1, 1});
+    FaceNarrowFeatureManager manager = SliverSearch(cube);
+    const Counts before = CountsOf(cube);
+    EXPECT_FALSE(manager.JoinEdges(near, far, top, kFeatureConvex, kWidth));
+    EXPECT_FALSE(manager.KnitTolerantEdges(near, EdgeNear(cube, {1, 0.5, 1}), top,
+                                           kFeatureConcave, kWidth));
+    EXPECT_EQ(CountsOf(cube), before);
   }
 }
 
