@@ -137,12 +137,18 @@ TEST(FaceNarrowFeatures, NarrowAnnulusIsFoundByJoiningItsLoops) {
   EXPECT_EQ(CountsOf(cube), before);
 }
 
-TEST(FaceNarrowFeatures, NeedleIsASpikeWithBothSides) {
+// A needle 0.3 long and `kWidth` across its mouth, imprinted on the top of a unit cube.
+Tag MakeNeedle() {
   const Tag cube = MakeBlock(1);
   const QK_VECTOR_t tip{0.5, 0.3, 1};
   ImprintSegment(TopOf(cube), {0.5 - kWidth / 2, 0, 1}, tip);
   ImprintSegment(FaceAt(cube, {0.2, 0.5, 1}), {0.5 + kWidth / 2, 0, 1}, tip);
-  ASSERT_EQ(CountsOf(cube)[0], 7u);
+  EXPECT_EQ(CountsOf(cube)[0], 7u);
+  return cube;
+}
+
+TEST(FaceNarrowFeatures, NeedleIsASpikeWithBothSidesAndGoesWithItsFace) {
+  const Tag cube = MakeNeedle();
   const ScopedOperation operation;
   FaceNarrowFeatureManager manager = SpikeSearch(cube);
   ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
@@ -151,6 +157,67 @@ TEST(FaceNarrowFeatures, NeedleIsASpikeWithBothSides) {
   EXPECT_THAT(spikes[0].inward_edges, SizeIs(1));
   EXPECT_THAT(spikes[0].outward_edges, SizeIs(1));
   EXPECT_NEAR(spikes[0].Width(), kWidth, 0.05 * kWidth);
+
+
+  // A notch in the face round it cannot be zipped; the needle face itself is a sliver.
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SpikeRemovedFlags(), ElementsAre(false));
+  EXPECT_EQ(CountsOf(cube)[0], 7u);
+  FaceNarrowFeatureManager both = SpikeSearch(cube);
+  both.narrow_faces_only = true;
+  EXPECT_EQ(both.FindAndRemoveFeatures(), NarrowFeatureManager::kPassDone);
+  // The notch goes with the needle, and is told gone when the removal ends.
+  ASSERT_THAT(both.Features(), SizeIs(2));
+  for (const NarrowFeature& feature : both.Features()) {
+    EXPECT_EQ(feature.kind, feature.IsClosed() ? kFeatureConvex : kFeatureConcave);
+    EXPECT_TRUE(feature.IsRemoved());
+  }
+  EXPECT_EQ(CountsOf(cube)[0], 6u);
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+}
+
+TEST(FaceNarrowFeatures, GivenSpikeIsTakenWhereTheSearchFindsIt) {
+  const Tag cube = MakeNeedle();
+  const Tag needle = SmallestFaceOf(cube);
+  const ScopedOperation operation;
+  Tags sides = EdgesOf(needle);
+  std::erase_if(sides, [](Tag edge) { return LengthOf(edge) < 1e-3; });
+  ASSERT_THAT(sides, SizeIs(2));
+  const QMR_BODY_spikes_r_t given[] = {{1, sides.data(), kWidth}, {2, sides.data(), kWidth}};
+
+  FaceNarrowFeatureManager manager = SliverSearch(cube);
+  FaceNarrowFeatureManager::Places taken;
+  manager.TakeSpikes(given, &taken);
+  // One edge makes no spike.
+  EXPECT_THAT(taken, ElementsAre(std::pair{1, 0}));
+  ASSERT_THAT(manager.SpikeFeatures(), SizeIs(1));
+  // The mouth of the needle itself is too short to tell which way its curves turn.
+  FaceNarrowFeatureManager search = SpikeSearch(cube);
+  ASSERT_EQ(search.FindFeatures(), NarrowFeatureManager::kPassDone);
+  ASSERT_THAT(search.SpikeFeatures(), SizeIs(1));
+  EXPECT_EQ(manager.SpikeFeatures()[0].AskFace(manager),
+            search.SpikeFeatures()[0].AskFace(search));
+}
+
+TEST(FaceNarrowFeatures, GivenSliversAreMappedToTheFeaturesOfTheirOwnSearch) {
+  const Tag first = MakeChamferedCube(kWidth), second = MakeChamferedCube(kWidth);
+  const Tag chamfers[] = {SmallestFaceOf(first), SmallestFaceOf(second)};
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager manager = SliverSearch(first);
+  FaceNarrowFeatureManager::Places taken;
+  manager.TakeSliverFaces({&chamfers[0], 1}, &taken);
+  EXPECT_THAT(taken, ElementsAre(std::pair{0, 0}));
+  // A manager that holds a feature already maps the next by the search of its own face.
+  const Tag more[] = {TopOf(second), chamfers[1]};
+  manager.TakeSliverFaces(more, &taken);
+  EXPECT_THAT(taken, ElementsAre(std::pair{1, 1}));
+
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true, true));
+  for (Tag cube : {first, second}) {
+    EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
+    EXPECT_THAT(FaultsOf(cube), IsEmpty());
+  }
 }
 
 TEST(FaceNarrowFeatures, SearchOfRealPartsChangesNothing) {
