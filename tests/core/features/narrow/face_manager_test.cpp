@@ -54,6 +54,16 @@ Tag SmallestFaceOf(Tag body) {
   return *std::ranges::min_element(faces, {}, AreaOf);
 }
 
+// Finds the slivers, each with its width, which is to be about `kWidth`.
+Tags FindSlivers(FaceNarrowFeatureManager& manager) {
+  EXPECT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+  Tags faces;
+  std::vector<double> widths;
+  manager.SliverResults(faces, widths);
+  for (double width : widths) EXPECT_NEAR(width, kWidth, 0.05 * kWidth);
+  return faces;
+}
+
 FaceNarrowFeatureManager SliverSearch(Tag body, int version = kLatestVersion) {
   FaceNarrowFeatureManager manager(body, kTolerance, kNarrowAspectBound, version);
   manager.all_faces = false;
@@ -70,13 +80,9 @@ TEST(FaceNarrowFeatures, ChamferIsASliverAndIsRemoved) {
     FaceNarrowFeatureManager manager = SliverSearch(cube, version);
     // A sliver is never listed as a compact face.
     manager.collect_small_faces = manager.collect_compact_faces = true;
-    ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
-    std::vector<Tag> faces;
-    std::vector<double> widths;
-    manager.SliverResults(faces, widths);
-    ASSERT_THAT(faces, ElementsAre(chamfer));
-    EXPECT_NEAR(widths[0], kWidth, 0.05 * kWidth);
-    std::vector<double> sizes;
+    EXPECT_THAT(FindSlivers(manager), ElementsAre(chamfer));
+    Tags faces;
+    std::vector<double> widths, sizes;
     manager.CompactFaceResults(faces, widths, sizes);
     EXPECT_THAT(faces, IsEmpty());
 
@@ -87,6 +93,11 @@ TEST(FaceNarrowFeatures, ChamferIsASliverAndIsRemoved) {
     // The corner vertex comes to lie midway between the old ones, inside the tolerant edge.
     EXPECT_NEAR(VolumeOf(cube), 1, 1e-4);
   }
+  const Tag cube = MakeChamferedCube(kWidth);
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager finer(cube, kWidth / 10, kNarrowAspectBound, kLatestVersion);
+  finer.all_faces = false;
+  EXPECT_THAT(FindSlivers(finer), IsEmpty());
 }
 
 FaceNarrowFeatureManager SpikeSearch(Tag body) {
@@ -106,12 +117,7 @@ TEST(FaceNarrowFeatures, ThinTriangleAlongAnEdgeIsASliver) {
   ASSERT_EQ(CountsOf(cube)[0], 7u);
   const ScopedOperation operation;
   FaceNarrowFeatureManager manager = SliverSearch(cube);
-  ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
-  std::vector<Tag> faces;
-  std::vector<double> widths;
-  manager.SliverResults(faces, widths);
-  ASSERT_THAT(faces, ElementsAre(triangle));
-  EXPECT_NEAR(widths[0], kWidth, 0.05 * kWidth);
+  EXPECT_THAT(FindSlivers(manager), ElementsAre(triangle));
 }
 
 TEST(FaceNarrowFeatures, NarrowAnnulusIsFoundByJoiningItsLoops) {
@@ -125,12 +131,7 @@ TEST(FaceNarrowFeatures, NarrowAnnulusIsFoundByJoiningItsLoops) {
   {
     ScopedMark search;
     FaceNarrowFeatureManager manager = SliverSearch(cube);
-    ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
-    std::vector<Tag> faces;
-    std::vector<double> widths;
-    manager.SliverResults(faces, widths);
-    ASSERT_THAT(faces, ElementsAre(annulus));
-    EXPECT_NEAR(widths[0], kWidth, 0.05 * kWidth);
+    EXPECT_THAT(FindSlivers(manager), ElementsAre(annulus));
     EXPECT_GT(CountsOf(cube)[2], before[2]);
     ASSERT_TRUE(search.RollBack());
   }
