@@ -136,6 +136,15 @@ TEST(FaceNarrowFeatures, NarrowAnnulusIsFoundByJoiningItsLoops) {
     ASSERT_TRUE(search.RollBack());
   }
   EXPECT_EQ(CountsOf(cube), before);
+
+  // Closing it zips the two circles into one.
+  FaceNarrowFeatureManager manager = SliverSearch(cube);
+  EXPECT_THAT(FindSlivers(manager), ElementsAre(annulus));
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true));
+  EXPECT_EQ(CountsOf(cube)[0], before[0] - 1);
+  EXPECT_EQ(CountsOf(cube)[1], before[1] - 1);
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
 }
 
 // A needle 0.3 long and `kWidth` across its mouth, imprinted on the top of a unit cube.
