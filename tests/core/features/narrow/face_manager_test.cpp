@@ -5,6 +5,7 @@
 
 #include "core/kernel/face.h"
 #include "tests/core/features/small_models.h"
+#include "tests/support/face_splits.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "core/frame/rollback.h"
@@ -145,6 +146,26 @@ TEST(FaceNarrowFeatures, NarrowAnnulusIsFoundByJoiningItsLoops) {
   EXPECT_EQ(CountsOf(cube)[0], before[0] - 1);
   EXPECT_EQ(CountsOf(cube)[1], before[1] - 1);
   EXPECT_THAT(FaultsOf(cube), IsEmpty());
+}
+
+TEST(FaceNarrowFeatures, BandAlongACylinderIsASliverAndIsRemoved) {
+  constexpr double kRadius = 0.5;
+  const Tag cylinder = MakeCylinder(kRadius, 1);
+  const auto side = [&] {
+    return FaceAt(cylinder, {kRadius * std::cos(3.0), kRadius * std::sin(3.0), 0.5});
+  };
+  SplitFace(side(), QK_direction_u, 1);
+  SplitFace(side(), QK_direction_u, 1 + kWidth / kRadius);
+  const Tag band = SmallestFaceOf(cylinder);
+  const double volume = VolumeOf(cylinder);
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager manager = SliverSearch(cylinder);
+  EXPECT_THAT(FindSlivers(manager), ElementsAre(band));
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true));
+  EXPECT_FALSE(IsAlive(band));
+  EXPECT_THAT(FaultsOf(cylinder), IsEmpty());
+  EXPECT_NEAR(VolumeOf(cylinder), volume, 1e-4);
 }
 
 // A needle 0.3 long and `kWidth` across its mouth, imprinted on the top of a unit cube.
