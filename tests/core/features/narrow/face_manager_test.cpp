@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/frame/rollback.h"
 #include "core/kernel/face.h"
 #include "tests/core/features/small_models.h"
 #include "tests/support/face_splits.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
-#include "core/frame/rollback.h"
 #include "tests/support/operation.h"
 
 namespace qmr {
@@ -189,7 +189,6 @@ TEST(FaceNarrowFeatures, NeedleIsASpikeWithBothSidesAndGoesWithItsFace) {
   EXPECT_THAT(spikes[0].outward_edges, SizeIs(1));
   EXPECT_NEAR(spikes[0].Width(), kWidth, 0.05 * kWidth);
 
-
   // A notch in the face round it cannot be zipped; the needle face itself is a sliver.
   EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
   EXPECT_THAT(manager.SpikeRemovedFlags(), ElementsAre(false));
@@ -226,8 +225,7 @@ TEST(FaceNarrowFeatures, GivenSpikeIsTakenWhereTheSearchFindsIt) {
   FaceNarrowFeatureManager search = SpikeSearch(cube);
   ASSERT_EQ(search.FindFeatures(), NarrowFeatureManager::kPassDone);
   ASSERT_THAT(search.SpikeFeatures(), SizeIs(1));
-  EXPECT_EQ(manager.SpikeFeatures()[0].AskFace(manager),
-            search.SpikeFeatures()[0].AskFace(search));
+  EXPECT_EQ(manager.SpikeFeatures()[0].AskFace(manager), search.SpikeFeatures()[0].AskFace(search));
 }
 
 TEST(FaceNarrowFeatures, GivenSliversAreMappedToTheFeaturesOfTheirOwnSearch) {
@@ -274,8 +272,8 @@ TEST(FaceNarrowFeatures, SearchOfRealPartsChangesNothing) {
 
 // A rectangle imprinted on the top of a unit cube, from its corner at the middle of the top.
 Tag ImprintRectangle(Tag cube, double x, double y) {
-  const QK_VECTOR_t corners[] = {{0.5, 0.5, 1}, {0.5 + x, 0.5, 1}, {0.5 + x, 0.5 + y, 1},
-                                 {0.5, 0.5 + y, 1}};
+  const QK_VECTOR_t corners[] = {
+      {0.5, 0.5, 1}, {0.5 + x, 0.5, 1}, {0.5 + x, 0.5 + y, 1}, {0.5, 0.5 + y, 1}};
   for (int i = 0; i < 4; ++i)
     ImprintSegment(FaceAt(cube, {0.1, 0.1, 1}), corners[i], corners[(i + 1) % 4]);
   return SmallestFaceOf(cube);
@@ -353,8 +351,8 @@ TEST(FaceNarrowFeatures, ShortEdgesAreJoinedByCollapseUnlessTheMergesFail) {
     FaceNarrowFeatureManager manager = SliverSearch(cube);
     const Counts before = CountsOf(cube);
     EXPECT_FALSE(manager.JoinEdges(near, far, top, kFeatureConvex, kWidth));
-    EXPECT_FALSE(manager.KnitTolerantEdges(near, EdgeNear(cube, {1, 0.5, 1}), top,
-                                           kFeatureConcave, kWidth));
+    EXPECT_FALSE(
+        manager.KnitTolerantEdges(near, EdgeNear(cube, {1, 0.5, 1}), top, kFeatureConcave, kWidth));
     EXPECT_EQ(CountsOf(cube), before);
   }
 }
