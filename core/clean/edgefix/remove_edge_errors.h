@@ -183,8 +183,10 @@ class RemoveEdgeErrors {
 
   // ---- Helpers ----
   bool VersionFrom(int major, int minor, int build = 0) const;
-  // The nested geometry heal of a curve with the clean options; its first result, or null.
-  Tag HealCurveByNestedOperation(Tag curve) const;
+  // The results of the nested geometry heal of a curve with the clean options; none when it fails.
+  std::vector<Tag> HealCurveByNestedOperation(Tag curve) const;
+  // The first of them, the others deleted; null for none.
+  Tag FirstHealedCurve(Tag curve) const;
   bool WantsCleanReport() const { return options_->clean_report != QMR_clean_report_no; }
   double PlainTolerance() const { return options_->tolerance; }
   bool CleansNominalGeometry() const {
