@@ -1,6 +1,7 @@
 // The repair of the faults that the kernel's edge check finds in one edge.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "core/frame/library_report.h"
@@ -98,6 +99,13 @@ class RemoveEdgeErrors {
   bool RemoveShortEdge(Tag edge, double tolerance);
 
  private:
+  // ---- Self-intersections ----
+  // The edge split where its curve crosses, and the curve healed whole by the nested heal. No
+  // answer when the curve has gone and the kernel's repair is to decide.
+  std::optional<bool> SplitAndHealSelfIntersection();
+  // The kernel's repair of a curve of the edge that still crosses itself.
+  bool FixSelfIntersectionByKernel();
+
   // ---- Vertex separation ----
   bool VerticesSeparated(Tag vertex_0, Tag vertex_1);
   void OptimiseEdgeNeighbourhood(Tag edge);
