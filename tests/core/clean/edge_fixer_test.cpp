@@ -1,0 +1,147 @@
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <functional>
+
+#include "core/clean/cleaner/clean_report.h"
+#include "core/clean/edgefix/remove_edge_errors.h"
+#include "qdkernel.h"
+#include "qmr/clean.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
+#include "tests/support/vector_matchers.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+constexpr double kBlockSize = 0.01;
+constexpr double kBlockVolume = kBlockSize * kBlockSize * kBlockSize;
+
+// A degree-1 B-curve through the corners, one span between each two.
+Tag MakePolyline(const std::vector<QK_VECTOR_t>& corners) {
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  std::vector<double> vertices, knots;
+  std::vector<int> multiplicities;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    vertices.insert(vertices.end(), {corners[i].x, corners[i].y, corners[i].z});
+    knots.push_back(static_cast<double>(i));
+    multiplicities.push_back(i == 0 || i + 1 == corners.size() ? 2 : 1);
+  }
+  form.degree = 1;
+  form.n_vertices = static_cast<int>(corners.size());
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_knots = static_cast<int>(knots.size());
+  form.knots = knots.data();
+  form.multiplicities = multiplicities.data();
+  Tag bcurve = QK_ENTITY_null;
+  EXPECT_OK(QK_BCURVE_create(&form, &bcurve));
+  return bcurve;
+}
+
+// The edge of the block whose middle is there.
+Tag BlockEdgeAt(Tag block, const QK_VECTOR_t& middle) { return EdgeNear(block, middle); }
+
+struct EdgeDamage {
+  const char* name;
+  int state;                          // That the edge check then finds.
+  std::function<Tag(Tag block)> damage;  // Returns the edge to be fixed.
+};
+
+void PrintTo(const EdgeDamage& damage, std::ostream* out) { *out << damage.name; }
+
+class EdgeFixer : public TestWithParam<EdgeDamage> {
+ protected:
+  ~EdgeFixer() override {
+    for (QKTrackResult& result : tracks_) QK_TOPOL_track_r_f(&result);
+    CleanReportList().clear();
+    CleanReportEntitySet().clear();
+  }
+
+  // Runs the fixer on the edge with the default clean options.
+  std::vector<CheckRecord> Fix(Tag edge) {
+    RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+    fixer.Run();
+    return fixer.remaining_faults();
+  }
+
+  ScopedOperation operation_;
+  QMR_BODY_clean_o_t options_ = QMR_BODY_clean_o_default();
+  std::vector<QKTrackResult> tracks_;
+};
+
+TEST_P(EdgeFixer, CuresTheFaultAndKeepsTheShape) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Counts counts = CountsOf(block);
+  const Tag edge = GetParam().damage(block);
+  ASSERT_THAT(FaultsOf(edge), Contains(GetParam().state));
+
+  EXPECT_THAT(Fix(edge), IsEmpty());
+  EXPECT_THAT(FaultsOf(edge), IsEmpty());
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_EQ(CountsOf(block), counts);
+  EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
+  EXPECT_THAT(CleanReportList(), IsEmpty());
+}
+
+const EdgeDamage kBlockDamages[] = {
+    {"VertexOffItsCurves", QK_check_vertex_off_curve,
+     [](Tag block) {
+       const Tag vertex = VertexNear(block, {0, 0, 0});
+       ShiftVertex(vertex, {5e-6, 0, 0});
+       return BlockEdgeAt(block, {0, kBlockSize / 2, 0});
+     }},
+    {"LineAttachedBackwards", QK_check_edge_reversed,
+     [](Tag block) {
+       const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
+       FlipCurveSense(edge);
+       return edge;
+     }},
+    {"CurveDetached", QK_check_missing_geometry,
+     [](Tag block) {
+       const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
+       StripGeometry(edge);
+       return edge;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Block, EdgeFixer, ValuesIn(kBlockDamages),
+                         [](const auto& info) { return info.param.name; });
+
+// A square sheet whose edge along y = 0 is put on the curve, which runs from (0, 0) to (size, 0).
+Tag SquareWithEdgeOn(Tag curve, double size) {
+  const Tag sheet = MakePolygon({{0, 0, 0}, {size, 0, 0}, {size, size, 0}, {0, size, 0}});
+  const Tag edge = EdgeNear(sheet, {size / 2, 0, 0});
+  const bool along = PositionOf(VerticesOf(edge)[0]).x < size / 2;
+  SwapCurve(edge, curve, along);
+  return sheet;
+}
+
+TEST(EdgeFixerOnSheet, SplitsAnEdgeAtTheKinkOfItsCurve) {
+  ScopedOperation operation;
+  const double size = kBlockSize, rise = size / 2 * std::tan(15 * M_PI / 180);
+  const Tag sheet =
+      SquareWithEdgeOn(MakePolyline({{0, 0, 0}, {size / 2, rise, 0}, {size, 0, 0}}), size);
+  const Tag edge = EdgeNear(sheet, {size / 2, rise, 0});
+  const double area = AreaOf(sheet);
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_tangent_break));
+
+  const QMR_BODY_clean_o_t options = QMR_BODY_clean_o_default();
+  std::vector<QKTrackResult> tracks;
+  RemoveEdgeErrors fixer(edge, &options, kLatestVersion, &tracks);
+  fixer.Run();
+
+  EXPECT_EQ(EdgesOf(sheet).size(), 5u);
+  for (const Tag each : EdgesOf(sheet)) EXPECT_THAT(FaultsOf(each), IsEmpty());
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-12);
+  EXPECT_THAT(PositionOf(VertexNear(sheet, {size / 2, rise, 0})), IsAt({size / 2, rise, 0}));
+}
+
+}  // namespace
+}  // namespace qmr
