@@ -8,4 +8,8 @@ bool SplineConvertSurfaceGeometry(Tag, const UVBox&, bool, bool, double, Tag&) {
   NotBuiltYet("SplineConvertSurfaceGeometry");
 }
 
+bool SplineConvertCurveGeometry(Tag, const Interval&, bool, bool, double, Tag&, bool&) {
+  NotBuiltYet("SplineConvertCurveGeometry");
+}
+
 }  // namespace qmr

@@ -8,4 +8,8 @@ bool RefitFacesSurface(std::span<const Tag>, double, int, Tag&, std::vector<bool
   NotBuiltYet("RefitFacesSurface");
 }
 
+bool RefitSurfaceOverBox(Tag, const UVBox&, double, int, Tag&, bool*) {
+  NotBuiltYet("RefitSurfaceOverBox");
+}
+
 }  // namespace qmr

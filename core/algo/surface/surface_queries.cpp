@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/frame/not_built_yet.h"
 #include "core/kernel/geom.h"
 
 namespace qmr {
@@ -17,5 +18,11 @@ int CountGeomCheckFaults(Tag geom) {
     return -1;
   return static_cast<int>(faults.size());
 }
+
+bool FaceTouchesSurfBoundary(Tag, bool, bool) { NotBuiltYet("FaceTouchesSurfBoundary"); }
+
+bool AskOffsetUnderlyingSurf(Tag, Tag&) { NotBuiltYet("AskOffsetUnderlyingSurf"); }
+
+bool CopySurfFromStandardForm(Tag, Tag&) { NotBuiltYet("CopySurfFromStandardForm"); }
 
 }  // namespace qmr
