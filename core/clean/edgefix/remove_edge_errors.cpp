@@ -173,9 +173,14 @@ bool RemoveEdgeErrors::FixFault(bool& fixed) {
       fixed = FixVertexNotOnCurve();
       break;
     case QK_check_edge_reversed: {
+      // The curve is put on again the other way round. The attachment takes a curve as running
+      // with the edge, so where the edge takes its curve against itself, that curve is the one.
       Tag curve = kNullTag, reversed = kNullTag;
-      if (ToQKApi::Edge::AskCurve(entity_1, curve) == 0 && curve &&
-          ToQKApi::Curve::MakeReversed(curve, reversed) == 0 && reversed) {
+      bool same_sense = true;
+      if (ToQKApi::Edge::AskOrientedCurve(entity_1, curve, same_sense) != 0 || !curve) break;
+      if (!same_sense) {
+        fixed = AttachEdgeCurveUnchecked(entity_1, curve, tolerance_, false) == 0;
+      } else if (ToQKApi::Curve::MakeReversed(curve, reversed) == 0 && reversed) {
         fixed = AttachEdgeCurveUnchecked(entity_1, reversed, tolerance_, true) == 0;
         if (!fixed) ToQKApi::Geom::DeleteIfOrphan(reversed);
       }

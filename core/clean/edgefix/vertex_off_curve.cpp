@@ -3,7 +3,6 @@
 #include "core/algo/query/intervals.h"
 #include "core/algo/replace/edge_curve.h"
 #include "core/algo/replace/fin_curve.h"
-#include "core/algo/surface/surface_queries.h"
 #include "core/algo/vertex/end_points.h"
 #include "core/algo/vertex/vertex_precision.h"
 #include "core/algo/vertex/vertex_repair.h"
@@ -28,9 +27,8 @@ struct Distances {
   double a_p, b_p, a_q, b_q;  // Of the ends a, b from the points P, Q.
 };
 
-bool Measure(const Vector3& a, const Vector3& b, Tag p, Tag q, Distances& d) {
-  return RangePointToSurf(a, p, d.a_p) == 0 && RangePointToSurf(b, p, d.b_p) == 0 &&
-         RangePointToSurf(a, q, d.a_q) == 0 && RangePointToSurf(b, q, d.b_q) == 0;
+Distances Measure(const Vector3& a, const Vector3& b, const Vector3& p, const Vector3& q) {
+  return {VectorDistance(a, p), VectorDistance(b, p), VectorDistance(a, q), VectorDistance(b, q)};
 }
 
 // Each end of the fin's curve lies farther from its own vertex than the other end does, and near
@@ -46,13 +44,13 @@ bool EndsSwapped(const Distances& d, double reach) {
          d.a_q < reach && d.b_p < reach;
 }
 
-// Two distinct vertices, and their points.
-bool VertexPoints(Tag edge, Tag vertices[2], Tag points[2]) {
+// Two distinct vertices, and the positions of their points.
+bool VertexPoints(Tag edge, Tag vertices[2], Vector3 points[2]) {
   if (ToQKApi::Edge::AskVertices(edge, vertices) != 0 || !vertices[0] || !vertices[1] ||
       vertices[0] == vertices[1])
     return false;
-  return ToQKApi::Vertex::AskPoint(vertices[0], points[0]) == 0 &&
-         ToQKApi::Vertex::AskPoint(vertices[1], points[1]) == 0;
+  return ToQKApi::Vertex::AskPosition(vertices[0], points[0]) == 0 &&
+         ToQKApi::Vertex::AskPosition(vertices[1], points[1]) == 0;
 }
 
 }  // namespace
@@ -103,7 +101,8 @@ bool RemoveEdgeErrors::FixVertexNotOnCurve() {
 }
 
 bool RemoveEdgeErrors::FixReversedEdgeCurve(Tag edge, double tolerance) {
-  Tag vertices[2], points[2] = {kNullTag, kNullTag};
+  Tag vertices[2];
+  Vector3 points[2];
   if (!VertexPoints(edge, vertices, points)) return false;
 
   if (EdgePrecision(edge) < kLinearResolution - 1e-9) {
@@ -111,10 +110,9 @@ bool RemoveEdgeErrors::FixReversedEdgeCurve(Tag edge, double tolerance) {
     Interval range;
     Vector3 ends[2];
     bool same_sense = true;
-    Distances d;
-    if (ToQKApi::Edge::AskGeometry(edge, curve, range, ends, same_sense) != 0 || !curve ||
-        !Measure(ends[0], ends[1], points[0], points[1], d))
+    if (ToQKApi::Edge::AskGeometry(edge, curve, range, ends, same_sense) != 0 || !curve)
       return false;
+    const Distances d = Measure(ends[0], ends[1], points[0], points[1]);
     if (same_sense && EndsSwapped(d, kSwappedEndReach)) {
       Tag reversed = kNullTag;
       if (ToQKApi::Curve::MakeReversed(curve, reversed) != 0 || !reversed) return false;
@@ -149,15 +147,16 @@ bool RemoveEdgeErrors::FixReversedFinCurve(Tag fin, double tolerance) {
   if (ToQKApi::Fin::AskGeometry(fin, true, curve, same_sense, curve_class, ends, range) != 0 ||
       !curve || ToQKApi::Fin::AskEdge(fin, edge) != 0)
     return false;
-  Tag vertices[2], points[2] = {kNullTag, kNullTag};
+  Tag vertices[2];
+  Vector3 points[2];
   if (!VertexPoints(edge, vertices, points) || ToQKApi::Fin::IsPositive(fin, positive) != 0)
     return false;
 
   const Vector3& a = same_sense ? ends[0] : ends[1];
   const Vector3& b = same_sense ? ends[1] : ends[0];
-  const Tag p = positive ? points[0] : points[1], q = positive ? points[1] : points[0];
-  Distances d;
-  if (!Measure(a, b, p, q, d) || !Swapped(d, tolerance)) return false;
+  const Vector3& p = positive ? points[0] : points[1];
+  const Vector3& q = positive ? points[1] : points[0];
+  if (!Swapped(Measure(a, b, p, q), tolerance)) return false;
 
   if (!same_sense) {
     if (AttachFinCurveUnchecked(fin, curve, range) != 0) return false;
