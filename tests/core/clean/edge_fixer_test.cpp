@@ -22,22 +22,21 @@ using namespace testing;
 constexpr double kBlockSize = 0.01;
 constexpr double kBlockVolume = kBlockSize * kBlockSize * kBlockSize;
 
-// A degree-1 B-curve through the corners, one span between each two.
-Tag MakePolyline(const std::vector<QK_VECTOR_t>& corners) {
+// A clamped B-curve of the degree over the distinct knots, which are inner ones once.
+Tag MakeSpline(int degree, const std::vector<double>& knots,
+               const std::vector<QK_VECTOR_t>& points) {
   QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  std::vector<double> vertices, knots;
+  std::vector<double> vertices, values = knots;
   std::vector<int> multiplicities;
-  for (size_t i = 0; i < corners.size(); ++i) {
-    vertices.insert(vertices.end(), {corners[i].x, corners[i].y, corners[i].z});
-    knots.push_back(static_cast<double>(i));
-    multiplicities.push_back(i == 0 || i + 1 == corners.size() ? 2 : 1);
-  }
-  form.degree = 1;
-  form.n_vertices = static_cast<int>(corners.size());
+  for (const QK_VECTOR_t& point : points) vertices.insert(vertices.end(), {point.x, point.y, point.z});
+  for (size_t i = 0; i < knots.size(); ++i)
+    multiplicities.push_back(i == 0 || i + 1 == knots.size() ? degree + 1 : 1);
+  form.degree = degree;
+  form.n_vertices = static_cast<int>(points.size());
   form.vertex_dim = 3;
   form.vertices = vertices.data();
   form.n_knots = static_cast<int>(knots.size());
-  form.knots = knots.data();
+  form.knots = values.data();
   form.multiplicities = multiplicities.data();
   Tag bcurve = QK_ENTITY_null;
   EXPECT_OK(QK_BCURVE_create(&form, &bcurve));
@@ -122,11 +121,80 @@ Tag SquareWithEdgeOn(Tag curve, double size) {
   return sheet;
 }
 
-TEST(EdgeFixerOnSheet, SplitsAnEdgeAtTheKinkOfItsCurve) {
+// A sheet with one edge damaged: by default the unit square's edge at y = 0.
+struct SheetDamage {
+  const char* name;
+  int state;
+  std::function<Tag()> sheet;
+  QK_VECTOR_t middle = {0.5, 0, 0};  // Of the damaged edge.
+};
+
+void PrintTo(const SheetDamage& damage, std::ostream* out) { *out << damage.name; }
+
+class EdgeFixerOnSheet : public TestWithParam<SheetDamage> {
+ protected:
+  ~EdgeFixerOnSheet() override {
+    for (QKTrackResult& result : tracks_) QK_TOPOL_track_r_f(&result);
+    CleanReportList().clear();
+    CleanReportEntitySet().clear();
+  }
+
+  ScopedOperation operation_;
+  QMR_BODY_clean_o_t options_ = QMR_BODY_clean_o_default();
+  std::vector<QKTrackResult> tracks_;
+};
+
+TEST_P(EdgeFixerOnSheet, LeavesEveryEdgeSound) {
+  const Tag sheet = GetParam().sheet();
+  const Tag edge = EdgeNear(sheet, GetParam().middle);
+  const double area = AreaOf(sheet);
+  ASSERT_THAT(FaultsOf(edge), Contains(GetParam().state));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.Run();
+
+  for (const Tag each : EdgesOf(sheet)) EXPECT_THAT(FaultsOf(each), IsEmpty());
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-3 * area);
+}
+
+const SheetDamage kSheetDamages[] = {
+    {"LoopedCurve", QK_check_self_intersecting,
+     [] {
+       return SquareWithEdgeOn(
+           MakeSpline(3, {0, 1}, {{0, 0, 0}, {2, -1e-3, 0}, {-1, -1e-3, 0}, {1, 0, 0}}), 1);
+     }},
+    {"StationaryCurve", QK_check_degenerate,
+     [] {
+       return SquareWithEdgeOn(
+           MakeSpline(2, {0, 1, 2}, {{0, 0, 0}, {0.5, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}), 1);
+     }},
+    {"CloseKnots", QK_check_close_knots,
+     [] {
+       // Knots that crowd the start: the curve is refitted short of them.
+       constexpr double knot = 2e-6;
+       return SquareWithEdgeOn(MakeSpline(2, {0, knot, knot + 1e-12, 1},
+                                          {{0, 0, 0}, {knot / 2, 0, 0}, {knot, 0, 0}, {0.5, 0, 0},
+                                           {1, 0, 0}}),
+                               1);
+     }},
+    {"VerticesTouch", QK_check_vertices_touch,
+     [] {
+       const Tag sheet = MakePolygon({{0, 0, 0}, {1e-5, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+       ForcePrecision(VertexNear(sheet, {0, 0, 0}), 1e-5);
+       return sheet;
+     },
+     {5e-6, 0, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Square, EdgeFixerOnSheet, ValuesIn(kSheetDamages),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(EdgeFixerOnKinkedEdge, SplitsTheEdgeAtTheKink) {
   ScopedOperation operation;
   const double size = kBlockSize, rise = size / 2 * std::tan(15 * M_PI / 180);
   const Tag sheet =
-      SquareWithEdgeOn(MakePolyline({{0, 0, 0}, {size / 2, rise, 0}, {size, 0, 0}}), size);
+      SquareWithEdgeOn(MakeSpline(1, {0, 1, 2}, {{0, 0, 0}, {size / 2, rise, 0}, {size, 0, 0}}), size);
   const Tag edge = EdgeNear(sheet, {size / 2, rise, 0});
   const double area = AreaOf(sheet);
   ASSERT_THAT(FaultsOf(edge), Contains(QK_check_tangent_break));
