@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -46,6 +47,24 @@ Tag MakeSpline(int degree, const std::vector<double>& knots,
 // The edge of the block whose middle is there.
 Tag BlockEdgeAt(Tag block, const QK_VECTOR_t& middle) { return EdgeNear(block, middle); }
 
+// A square sheet whose edge along y = 0 is put on the curve, which runs from (0, 0) to (size, 0).
+Tag SquareWithEdgeOn(Tag curve, double size) {
+  const Tag sheet = MakePolygon({{0, 0, 0}, {size, 0, 0}, {size, size, 0}, {0, size, 0}});
+  const Tag edge = EdgeNear(sheet, {size / 2, 0, 0});
+  const bool along = PositionOf(VerticesOf(edge)[0]).x < size / 2;
+  SwapCurve(edge, curve, along);
+  return sheet;
+}
+
+constexpr double kKinkRise = kBlockSize / 2 * 0.2679491924311227;  // tan 15 degrees
+
+// The square of the block's size whose edge at y = 0 turns by 30 degrees in its middle.
+Tag MakeKinkedSquare() {
+  return SquareWithEdgeOn(
+      MakeSpline(1, {0, 1, 2}, {{0, 0, 0}, {kBlockSize / 2, kKinkRise, 0}, {kBlockSize, 0, 0}}),
+      kBlockSize);
+}
+
 struct EdgeDamage {
   const char* name;
   int state;                          // That the edge check then finds.
@@ -54,9 +73,9 @@ struct EdgeDamage {
 
 void PrintTo(const EdgeDamage& damage, std::ostream* out) { *out << damage.name; }
 
-class EdgeFixer : public TestWithParam<EdgeDamage> {
+class EdgeFixerRun : public Test {
  protected:
-  ~EdgeFixer() override {
+  ~EdgeFixerRun() override {
     for (QKTrackResult& result : tracks_) QK_TOPOL_track_r_f(&result);
     CleanReportList().clear();
     CleanReportEntitySet().clear();
@@ -70,9 +89,15 @@ class EdgeFixer : public TestWithParam<EdgeDamage> {
   }
 
   ScopedOperation operation_;
-  QMR_BODY_clean_o_t options_ = QMR_BODY_clean_o_default();
+  QMR_BODY_clean_o_t options_ = [] {
+    QMR_BODY_clean_o_t options = QMR_BODY_clean_o_default();
+    options.clean_report = QMR_clean_report_yes;
+    return options;
+  }();
   std::vector<QKTrackResult> tracks_;
 };
+
+class EdgeFixer : public EdgeFixerRun, public WithParamInterface<EdgeDamage> {};
 
 TEST_P(EdgeFixer, CuresTheFaultAndKeepsTheShape) {
   const Tag block = MakeBlock(kBlockSize);
@@ -112,13 +137,53 @@ const EdgeDamage kBlockDamages[] = {
 INSTANTIATE_TEST_SUITE_P(Block, EdgeFixer, ValuesIn(kBlockDamages),
                          [](const auto& info) { return info.param.name; });
 
-// A square sheet whose edge along y = 0 is put on the curve, which runs from (0, 0) to (size, 0).
-Tag SquareWithEdgeOn(Tag curve, double size) {
-  const Tag sheet = MakePolygon({{0, 0, 0}, {size, 0, 0}, {size, size, 0}, {0, size, 0}});
-  const Tag edge = EdgeNear(sheet, {size / 2, 0, 0});
-  const bool along = PositionOf(VerticesOf(edge)[0]).x < size / 2;
-  SwapCurve(edge, curve, along);
-  return sheet;
+TEST_F(EdgeFixerRun, HandsOnAFaultThatCameBackAndLooksPastIt) {
+  options_.remove_discontinuity = QK_LOGICAL_false;
+  const Tag sheet = MakeKinkedSquare();
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 2, kKinkRise, 0});
+
+  const std::vector<CheckRecord> remaining = Fix(edge);
+  // Each round after the first finds it first again, and hands it on.
+  ASSERT_EQ(remaining.size(), 2u);
+  EXPECT_EQ(remaining[0].state, QK_check_tangent_break);
+  EXPECT_TRUE(CheckRecordsSame(remaining[0], remaining[1]));
+  EXPECT_EQ(EdgesOf(sheet).size(), 4u);
+  ASSERT_EQ(CleanReportList().size(), 1u);
+  EXPECT_EQ(CleanReportList().front().fault.state, QK_check_tangent_break);
+  EXPECT_EQ(CleanReportList().front().code, edge);
+}
+
+TEST_F(EdgeFixerRun, StopsAtAFaultBeyondItsFixers) {
+  const Tag sheet = MakePolygon({{0, 0, 0}, {501, 0, 0}, {0, 1, 0}});
+  const Tag edge = EdgeNear(sheet, {250.5, 0, 0});
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_outside_size_box));
+
+  const std::vector<CheckRecord> remaining = Fix(edge);
+  ASSERT_EQ(remaining.size(), 1u);
+  EXPECT_EQ(remaining[0].state, QK_check_outside_size_box);
+}
+
+TEST_F(EdgeFixerRun, ReportsNothingWhenNoCleanReportIsWanted) {
+  options_.remove_discontinuity = QK_LOGICAL_false;
+  options_.clean_report = QMR_clean_report_no;
+  const Tag sheet = MakeKinkedSquare();
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 2, kKinkRise, 0});
+  Fix(edge);
+  RemoveEdgeErrors(edge, &options_, kLatestVersion, &tracks_).RunForReport();
+  EXPECT_THAT(CleanReportList(), IsEmpty());
+  EXPECT_THAT(CleanReportEntitySet(), IsEmpty());
+}
+
+TEST_F(EdgeFixerRun, RepairsForTheReport) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag sound = EdgeNear(block, {kBlockSize / 2, 0, 0});
+  EXPECT_TRUE(RemoveEdgeErrors(sound, &options_, kLatestVersion, &tracks_).RunForReport());
+  EXPECT_THAT(CleanReportEntitySet(), Contains(sound));
+
+  // An edge with no curve at all is remade from its faces, but not counted as repaired.
+  const Tag bare = EdgeNear(block, {kBlockSize, kBlockSize / 2, 0});
+  StripGeometry(bare);
+  EXPECT_FALSE(RemoveEdgeErrors(bare, &options_, kLatestVersion, &tracks_).RunForReport());
 }
 
 // A sheet with one edge damaged: by default the unit square's edge at y = 0.
@@ -192,9 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Square, EdgeFixerOnSheet, ValuesIn(kSheetDamages),
 
 TEST(EdgeFixerOnKinkedEdge, SplitsTheEdgeAtTheKink) {
   ScopedOperation operation;
-  const double size = kBlockSize, rise = size / 2 * std::tan(15 * M_PI / 180);
-  const Tag sheet =
-      SquareWithEdgeOn(MakeSpline(1, {0, 1, 2}, {{0, 0, 0}, {size / 2, rise, 0}, {size, 0, 0}}), size);
+  const double size = kBlockSize, rise = kKinkRise;
+  const Tag sheet = MakeKinkedSquare();
   const Tag edge = EdgeNear(sheet, {size / 2, rise, 0});
   const double area = AreaOf(sheet);
   ASSERT_THAT(FaultsOf(edge), Contains(QK_check_tangent_break));
