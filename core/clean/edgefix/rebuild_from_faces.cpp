@@ -103,12 +103,9 @@ int IntersectFaceSurfaces(Tag edge, Tag surf_1, Tag surf_2, double tolerance, in
   return ToQKApi::Surf::IntersectInBox(surf_1, surf_2, box, curves);
 }
 
-bool BothFacesHaveFaults(const std::vector<Tag>& faces) {
-  for (int i = 0; i < 2; ++i) {
-    int count = 0;
-    if (ToQKApi::Face::CountFaults18331(faces[i], count) != 0 || count < 1) return false;
-  }
-  return true;
+bool HasLoopFaults(Tag face) {
+  int count = 0;
+  return ToQKApi::Face::CountFaults18331(face, count) == 0 && count > 0;
 }
 
 }  // namespace
@@ -142,10 +139,17 @@ bool RemoveEdgeErrors::RebuildEdgeCurve(Tag& edge, double tolerance, int mode) {
     return false;
   }
 
-  bool closed = true;  // A failed test skips the retry.
-  if (!oriented && VersionFrom(30, 1, 2) &&
-      ToQKApi::Edge::HasFirstTypeToken3650(edge, closed) == 0 && !closed &&
-      BothFacesHaveFaults(faces)) {
+  // Unless it could be turned like the old curve, the new one may run the wrong way round. On a
+  // line that shows in the edge itself. A closed edge is tried the other way when both faces
+  // object; an open one on a closed curve, which then bounds the other arc of it, when one does.
+  bool open = true;  // A failed test skips the retry.
+  bool periodic = false;
+  ToQKApi::Curve::IsPeriodic(chosen, periodic);
+  const bool wrong_way =
+      ToQKApi::Edge::HasFirstTypeToken3650(edge, open) == 0 &&
+      (open ? periodic && (HasLoopFaults(faces[0]) || HasLoopFaults(faces[1]))
+            : HasLoopFaults(faces[0]) && HasLoopFaults(faces[1]));
+  if (!oriented && VersionFrom(30, 1, 2) && wrong_way) {
     // The surfaces met, but the curve runs the wrong way for both faces.
     Tag copy = kNullTag, reversed = kNullTag;
     if (ToQKApi::Geom::CopyInPartition(chosen, copy) == 0 && copy) {

@@ -10,6 +10,7 @@
 #include "qmr/clean.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
 #include "tests/support/vector_matchers.h"
@@ -274,6 +275,83 @@ TEST(EdgeFixerOnKinkedEdge, SplitsTheEdgeAtTheKink) {
   EXPECT_NEAR(AreaOf(sheet), area, 1e-12);
   EXPECT_THAT(PositionOf(VertexNear(sheet, {size / 2, rise, 0})), IsAt({size / 2, rise, 0}));
 }
+
+// On real parts: one edge damaged, the fixer run on the edges it touches.
+struct ModelDamage {
+  const char* name;
+  std::function<bool(Tag edge)> suits;  // An exact edge with a curve of its own.
+  // Damages the body at the edge, and returns the edges whose faults it makes.
+  std::function<Tags(Tag edge)> damage;
+};
+
+bool IsExact(Tag topol) { return PrecisionOf(topol) <= QK_EXACT_PRECISION; }
+
+const ModelDamage kModelDamages[] = {
+    {"VertexMoved",
+     [](Tag edge) {
+       const Tags vertices = VerticesOf(edge);
+       return vertices[0] && vertices[0] != vertices[1] && IsExact(vertices[0]);
+     },
+     [](Tag edge) {
+       const Tag vertex = VerticesOf(edge)[0];
+       ShiftVertex(vertex, {3e-6, -3e-6, 2e-6});
+       return EdgesOf(vertex);
+     }},
+    // On a closed curve the edge would only bound the other arc of it.
+    {"LineBackwards",
+     [](Tag edge) { return ClassOf(Ask(QK_EDGE_ask_curve, edge)) == QK_CLASS_line; },
+     [](Tag edge) {
+       FlipCurveSense(edge);
+       return Tags{edge};
+     }},
+    {"CurveDetached", [](Tag) { return true; },
+     [](Tag edge) {
+       StripGeometry(edge);
+       return Tags{edge};
+     }},
+};
+
+class EdgeFixerOnModel : public EdgeFixerRun,
+                         public WithParamInterface<std::tuple<std::string, ModelDamage>> {};
+
+TEST_P(EdgeFixerOnModel, CuresTheEdgesAndKeepsTheVolume) {
+  const auto& [model, damage] = GetParam();
+  const Tag body = ReceiveModel(model);
+  const std::vector<int> own = FaultsOf(body);
+  const double volume = VolumeOf(body);
+  const Tags edges = EdgesOf(body);
+  const auto edge = std::ranges::find_if(edges, [&](Tag each) {
+    return Ask(QK_EDGE_ask_curve, each) && IsExact(each) && damage.suits(each);
+  });
+  if (edge == edges.end()) GTEST_SKIP() << "no edge to damage so";
+
+  const Tags damaged = damage.damage(*edge);
+  std::vector<int> found;
+  for (const Tag each : damaged) {
+    const std::vector<int> states = FaultsOf(each);
+    found.insert(found.end(), states.begin(), states.end());
+  }
+  ASSERT_THAT(found, Not(IsEmpty()));
+  for (const Tag each : damaged) {
+    if (IsAlive(each)) Fix(each);
+  }
+  for (const Tag each : damaged) {
+    if (!IsAlive(each)) continue;
+    EXPECT_THAT(FaultsOf(each), IsEmpty()) << each;
+  }
+  EXPECT_EQ(FaultsOf(body), own);
+  EXPECT_NEAR(VolumeOf(body), volume, 1e-4 * std::abs(volume));
+}
+
+INSTANTIATE_TEST_SUITE_P(Solids, EdgeFixerOnModel,
+                         Combine(ValuesIn(ModelsIn("solids")), ValuesIn(kModelDamages)),
+                         [](const auto& info) {
+                           std::string name = std::get<0>(info.param);
+                           name = name.substr(name.find('/') + 1);
+                           name = name.substr(0, name.find('.'));
+                           std::ranges::replace(name, '-', '_');
+                           return name + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace qmr
