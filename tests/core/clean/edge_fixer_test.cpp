@@ -8,8 +8,11 @@
 #include "core/clean/edgefix/remove_edge_errors.h"
 #include "qdkernel.h"
 #include "qmr/clean.h"
+#include "core/kernel/edge.h"
+#include "core/kernel/fin.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
@@ -137,6 +140,35 @@ const EdgeDamage kBlockDamages[] = {
 
 INSTANTIATE_TEST_SUITE_P(Block, EdgeFixer, ValuesIn(kBlockDamages),
                          [](const auto& info) { return info.param.name; });
+
+// The block's edge along the x axis, made tolerant, with that nominal curve.
+Tag TolerantEdgeWithNominal(Tag block, Tag nominal) {
+  const Tag edge = EdgeNear(block, {kBlockSize / 2, 0, 0});
+  EXPECT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  if (nominal) {
+    EXPECT_OK(ToQKApi::Edge::AttachNmnlCurve(edge, nominal, true));
+  }
+  ForcePrecision(edge, 1e-6);
+  return edge;
+}
+
+const EdgeDamage kTolerantDamages[] = {
+    {"NominalApart", QK_check_nominal_apart,
+     [](Tag block) {
+       return TolerantEdgeWithNominal(
+           block, MakeSpline(2, {0, 1}, {{0, 0, 0}, {kBlockSize / 2, 0, 8e-6}, {kBlockSize, 0, 0}}));
+     }},
+    {"VertexOffNominal", QK_check_vertex_off_nominal,
+     [](Tag block) {
+       const Tag edge = TolerantEdgeWithNominal(block, MakeLine({0, 0, 0}, {kBlockSize, 0, 4e-6}));
+       ForcePrecision(VerticesOf(edge)[1], 1e-6);
+       return edge;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(TolerantBlock, EdgeFixer, ValuesIn(kTolerantDamages),
+                         [](const auto& info) { return info.param.name; });
+
 
 TEST_F(EdgeFixerRun, HandsOnAFaultThatCameBackAndLooksPastIt) {
   options_.remove_discontinuity = QK_LOGICAL_false;
@@ -274,6 +306,28 @@ TEST(EdgeFixerOnKinkedEdge, SplitsTheEdgeAtTheKink) {
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
   EXPECT_NEAR(AreaOf(sheet), area, 1e-12);
   EXPECT_THAT(PositionOf(VertexNear(sheet, {size / 2, rise, 0})), IsAt({size / 2, rise, 0}));
+}
+
+// When the basis of a trimmed curve cannot be attached, what the edge or fin had before stays.
+TEST_F(EdgeFixerRun, KeepsTheOldCurveWhenTheBasisOfATrimmedCurveIsRefused) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag edge = TolerantEdgeWithNominal(block, MakeLine({0, 0, 0}, {kBlockSize, 0, 0}));
+  const Tag fin = FinsOf(edge)[0];
+  const Tag nominal = Ask(QK_EDGE_ask_curve_nmnl, edge), fin_curve = Ask(QK_FIN_ask_curve, fin);
+  ASSERT_NE(nominal, QK_ENTITY_null);
+  const Tag far = MakeLine({0, 1, 1}, {kBlockSize, 1, 1});
+  const QK_TRCURVE_sf_t form{far, {0, kBlockSize}};
+  Tag trimmed = QK_ENTITY_null;
+  ASSERT_OK(QK_TRCURVE_create(&form, &trimmed));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_bad_geometry, trimmed, QK_ENTITY_null});
+  EXPECT_FALSE(fixer.ReplaceTrimmedCurve(1, edge));
+  EXPECT_EQ(Ask(QK_EDGE_ask_curve_nmnl, edge), nominal);
+  FailNextCall("QK_FIN_attach_curves");
+  EXPECT_FALSE(fixer.ReplaceTrimmedCurve(2, fin));
+  EXPECT_EQ(Ask(QK_FIN_ask_curve, fin), fin_curve);
+  EXPECT_THAT(FaultsOf(edge), IsEmpty());
 }
 
 // On real parts: one edge damaged, the fixer run on the edges it touches.
