@@ -99,15 +99,10 @@ bool RemoveEdgeErrors::FixCurveDiscontinuity() {
 }
 
 bool RemoveEdgeErrors::FindVertexOffCurveFaults(Tag edge, Tag& first, Tag& second) {
-  QKEdgeCheckOptions options = {3,
-                                5,
-                                QK_check_geom_no,
-                                QK_check_continuity_no,
-                                QK_check_fit_edges,
-                                QK_check_size_box_yes,
-                                QK_check_nominal_yes,
-                                QK_check_generation_newest,
-                                QK_check_reserved_default};
+  // Only the vertices' fit to the curve matters here.
+  QKEdgeCheckOptions options = QK_EDGE_check_o_default();
+  options.geom = QK_check_geom_no;
+  options.continuity = QK_check_continuity_no;
   SetVersionedEdgeCheckOptions(options);
   std::vector<CheckRecord> faults;
   if (ToQKApi::Edge::CheckWithOptions(edge, options, faults) != 0) return false;
@@ -181,38 +176,15 @@ RepairOutcome RemoveEdgeErrors::SplitEdgeAtDiscontinuities() {
   if (plan.splits.empty())
     return TrimEdgeBCurveToInterval(edge, plan.span, tolerance_) ? kRepaired : kUnchanged;
 
-  struct Piece {
-    Tag edge;
-    double high;
-  };
-  std::vector<Piece> pieces;
-  bool all_done = true;
-  double low = plan.span.low;
-  Tag current = edge;
-  for (const edgefix::SplitPoint& split : plan.splits) {
-    Tag new_vertex = kNullTag, new_edge = kNullTag;
-    if (ToQKApi::Edge::ImprintPosition(current, split.position, new_vertex, new_edge) != 0) {
-      all_done = false;
-    } else if (!new_edge) {
-      low = split.t;
-    } else if (same_sense) {
-      pieces.push_back({current, split.t});
-      current = new_edge;
-    } else {
-      pieces.push_back({new_edge, split.t});
-    }
-  }
-  pieces.push_back({current, plan.span.high});
-
-  bool any_refit = false;
-  for (const Piece& piece : pieces) {
-    const bool refit = TrimEdgeBCurveToInterval(piece.edge, {low, piece.high}, tolerance_);
-    any_refit = any_refit || refit;
-    all_done = all_done && refit;
-    low = piece.high;
-  }
-  if (!any_refit) return kUnchanged;
-  return all_done ? kRepaired : kImproved;
+  return edgefix::SplitAndRefit(
+      edge, plan, same_sense,
+      [](Tag piece, const Vector3& position, Tag& new_piece) {
+        Tag new_vertex = kNullTag;
+        return ToQKApi::Edge::ImprintPosition(piece, position, new_vertex, new_piece);
+      },
+      [&](Tag piece, const Interval& range) {
+        return TrimEdgeBCurveToInterval(piece, range, tolerance_);
+      });
 }
 
 }  // namespace qmr

@@ -78,4 +78,42 @@ DiscontinuitySplits PlanDiscontinuitySplits(const DiscontinuityInput& input,
   return plan;
 }
 
+RepairOutcome SplitAndRefit(
+    Tag entity, const DiscontinuitySplits& plan, bool along,
+    const std::function<int(Tag piece, const Vector3& position, Tag& new_piece)>& imprint,
+    const std::function<bool(Tag piece, const Interval& range)>& refit) {
+  struct Piece {
+    Tag entity;
+    double high;
+  };
+  std::vector<Piece> pieces;
+  bool all_done = true;
+  double low = plan.span.low;
+  Tag current = entity;
+  for (const SplitPoint& split : plan.splits) {
+    Tag new_piece = kNullTag;
+    if (imprint(current, split.position, new_piece) != 0) {
+      all_done = false;
+    } else if (!new_piece) {
+      low = split.t;  // A ring only gained its vertex.
+    } else if (along) {
+      pieces.push_back({current, split.t});
+      current = new_piece;
+    } else {
+      pieces.push_back({new_piece, split.t});
+    }
+  }
+  pieces.push_back({current, plan.span.high});
+
+  bool any_refit = false;
+  for (const Piece& piece : pieces) {
+    const bool refitted = refit(piece.entity, {low, piece.high});
+    any_refit = any_refit || refitted;
+    all_done = all_done && refitted;
+    low = piece.high;
+  }
+  if (!any_refit) return RepairOutcome::kUnchanged;
+  return all_done ? RepairOutcome::kRepaired : RepairOutcome::kImproved;
+}
+
 }  // namespace qmr::edgefix

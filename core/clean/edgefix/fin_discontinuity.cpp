@@ -40,41 +40,17 @@ RepairOutcome RemoveEdgeErrors::FixFinCurveDiscontinuity(Tag fin, int level) {
     return TrimFinSPCurveToInterval(fin, plan.span, tolerance_) ? kRepaired : kUnchanged;
 
   const bool along = newer ? positive == input.same_sense : input.same_sense;
-  struct Piece {
-    Tag fin;
-    double high;
-  };
-  std::vector<Piece> pieces;
-  bool all_done = true;
-  double low = plan.span.low;
-  Tag current = fin;
-  for (const edgefix::SplitPoint& split : plan.splits) {
-    Tag new_vertex = kNullTag, new_fin = kNullTag;
-    int code = ToQKApi::Fin::ImprintPosition(current, split.position, new_vertex, new_fin);
-    if (code == QK_ERROR_not_on_curve && newer)
-      code = ToQKApi::Fin::ImprintVertex(current, split.position, tolerance_, new_vertex, new_fin);
-    if (code != 0) {
-      all_done = false;
-    } else if (!new_fin) {
-      low = split.t;  // A ring edge only gained its vertex.
-    } else if (along) {
-      pieces.push_back({current, split.t});
-      current = new_fin;
-    } else {
-      pieces.push_back({new_fin, split.t});
-    }
-  }
-  pieces.push_back({current, plan.span.high});
-
-  bool any_refit = false;
-  for (const Piece& piece : pieces) {
-    const bool refit = TrimFinSPCurveToInterval(piece.fin, {low, piece.high}, tolerance_);
-    any_refit = any_refit || refit;
-    all_done = all_done && refit;
-    low = piece.high;
-  }
-  if (!any_refit) return kUnchanged;
-  return all_done ? kRepaired : kImproved;
+  return edgefix::SplitAndRefit(
+      fin, plan, along,
+      [&](Tag piece, const Vector3& position, Tag& new_piece) {
+        Tag new_vertex = kNullTag;
+        const int code = ToQKApi::Fin::ImprintPosition(piece, position, new_vertex, new_piece);
+        if (code != QK_ERROR_not_on_curve || !newer) return code;
+        return ToQKApi::Fin::ImprintVertex(piece, position, tolerance_, new_vertex, new_piece);
+      },
+      [&](Tag piece, const Interval& range) {
+        return TrimFinSPCurveToInterval(piece, range, tolerance_);
+      });
 }
 
 }  // namespace qmr

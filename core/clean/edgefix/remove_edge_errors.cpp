@@ -71,15 +71,7 @@ bool RemoveEdgeErrors::VersionFrom(int major, int minor, int build) const {
 }
 
 void RemoveEdgeErrors::InitCheckOptions() {
-  check_options_ = {3,
-                    5,
-                    QK_check_geom_full,
-                    QK_check_continuity_yes,
-                    QK_check_fit_edges,
-                    QK_check_size_box_yes,
-                    QK_check_nominal_yes,
-                    QK_check_generation_newest,
-                    QK_check_reserved_default};
+  check_options_ = QK_EDGE_check_o_default();
   SetVersionedEdgeCheckOptions(check_options_);
   // The geometry has been checked before the edges are, so a verdict on unchanged geometry stands.
   check_options_.geom = QK_check_geom_lazy;
