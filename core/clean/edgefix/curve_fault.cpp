@@ -186,8 +186,7 @@ RepairOutcome RemoveEdgeErrors::FixSPCurveFault() {
         !simpler)
       SimplifySPCurve(fault_.entity_1, simpler, half);
     if (simpler) {
-      simplified =
-          ReplaceCurveOnTopology(fault_.entity_1, simpler, tolerance_, true, true, false);
+      simplified = ReplaceCurveOnTopology(fault_.entity_1, simpler, tolerance_, true, true, false);
       if (Succeeded(simplified)) fault_.entity_1 = simpler;
     }
   }

@@ -182,8 +182,8 @@ bool RemoveEdgeErrors::FixDegenerateSPCurve() {
   if (!wrapper.SeparateDegeneratePoint(uv)) return false;
   const Tag healed = wrapper.CreateSPCurve();
   if (!healed) return false;
-  if (Succeeded(ReplaceCurveOnTopology(curve, healed, tolerance_, true, true,
-                                       CleansNominalGeometry())))
+  if (Succeeded(
+          ReplaceCurveOnTopology(curve, healed, tolerance_, true, true, CleansNominalGeometry())))
     return true;
   ToQKApi::Geom::DeleteIfOrphan(healed);
   return false;

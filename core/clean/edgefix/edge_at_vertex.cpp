@@ -194,9 +194,8 @@ bool RemoveEdgeErrors::FindCurvesOffVertexBalls(Tag edge, bool& found, Tag& refe
     double gap = 0;
     const bool have_full = EdgeFullCurveLength(edge, full.curve, full.range, full.same_sense,
                                                full.periodic, full.length);
-    const bool have_between =
-        EdgeLengthFromVertices(edge, between.curve, between.range, between.same_sense,
-                               between.periodic, between.length);
+    const bool have_between = EdgeLengthFromVertices(
+        edge, between.curve, between.range, between.same_sense, between.periodic, between.length);
     if (!have_full && !have_between) return false;
     if (have_full && !SpanFits(full, centres, tolerance_, gap)) {
       off.push_back(edge);
@@ -252,9 +251,9 @@ bool RemoveEdgeErrors::RepairTolerantEdgeFinCurves(Tag edge, bool& repaired, boo
     disagree = !curves[0];
     for (size_t i = 1; i < curves.size() && !disagree; ++i) {
       // Apart from the first by more than both the precision and the tolerance.
-      disagree = !curves[i] || SampledDeviationFromGeom(curves[0], intervals[0], curves[i],
-                                                        edgefix::kFewSamples) >
-                                   std::max(precision, tolerance_);
+      disagree = !curves[i] ||
+                 SampledDeviationFromGeom(curves[0], intervals[0], curves[i],
+                                          edgefix::kFewSamples) > std::max(precision, tolerance_);
     }
   }
 
@@ -278,8 +277,7 @@ bool RemoveEdgeErrors::RepairTolerantEdgeFinCurves(Tag edge, bool& repaired, boo
 
   if (!repaired && !give_up) {
     int status = QK_reset_out_of_reach;
-    if (ToQKApi::Edge::ResetPrecisionWithMethod(edge, status, QK_reset_method_ordinary, false) !=
-        0)
+    if (ToQKApi::Edge::ResetPrecisionWithMethod(edge, status, QK_reset_method_ordinary, false) != 0)
       return false;
     Tag vertices[2] = {kNullTag, kNullTag};
     if (status == QK_reset_done && ToQKApi::Edge::AskVertices(edge, vertices) == 0) {
@@ -309,8 +307,8 @@ bool RemoveEdgeErrors::ChooseReferenceFinCurve(Tag edge, const std::vector<Tag>&
     for (size_t j = 0; j < fins.size() && !rejected; ++j) {
       if (j == i || !surfs[j]) continue;
       compared = true;
-      const double deviation = SampledDeviationWithDistances(curves[i], intervals[i], surfs[j],
-                                                             edgefix::kFewSamples);
+      const double deviation =
+          SampledDeviationWithDistances(curves[i], intervals[i], surfs[j], edgefix::kFewSamples);
       if (deviation > tolerance) rejected = true;
       worst = std::max(worst, deviation);
     }
@@ -353,9 +351,8 @@ bool RemoveEdgeErrors::RebuildDeviatingEdgeCurve(Tag edge, double deviation) {
       !ComputeVertexBalls(vertices, edge, centres, radii, false))
     return false;
   // The vertices themselves must be sound for the faces' intersection to end at them.
-  if (!std::ranges::all_of(radii, [&](double radius) {
-        return radius < tolerance_ && radius < 0.1 * deviation;
-      }))
+  if (!std::ranges::all_of(
+          radii, [&](double radius) { return radius < tolerance_ && radius < 0.1 * deviation; }))
     return false;
   Tag rebuilt = edge;
   if (!RebuildEdgeCurve(rebuilt, VersionFrom(32, 0, 7) ? deviation : tolerance_, -1)) return false;

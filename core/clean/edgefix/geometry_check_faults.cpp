@@ -111,7 +111,8 @@ RepairOutcome RemoveEdgeErrors::DropSPCurvePointsOutsideSurface() {
   const Tag curve = fault_.entity_1;
   Tag uv_curve = kNullTag, surf = kNullTag;
   QKBCurveFormHolder form;
-  if (ToQKApi::AskSPCurve(curve, uv_curve, surf) != 0 || ToQKApi::AskBCurveForm(uv_curve, form) != 0)
+  if (ToQKApi::AskSPCurve(curve, uv_curve, surf) != 0 ||
+      ToQKApi::AskBCurveForm(uv_curve, form) != 0)
     return kKernelError;
   QD_SPCurve wrapper(curve);
   wrapper.PreserveOriginal();
@@ -159,8 +160,8 @@ RepairOutcome RemoveEdgeErrors::HealSPCurve() {
 
 bool RemoveEdgeErrors::FixByEdgePrecisionSteps() {
   bool closed = false, tolerant = true;
-  if (VersionFrom(30, 1, 4) && ToQKApi::Edge::HasFirstTypeToken3651(edge_, closed) == 0 &&
-      closed && ToQKApi::Edge::IsTolerant(edge_, tolerant) == 0 && !tolerant) {
+  if (VersionFrom(30, 1, 4) && ToQKApi::Edge::HasFirstTypeToken3651(edge_, closed) == 0 && closed &&
+      ToQKApi::Edge::IsTolerant(edge_, tolerant) == 0 && !tolerant) {
     double precision = kFirstStepPrecision;
     if (precision - tolerance_ > kLinearResolution) precision = tolerance_;
     for (; precision - tolerance_ <= kLinearResolution; precision *= kPrecisionStepFactor) {

@@ -53,13 +53,16 @@ bool RemoveEdgeErrors::CollectHairpinFins(Tag fin_a, Tag fin_b, double tolerance
   if (!QKOrThrow::Edge::HasTypeToken(edge_b) || !QKOrThrow::Edge::HasTypeToken(edge_a))
     return false;
 
-  const Tag start_a = QKOrThrow::Fin::AskStartVertex(fin_a), end_a = QKOrThrow::Fin::AskEndVertex(fin_a);
-  const Tag start_b = QKOrThrow::Fin::AskStartVertex(fin_b), end_b = QKOrThrow::Fin::AskEndVertex(fin_b);
+  const Tag start_a = QKOrThrow::Fin::AskStartVertex(fin_a),
+            end_a = QKOrThrow::Fin::AskEndVertex(fin_a);
+  const Tag start_b = QKOrThrow::Fin::AskStartVertex(fin_b),
+            end_b = QKOrThrow::Fin::AskEndVertex(fin_b);
   if (start_a == end_a || start_b == end_b || QKOrThrow::Vertex::CountEdges(end_a) > 3 ||
       QKOrThrow::Vertex::CountEdges(start_b) > 3)
     return false;
 
-  const Tag curve_a = QKOrThrow::Edge::AskAnyCurve(edge_a), curve_b = QKOrThrow::Edge::AskAnyCurve(edge_b);
+  const Tag curve_a = QKOrThrow::Edge::AskAnyCurve(edge_a),
+            curve_b = QKOrThrow::Edge::AskAnyCurve(edge_b);
   if (!curve_a || !curve_b || !QKOrThrow::Geom::IsCoincident(curve_a, curve_b)) return false;
   // The collapsed edge lies between the end of B and the start of A.
   if (!QKOrThrow::Point::AreWithin(QKOrThrow::Vertex::AskPoint(end_b),
@@ -109,8 +112,7 @@ bool RemoveEdgeErrors::CollectHairpinFins(Tag fin_a, Tag fin_b, double tolerance
                               side_b);
   }
   side_b.push_back(fin_b);
-  return CollectHairpinFins(QKOrThrow::Fin::AskNextInLoop(fin_a), piece, tolerance, side_a,
-                            side_b);
+  return CollectHairpinFins(QKOrThrow::Fin::AskNextInLoop(fin_a), piece, tolerance, side_a, side_b);
 }
 
 bool RemoveEdgeErrors::MergeHairpinEdges(Tag fin_a, Tag fin_b, double tolerance) {

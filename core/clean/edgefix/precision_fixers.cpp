@@ -192,7 +192,8 @@ bool RemoveEdgeErrors::FixCloseKnots() {
   bool saved = false;
   ToQKApi::AskCloseKnots(saved);
   ToQKApi::SetCloseKnots(QK_LOGICAL_true);
-  const Cleanup restore([saved] { ToQKApi::SetCloseKnots(saved ? QK_LOGICAL_true : QK_LOGICAL_false); });
+  const Cleanup restore(
+      [saved] { ToQKApi::SetCloseKnots(saved ? QK_LOGICAL_true : QK_LOGICAL_false); });
 
   const QK_CLASS_t first_class = edgefix::ClassOr(fault_.entity_1, QK_CLASS_null);
   const QK_CLASS_t second_class = edgefix::ClassOr(fault_.entity_2, QK_CLASS_null);
@@ -236,8 +237,7 @@ bool RemoveEdgeErrors::FixCloseKnots() {
   return true;
 }
 
-Tag RemoveEdgeErrors::TrimBCurveAtCloseKnot(Tag bcurve, Tag reference, double t,
-                                            double distance) {
+Tag RemoveEdgeErrors::TrimBCurveAtCloseKnot(Tag bcurve, Tag reference, double t, double distance) {
   Interval range;
   bool clamped = false, near_start = false, near_end = false;
   if (ToQKApi::Curve::AskInterval(reference, range) != 0 ||
@@ -247,8 +247,8 @@ Tag RemoveEdgeErrors::TrimBCurveAtCloseKnot(Tag bcurve, Tag reference, double t,
       near_start == near_end)
     return kNullTag;
   // The knot crowds one end: refit the rest of the curve, short of it.
-  const Interval kept = near_end ? Interval(range.low, t - kKnotClearance)
-                                 : Interval(t + kKnotClearance, range.high);
+  const Interval kept =
+      near_end ? Interval(range.low, t - kKnotClearance) : Interval(t + kKnotClearance, range.high);
   Tag fitted = kNullTag;
   if (ToQKApi::FitBCurve(bcurve, kept, fitted) != 0) return kNullTag;
   return fitted;

@@ -86,7 +86,8 @@ Tag ChooseCurve(Tag edge, std::vector<Tag>& curves, double tolerance, int versio
 int IntersectFaceSurfaces(Tag edge, Tag surf_1, Tag surf_2, double tolerance, int mode,
                           std::vector<Tag>& curves) {
   Box3 box;
-  if (ToQKApi::Topol::FindBox(edge, box) != 0) return ToQKApi::Surf::Intersect(surf_1, surf_2, curves);
+  if (ToQKApi::Topol::FindBox(edge, box) != 0)
+    return ToQKApi::Surf::Intersect(surf_1, surf_2, curves);
   BoxGrow(box, tolerance);
   Vector3 hint;
   bool have_hint = false;
@@ -94,7 +95,7 @@ int IntersectFaceSurfaces(Tag edge, Tag surf_1, Tag surf_2, double tolerance, in
     double precision = 0;
     bool no_vertex = true;
     have_hint = ToQKApi::Edge::AskEndVertexPositionAndPrecision(edge, false, hint, precision,
-                                                                 no_vertex) == 0 &&
+                                                                no_vertex) == 0 &&
                 !no_vertex;
   } else if (mode == kHintAtMiddle) {
     have_hint = ToQKApi::Edge::FindMidPosition(edge, hint) == 0;
@@ -118,8 +119,7 @@ bool RemoveEdgeErrors::RebuildEdgeCurve(Tag& edge, double tolerance, int mode) {
   ToQKApi::Face::AskSurf(faces[1], surf_2);
 
   std::vector<Tag> curves;
-  if (IntersectFaceSurfaces(edge, surf_1, surf_2, tolerance, mode, curves) != 0 ||
-      curves.empty())
+  if (IntersectFaceSurfaces(edge, surf_1, surf_2, tolerance, mode, curves) != 0 || curves.empty())
     return false;
   Tag chosen = ChooseCurve(edge, curves, tolerance_, version_);
   if (!chosen) return false;
@@ -131,8 +131,8 @@ bool RemoveEdgeErrors::RebuildEdgeCurve(Tag& edge, double tolerance, int mode) {
     if (oriented) chosen = out;
   }
 
-  const double working = options_->use_repair_tolerance ? options_->repair_tolerance
-                                                        : options_->tolerance;
+  const double working =
+      options_->use_repair_tolerance ? options_->repair_tolerance : options_->tolerance;
   int code = ReplaceEdgeAndFinCurves(edge, {.curve = chosen}, working, true);
   if (code != 0) {
     ToQKApi::Geom::DeleteIfOrphan(chosen);
@@ -145,10 +145,9 @@ bool RemoveEdgeErrors::RebuildEdgeCurve(Tag& edge, double tolerance, int mode) {
   bool open = true;  // A failed test skips the retry.
   bool periodic = false;
   ToQKApi::Curve::IsPeriodic(chosen, periodic);
-  const bool wrong_way =
-      ToQKApi::Edge::HasFirstTypeToken3650(edge, open) == 0 &&
-      (open ? periodic && (HasLoopFaults(faces[0]) || HasLoopFaults(faces[1]))
-            : HasLoopFaults(faces[0]) && HasLoopFaults(faces[1]));
+  const bool wrong_way = ToQKApi::Edge::HasFirstTypeToken3650(edge, open) == 0 &&
+                         (open ? periodic && (HasLoopFaults(faces[0]) || HasLoopFaults(faces[1]))
+                               : HasLoopFaults(faces[0]) && HasLoopFaults(faces[1]));
   if (!oriented && VersionFrom(30, 1, 2) && wrong_way) {
     // The surfaces met, but the curve runs the wrong way for both faces.
     Tag copy = kNullTag, reversed = kNullTag;
@@ -163,8 +162,7 @@ bool RemoveEdgeErrors::RebuildEdgeCurve(Tag& edge, double tolerance, int mode) {
   return code == 0;
 }
 
-bool RemoveEdgeErrors::OrientCurveLikeEdge(Tag edge, Tag curve, bool delete_unreversed,
-                                           Tag& out) {
+bool RemoveEdgeErrors::OrientCurveLikeEdge(Tag edge, Tag curve, bool delete_unreversed, Tag& out) {
   out = curve;
   Tag old_curve = kNullTag;
   if (ToQKApi::Edge::AskCurveOrFinCurve(edge, old_curve) != 0 || !old_curve) return false;

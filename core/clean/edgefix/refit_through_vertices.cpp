@@ -112,8 +112,9 @@ bool RemoveEdgeErrors::RebuildSmoothEdgeCurve(Tag& edge) {
           ToQKApi::Curve::RangeVector(curve, position, t, foot) != 0 ||
           VectorDistance(position, foot) - tolerance_ <= kLinearResolution)
         continue;
-      end = end < 0 ? (std::abs(range.high - t) - std::abs(range.low - t) <= kLinearResolution ? 1 : 0)
-                    : 1 - end;
+      end = end < 0
+                ? (std::abs(range.high - t) - std::abs(range.low - t) <= kLinearResolution ? 1 : 0)
+                : 1 - end;
       Tag extended = kNullTag;
       const Tag base = built ? built : curve;
       if (ExtendSPCurveToPoint(base, end, range[end], position, straight.tag(), extended) == 0 &&

@@ -10,6 +10,7 @@
 #include "core/algo/vertex/end_points.h"
 #include "core/algo/vertex/vertex_repair.h"
 #include "core/clean/cleaner/clean_report.h"
+#include "core/clean/edgefix/fixer_support.h"
 #include "core/frame/versioned_options.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/face.h"
@@ -22,7 +23,6 @@
 #include "core/qd/qd_edge.h"
 #include "qk/classes.h"
 #include "qk/errors.h"
-#include "core/clean/edgefix/fixer_support.h"
 
 namespace qmr {
 namespace {
@@ -273,9 +273,8 @@ bool RemoveEdgeErrors::RepairForReport(Tag edge) {
     QD_Edge(edge, tolerance_).Check(faults);
     if (faults.size() == 1 && faults.front().state == QK_check_edge_reversed) {
       Tag now = kNullTag, copy = kNullTag;
-      if (ToQKApi::Edge::AskCurve(edge, now) == 0 && now &&
-          ToQKApi::CopyEntity(now, copy) == 0 && copy &&
-          AttachEdgeCurveUnchecked(edge, copy, tolerance_, true) != 0)
+      if (ToQKApi::Edge::AskCurve(edge, now) == 0 && now && ToQKApi::CopyEntity(now, copy) == 0 &&
+          copy && AttachEdgeCurveUnchecked(edge, copy, tolerance_, true) != 0)
         ToQKApi::Geom::DeleteIfOrphan(copy);
     }
     return true;

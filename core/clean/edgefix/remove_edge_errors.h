@@ -16,11 +16,12 @@ namespace qmr {
 // a larger value is a better outcome.
 enum class RepairOutcome : int {
   kKernelError = 1,  // A kernel query failed before anything was changed.
-  kNotRepaired = 2,  // It did not apply, its last step was refused, or a fault of the state remains.
-  kFailed = 3,       // Not run, or nothing came of it; also when the option that enables it is off.
-  kUnchanged = 4,    // Nothing to do, or nothing done.
-  kImproved = 5,     // The model changed, but the fault is not wholly gone or new ones came.
-  kRepaired = 6,     // The model changed and the fault is gone.
+  kNotRepaired =
+      2,           // It did not apply, its last step was refused, or a fault of the state remains.
+  kFailed = 3,     // Not run, or nothing came of it; also when the option that enables it is off.
+  kUnchanged = 4,  // Nothing to do, or nothing done.
+  kImproved = 5,   // The model changed, but the fault is not wholly gone or new ones came.
+  kRepaired = 6,   // The model changed and the fault is gone.
 };
 
 constexpr bool Succeeded(RepairOutcome outcome) { return outcome >= RepairOutcome::kImproved; }
@@ -61,16 +62,16 @@ class RemoveEdgeErrors {
 
   // ---- The fixers, one for each state of the edge check ----
 
-  bool FixEdgeVertexFault();        // Missing geometry of the edge or of a vertex.
-  bool FixSelfIntersection();       // A curve of the edge crosses itself.
-  bool FixDegenerateCurve();        // A curve of the edge is degenerate at a place.
-  bool FixCurveFault();             // The data of a curve is invalid.
-  bool SplitOrRebuildEdge();        // A ring edge whose curve does not close smoothly.
-  bool FixVertexNotOnCurve();       // A vertex is not where the curves end.
-  bool FixFinCurves();              // The fin curves of a tolerant edge lie apart.
-  bool FixEdgePrecision();          // The nominal curve lies apart from the fin curves.
-  bool FixCloseKnots();             // A B-curve has knots too close together.
-  bool FixCurveDiscontinuity();     // An exact edge's curve is not smooth enough.
+  bool FixEdgeVertexFault();     // Missing geometry of the edge or of a vertex.
+  bool FixSelfIntersection();    // A curve of the edge crosses itself.
+  bool FixDegenerateCurve();     // A curve of the edge is degenerate at a place.
+  bool FixCurveFault();          // The data of a curve is invalid.
+  bool SplitOrRebuildEdge();     // A ring edge whose curve does not close smoothly.
+  bool FixVertexNotOnCurve();    // A vertex is not where the curves end.
+  bool FixFinCurves();           // The fin curves of a tolerant edge lie apart.
+  bool FixEdgePrecision();       // The nominal curve lies apart from the fin curves.
+  bool FixCloseKnots();          // A B-curve has knots too close together.
+  bool FixCurveDiscontinuity();  // An exact edge's curve is not smooth enough.
   // The two vertices' balls touch, or lie farther apart than the edge allows. With `recheck` the
   // fault is gone when the edge check finds nothing; else when the vertices are separated.
   bool FixVertexSeparation(bool recheck = true);

@@ -57,7 +57,8 @@ bool AttachHealed(Tag edge, Tag fin, Tag curve, bool same_sense, double toleranc
     return false;
   }
   Interval range;
-  if (FinIntervalOnCurve(fin, curve, range) == 0 && AttachFinCurveUnchecked(fin, curve, range) == 0) {
+  if (FinIntervalOnCurve(fin, curve, range) == 0 &&
+      AttachFinCurveUnchecked(fin, curve, range) == 0) {
     ToQKApi::Edge::Optimise(edge, tolerance, true);
     DebugTrace(1, "Replaced fin %d", fin);
     return true;

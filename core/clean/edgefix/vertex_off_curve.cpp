@@ -34,14 +34,14 @@ Distances Measure(const Vector3& a, const Vector3& b, const Vector3& p, const Ve
 // Each end of the fin's curve lies farther from its own vertex than the other end does, and near
 // enough to the other vertex.
 bool Swapped(const Distances& d, double reach) {
-  return d.a_p - d.b_p > kLinearResolution && d.b_q - d.a_q > kLinearResolution &&
-         d.b_p < reach && d.a_q < reach;
+  return d.a_p - d.b_p > kLinearResolution && d.b_q - d.a_q > kLinearResolution && d.b_p < reach &&
+         d.a_q < reach;
 }
 
 // Each end of the edge's curve lies nearer the other vertex than its own, and near enough to it.
 bool EndsSwapped(const Distances& d, double reach) {
-  return d.a_p - d.a_q > kLinearResolution && d.b_q - d.b_p > kLinearResolution &&
-         d.a_q < reach && d.b_p < reach;
+  return d.a_p - d.a_q > kLinearResolution && d.b_q - d.b_p > kLinearResolution && d.a_q < reach &&
+         d.b_p < reach;
 }
 
 // Two distinct vertices, and the positions of their points.
@@ -82,8 +82,7 @@ bool RemoveEdgeErrors::FixVertexNotOnCurve() {
   const auto edge_stage = [&] {
     std::vector<Tag> edges;
     bool give_up = false;
-    if (ToQKApi::Vertex::AskOrientedEdges(vertex, edges) != 0 ||
-        edges.size() < kEdgesForEdgeStage)
+    if (ToQKApi::Vertex::AskOrientedEdges(vertex, edges) != 0 || edges.size() < kEdgesForEdgeStage)
       return RepairEdgeAtVertex(edge, give_up);
     bool any_repaired = false, rest_beyond_repair = true;
     for (const Tag each : edges) {

@@ -101,8 +101,7 @@ bool MeasurePeriodicEdgeGap(Tag edge, bool& off_faces, int version, double* gap_
   OrientedBox box;
   box.FitPoints(points, /*as_polyline=*/true);
   // A gap that the faces do not follow lies off them by more than a tenth of the curve's width.
-  if (answer)
-    off_faces = nearest > std::max(1e-6, 0.1 * 2 * VectorLength(box.half_axes[1]));
+  if (answer) off_faces = nearest > std::max(1e-6, 0.1 * 2 * VectorLength(box.half_axes[1]));
   if (!answer || !off_faces || !gap_length) return answer;
 
   Interval range, whole;

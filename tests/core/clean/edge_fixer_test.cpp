@@ -6,10 +6,10 @@
 
 #include "core/clean/cleaner/clean_report.h"
 #include "core/clean/edgefix/remove_edge_errors.h"
-#include "qdkernel.h"
-#include "qmr/clean.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
+#include "qdkernel.h"
+#include "qmr/clean.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
 #include "tests/support/failing_calls.h"
@@ -33,7 +33,8 @@ Tag MakeSpline(int degree, const std::vector<double>& knots,
   QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
   std::vector<double> vertices, values = knots;
   std::vector<int> multiplicities;
-  for (const QK_VECTOR_t& point : points) vertices.insert(vertices.end(), {point.x, point.y, point.z});
+  for (const QK_VECTOR_t& point : points)
+    vertices.insert(vertices.end(), {point.x, point.y, point.z});
   for (size_t i = 0; i < knots.size(); ++i)
     multiplicities.push_back(i == 0 || i + 1 == knots.size() ? degree + 1 : 1);
   form.degree = degree;
@@ -71,7 +72,7 @@ Tag MakeKinkedSquare() {
 
 struct EdgeDamage {
   const char* name;
-  int state;                          // That the edge check then finds.
+  int state;                             // That the edge check then finds.
   std::function<Tag(Tag block)> damage;  // Returns the edge to be fixed.
 };
 
@@ -156,7 +157,8 @@ const EdgeDamage kTolerantDamages[] = {
     {"NominalApart", QK_check_nominal_apart,
      [](Tag block) {
        return TolerantEdgeWithNominal(
-           block, MakeSpline(2, {0, 1}, {{0, 0, 0}, {kBlockSize / 2, 0, 8e-6}, {kBlockSize, 0, 0}}));
+           block,
+           MakeSpline(2, {0, 1}, {{0, 0, 0}, {kBlockSize / 2, 0, 8e-6}, {kBlockSize, 0, 0}}));
      }},
     {"VertexOffNominal", QK_check_vertex_off_nominal,
      [](Tag block) {
@@ -168,7 +170,6 @@ const EdgeDamage kTolerantDamages[] = {
 
 INSTANTIATE_TEST_SUITE_P(TolerantBlock, EdgeFixer, ValuesIn(kTolerantDamages),
                          [](const auto& info) { return info.param.name; });
-
 
 TEST_F(EdgeFixerRun, HandsOnAFaultThatCameBackAndLooksPastIt) {
   options_.remove_discontinuity = QK_LOGICAL_false;
@@ -271,12 +272,13 @@ const SheetDamage kSheetDamages[] = {
      [] {
        // Knots that crowd the start: the curve is refitted short of them.
        constexpr double knot = 2e-6;
-       return SquareWithEdgeOn(MakeSpline(2, {0, knot, knot + 1e-12, 1},
-                                          {{0, 0, 0}, {knot / 2, 0, 0}, {knot, 0, 0}, {0.5, 0, 0},
-                                           {1, 0, 0}}),
-                               1);
+       return SquareWithEdgeOn(
+           MakeSpline(2, {0, knot, knot + 1e-12, 1},
+                      {{0, 0, 0}, {knot / 2, 0, 0}, {knot, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}),
+           1);
      }},
-    {"VerticesTouch", QK_check_vertices_touch,
+    {"VerticesTouch",
+     QK_check_vertices_touch,
      [] {
        const Tag sheet = MakePolygon({{0, 0, 0}, {1e-5, 0, 0}, {1, 1, 0}, {0, 1, 0}});
        ForcePrecision(VertexNear(sheet, {0, 0, 0}), 1e-5);
