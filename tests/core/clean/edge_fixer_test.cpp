@@ -332,6 +332,45 @@ TEST_F(EdgeFixerRun, KeepsTheOldCurveWhenTheBasisOfATrimmedCurveIsRefused) {
   EXPECT_THAT(FaultsOf(edge), IsEmpty());
 }
 
+TEST_F(EdgeFixerRun, ReplacesACurveWhereverItIsUsed) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag edge = EdgeNear(block, {kBlockSize / 2, 0, 0});
+  const Tag old_curve = Ask(QK_EDGE_ask_curve, edge);
+  const Tag unused = MakeLine({0, 1, 0}, {1, 1, 0}), spare = MakeLine({0, 2, 0}, {1, 2, 0});
+
+  // Nothing to put it on: the new curve goes.
+  EXPECT_EQ(RemoveEdgeErrors::ReplaceCurveOnTopology(unused, spare, 1e-5, true, true, false),
+            RepairOutcome::kUnchanged);
+  EXPECT_FALSE(IsAlive(spare));
+
+  const Tag copy = MakeLine({0, 0, 0}, {1, 0, 0});
+  EXPECT_EQ(RemoveEdgeErrors::ReplaceCurveOnTopology(old_curve, copy, 1e-5, true, true, false),
+            RepairOutcome::kRepaired);
+  EXPECT_EQ(Ask(QK_EDGE_ask_curve, edge), copy);
+  EXPECT_FALSE(IsAlive(old_curve));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
+TEST_F(EdgeFixerRun, RebuildsAnEdgeOnlyBetweenTwoFaces) {
+  const Tag sheet = MakePolygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  Tag laminar = EdgeNear(sheet, {0.5, 0, 0});
+  const Tag curve = Ask(QK_EDGE_ask_curve, laminar);
+  RemoveEdgeErrors fixer(laminar, &options_, kLatestVersion, &tracks_);
+  EXPECT_FALSE(fixer.RebuildEdgeCurve(laminar, 1e-5, -1));
+  EXPECT_EQ(Ask(QK_EDGE_ask_curve, laminar), curve);
+
+  // Between two planes the line where they meet, for either hint.
+  const Tag block = MakeBlock(kBlockSize);
+  for (const int mode : {-1, 1, 2}) {
+    Tag edge = EdgeNear(block, {kBlockSize / 2, 0, 0});
+    const Tag before = Ask(QK_EDGE_ask_curve, edge);
+    RemoveEdgeErrors rebuilder(edge, &options_, kLatestVersion, &tracks_);
+    EXPECT_TRUE(rebuilder.RebuildEdgeCurve(edge, 1e-5, mode)) << mode;
+    EXPECT_NE(Ask(QK_EDGE_ask_curve, edge), before);
+    EXPECT_THAT(FaultsOf(block), IsEmpty()) << mode;
+  }
+}
+
 // On real parts: one edge damaged, the fixer run on the edges it touches.
 struct ModelDamage {
   const char* name;
