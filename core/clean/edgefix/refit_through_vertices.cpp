@@ -179,19 +179,15 @@ int RemoveEdgeErrors::MakeStraightSPCurve(const Vector3& start, const Vector3& e
 
   int multiplicities[] = {2, 2};
   double knots[] = {0, 1};
-  const QKBCurveForm form{.degree = 1,
-                          .n_vertices = 2,
-                          .vertex_dim = 2,
-                          .is_rational = QK_LOGICAL_false,
-                          .vertices = uv,
-                          .form = QK_BCURVE_form_unset,
-                          .n_knots = 2,
-                          .multiplicities = multiplicities,
-                          .knots = knots,
-                          .knot_type = QK_knots_unset,
-                          .is_periodic = QK_LOGICAL_false,
-                          .is_closed = QK_LOGICAL_false,
-                          .self_intersecting = QK_self_intersecting_unset};
+  // One straight span: degree 1, two control points in the plane of the parameters.
+  QKBCurveForm form = QK_BCURVE_sf_default();
+  form.degree = 1;
+  form.n_vertices = 2;
+  form.vertex_dim = 2;
+  form.vertices = uv;
+  form.n_knots = 2;
+  form.multiplicities = multiplicities;
+  form.knots = knots;
   Tag uv_curve = kNullTag;
   if ((code = ToQKApi::CreateBCurve(form, uv_curve)) != 0) return code;
   code = ToQKApi::CreateSpcurveOnSurf(uv_curve, surf, curve, /*allow_kinks=*/true);
