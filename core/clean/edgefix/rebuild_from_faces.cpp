@@ -5,6 +5,7 @@
 #include "core/algo/vertex/vertex_ball.h"
 #include "core/clean/edgefix/fixer_support.h"
 #include "core/clean/edgefix/remove_edge_errors.h"
+#include "core/frame/rollback.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/face.h"
 #include "core/kernel/geom.h"
@@ -104,6 +105,27 @@ int IntersectFaceSurfaces(Tag edge, Tag surf_1, Tag surf_2, double tolerance, in
   return ToQKApi::Surf::IntersectInBox(surf_1, surf_2, box, curves);
 }
 
+// The faults of the two faces, or a number above any when they cannot be counted.
+int FaultsOfFaces(const std::vector<Tag>& faces) {
+  int total = 0;
+  for (int i = 0; i < 2; ++i) {
+    int count = 0;
+    if (ToQKApi::Face::CountCheckFaults(faces[i], count) != 0)
+      return std::numeric_limits<int>::max();
+    total += count;
+  }
+  return total;
+}
+
+// A reversed copy in the curve's partition, or null.
+Tag ReversedCopy(Tag curve) {
+  Tag copy = kNullTag, reversed = kNullTag;
+  if (ToQKApi::Geom::CopyInPartition(curve, copy) != 0 || !copy) return kNullTag;
+  ToQKApi::Curve::MakeReversed(copy, reversed);
+  ToQKApi::Geom::DeleteIfOrphan(copy);
+  return reversed;
+}
+
 bool HasLoopFaults(Tag face) {
   int count = 0;
   return ToQKApi::Face::CountFaults18331(face, count) == 0 && count > 0;
@@ -140,25 +162,35 @@ bool RemoveEdgeErrors::RebuildEdgeCurve(Tag& edge, double tolerance, int mode) {
   }
 
   // Unless it could be turned like the old curve, the new one may run the wrong way round. On a
-  // line that shows in the edge itself. A closed edge is tried the other way when both faces
-  // object; an open one on a closed curve, which then bounds the other arc of it, when one does.
+  // line that shows in the edge itself. A closed edge is tried the other way when the loops of
+  // both faces object.
   bool open = true;  // A failed test skips the retry.
+  if (ToQKApi::Edge::HasFirstTypeToken3650(edge, open) != 0 || oriented || !VersionFrom(30, 1, 2))
+    return true;
+  if (!open) {
+    if (!HasLoopFaults(faces[0]) || !HasLoopFaults(faces[1])) return true;
+    Tag reversed = ReversedCopy(chosen);
+    if (!reversed) return true;
+    code = ReplaceEdgeAndFinCurves(edge, {.curve = reversed}, working, true);
+    if (code != 0) ToQKApi::Geom::DeleteIfOrphan(reversed);
+    return code == 0;
+  }
+  // An open edge on a closed curve may bound the other arc of it, which only its faces show. The
+  // other way round is kept where it leaves them fewer faults.
   bool periodic = false;
   ToQKApi::Curve::IsPeriodic(chosen, periodic);
-  const bool wrong_way = ToQKApi::Edge::HasFirstTypeToken3650(edge, open) == 0 &&
-                         (open ? periodic && (HasLoopFaults(faces[0]) || HasLoopFaults(faces[1]))
-                               : HasLoopFaults(faces[0]) && HasLoopFaults(faces[1]));
-  if (!oriented && VersionFrom(30, 1, 2) && wrong_way) {
-    // The surfaces met, but the curve runs the wrong way for both faces.
-    Tag copy = kNullTag, reversed = kNullTag;
-    if (ToQKApi::Geom::CopyInPartition(chosen, copy) == 0 && copy) {
-      if (ToQKApi::Curve::MakeReversed(copy, reversed) == 0 && reversed) {
-        code = ReplaceEdgeAndFinCurves(edge, {.curve = reversed}, working, true);
-        if (code != 0) ToQKApi::Geom::DeleteIfOrphan(reversed);
-      }
-      ToQKApi::Geom::DeleteIfOrphan(copy);
-    }
+  const int faults = periodic ? FaultsOfFaces(faces) : 0;
+  if (faults == 0) return true;
+  const Tag reversed = ReversedCopy(chosen);
+  if (!reversed) return true;
+  ScopedMark mark;
+  if (ReplaceEdgeAndFinCurves(edge, {.curve = reversed}, working, true) == 0 &&
+      FaultsOfFaces(faces) < faults) {
+    mark.Keep();
+    return true;
   }
+  mark.RollBack();
+  ToQKApi::Geom::DeleteIfOrphan(reversed);
   return code == 0;
 }
 
