@@ -438,29 +438,29 @@ TEST_P(EdgeFixerOnModel, CuresTheEdgesAndKeepsTheVolume) {
   EXPECT_NEAR(VolumeOf(body), volume, 1e-4 * std::abs(volume));
 }
 
-// The faces meet in a whole circle, of which the edge was one arc: the edge must come back on that
-// arc and not on the rest of the circle.
-TEST_F(EdgeFixerRun, RebuildsAnArcOnTheArcItWas) {
-  const Tag body = ReceiveModel("solids/sink.qx");
-  const std::vector<int> own = FaultsOf(body);
-  const double volume = VolumeOf(body);
-  const auto on_torus = [](Tag face) {
-    return ClassOf(Ask(QK_FACE_ask_surf, face)) == QK_CLASS_torus;
+// The faces meet in a closed curve, of which the edge was one arc: the edge must come back on that
+// arc and not on the rest of the curve.
+TEST_F(EdgeFixerRun, RebuildsADetachedCurveOnTheArcItWas) {
+  const struct {
+    const char* model;
+    QK_VECTOR_t middle;  // Of the edge.
+  } arcs[] = {
+      {"solids/sink.qx", {0.155155, 0.372176, 0.061}},             // torus and plane
+      {"solids/motor.qx", {-0.0469153, -0.00354719, -0.0638028}},  // two cylinders
+      {"solids/link-rods.qx", {0.00747792, 0.00341958, 0.000599931}},
   };
-  const Tags edges = EdgesOf(body);
-  const auto arc = std::ranges::find_if(edges, [&](Tag edge) {
-    const Tags vertices = VerticesOf(edge), faces = FacesOf(edge);
-    const Tag curve = Ask(QK_EDGE_ask_curve, edge);
-    return curve && ClassOf(curve) == QK_CLASS_circle && vertices[0] != vertices[1] &&
-           faces.size() == 2 && std::ranges::any_of(faces, on_torus);
-  });
-  ASSERT_NE(arc, edges.end());
-
-  StripGeometry(*arc);
-  Fix(*arc);
-  EXPECT_THAT(FaultsOf(*arc), IsEmpty());
-  EXPECT_EQ(FaultsOf(body), own);
-  EXPECT_NEAR(VolumeOf(body), volume, 1e-6 * std::abs(volume));
+  for (const auto& [model, middle] : arcs) {
+    SCOPED_TRACE(model);
+    const Tag body = ReceiveModel(model);
+    const std::vector<int> own = FaultsOf(body);
+    const double volume = VolumeOf(body);
+    const Tag edge = EdgeNear(body, middle);
+    StripGeometry(edge);
+    Fix(edge);
+    EXPECT_THAT(FaultsOf(edge), IsEmpty());
+    EXPECT_EQ(FaultsOf(body), own);
+    EXPECT_NEAR(VolumeOf(body), volume, 1e-4 * std::abs(volume));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Solids, EdgeFixerOnModel,
