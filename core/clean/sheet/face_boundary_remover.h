@@ -1,0 +1,49 @@
+// Small features on the boundary of a sheet: tiny loops, chains of short edges, spikes, hair pins
+// and gaps between the edges of a loop.
+#pragma once
+
+#include "core/math/interval.h"
+#include "core/math/tag.h"
+
+namespace qmr {
+
+// Works on one body, which its owner may set again after a step that replaced it. No pass throws
+// on a failed inquiry: the feature is skipped. The passes' answers are for information only, but
+// for RemoveHairPin.
+class FaceBoundaryFeatureRemover {
+ public:
+  // With `collect_faces` the face of every loop whose gaps were closed is checked again for the
+  // clean report.
+  FaceBoundaryFeatureRemover(Tag body, double tolerance, bool use_repair_tolerance,
+                             double repair_tolerance, double angular_tolerance, double min_length,
+                             double spike_tolerance, bool collect_faces);
+  // The tolerance is also the repair tolerance, the least length and the spike tolerance.
+  FaceBoundaryFeatureRemover(Tag body, double tolerance, bool collect_faces);
+  virtual ~FaceBoundaryFeatureRemover() = default;
+
+  bool SetBody(Tag body) {
+    body_ = body;
+    return true;
+  }
+
+  bool RemoveSmallFeatures();
+  bool RemoveLoopSpikes();
+  void RemoveEdgeSpikes();
+  bool CloseLoopGaps();
+  // True when the edge was closed on itself within the spike tolerance, and its halves were glued.
+  bool RemoveHairPin(Tag edge);
+
+ private:
+  double WorkingTolerance() const { return use_repair_tolerance_ ? repair_tolerance_ : tolerance_; }
+
+  bool collect_faces_;
+  Tag body_;
+  double tolerance_;
+  bool use_repair_tolerance_;
+  double repair_tolerance_;
+  double angular_tolerance_;
+  double min_length_;
+  double spike_tolerance_;
+};
+
+}  // namespace qmr
