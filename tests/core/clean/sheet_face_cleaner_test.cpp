@@ -1,0 +1,131 @@
+#include <gmock/gmock.h>
+
+#include "core/clean/sheet/sheet_face_cleaner.h"
+#include "core/clean/sheet/trim_sheet.h"
+#include "core/frame/version.h"
+#include "qdkernel.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/flat_sheets.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/operation.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+// A 3 x 2 rectangle in z = 0 that faces up, on a plane that faces down when `against`.
+Tag MakeRectangleSheet(bool against) {
+  BodyBuilder builder;
+  std::vector<int> corners;
+  for (const auto& [x, y] : {std::pair{0, 0}, {3, 0}, {3, 2}, {0, 2}})
+    corners.push_back(builder.AddVertex({double(x), double(y), 0}));
+  const QK_FRAME_t frame = against ? QK_FRAME_t{{0, 0, 0}, {0, 0, -1}, {1, 0, 0}} : FrameAt({0, 0, 0});
+  builder.AddFace(MakePlane(frame), !against, {builder.Through(corners)});
+  return builder.Build(/*solid=*/false);
+}
+
+// Two unit squares whose one loop passes twice through their common corner (1, 1).
+Tag MakePinchedSheet() {
+  return MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}}});
+}
+
+QK_VECTOR_t NormalOf(Tag face, const QK_VECTOR_t& at) {
+  Tag surf = kNullTag;
+  EXPECT_OK(QK_FACE_ask_surf(face, &surf));
+  QK_LOGICAL_t sense = QK_LOGICAL_true;
+  EXPECT_OK(QK_FACE_ask_oriented_surf(face, &surf, &sense));
+  QK_UV_t uv{};
+  QK_VECTOR_t point{}, normal{};
+  EXPECT_OK(QK_SURF_parameterise_vector(surf, at, &uv));
+  EXPECT_OK(QK_SURF_eval_with_normal(surf, uv, 0, 0, QK_LOGICAL_false, &point, &normal));
+  if (!sense) normal.z = -normal.z;
+  return normal;
+}
+
+class TrimSheet : public Test {
+ protected:
+  ScopedOperation operation_;
+};
+
+TEST_F(TrimSheet, RemakesAFaceFacingTheWayItDid) {
+  for (const bool against : {false, true}) {
+    const Tag sheet = MakeRectangleSheet(against);
+    const Tag face = FacesOf(sheet).front();
+    ASSERT_THAT(FaultsOf(face), IsEmpty());
+    const QK_VECTOR_t before = NormalOf(face, {1, 1, 0});
+    MakeTrimSheet maker(face, 1e-6, false);
+    Tag made = kNullTag;
+    int token = kTrimSheetChecked;
+    std::vector<FeatureGroupRecord> records;
+    ASSERT_EQ(maker.Make(made, token, records), 0);
+    EXPECT_EQ(token, kTrimSheetChecked);
+    ASSERT_THAT(FacesOf(made), SizeIs(1));
+    EXPECT_NEAR(AreaOf(made), 6, 1e-9);
+    EXPECT_THAT(EdgesOf(made), SizeIs(4));
+    EXPECT_THAT(FaultsOf(made), IsEmpty());
+    const QK_VECTOR_t after = NormalOf(FacesOf(made).front(), {1, 1, 0});
+    EXPECT_NEAR(after.z, before.z, 1e-12) << "against " << against;
+    EXPECT_FALSE(records.empty());
+  }
+}
+
+TEST_F(TrimSheet, MakesOneSheetForEachClosedChainOfFins) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {0, 1}}});
+  const Tags fins = FinsOf(LoopsOf(sheet).front());
+  MakeTrimSheet maker(std::vector<Tag>(fins.begin(), fins.end()), 1e-6, false);
+  Tag made = kNullTag;
+  int token = kTrimSheetChecked;
+  std::vector<FeatureGroupRecord> records;
+  ASSERT_EQ(maker.Make(made, token, records), 0);
+  EXPECT_EQ(token, kTrimSheetChecked);
+  EXPECT_NEAR(AreaOf(made), 2, 1e-9);
+  EXPECT_THAT(FaultsOf(made), IsEmpty());
+  EXPECT_TRUE(IsAlive(sheet));
+}
+
+TEST_F(TrimSheet, GathersNothingFromAnEmptyChainOrADeadFace) {
+  int token = kTrimSheetChecked;
+  std::vector<FeatureGroupRecord> records;
+  Tag made = kNullTag;
+  MakeTrimSheet from_fins(std::vector<Tag>{}, 1e-6, false);
+  EXPECT_EQ(from_fins.Make(made, token, records), QK_ERROR_missing_geometry);
+  MakeTrimSheet from_face(kNullTag, 1e-6, false);
+  EXPECT_EQ(from_face.Make(made, token, records), QK_ERROR_missing_geometry);
+  EXPECT_EQ(made, kNullTag);
+}
+
+class SheetCleaner : public Test {
+ protected:
+  ScopedOperation operation_;
+};
+
+TEST_F(SheetCleaner, LeavesAFaceWithoutLoopFaultsAlone) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  Tag face = FacesOf(sheet).front();
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  EXPECT_FALSE(cleaner.Clean(1e-6));
+  EXPECT_EQ(cleaner.result_body(), kNullTag);
+  EXPECT_EQ(FacesOf(sheet), Tags{face});
+}
+
+// Before 30.0.0 the pieces are joined without a look for slivers among them.
+TEST(SheetCleanerBefore30, SplitsALoopThatPassesTwiceThroughAVertex) {
+  const ScopedOperation operation(Release(29, 9));
+  const Tag sheet = MakePinchedSheet();
+  Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_bad_loop_layout));
+  SheetFaceCleaner cleaner(face, 1e-6, Release(29, 9));
+  cleaner.set_collect_feature_groups(true);
+  ASSERT_TRUE(cleaner.Clean(1e-6));
+  const Tag result = cleaner.result_body();
+  EXPECT_THAT(FacesOf(result), SizeIs(2));
+  EXPECT_NEAR(AreaOf(result), 2, 1e-9);
+  EXPECT_THAT(FaultsOf(result), IsEmpty());
+  EXPECT_FALSE(cleaner.GetFeatureGroups().empty());
+}
+
+}  // namespace
+}  // namespace qmr
