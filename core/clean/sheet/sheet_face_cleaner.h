@@ -6,6 +6,7 @@
 #include "core/frame/attrib_snapshot.h"
 #include "core/frame/feature_groups.h"
 #include "core/math/check_record.h"
+#include "core/math/interval.h"
 #include "core/math/tag.h"
 #include "core/math/vector.h"
 #include "core/qd/qd_face.h"
@@ -64,6 +65,33 @@ class SheetFaceCleaner : public QD_Face {
                                double tolerance);
   // Non-zero when the contact was removed.
   int RepairFinContact(Tag fin);
+
+  // ---- Trimmed sheets made from the face, and the splits of its loop into them ----
+
+  // Vertices and edges in turn round the face's boundary from the first edge's start back to it.
+  // False when the walk does not close there.
+  bool WalkBoundaryChain(std::vector<Tag>& chain);
+  // One sheet for each chain of edges, on copies of the face's surface; they become the pieces.
+  bool MakeSheetsFromChains(const std::vector<Tag>& chain_a, const std::vector<Tag>& chain_b,
+                            double tolerance);
+  bool SelectChainTrimCurves(const std::vector<Tag>& edges, const std::vector<Tag>& fins,
+                             const std::vector<Tag>& curves, const std::vector<Interval>& intervals,
+                             std::vector<Tag>& chain_curves, std::vector<Interval>& chain_intervals);
+  // The extra sheets become the pieces, less those that are slivers at twice the tolerance unless
+  // nothing else is left. The slivers are deleted. False when there is no piece.
+  bool AcceptExtraSheets(double tolerance);
+  bool RebuildWithoutEdge(Tag edge, double tolerance);
+  bool MakeTrimSheetFromFins(std::vector<Tag> fins, double tolerance, bool accept_any_status,
+                             Tag& sheet);
+  bool RemakeFaceAsSheet(Tag face, Tag& sheet, double tolerance, bool reverse_loops,
+                         bool require_check);
+  bool RemakeSingleFaceSheet(Tag body, Tag& sheet, double tolerance);
+  // Null unless the body has exactly one face.
+  static Tag SingleFaceOf(Tag body);
+
+  int piece_count() const { return piece_count_; }
+  const std::vector<Tag>& pieces() const { return pieces_; }
+  const std::vector<Tag>& extra_sheets() const { return extra_sheets_; }
 
   // ---- A face whose loops touch themselves, or that has two outer loops ----
 
