@@ -1,5 +1,8 @@
 #include "operations.h"
 
+#include <cstdio>
+#include <map>
+
 #include "faults.h"
 #include "qmr.h"
 
@@ -31,9 +34,45 @@ QK_BODY_t Simplify(QK_BODY_t body, Job& job) {
   return body;
 }
 
+const char* KindInWords(QMR_small_entity_type_t type) {
+  static const std::map<QMR_small_entity_type_t, const char*> kWords{
+      {QMR_small_entity_edge_chain, "chains of short edges"},
+      {QMR_small_entity_small_face, "small faces"},
+      {QMR_small_entity_sliver_face, "sliver faces"},
+      {QMR_small_entity_spike, "spikes"},
+      {QMR_small_entity_gash, "gashes"}};
+  const auto words = kWords.find(type);
+  return words != kWords.end() ? words->second : "other features";
+}
+
+// Every kind of feature is looked for, narrower than the tolerance.
+QK_BODY_t RemoveSmall(QK_BODY_t body, Job& job) {
+  QMR_BODY_remove_small_entity_o_t options = QMR_BODY_remove_small_entity_o_default();
+  const double tolerance = job.ToleranceOr(options.min_length);
+  options.min_length = options.face_size = options.sliver_tolerance = options.spike_tolerance =
+      options.gash_width_bound = tolerance;
+  options.remove_gashes = QK_LOGICAL_true;
+  QK_TOPOL_track_r_t tracking{};
+  QMR_BODY_remove_small_entity_r_t results{};
+  job.Call(QMR_BODY_remove_small_entity, body, &options, &tracking, &results);
+  std::map<QMR_small_entity_type_t, std::pair<int, int>> found_and_removed;
+  for (int i = 0; i < results.n_small_entities; ++i) {
+    auto& [found, removed] = found_and_removed[results.entity_type[i]];
+    ++found;
+    if (results.status[i] == QMR_small_entity_removed) ++removed;
+  }
+  for (const auto& [type, counts] : found_and_removed)
+    std::printf("  %s: %d found, %d removed\n", KindInWords(type), counts.first, counts.second);
+  QK_TOPOL_track_r_f(&tracking);
+  QMR_BODY_remove_small_entity_r_f(&results);
+  return body;
+}
+
 constexpr Operation kOperations[] = {
     {"inspect", "list the faults, and change nothing", EachBody<Inspect>},
     {"simplify", "replace splines by analytic geometry where that fits", EachBody<Simplify>},
+    {"remove-small", "remove short edges, small and sliver faces, spikes and gashes",
+     EachBody<RemoveSmall>},
 };
 
 }  // namespace

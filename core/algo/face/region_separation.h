@@ -1,6 +1,7 @@
 // One face for each connected region that the loops of a face bound.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/math/tag.h"
@@ -21,5 +22,10 @@ bool ClassifyLoopsByKernelType(Tag face, LoopRoles& roles);
 // The middle of the first fin that has a curve; or the vertex of an isolated loop, if that is near
 // the surface.
 bool PointOnLoop(Tag loop, Vector3& point);
+
+// Heap-sorts the keys and moves each companion value with its key. False, with nothing moved, when
+// the lists differ in length.
+bool HeapSortWithCompanion(std::vector<int>& keys, std::vector<uint32_t>& companion,
+                           bool ascending);
 
 }  // namespace qmr

@@ -8,9 +8,6 @@
 
 namespace qmr {
 
-// In place, by a tenth at each side that can be extended. False leaves the surface as it was.
-bool ExtendSurfaceSides(Tag surf);
-
 // An extended copy that covers the box. Null, and true, when the surface does so already.
 bool ExtendSurfToUVBox(Tag surf, bool no_discontinuity, const UVBox& box, Tag& new_surf);
 
@@ -18,9 +15,11 @@ bool ExtendSurfToUVBox(Tag surf, bool no_discontinuity, const UVBox& box, Tag& n
 // degenerate sides stay.
 bool GrowUVBoxForFin(Tag fin, Tag surf, double precision, UVBox& box);
 
-// Extends the surfaces beside the tolerant ones of the edges until they meet, and makes the edges
+// Extends the surfaces beside the tolerant ones of the edges until they meet, lets the kernel
+// rebuild the listed edges on them, save those that would move out of shape, and makes the edges
 // and their vertices as exact as they then can be. From 30.0.0 an edge with one face on both sides
-// is first deleted, and leaves the list. All else is undone on failure.
+// is first deleted, and leaves the list, and a replacement that fails leaves the surfaces as they
+// were but the rest goes on. All else is undone on failure.
 bool ExtendSurfacesAtTolerantEdges(std::vector<Tag>& edges, int version);
 
 }  // namespace qmr

@@ -22,6 +22,10 @@ bool AskOffsetUnderlyingSurf(Tag offset_surf, Tag& underlying);
 // Adds the offset surfaces that are made from the geometry.
 bool CollectOffsetOwners(Tag geom, std::set<Tag>& offsets);
 
+// Extends each bounded side of the surface by a tenth of its parameter range, in place. 1 when it
+// was extended, 0 when it was not, and then it is as it was.
+int ExtendSurfaceSides(Tag& surf);
+
 // A new surface of the same standard form, which shares any profile or underlying surface. Cones,
 // blends and meshes are refused.
 bool CopySurfFromStandardForm(Tag surf, Tag& copy);

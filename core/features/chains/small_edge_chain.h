@@ -3,6 +3,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -55,11 +56,23 @@ struct SmallEdgeChain {
   // For each fin of the target, a curve that is straight in the parameters of its surface and
   // follows the whole run. Empty when no fin has one.
   std::map<Tag, Tag> MakeFinCurves(std::span<const Tag> run, Tag target, double tolerance) const;
+  // The fins of the fin's loop that cover the run, in loop order; false when the kernel fails.
+  bool FinRunAlongChain(const std::set<Tag>& run_edges, Tag fin, const Tag outer_vertices[2],
+                        std::vector<Tag>& run) const;
+  // A null curve, and true, when no straight line in the parameters fits the run.
+  bool FitFinCurveAsUVLine(std::span<const Tag> run, Tag fin, double tolerance, Tag& curve) const;
 
   // Gives the edge the geometry, and it and its vertices the precisions that this needs.
   // `new_edges` are those that the kernel split off on the way.
   bool AttachMergedGeometry(Tag edge, const MergedGeometry& geometry, double tolerance,
                             double wide_tolerance, std::vector<Tag>& new_edges) const;
+  // For an edge that keeps its own curve: its vertices are moved onto that.
+  bool SnapVerticesToCurve(Tag edge, double tolerance) const;
+  bool AttachAndSettlePrecision(Tag edge, const MergedGeometry& geometry, double tolerance,
+                                double wide_tolerance, std::vector<Tag>& new_edges) const;
+  // The precisions that the new geometry needs, never below 5e-8.
+  bool CurveToFacesDeviation(Tag curve, Tag edge, double& deviation) const;
+  bool FinCurveDeviation(Tag edge, const std::map<Tag, Tag>& fin_curves, double& deviation) const;
 };
 
 }  // namespace qmr

@@ -12,6 +12,9 @@
 
 namespace qmr {
 
+// Sorts in place by a heap sort. Returns true.
+bool HeapSortInts(std::vector<int>& values, bool ascending);
+
 // Construct it, set any of the choices, call FindChains or SetChains, and then any of the rest.
 // Chains keep their places through a removal.
 class SmallEdgeChainFinder {
@@ -71,6 +74,9 @@ class SmallEdgeChainFinder {
   class Growth;
 
   bool CollectSmallEdges();
+  // The chains at these places, which touch no other; and those of one group that touch.
+  bool RemoveSeparateChains(std::span<const int> places);
+  bool RemoveChainGroup(std::span<const int> places);
   std::optional<EdgeShape> ShapeOf(Tag edge, double fit_tolerance);
   // Nothing when an edge cannot be sampled.
   std::optional<bool> ShapeChangesBetween(Tag edge_1, Tag edge_2, double fit_tolerance);

@@ -15,6 +15,9 @@ namespace qmr {
 int RemoveSmallFace(Tag face, int version, double tolerance, bool check_spokes,
                     Tag* collapse_vertex = nullptr);
 
+// The places of the sizes, smallest first. False when they cannot be sorted.
+bool SortSmallFacesBySize(std::vector<double> sizes, std::vector<int>& order);
+
 // The rest return a kernel code unless they say otherwise.
 
 // Appends the spokes: the edges that end at a vertex of the face and do not bound it.

@@ -3,9 +3,9 @@
 
 #include "core/algo/query/entity_lists.h"
 #include "core/algo/refit/surface_refit.h"
+#include "core/features/chains/small_edge_chain_finder.h"
 #include "core/features/narrow/closing/closing.h"
 #include "core/features/narrow/narrow_feature_manager.h"
-#include "core/frame/not_built_yet.h"
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
 #include "core/kernel/edge.h"
@@ -39,8 +39,16 @@ bool HaveSmoothEdges(std::span<const Tag> faces) {
          std::ranges::all_of(edges, [](Tag edge) { return IsSmoothEdge(edge, kSmoothBandAngle); });
 }
 
+// Every edge counts as small here, so each smooth run of two or more becomes one edge.
+constexpr double kAnyEdgeLength = 1000.0;
+constexpr double kNoCollapse = 1e-8;
+
 // Joins up the edges that the merging of faces has left in pieces.
-void MergeEdgeChains(const std::vector<Tag>&, double, int) { NotBuiltYet("SmallEdgeChainFinder"); }
+void MergeEdgeChains(const std::vector<Tag>& faces, double fit_tolerance, int version) {
+  SmallEdgeChainFinder finder(faces, kAnyEdgeLength, kNoCollapse, fit_tolerance, version);
+  finder.drop_lone_edges = true;
+  if (finder.FindChains()) finder.RemoveChains();
+}
 
 // Makes one face of a smooth band of faces and the neighbours that it then fits, or changes
 // nothing.

@@ -341,6 +341,8 @@ bool BoxTree::FindOverlappingSet(Tag tag, std::set<Tag>& tags, double tolerance)
   return known;
 }
 
+int BoxTree::RootLevel() const { return root_->level; }
+
 bool BoxTree::GroupsAtLevel(int level, std::vector<std::vector<Tag>>& groups) const {
   groups.clear();
   if (level < 0) return false;

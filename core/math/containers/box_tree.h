@@ -43,6 +43,9 @@ class BoxTree {
   // up to five times larger with each level above that. False for a negative level.
   bool GroupsAtLevel(int level, std::vector<std::vector<Tag>>& groups) const;
 
+  // The level of the root: 0 while every entry fits in one leaf.
+  int RootLevel() const;
+
  private:
   void InsertLeaf(Tag tag, const Box3& box);
   // Puts in an entry at the level that its child, or its lack of one, asks for.

@@ -165,7 +165,8 @@ TEST(Sew, PutsEveryRealSolidTogetherAgain) {
     for (const std::string& model : ModelsIn(folder)) {
       SCOPED_TRACE(model);
       const Tag original = ReceiveModel(model);
-      const Tag solid = SewSolid(TakeApart(original), 1e-7, ReferenceOf(model).volume, 2e-4);
+      const double volume = VolumeOf(original);
+      const Tag solid = SewSolid(TakeApart(original), 1e-7, volume);
       EXPECT_EQ(CountsOf(solid), CountsOf(original));
       EXPECT_LE(FaultsOf(solid).size(), FaultsOf(original).size());
     }

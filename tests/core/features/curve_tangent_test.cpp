@@ -1,0 +1,23 @@
+#include "core/math/model/curve_tangent.h"
+#include "tests/support/builders.h"
+#include "tests/support/operation.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+
+TEST(CurveTangentAtPoint, TakesTheTangentWhereTheCurveIsNearest) {
+  ScopedOperation operation;
+  const Tag circle = MakeCircle(FrameAt({0, 0, 0}), 1);
+  Vector3 tangent;
+  // Off the circle, beside its point at a quarter turn.
+  CurveTangentAtPoint(circle, {0, 2, 0}, false, tangent);
+  EXPECT_NEAR(tangent.x, -1, 1e-9);
+  EXPECT_NEAR(tangent.y, 0, 1e-9);
+  CurveTangentAtPoint(circle, {0, 2, 0}, true, tangent);
+  EXPECT_NEAR(tangent.x, -1, 1e-9);
+}
+
+}  // namespace
+}  // namespace qmr

@@ -1,0 +1,73 @@
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "core/features/slivers/sliver_face_finder.h"
+#include "core/features/slivers/sliver_removal.h"
+#include "tests/support/builders.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/operation.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using testing::SizeIs;
+
+constexpr double kTolerance = 1e-3;
+
+// A unit cube whose edge along z at (1, 1) is cut off by a face `width` across.
+Tag MakeChamferedCube(double width) {
+  const double leg = width / std::sqrt(2.0);
+  return MakePrism({{0, 0}, {1, 0}, {1, 1 - leg}, {1 - leg, 1}, {0, 1}}, 1);
+}
+
+Tag ChamferOf(Tag cube, double width) {
+  const double inset = width / std::sqrt(2.0) / 2;
+  return FaceAt(cube, {1 - inset, 1 - inset, 0.5});
+}
+
+SliverFaceRecord AnalysedRecord(Tag face) {
+  SliverFaceRecord record(face, kTolerance, kLatestVersion, {.try_chain_collapse = false});
+  EXPECT_EQ(record.BuildChains(), 0);
+  record.JoinFirstAndLastChains();
+  record.ClassifyChains();
+  return record;
+}
+
+TEST(SliverChains, AreTheLongSidesAndTheShortEnds) {
+  const ScopedOperation operation;
+  const Tag cube = MakeChamferedCube(1e-4);
+  const SliverFaceRecord record = AnalysedRecord(ChamferOf(cube, 1e-4));
+  ASSERT_THAT(record.chains, SizeIs(4));
+  ASSERT_THAT(record.lengthwise, SizeIs(2));
+  ASSERT_THAT(record.widthwise, SizeIs(2));
+  EXPECT_NEAR(record.Side(0).length, 1, 1e-9);
+  EXPECT_NEAR(record.Side(1).length, 1, 1e-9);
+  EXPECT_NEAR(record.chains[record.widthwise[0]].length, 1e-4, 1e-9);
+}
+
+TEST(SliverChains, NeedAFaceOfOneLoop) {
+  const ScopedOperation operation;
+  const Tag block = MakeDrilledBlock(1, 0.2);
+  const Tag top = FaceAt(block, {0.1, 0.1, 1});
+  SliverFaceRecord record(top, kTolerance, kLatestVersion, {});
+  EXPECT_EQ(record.BuildChains(), kFailed);
+  EXPECT_TRUE(record.chains.empty());
+  SliverFaceFinder finder(block, kTolerance, kLatestVersion);
+  EXPECT_EQ(finder.RemoveSliverFace(top, kTolerance), kLeftAlone);
+}
+
+TEST(SliverRemoval, RefusesAFaceWithLongEnds) {
+  const ScopedOperation operation;
+  const Tag cube = MakeChamferedCube(3e-3);
+  const Counts before = CountsOf(cube);
+  SliverFaceRecord record(ChamferOf(cube, 3e-3), kTolerance, kLatestVersion,
+                          {.try_chain_collapse = false});
+  std::vector<Tag> touched_edges;
+  EXPECT_EQ(RemoveSliver(record, touched_edges), kLeftAlone);
+  EXPECT_EQ(CountsOf(cube), before);
+}
+
+}  // namespace
+}  // namespace qmr

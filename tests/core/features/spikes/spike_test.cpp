@@ -1,0 +1,128 @@
+#include <gmock/gmock.h>
+
+#include "core/features/spikes/spike.h"
+#include "core/features/tiny_feature_attrib.h"
+#include "core/kernel/edge.h"
+#include "tests/support/builders.h"
+#include "tests/support/flat_sheets.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/operation.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Not;
+using testing::SizeIs;
+
+constexpr double kTolerance = 1e-3, kMouth = 1e-4;
+constexpr int kLoopSpikes = 150000;
+
+// A square with a needle 0.3 long standing out of its top side. `step` puts a vertex on that side
+// so far from the mouth.
+Outline NeedleOutline(double step = 0) {
+  Outline outline{{0, 0}, {1, 0}, {1, 1}};
+  if (step > 0) outline.push_back({0.5 + kMouth / 2 + step, 1});
+  outline.insert(outline.end(), {{0.5 + kMouth / 2, 1}, {0.5, 1.3}, {0.5 - kMouth / 2, 1}, {0, 1}});
+  return outline;
+}
+
+Tag MakeNeedleSheet() { return MakeFlatSheet({NeedleOutline()}); }
+
+// The same square made a solid, whose top face has the needle.
+Tag MakeNeedleBlock(double step = 0) { return MakePrism(NeedleOutline(step), 1); }
+
+std::vector<Spike> IdentifySpikes(Tag body) {
+  std::vector<Spike> spikes;
+  std::vector<double> widths;
+  std::vector<bool> removed;
+  SpikeRemover remover(body, kTolerance, spikes, widths, removed, kLoopSpikes);
+  remover.IdentifySpikes();
+  EXPECT_EQ(widths.size(), spikes.size());
+  return spikes;
+}
+
+TEST(SpikeSearch, FindsANeedleAndMarksIt) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag sheet = MakeNeedleSheet();
+  const std::vector<Spike> spikes = IdentifySpikes(sheet);
+  ASSERT_THAT(spikes, ElementsAre(testing::Field(&Spike::edges, SizeIs(2))));
+  EXPECT_EQ(spikes[0].tip, VertexNear(sheet, {0.5, 1.3, 0}));
+  EXPECT_NEAR(spikes[0].width, kMouth, kMouth / 10);
+  EXPECT_THAT(TinyFeatureVertexAttrib(spikes[0].tip).AskSpikes(), ElementsAre(0));
+}
+
+TEST(SpikeSearch, FindsNoneInLoopsOfThreeNorBetweenTheFinsOfOneEdge) {
+  const ScopedOperation operation(kLoopSpikes);
+  EXPECT_THAT(IdentifySpikes(MakeFlatSheet({{{0, 0}, {1, 0}, {0.5, 1e-4}}})), IsEmpty());
+  const Tag cube = MakeBlock(1);
+  const Tags fins = FinsOf(EdgesOf(cube)[0]);
+  bool is_spike = true;
+  double width = 0;
+  EXPECT_EQ(IsSpikeBetweenFins(fins[0], fins[1], kTolerance, is_spike, width), 0);
+  EXPECT_FALSE(is_spike);
+}
+
+TEST(CallersSpikes, MustLieInOneLoop) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag block = MakeNeedleBlock();
+  const Tag side_1 = EdgeNear(block, {0.50003, 1.15, 1}),
+            side_2 = EdgeNear(block, {0.49997, 1.15, 1});
+  Spike spike;
+  EXPECT_EQ(ValidateInputSpike(std::vector{side_1}, spike), kLeftAlone);
+  EXPECT_EQ(ValidateInputSpike(std::vector{side_1, EdgeNear(block, {0, 0.5, 0})}, spike),
+            kLeftAlone);
+  EXPECT_EQ(ValidateInputSpike(std::vector{side_1, side_2}, spike), 0);
+  EXPECT_THAT(spike.fins, SizeIs(2));
+  EXPECT_EQ(spike.tip, VertexNear(block, {0.5, 1.3, 1}));
+}
+
+TEST(SpikeRemoval, LeavesASpikeWithAShortEdgeAtItsMouth) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag sheet = MakeNeedleBlock(5e-4);
+  const Tag side_1 = EdgeNear(sheet, {0.50003, 1.15, 1}),
+            side_2 = EdgeNear(sheet, {0.49997, 1.15, 1});
+  Spike spike{.tolerance = kTolerance, .version = kLoopSpikes};
+  ASSERT_EQ(ValidateInputSpike(std::vector{side_1, side_2}, spike), 0);
+  const Counts before = CountsOf(sheet);
+  EXPECT_EQ(RemoveSpike(spike), kLeftAlone);
+  EXPECT_EQ(CountsOf(sheet), before);
+  EXPECT_FALSE(spike.hinged);
+  EXPECT_THAT(TinyFeatureVertexAttrib(spike.tip).AskSmallEdgeNeighbours(), SizeIs(1));
+}
+
+// The needle of the square stands in a notch of a second face above it.
+Tag MakeNotchedNeedleSheet() {
+  const double right = 0.5 + kMouth / 2, left = 0.5 - kMouth / 2;
+  return MakeFlatSheet(
+      {NeedleOutline(), {{0, 1}, {left, 1}, {0.5, 1.3}, {right, 1}, {1, 1}, {1, 2}, {0, 2}}});
+}
+
+TEST(SpikeRemoval, LeavesASpikeWhoseCutWouldPinchAFace) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag sheet = MakeNotchedNeedleSheet();
+  std::vector<Spike> spikes = IdentifySpikes(sheet);
+  ASSERT_THAT(spikes, Not(IsEmpty()));
+  const Counts before = CountsOf(sheet);
+  EXPECT_EQ(RemoveSpike(spikes[0]), kLeftAlone);
+  EXPECT_TRUE(spikes[0].hinged);
+  EXPECT_EQ(CountsOf(sheet), before);
+}
+
+TEST(SpikeRemoval, DropsFinsThatHaveDied) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag sheet = MakeNeedleSheet();
+  const Tags fins = FinsOf(FacesOf(sheet)[0]);
+  constexpr Tag kDead = 1 << 30;
+  Spike spike{.fins = {fins[3], kDead}};
+  EXPECT_EQ(ValidateSpikeFins(spike), SpikeState::kBroken);
+  spike.fins = {kDead};
+  EXPECT_EQ(ValidateSpikeFins(spike), SpikeState::kGone);
+  spike.fins = {fins[3], fins[4]};
+  EXPECT_EQ(ValidateSpikeFins(spike), SpikeState::kUsable);
+}
+
+}  // namespace
+}  // namespace qmr

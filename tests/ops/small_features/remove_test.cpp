@@ -1,0 +1,191 @@
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "qdkernel.h"
+#include "qmr.h"
+#include "tests/support/builders.h"
+#include "tests/support/flat_sheets.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/models.h"
+
+namespace support {
+namespace {
+
+using namespace testing;
+using Options = QMR_BODY_remove_small_entity_o_t;
+
+constexpr double kTolerance = 1e-3, kNarrow = 1e-4;
+
+struct Entry {
+  QMR_small_entity_type_t type;
+  size_t topols;
+  QMR_small_entity_status_t status;
+  bool operator==(const Entry&) const = default;
+};
+
+void PrintTo(const Entry& entry, std::ostream* out) {
+  *out << '{' << entry.type << ", " << entry.topols << ", " << entry.status << '}';
+}
+
+// Only the passes for gashes, unless the options say otherwise.
+Options GashOptions() {
+  Options options = QMR_BODY_remove_small_entity_o_default();
+  options.remove_small_edges = options.remove_small_faces = options.remove_sliver_faces =
+      options.remove_spikes = QK_LOGICAL_false;
+  options.remove_gashes = QK_LOGICAL_true;
+  options.gash_width_bound = kTolerance;
+  return options;
+}
+
+std::pair<int, std::vector<Entry>> Remove(Tag body, const Options& options) {
+  QK_TOPOL_track_r_t tracking{};
+  QMR_BODY_remove_small_entity_r_t results{};
+  const int code = QMR_BODY_remove_small_entity(body, &options, &tracking, &results);
+  std::vector<Entry> entries;
+  for (int i = 0; i < results.n_small_entities; ++i) {
+    entries.push_back({results.entity_type[i], size_t(results.small_entity_topols[i].n_topols),
+                       results.status[i]});
+  }
+  EXPECT_EQ(tracking.n_track_records, 0);
+  EXPECT_EQ(results.n_small_entities == 0, results.entity_type == nullptr);
+  EXPECT_OK(QMR_BODY_remove_small_entity_r_f(&results));
+  EXPECT_EQ(results.n_small_entities, 0);
+  EXPECT_EQ(results.status, nullptr);
+  return {code, entries};
+}
+
+Tag MakeVCutSheet(double width) {
+  return MakeFlatSheet({{{0, 0}, {-0.5, 0}, {-0.5, -1}, {0.5, -1}, {0.5, 0}},
+                        {{0.5, 1}, {-0.5, 1}, {-0.5, 0}, {0, 0}, {0.5, width}}});
+}
+
+TEST(RemoveSmallEntity, RefusesWhatItCannotRead) {
+  const Tag cube = MakeBlock(1);
+  QK_TOPOL_track_r_t tracking{};
+  QMR_BODY_remove_small_entity_r_t results{};
+  EXPECT_EQ(QMR_BODY_remove_small_entity(cube, nullptr, &tracking, &results), QMR_ERROR_bad_value);
+  Options options = GashOptions();
+  options.o_t_version = 6;
+  EXPECT_EQ(Remove(cube, options).first, QMR_ERROR_bad_value);
+  EXPECT_EQ(Remove(FacesOf(cube)[0], GashOptions()).first, QMR_ERROR_wrong_entity);
+  options = GashOptions();
+  options.qmr_version = 1;
+  EXPECT_THAT(Remove(cube, options).first,
+              AnyOf(QMR_ERROR_invalid_version, QMR_ERROR_unsupported_version));
+}
+
+TEST(RemoveSmallEntity, ReportsNothingOfABodyWithoutSmallFeatures) {
+  const Tag cube = MakeBlock(1);
+  const auto [code, entries] = Remove(cube, GashOptions());
+  EXPECT_EQ(code, QMR_ERROR_no_errors);
+  EXPECT_THAT(entries, IsEmpty());
+  EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
+}
+
+TEST(RemoveSmallEntity, ClosesAGashIntoOneEdge) {
+  const Tag sheet = MakeVCutSheet(kNarrow);
+  const double area = AreaOf(sheet);
+  const auto [code, entries] = Remove(sheet, GashOptions());
+  ASSERT_EQ(code, QMR_ERROR_no_errors);
+  ASSERT_THAT(entries, ElementsAre(Field(&Entry::type, QMR_small_entity_gash)));
+  EXPECT_EQ(entries[0].status, QMR_small_entity_removed);
+  EXPECT_GT(entries[0].topols, 0u);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-4);
+}
+
+TEST(RemoveSmallEntity, TakesTheCallersGashesAndPassesOverThoseWithoutASide) {
+  const Tag sheet = MakeVCutSheet(kNarrow);
+  Options options = GashOptions();
+  // A count without an array holds no gashes.
+  options.n_gashes = 2;
+  EXPECT_THAT(Remove(sheet, options).second, IsEmpty());
+
+  auto find = QMR_BODY_find_gashes_o_default();
+  find.gash_width_bound = kTolerance;
+  int n = 0;
+  QMR_BODY_gashes_r_t* found = nullptr;
+  ASSERT_EQ(QMR_BODY_find_gashes(sheet, &find, &n, &found), QMR_ERROR_no_errors);
+  ASSERT_EQ(n, 1);
+  QMR_BODY_gashes_r_t given[2] = {found[0], found[0]};
+  given[1].n_edges_on_outward_side = 0;
+  options.n_gashes = 2;
+  options.gashes = given;
+  EXPECT_THAT(Remove(sheet, options).second,
+              ElementsAre(Field(&Entry::status, QMR_small_entity_removed)));
+  QMR_BODY_gashes_r_f(&found[0]);
+  QK_MEMORY_free(found);
+}
+
+TEST(RemoveSmallEntity, ReleasingNoResultsChangesNothing) {
+  QMR_BODY_remove_small_entity_r_t results{};
+  EXPECT_OK(QMR_BODY_remove_small_entity_r_f(&results));
+}
+
+}  // namespace
+}  // namespace support
+
+namespace support {
+namespace {
+
+int FindSmallEnts(const std::vector<Tag>& topols, const QMR_TOPOL_find_small_ents_o_t* options) {
+  QMR_TOPOL_find_small_ents_r_t results{};
+  return QMR_TOPOL_find_small_ents(static_cast<int>(topols.size()), topols.data(), options,
+                                   &results);
+}
+
+TEST(TopolFindSmallEnts, RefusesBadTopologiesAndOptions) {
+  const Tag cube = MakeBlock(1), other = MakeBlock(1, {3, 0, 0});
+  auto options = QMR_TOPOL_find_small_ents_o_default();
+  EXPECT_EQ(FindSmallEnts({}, &options), QMR_ERROR_bad_value);
+  EXPECT_EQ(FindSmallEnts({FacesOf(cube)[0], FacesOf(other)[0]}, &options), QMR_ERROR_wrong_entity);
+  EXPECT_EQ(FindSmallEnts({cube, FacesOf(other)[0]}, &options), QMR_ERROR_wrong_entity);
+  options.qmr_version = 250000;
+  EXPECT_EQ(FindSmallEnts({cube}, &options), QMR_ERROR_bad_value);
+  options = QMR_TOPOL_find_small_ents_o_default();
+  options.o_t_version = 3;
+  EXPECT_EQ(FindSmallEnts({cube}, &options), QMR_ERROR_bad_value);
+}
+
+TEST(TopolFindSmallEnts, ReleasingNoResultsChangesNothing) {
+  QMR_TOPOL_find_small_ents_r_t results{};
+  EXPECT_OK(QMR_TOPOL_find_small_ents_r_f(&results));
+  EXPECT_EQ(results.small_features, nullptr);
+}
+
+}  // namespace
+}  // namespace support
+
+namespace support {
+namespace {
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream file(name);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(SmallFeatureJournal, RecordsTheFindsAndTheRemoval) {
+  const std::string name = testing::TempDir() + "small_features.xml";
+  const Tag sheet = MakeVCutSheet(kNarrow);
+  const auto start = QMR_DEBUG_report_start_o_default();
+  ASSERT_EQ(QMR_DEBUG_report_start(name.c_str(), &start), QMR_ERROR_no_errors);
+  auto find = QMR_BODY_find_gashes_o_default();
+  find.gash_width_bound = kTolerance;
+  int n = 0;
+  QMR_BODY_gashes_r_t* gashes = nullptr;
+  EXPECT_EQ(QMR_BODY_find_gashes(sheet, &find, &n, &gashes), QMR_ERROR_no_errors);
+  for (int i = 0; i < n; ++i) QMR_BODY_gashes_r_f(&gashes[i]);
+  QK_MEMORY_free(gashes);
+  EXPECT_EQ(Remove(sheet, GashOptions()).first, QMR_ERROR_no_errors);
+  const auto stop = QMR_DEBUG_report_stop_o_default();
+  ASSERT_EQ(QMR_DEBUG_report_stop(&stop), QMR_ERROR_no_errors);
+  const std::string report = ReadFile(name);
+  EXPECT_THAT(report, HasSubstr("QMR_BODY_find_gashes"));
+  EXPECT_THAT(report, HasSubstr("returned_gashes"));
+  EXPECT_THAT(report, HasSubstr("QMR_BODY_remove_small_entity"));
+}
+
+}  // namespace
+}  // namespace support
