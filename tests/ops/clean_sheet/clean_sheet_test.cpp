@@ -61,5 +61,28 @@ TEST(CleanSheet, RefusesAVersionItDoesNotKnow) {
   }
 }
 
+int CountBodies() {
+  QK_PARTITION_t partition;
+  EXPECT_OK(QK_SESSION_ask_curr_partition(&partition));
+  return static_cast<int>(Ask(QK_PARTITION_ask_bodies, partition).size());
+}
+
+// A run that fails, here on the caller's mark, leaves no copy behind, and hands none to the caller.
+TEST(CleanSheet, GivesNoBodyWhenTheRunFailsOnACopy) {
+  const Tag sheet = MakeSquareSheet();
+  const int bodies = CountBodies();
+  Options options = QMR_BODY_clean_sheet_o_default();
+  options.shared_pmark = FacesOf(sheet).front();  // No mark at all.
+  Tag body = kUnwritten;
+  EXPECT_EQ(QMR_BODY_clean_sheet(sheet, &options, &body), QMR_ERROR_wrong_entity);
+  EXPECT_EQ(body, 0);
+  EXPECT_EQ(CountBodies(), bodies);
+  EXPECT_TRUE(IsAlive(sheet));
+
+  options.clean_copy = QMR_ENTITY_copy_input_no;
+  EXPECT_EQ(QMR_BODY_clean_sheet(sheet, &options, &body), QMR_ERROR_wrong_entity);
+  EXPECT_EQ(body, sheet);
+}
+
 }  // namespace
 }  // namespace support
