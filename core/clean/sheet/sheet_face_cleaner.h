@@ -59,6 +59,10 @@ class SheetFaceCleaner : public QD_Face {
   bool MoveVertexToTouchPoint(const Tag edges[2], Tag vertex, const Vector3& point);
   // 0 when the two edges were joined at the point.
   int JoinEdgesAtPoint(Tag edge_1, Tag edge_2, const Vector3& point);
+  // Makes an edge between the vertices, which joins their loops, and collapses it. Does nothing to
+  // vertices that have not two edges of one fin each.
+  int JoinLoopsAtVertices(Tag vertex_a, Tag vertex_b);
+  // The face's two loops at their one pair of vertices that coincide.
   bool JoinCoincidentLoopVertices();
   bool SplitLoopAtTouchPoint(const CheckRecord& fault, double tolerance);
   bool SplitLoopAtVertexOnEdge(const CheckRecord& fault, Tag vertex, std::vector<Tag> edges,

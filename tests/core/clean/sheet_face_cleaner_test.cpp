@@ -3,6 +3,7 @@
 #include "core/clean/sheet/sheet_face_cleaner.h"
 #include "core/clean/sheet/trim_sheet.h"
 #include "core/frame/version.h"
+#include "core/kernel/face/checks.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
@@ -125,6 +126,70 @@ TEST(SheetCleanerBefore30, SplitsALoopThatPassesTwiceThroughAVertex) {
   EXPECT_NEAR(AreaOf(result), 2, 1e-9);
   EXPECT_THAT(FaultsOf(result), IsEmpty());
   EXPECT_FALSE(cleaner.GetFeatureGroups().empty());
+}
+
+}  // namespace
+}  // namespace qmr
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+class TouchPoint : public Test {
+ protected:
+  ScopedOperation operation_;
+};
+
+// A 4 x 4 square with a square hole, turned by 45 degrees, whose corner touches the bottom side.
+Tag MakeTouchingHoleSheet() {
+  BodyBuilder builder;
+  std::vector<int> outer, hole;
+  for (const auto& [x, y] : {std::pair{0, 0}, {4, 0}, {4, 4}, {0, 4}})
+    outer.push_back(builder.AddVertex({double(x), double(y), 0}));
+  for (const auto& [x, y] : {std::pair{2, 0}, {1, 1}, {2, 2}, {3, 1}})
+    hole.push_back(builder.AddVertex({double(x), double(y), 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true,
+                  {builder.Through(outer), builder.Through(hole)});
+  return builder.Build(/*solid=*/false);
+}
+
+TEST_F(TouchPoint, JoinsAHoleToTheOuterLoopWhereItTouches) {
+  const Tag sheet = MakeTouchingHoleSheet();
+  Tag face = FacesOf(sheet).front();
+  CheckRecord fault;
+  bool found = false;
+  ASSERT_EQ(ToQKApi::Face::HasFault13804(face, found, &fault), 0);
+  ASSERT_TRUE(found);
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  EXPECT_TRUE(cleaner.RepairLoopFault(fault, 1e-6));
+  EXPECT_EQ(cleaner.piece_count(), 0);
+  EXPECT_THAT(LoopsOf(face), SizeIs(1));
+  EXPECT_THAT(FaultsOf(face), Not(Contains(QK_check_fins_touch)));
+  EXPECT_NEAR(AreaOf(face), 14, 1e-9);
+}
+
+TEST_F(TouchPoint, JoinsNoEdgesOfOneLoop) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  Tag face = FacesOf(sheet).front();
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  const Tag bottom = EdgeNear(sheet, {0.5, 0, 0}), top = EdgeNear(sheet, {0.5, 1, 0});
+  EXPECT_EQ(cleaner.JoinEdgesAtPoint(bottom, top, {0.5, 0.5, 0}), 10002);
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(4));
+}
+
+TEST_F(TouchPoint, MovesAVertexOntoThePointAndWidensItToTheOldEnds) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  Tag face = FacesOf(sheet).front();
+  const Tag corner = VertexNear(sheet, {1, 1, 0});
+  const Tag edges[2] = {EdgeNear(sheet, {1, 0.5, 0}), EdgeNear(sheet, {0.5, 1, 0})};
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  ASSERT_TRUE(cleaner.MoveVertexToTouchPoint(edges, corner, {1.01, 1, 0}));
+  const QK_VECTOR_t moved = PositionOf(corner);
+  EXPECT_NEAR(moved.x, 1.01, 1e-12);
+  EXPECT_NEAR(moved.y, 1, 1e-12);
+  EXPECT_NEAR(PrecisionOf(corner), 1.1 * 0.01, 1e-6);
 }
 
 }  // namespace
