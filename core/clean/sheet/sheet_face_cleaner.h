@@ -67,8 +67,26 @@ class SheetFaceCleaner : public QD_Face {
   bool SplitLoopAtTouchPoint(const CheckRecord& fault, double tolerance);
   bool SplitLoopAtVertexOnEdge(const CheckRecord& fault, Tag vertex, std::vector<Tag> edges,
                                double tolerance);
-  // Non-zero when the contact was removed.
+  // ---- Two fins of one loop that touch, not being neighbours ----
+
+  // Non-zero when a contact of the fin was found and removed.
   int RepairFinContact(Tag fin);
+  // Where they touch: at a vertex of one on the edge of the other, or where their curves meet.
+  void FindFinContact(Tag fin_1, Tag fin_2, Vector3& point, bool& at_vertex, bool& curves_meet);
+  // 1 when the vertex lies on the fin's edge within their precisions, 0 when not, -1 when the
+  // kernel cannot say.
+  int VertexOnFinEdge(Tag fin, Tag vertex);
+  // A loop that runs twice over nearly one edge is cut into two sheets there, sewn into one piece.
+  // 0 on success, -1 or a kernel code when nothing became a piece.
+  int SplitLoopAtDoubledFins(Tag fin_1, Tag fin_2);
+  int SewSheets(const std::vector<Tag>& sheets, std::vector<Tag>& result);
+  // Whether the chain turns about the face's normal; it is taken to when that cannot be told, and
+  // the code is then not 0.
+  int FindLoopDirection(const std::vector<Tag>& chain, bool& agrees);
+  int FinTangentAt(Tag fin, const Vector3& point, Vector3& tangent);
+
+  // The face in two, one lobe of the loop collapsed in the body and the other in a copy of it.
+  bool SplitTouchingLoopByCopy(Tag fin_1, Tag fin_2, const Vector3& contact, bool crossing);
 
   // ---- Trimmed sheets made from the face, and the splits of its loop into them ----
 
@@ -145,6 +163,9 @@ class SheetFaceCleaner : public QD_Face {
   bool collect_feature_groups_ = false;
   int version_;
 };
+
+// The fins of the loop but the fin and its two neighbours, in loop order from the one after next.
+std::vector<Tag> NonAdjacentLoopFins(Tag fin);
 
 // Whether the centroid of the face's vertices could be had. A face without vertices has the origin.
 bool FaceVertexCentroid(Tag face, Vector3& centroid);

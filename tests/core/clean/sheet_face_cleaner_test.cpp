@@ -194,3 +194,62 @@ TEST_F(TouchPoint, MovesAVertexOntoThePointAndWidensItToTheOldEnds) {
 
 }  // namespace
 }  // namespace qmr
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+class FinContact : public Test {
+ protected:
+  ScopedOperation operation_;
+};
+
+TEST_F(FinContact, LooksOnlyAtFinsThatAreNoNeighbours) {
+  const Tag square = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  const Tags fins = FinsOf(LoopsOf(square).front());
+  ASSERT_THAT(fins, SizeIs(4));
+  EXPECT_THAT(NonAdjacentLoopFins(fins[0]), ElementsAre(fins[2]));
+  const Tag triangle = MakeFlatSheet({{{0, 0}, {1, 0}, {0, 1}}});
+  EXPECT_THAT(NonAdjacentLoopFins(FinsOf(triangle).front()), IsEmpty());
+}
+
+// A loop that runs round a face's normal agrees with it, whichever way its surface faces.
+TEST_F(FinContact, FindsThatALoopTurnsWithItsFace) {
+  for (const bool against : {false, true}) {
+    const Tag sheet = MakeRectangleSheet(against);
+    Tag face = FacesOf(sheet).front();
+    SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+    const Tags fins = FinsOf(LoopsOf(sheet).front());
+    bool agrees = false;
+    EXPECT_EQ(cleaner.FindLoopDirection({fins.begin(), fins.end()}, agrees), 0);
+    EXPECT_TRUE(agrees) << "against " << against;
+  }
+}
+
+// A notch whose tip comes down to the bottom side, or stays just above it.
+TEST_F(FinContact, FindsAVertexOfOneFinOnTheEdgeOfAnother) {
+  for (const double gap : {0.0, 1e-4}) {
+    const Tag sheet = MakeFlatSheet({{{0, 0}, {4, 0}, {4, 2}, {3, 2}, {2, gap}, {1, 2}, {0, 2}}});
+    Tag face = FacesOf(sheet).front();
+    SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+    const Tag bottom_fin = FinsOf(EdgeNear(sheet, {1.9, 0, 0})).front();
+    const Tag tip = VertexNear(sheet, {2, gap, 0});
+    EXPECT_EQ(cleaner.VertexOnFinEdge(bottom_fin, tip), gap == 0 ? 1 : 0);
+    Vector3 point;
+    bool at_vertex = false, curves_meet = false;
+    for (Tag other : NonAdjacentLoopFins(bottom_fin)) {
+      cleaner.FindFinContact(bottom_fin, other, point, at_vertex, curves_meet);
+      if (at_vertex || curves_meet) break;
+    }
+    EXPECT_EQ(at_vertex, gap == 0) << "gap " << gap;
+    EXPECT_FALSE(curves_meet);
+    if (at_vertex) {
+      EXPECT_NEAR(point.x, 2, 1e-12);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qmr
