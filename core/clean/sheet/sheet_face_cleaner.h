@@ -87,6 +87,23 @@ class SheetFaceCleaner : public QD_Face {
 
   // The face in two, one lobe of the loop collapsed in the body and the other in a copy of it.
   bool SplitTouchingLoopByCopy(Tag fin_1, Tag fin_2, const Vector3& contact, bool crossing);
+  // A vertex of the fin at the contact, made there when need be, and the edge that leaves it. 1
+  // when one was had, 0 when not.
+  int ContactVertexOnFin(Tag fin, const Vector3& contact, bool crossing, Tag& vertex, Tag& edge);
+  // Merges away the fins from `from` up to `to`, which is left. -1 for a face of several loops.
+  int CollapseFinChain(Tag from, Tag to);
+  // 1 when the body's loops were faulty and `remade` is a trimmed sheet of its faulty face, 0 when
+  // they were not, -1 when the remake failed.
+  int RemakeIfFaulty(Tag body, Tag& remade, double tolerance);
+  // Remakes a piece that covers the other's lobe, and turns the pieces to face one way. False when
+  // the samples cannot tell, or the overlap cannot be undone.
+  bool ResolvePieceOverlap(Tag& piece_1, Tag& piece_2, bool& remade_1, bool& remade_2);
+  // Points just inside and just outside the body's one face, across its edges.
+  bool SampleAcrossBoundary(Tag body, std::vector<Vector3>& inside, std::vector<Vector3>& outside);
+  bool SampleEdgeSides(Tag face, Tag edge, std::vector<Vector3>& inside,
+                       std::vector<Vector3>& outside, int samples);
+  bool SampleFinAlongEdge(Tag face, Tag edge, std::vector<Vector3>& positions,
+                          std::vector<Vector3>& tangents, int samples);
 
   // ---- Trimmed sheets made from the face, and the splits of its loop into them ----
 

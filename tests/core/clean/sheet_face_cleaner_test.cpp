@@ -253,3 +253,42 @@ TEST_F(FinContact, FindsAVertexOfOneFinOnTheEdgeOfAnother) {
 
 }  // namespace
 }  // namespace qmr
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+// A loop whose two diagonals cross at the origin, between a lobe on the right and one on the left.
+Tag MakeBowTieSheet() { return MakeFlatSheet({{{-1, -1}, {1, 1}, {1, -1}, {-1, 1}}}); }
+
+TEST(SplitByCopy, KeepsOneLobeInTheBodyAndTheOtherInACopy) {
+  const ScopedOperation operation;
+  const Tag sheet = MakeBowTieSheet();
+  Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
+  // The diagonals are the edges whose ends lie apart in both directions.
+  Tags diagonals;
+  for (Tag edge : EdgesOf(sheet)) {
+    const Tags ends = VerticesOf(edge);
+    const QK_VECTOR_t a = PositionOf(ends[0]), b = PositionOf(ends[1]);
+    if (a.x != b.x && a.y != b.y) diagonals.push_back(FinsOf(edge).front());
+  }
+  ASSERT_THAT(diagonals, SizeIs(2));
+  const Tag rising = diagonals[0], falling = diagonals[1];
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  ASSERT_TRUE(cleaner.SplitTouchingLoopByCopy(rising, falling, {0, 0, 0}, true));
+  ASSERT_EQ(cleaner.piece_count(), 2);
+  double area = 0;
+  for (int i = 0; i < 2; ++i) {
+    const Tag piece = cleaner.pieces()[i];
+    EXPECT_THAT(FacesOf(piece), SizeIs(1));
+    EXPECT_THAT(FaultsOf(piece), IsEmpty()) << "piece " << i;
+    area += AreaOf(piece);
+  }
+  EXPECT_NEAR(area, 2, 1e-9);
+}
+
+}  // namespace
+}  // namespace qmr
