@@ -34,6 +34,12 @@ class FaceBoundaryFeatureRemover {
   bool RemoveHairPin(Tag edge);
 
  private:
+  // Cuts a spike off the end of the edge's curve. False for an edge too short to have one.
+  bool TrimEdgeSpike(Tag edge, Tag curve);
+  // Where the curve doubles back on itself at a sharp tip, the part of the interval that keeps
+  // only one of the two runs.
+  static bool FindSpikeTrimInterval(Tag curve, const Interval& range, Interval& trimmed,
+                                    double spike_tolerance);
   double WorkingTolerance() const { return use_repair_tolerance_ ? repair_tolerance_ : tolerance_; }
 
   bool collect_faces_;

@@ -17,6 +17,12 @@ namespace {
 using namespace support;
 using namespace testing;
 
+// The layers under test run inside an operation.
+class WithOperation : public Test {
+ protected:
+  ScopedOperation operation_;
+};
+
 // A 3 x 2 rectangle in z = 0 that faces up, on a plane that faces down when `against`.
 Tag MakeRectangleSheet(bool against) {
   BodyBuilder builder;
@@ -46,10 +52,7 @@ QK_VECTOR_t NormalOf(Tag face, const QK_VECTOR_t& at) {
   return normal;
 }
 
-class TrimSheet : public Test {
- protected:
-  ScopedOperation operation_;
-};
+using TrimSheet = WithOperation;
 
 TEST_F(TrimSheet, RemakesAFaceFacingTheWayItDid) {
   for (const bool against : {false, true}) {
@@ -98,10 +101,7 @@ TEST_F(TrimSheet, GathersNothingFromAnEmptyChainOrADeadFace) {
   EXPECT_EQ(made, kNullTag);
 }
 
-class SheetCleaner : public Test {
- protected:
-  ScopedOperation operation_;
-};
+using SheetCleaner = WithOperation;
 
 TEST_F(SheetCleaner, LeavesAFaceWithoutLoopFaultsAlone) {
   const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
@@ -137,10 +137,7 @@ namespace {
 using namespace support;
 using namespace testing;
 
-class TouchPoint : public Test {
- protected:
-  ScopedOperation operation_;
-};
+using TouchPoint = WithOperation;
 
 // A 4 x 4 square with a square hole, turned by 45 degrees, whose corner touches the bottom side.
 Tag MakeTouchingHoleSheet() {
@@ -201,10 +198,7 @@ namespace {
 using namespace support;
 using namespace testing;
 
-class FinContact : public Test {
- protected:
-  ScopedOperation operation_;
-};
+using FinContact = WithOperation;
 
 TEST_F(FinContact, LooksOnlyAtFinsThatAreNoNeighbours) {
   const Tag square = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
