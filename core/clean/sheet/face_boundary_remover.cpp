@@ -1,5 +1,6 @@
 #include "core/clean/sheet/face_boundary_remover.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/algo/edge/edge_repair.h"
@@ -7,6 +8,9 @@
 #include "core/algo/replace/fin_curve.h"
 #include "core/algo/sampling/deviation.h"
 #include "core/clean/cleaner/clean_report.h"
+#include "core/clean/sheet/loop_edge_chains.h"
+#include "core/kernel/face/checks.h"
+#include "qk/topology_edit.h"
 #include "core/frame/rollback.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
@@ -35,6 +39,10 @@ constexpr double kSpikeTipRadius = 1e-6;
 constexpr double kTipShare = 0.05;
 constexpr double kExactFit = 1e-8;
 constexpr int kDeviationSamples = 10;
+// Chains of short edges turn by at most this many angular tolerances, and are merged up to this
+// many least lengths.
+constexpr double kChainAngleShare = 3.0;
+constexpr double kChainLengthShare = 10.0;
 
 }  // namespace
 
@@ -198,7 +206,33 @@ bool FaceBoundaryFeatureRemover::RemoveHairPin(Tag edge) {
 }
 
 bool FaceBoundaryFeatureRemover::RemoveSmallFeatures() {
-  NotBuiltYet("FaceBoundaryFeatureRemover::RemoveSmallFeatures");
+  const double chain_angle = kChainAngleShare * angular_tolerance_;
+  std::vector<Tag> loops;
+  ToQKApi::Body::AskLoops(body_, loops);
+  for (Tag loop : loops) {
+    bool small = false;
+    if (LoopEdgeChains(loop, min_length_, chain_angle).IsSmallLoop(small) == 0 && small)
+      QK_LOOP_delete_from_sheet_body(1, &loop);
+  }
+
+  // Curves are refitted only on a boundary that the face check finds sound.
+  std::vector<Tag> faces;
+  ToQKApi::Body::AskFaces(body_, faces);
+  const bool sound = std::ranges::all_of(faces, [](Tag face) {
+    int count = 0;
+    return ToQKApi::Face::CountCheckFaults(face, count) == 0 && count == 0;
+  });
+  if (sound) {
+    ToQKApi::Body::AskLoops(body_, loops);
+    for (Tag loop : loops)
+      LoopEdgeChains(loop, kChainLengthShare * min_length_, chain_angle).MergeLoopEdgeChains();
+    FixOffCurveVertices(body_);
+  }
+  return RemoveShortLoopEdges();
+}
+
+bool FaceBoundaryFeatureRemover::RemoveShortLoopEdges() {
+  NotBuiltYet("QIM_LoopFeatureRemover::RemoveShortEdges");
 }
 bool FaceBoundaryFeatureRemover::RemoveLoopSpikes() {
   NotBuiltYet("FaceBoundaryFeatureRemover::RemoveLoopSpikes");

@@ -34,6 +34,8 @@ class FaceBoundaryFeatureRemover {
   bool RemoveHairPin(Tag edge);
 
  private:
+  // Moves the vertices of short edges, loop by loop, until one loop fails.
+  bool RemoveShortLoopEdges();
   // Cuts a spike off the end of the edge's curve. False for an edge too short to have one.
   bool TrimEdgeSpike(Tag edge, Tag curve);
   // Where the curve doubles back on itself at a sharp tip, the part of the interval that keeps

@@ -2,6 +2,7 @@
 
 #include "core/clean/cleaner/clean_report.h"
 #include "core/clean/sheet/face_boundary_remover.h"
+#include "core/clean/sheet/loop_edge_chains.h"
 #include "core/frame/version.h"
 #include "qdkernel.h"
 #include "tests/support/flat_sheets.h"
@@ -40,6 +41,48 @@ TEST_F(BoundaryRemover, LeavesEdgesWithoutSpikesAsTheyAre) {
   FaceBoundaryFeatureRemover remover(sheet, 1e-6, false);
   remover.RemoveEdgeSpikes();
   EXPECT_EQ(TextOf(sheet), before);
+}
+
+}  // namespace
+}  // namespace qmr
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+struct LoopCase {
+  Outline outline;
+  bool small;
+};
+
+// Limit 1: every edge at most 1 long, and all together shorter than 2.
+TEST(LoopEdgeChains, FindsALoopSmallWhenItsEdgesAndItsLengthAreShort) {
+  const ScopedOperation operation{Release(27, 0)};
+  const LoopCase cases[] = {
+      {{{0, 0}, {0.3, 0}, {0.3, 0.3}, {0, 0.3}}, true},   // 1.2 round
+      {{{0, 0}, {0.5, 0}, {0.5, 0.5}, {0, 0.5}}, false},  // 2.0 round
+      {{{0, 0}, {1.2, 0}, {0, 0.1}}, false},              // one edge too long
+  };
+  for (const LoopCase& c : cases) {
+    const Tag sheet = MakeFlatSheet({c.outline});
+    bool small = !c.small;
+    EXPECT_EQ(LoopEdgeChains(LoopsOf(sheet).front(), 1.0, 0.3).IsSmallLoop(small), 0);
+    EXPECT_EQ(small, c.small) << LengthOf(EdgesOf(sheet).front());
+  }
+}
+
+// A square whose bottom side is four short edges in a line, and whose first fin is the third. The
+// first of the four turns from the side before it, so it starts no chain.
+TEST(LoopEdgeChains, KeepsARunThroughTheFirstFinAsTwoChains) {
+  const ScopedOperation operation{Release(27, 0)};
+  const Tag sheet = MakeFlatSheet({{{0.5, 0}, {0.75, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {0.25, 0}}});
+  LoopEdgeChains chains(LoopsOf(sheet).front(), 0.3, 0.01);
+  chains.CollectChains();
+  std::vector<size_t> sizes;
+  for (const auto& chain : chains.chains()) sizes.push_back(chain.size());
+  EXPECT_THAT(sizes, ElementsAre(2, 1));
 }
 
 }  // namespace
