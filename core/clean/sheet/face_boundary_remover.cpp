@@ -18,7 +18,6 @@
 #include "core/kernel/fin.h"
 #include "core/kernel/geom.h"
 #include "core/math/resolution.h"
-#include "core/frame/not_built_yet.h"
 #include "core/kernel/body.h"
 #include "core/kernel/loop.h"
 #include "core/kernel/memory.h"
@@ -231,11 +230,24 @@ bool FaceBoundaryFeatureRemover::RemoveSmallFeatures() {
   return RemoveShortLoopEdges();
 }
 
+void FaceBoundaryFeatureRemover::BuildLoopRemovers() {
+  loop_removers_.clear();
+  std::vector<Tag> loops;
+  ToQKApi::Body::AskLoops(body_, loops);
+  for (Tag loop : loops) loop_removers_.push_back(std::make_unique<QIM_LoopFeatureRemover>(loop));
+}
+
 bool FaceBoundaryFeatureRemover::RemoveShortLoopEdges() {
-  NotBuiltYet("QIM_LoopFeatureRemover::RemoveShortEdges");
+  BuildLoopRemovers();
+  return std::ranges::all_of(loop_removers_, [&](const auto& remover) {
+    return remover->RemoveShortEdges(min_length_, repair_tolerance_);
+  });
 }
 bool FaceBoundaryFeatureRemover::RemoveLoopSpikes() {
-  NotBuiltYet("FaceBoundaryFeatureRemover::RemoveLoopSpikes");
+  BuildLoopRemovers();
+  return std::ranges::all_of(loop_removers_, [&](const auto& remover) {
+    return remover->RemoveSpikes(spike_tolerance_);
+  });
 }
 
 }  // namespace qmr

@@ -2,6 +2,10 @@
 // and gaps between the edges of a loop.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "core/clean/sheet/loop_feature_remover.h"
 #include "core/math/interval.h"
 #include "core/math/tag.h"
 
@@ -34,6 +38,7 @@ class FaceBoundaryFeatureRemover {
   bool RemoveHairPin(Tag edge);
 
  private:
+  void BuildLoopRemovers();
   // Moves the vertices of short edges, loop by loop, until one loop fails.
   bool RemoveShortLoopEdges();
   // Cuts a spike off the end of the edge's curve. False for an edge too short to have one.
@@ -52,6 +57,7 @@ class FaceBoundaryFeatureRemover {
   double angular_tolerance_;
   double min_length_;
   double spike_tolerance_;
+  std::vector<std::unique_ptr<QIM_LoopFeatureRemover>> loop_removers_;  // Of the pass that runs.
 };
 
 }  // namespace qmr

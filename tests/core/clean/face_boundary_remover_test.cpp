@@ -3,6 +3,7 @@
 #include "core/clean/cleaner/clean_report.h"
 #include "core/clean/sheet/face_boundary_remover.h"
 #include "core/clean/sheet/loop_edge_chains.h"
+#include "core/clean/sheet/loop_feature_remover.h"
 #include "core/frame/version.h"
 #include "qdkernel.h"
 #include "tests/support/flat_sheets.h"
@@ -83,6 +84,31 @@ TEST(LoopEdgeChains, KeepsARunThroughTheFirstFinAsTwoChains) {
   std::vector<size_t> sizes;
   for (const auto& chain : chains.chains()) sizes.push_back(chain.size());
   EXPECT_THAT(sizes, ElementsAre(2, 1));
+}
+
+}  // namespace
+}  // namespace qmr
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+// A rectangle whose corner (0, 1) is cut off by two short edges that meet there at a right angle.
+// Their merged vertex needs a tolerance of 1e-5, which a repair tolerance of 1e-6 refuses.
+TEST(LoopShortEdges, MergesTwoShortEdgesAtACornerIntoOneVertex) {
+  const ScopedOperation operation{Release(27, 0)};
+  const double cut = 2e-5;
+  for (const auto& [repair_tolerance, edges] : {std::pair{1e-4, 4}, {1e-6, 6}}) {
+    const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {cut, 1}, {0, 1}, {0, 1 - cut}}});
+    ASSERT_THAT(EdgesOf(sheet), SizeIs(6));
+    QIM_LoopFeatureRemover remover(LoopsOf(sheet).front());
+    EXPECT_TRUE(remover.RemoveShortEdges(1e-4, repair_tolerance));
+    EXPECT_THAT(EdgesOf(sheet), SizeIs(edges)) << repair_tolerance;
+    EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+    EXPECT_NEAR(AreaOf(sheet), 2, 1e-8);
+  }
 }
 
 }  // namespace
