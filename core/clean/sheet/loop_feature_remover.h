@@ -72,10 +72,26 @@ class QIM_LoopFeatureRemover {
                        double repair_tolerance);
   void Unlink(const QIM_FinFeatureRemover* fin);
 
+  // The spike steps. A removal takes the fins it removes out of the list, which frees them.
+  int RemoveSpikePair(QIM_FinFeatureRemover* a, QIM_FinFeatureRemover* b, double spike_tolerance,
+                      Tag& new_fin);
+  int RemoveSpike(QIM_FinFeatureRemover* a, QIM_FinFeatureRemover* b, double spike_tolerance);
+  int IndexOf(const QIM_FinFeatureRemover* fin) const;
+
   std::vector<std::unique_ptr<QIM_FinFeatureRemover>> fins_;
   std::vector<const QIM_FinFeatureRemover*> consumed_;
   double longest_ = 0, second_longest_ = 0;
 };
+
+// Whether the short edge of a spike that could not be split can be collapsed onto `keep`, and the
+// tolerance that `keep` then needs. 0, or the reason it cannot.
+int CheckShortEdgeCollapse(Tag keep, Tag tip, Tag short_edge, Tag long_edge, double& tolerance);
+
+// Codes of the spike removal besides the kernel's.
+inline constexpr int kCollapseNotTwoEdges = 90010;
+inline constexpr int kCollapseNoCurve = 90011;
+inline constexpr int kCollapseOffCurve = 90012;
+inline constexpr int kCollapseRefused = 90013;
 
 // How far the vertex's edges, fins' curves and faces lie from the point, at least their
 // precisions.
