@@ -167,6 +167,19 @@ TEST_F(TouchPoint, JoinsAHoleToTheOuterLoopWhereItTouches) {
   EXPECT_NEAR(AreaOf(face), 14, 1e-9);
 }
 
+// The whole clean: the face is mended in place, and its own body is the result. Before 30.0.0, as
+// the pieces are then joined without a look for slivers.
+TEST(SheetCleanerBefore30, CleansAFaceWhoseHoleTouchesItsOuterLoop) {
+  const ScopedOperation operation(Release(29, 9));
+  const Tag sheet = MakeTouchingHoleSheet();
+  Tag face = FacesOf(sheet).front();
+  SheetFaceCleaner cleaner(face, 1e-6, Release(29, 9));
+  ASSERT_TRUE(cleaner.Clean(1e-6));
+  EXPECT_EQ(cleaner.result_body(), sheet);
+  EXPECT_THAT(FaultsOf(sheet), Not(Contains(QK_check_fins_touch)));
+  EXPECT_NEAR(AreaOf(sheet), 14, 1e-9);
+}
+
 TEST_F(TouchPoint, JoinsNoEdgesOfOneLoop) {
   const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
   Tag face = FacesOf(sheet).front();
