@@ -51,7 +51,7 @@ bool ChainToVertex(Tag first, Tag vertex, std::vector<Tag>& chain) {
 
 }  // namespace
 
-std::vector<Tag> NonAdjacentLoopFins(Tag fin) {
+std::vector<Tag> AskNonAdjacentLoopFins(Tag fin) {
   Tag next = kNullTag, previous = kNullTag;
   if (ToQKApi::Fin::AskNextInLoop(fin, next) != 0 ||
       ToQKApi::Fin::AskPreviousInLoop(fin, previous) != 0 || next == previous)
@@ -67,7 +67,7 @@ int SheetFaceCleaner::RepairFinContact(Tag fin) {
   Tag partner = kNullTag;
   Vector3 point;
   bool at_vertex = false, curves_meet = false;
-  for (Tag other : NonAdjacentLoopFins(fin)) {
+  for (Tag other : AskNonAdjacentLoopFins(fin)) {
     FindFinContact(fin, other, point, at_vertex, curves_meet);
     if (at_vertex || curves_meet) {
       partner = other;

@@ -182,7 +182,7 @@ class SheetFaceCleaner : public QD_Face {
 };
 
 // The fins of the loop but the fin and its two neighbours, in loop order from the one after next.
-std::vector<Tag> NonAdjacentLoopFins(Tag fin);
+std::vector<Tag> AskNonAdjacentLoopFins(Tag fin);
 
 // Whether the centroid of the face's vertices could be had. A face without vertices has the origin.
 bool FaceVertexCentroid(Tag face, Vector3& centroid);

@@ -217,9 +217,9 @@ TEST_F(FinContact, LooksOnlyAtFinsThatAreNoNeighbours) {
   const Tag square = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
   const Tags fins = FinsOf(LoopsOf(square).front());
   ASSERT_THAT(fins, SizeIs(4));
-  EXPECT_THAT(NonAdjacentLoopFins(fins[0]), ElementsAre(fins[2]));
+  EXPECT_THAT(AskNonAdjacentLoopFins(fins[0]), ElementsAre(fins[2]));
   const Tag triangle = MakeFlatSheet({{{0, 0}, {1, 0}, {0, 1}}});
-  EXPECT_THAT(NonAdjacentLoopFins(FinsOf(triangle).front()), IsEmpty());
+  EXPECT_THAT(AskNonAdjacentLoopFins(FinsOf(triangle).front()), IsEmpty());
 }
 
 // A loop that runs round a face's normal agrees with it, whichever way its surface faces.
@@ -246,7 +246,7 @@ TEST_F(FinContact, FindsAVertexOfOneFinOnTheEdgeOfAnother) {
     EXPECT_EQ(cleaner.VertexOnFinEdge(bottom_fin, tip), gap == 0 ? 1 : 0);
     Vector3 point;
     bool at_vertex = false, curves_meet = false;
-    for (Tag other : NonAdjacentLoopFins(bottom_fin)) {
+    for (Tag other : AskNonAdjacentLoopFins(bottom_fin)) {
       cleaner.FindFinContact(bottom_fin, other, point, at_vertex, curves_meet);
       if (at_vertex || curves_meet) break;
     }
