@@ -180,6 +180,30 @@ TEST(SheetCleanerBefore30, CleansAFaceWhoseHoleTouchesItsOuterLoop) {
   EXPECT_NEAR(AreaOf(sheet), 14, 1e-9);
 }
 
+// A hole whose tip pokes through the bottom side, which it crosses at (1.5, 0) and (2.5, 0). A split
+// at a crossing walks one loop only, so on a face of two it imprints the point and stops there.
+TEST_F(TouchPoint, MakesNoSheetsOfAFaceWithSeveralLoops) {
+  BodyBuilder builder;
+  std::vector<int> outer, hole;
+  for (const auto& [x, y] : {std::pair{0, 0}, {4, 0}, {4, 4}, {0, 4}})
+    outer.push_back(builder.AddVertex({double(x), double(y), 0}));
+  for (const auto& [x, y] : {std::pair{1, 2}, {3, 2}, {2, -2}})
+    hole.push_back(builder.AddVertex({double(x), double(y), 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true,
+                  {builder.Through(outer), builder.Through(hole)});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  Tag face = FacesOf(sheet).front();
+  const int edges = static_cast<int>(EdgesOf(sheet).size());
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  const CheckRecord fault(QK_check_fins_touch, face, kNullTag, {1.5, 0, 0});
+  EXPECT_TRUE(cleaner.SplitLoopAtTouchPoint(fault, 1e-6));
+  EXPECT_EQ(cleaner.piece_count(), 0);
+  EXPECT_THAT(cleaner.extra_sheets(), IsEmpty());
+  EXPECT_THAT(FacesOf(sheet), ElementsAre(face));
+  EXPECT_THAT(LoopsOf(face), SizeIs(2));
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(edges + 2));
+}
+
 TEST_F(TouchPoint, JoinsNoEdgesOfOneLoop) {
   const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
   Tag face = FacesOf(sheet).front();
