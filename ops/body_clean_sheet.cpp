@@ -6,7 +6,7 @@
 #include "core/algo/topology/small_repairs.h"
 #include "core/clean/cleaner/body_cleaner.h"
 #include "core/clean/cleaner/clean_report.h"
-#include "core/clean/sheet/face_boundary_remover.h"
+#include "core/clean/sheet/boundary/face_boundary_remover.h"
 #include "core/features/entities/small_entity_remover.h"
 #include "core/frame/exported_call.h"
 #include "core/frame/feature_groups.h"

@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "core/clean/cleaner/clean_report.h"
-#include "core/clean/sheet/face_boundary_remover.h"
-#include "core/clean/sheet/loop_edge_chains.h"
-#include "core/clean/sheet/loop_feature_remover.h"
+#include "core/clean/sheet/boundary/face_boundary_remover.h"
+#include "core/clean/sheet/boundary/loop_edge_chains.h"
+#include "core/clean/sheet/boundary/loop_feature_remover.h"
 #include "core/frame/version.h"
 #include "qdkernel.h"
 #include "tests/support/flat_sheets.h"
@@ -44,15 +44,6 @@ TEST_F(BoundaryRemover, LeavesEdgesWithoutSpikesAsTheyAre) {
   EXPECT_EQ(TextOf(sheet), before);
 }
 
-}  // namespace
-}  // namespace qmr
-
-namespace qmr {
-namespace {
-
-using namespace support;
-using namespace testing;
-
 struct LoopCase {
   Outline outline;
   bool small;
@@ -85,15 +76,6 @@ TEST(LoopEdgeChains, KeepsARunThroughTheFirstFinAsTwoChains) {
   for (const auto& chain : chains.chains()) sizes.push_back(chain.size());
   EXPECT_THAT(sizes, ElementsAre(2, 1));
 }
-
-}  // namespace
-}  // namespace qmr
-
-namespace qmr {
-namespace {
-
-using namespace support;
-using namespace testing;
 
 // A rectangle whose corner (0, 1) is cut off by two short edges that meet there at a right angle.
 // Their merged vertex needs a tolerance of 1e-5, which a repair tolerance of 1e-6 refuses.

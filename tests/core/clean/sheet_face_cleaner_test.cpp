@@ -128,15 +128,6 @@ TEST(SheetCleanerBefore30, SplitsALoopThatPassesTwiceThroughAVertex) {
   EXPECT_FALSE(cleaner.GetFeatureGroups().empty());
 }
 
-}  // namespace
-}  // namespace qmr
-
-namespace qmr {
-namespace {
-
-using namespace support;
-using namespace testing;
-
 using TouchPoint = WithOperation;
 
 // A 4 x 4 square with a square hole, turned by 45 degrees, whose corner touches the bottom side.
@@ -226,15 +217,6 @@ TEST_F(TouchPoint, MovesAVertexOntoThePointAndWidensItToTheOldEnds) {
   EXPECT_NEAR(PrecisionOf(corner), 1.1 * 0.01, 1e-6);
 }
 
-}  // namespace
-}  // namespace qmr
-
-namespace qmr {
-namespace {
-
-using namespace support;
-using namespace testing;
-
 using FinContact = WithOperation;
 
 TEST_F(FinContact, LooksOnlyAtFinsThatAreNoNeighbours) {
@@ -281,15 +263,6 @@ TEST_F(FinContact, FindsAVertexOfOneFinOnTheEdgeOfAnother) {
     }
   }
 }
-
-}  // namespace
-}  // namespace qmr
-
-namespace qmr {
-namespace {
-
-using namespace support;
-using namespace testing;
 
 // A loop whose two diagonals cross at the origin, between a lobe on the right and one on the left.
 Tag MakeBowTieSheet() { return MakeFlatSheet({{{-1, -1}, {1, 1}, {1, -1}, {-1, 1}}}); }

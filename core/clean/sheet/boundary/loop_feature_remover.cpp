@@ -1,4 +1,4 @@
-#include "core/clean/sheet/loop_feature_remover.h"
+#include "core/clean/sheet/boundary/loop_feature_remover.h"
 
 #include <algorithm>
 #include <numbers>

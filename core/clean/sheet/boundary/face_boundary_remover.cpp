@@ -1,4 +1,4 @@
-#include "core/clean/sheet/face_boundary_remover.h"
+#include "core/clean/sheet/boundary/face_boundary_remover.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "core/algo/replace/fin_curve.h"
 #include "core/algo/sampling/deviation.h"
 #include "core/clean/cleaner/clean_report.h"
-#include "core/clean/sheet/loop_edge_chains.h"
+#include "core/clean/sheet/boundary/loop_edge_chains.h"
 #include "core/kernel/face/checks.h"
 #include "qk/topology_edit.h"
 #include "core/frame/rollback.h"

@@ -1,4 +1,4 @@
-#include "core/clean/sheet/loop_edge_chains.h"
+#include "core/clean/sheet/boundary/loop_edge_chains.h"
 
 #include <algorithm>
 

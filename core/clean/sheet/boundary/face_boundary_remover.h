@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/clean/sheet/loop_feature_remover.h"
+#include "core/clean/sheet/boundary/loop_feature_remover.h"
 #include "core/math/interval.h"
 #include "core/math/tag.h"
 

@@ -7,7 +7,7 @@
 #include "core/algo/query/intervals.h"
 #include "core/algo/surface/surface_queries.h"
 #include "core/algo/vertex/vertex_repair.h"
-#include "core/clean/sheet/loop_feature_remover.h"
+#include "core/clean/sheet/boundary/loop_feature_remover.h"
 #include "core/frame/errors.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
