@@ -57,8 +57,8 @@ std::vector<Tag> AskNonAdjacentLoopFins(Tag fin) {
       ToQKApi::Fin::AskPreviousInLoop(fin, previous) != 0 || next == previous)
     return {};
   std::vector<Tag> fins;
-  for (Tag other = next; ToQKApi::Fin::AskNextInLoop(other, other) == 0 && other != previous &&
-                         other != fin;)
+  for (Tag other = next;
+       ToQKApi::Fin::AskNextInLoop(other, other) == 0 && other != previous && other != fin;)
     fins.push_back(other);
   return fins;
 }

@@ -20,7 +20,9 @@ namespace {
 constexpr double kNearVertexMargin = 1e-16;  // Of squared distances.
 constexpr double kNearEdgeMargin = 1e-8;
 
-bool HasEdge(std::span<const Tag> edges, Tag edge) { return std::ranges::find(edges, edge) != edges.end(); }
+bool HasEdge(std::span<const Tag> edges, Tag edge) {
+  return std::ranges::find(edges, edge) != edges.end();
+}
 
 }  // namespace
 

@@ -197,7 +197,8 @@ int SheetFaceCleaner::CollapseFinChain(Tag from, Tag to) {
     if (int code = ToQKApi::Fin::AskNextInLoop(fin, fin)) return code;
     if (int code = ToQKApi::Edge::MergeVertices(edge, end, false, false, 0.0)) return code;
   }
-  if (last_start != kNullTag) ToQKApi::Vertex::OptimisePrecisionTo(last_start, tolerance_, false, false);
+  if (last_start != kNullTag)
+    ToQKApi::Vertex::OptimisePrecisionTo(last_start, tolerance_, false, false);
   return 0;
 }
 
@@ -244,8 +245,8 @@ bool SheetFaceCleaner::ResolvePieceOverlap(Tag& piece_1, Tag& piece_2, bool& rem
   };
 
   bool result = true;
-  const bool overlap = any_kept(lead_1, face_2, remade_2, true) ||
-                       any_kept(lead_2, face_1, remade_1, true);
+  const bool overlap =
+      any_kept(lead_1, face_2, remade_2, true) || any_kept(lead_2, face_1, remade_1, true);
   bool run_orientation = orient;
   if (!overlap) {
     remade_1 = remade_2 = false;

@@ -229,8 +229,8 @@ bool SheetFaceCleaner::MakeTrimSheetFromFins(std::vector<Tag> fins, double toler
   return sheet != kNullTag;
 }
 
-bool SheetFaceCleaner::RemakeFaceAsSheet(Tag face, Tag& sheet, double tolerance,
-                                         bool reverse_loops, bool require_check) {
+bool SheetFaceCleaner::RemakeFaceAsSheet(Tag face, Tag& sheet, double tolerance, bool reverse_loops,
+                                         bool require_check) {
   sheet = kNullTag;
   bool is_face = false;
   if (ToQKApi::Face::IsFace(face, is_face) != 0 || !is_face) return false;

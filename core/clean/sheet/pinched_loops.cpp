@@ -30,8 +30,7 @@ bool HasFault(const std::vector<CheckRecord>& faults, int state) {
 
 bool HasBadLoops(Tag face) {
   std::vector<CheckRecord> faults;
-  return ToQKApi::Face::CheckFaults18331(face, faults) == 0 &&
-         HasFault(faults, QK_check_bad_loops);
+  return ToQKApi::Face::CheckFaults18331(face, faults) == 0 && HasFault(faults, QK_check_bad_loops);
 }
 
 // The first vertex of each of two outer loops; null when the face has not exactly two such.

@@ -76,7 +76,8 @@ bool SheetFaceCleaner::Clean(double tolerance) {
   std::vector<CheckRecord> faults;
   if (ToQKApi::Face::CheckWithOptions(face(), LoopFaultCheckOptions(), faults) != 0) return false;
   const auto loop_faults = std::ranges::count_if(faults, IsLoopFault);
-  const auto layout_faults = std::ranges::count(faults, QK_check_bad_loop_layout, &CheckRecord::state);
+  const auto layout_faults =
+      std::ranges::count(faults, QK_check_bad_loop_layout, &CheckRecord::state);
   if (loop_faults == 0 && layout_faults == 0) return false;
 
   std::vector<Tag> kept, cut_out;
@@ -116,9 +117,8 @@ bool SheetFaceCleaner::RepairBadLoops(double tolerance, std::vector<CheckRecord>
     }
     const bool loop_fault_gone = std::ranges::any_of(faults, [&](const CheckRecord& fault) {
       return fault.state == QK_check_fins_touch &&
-             std::ranges::none_of(now, [&](const CheckRecord& found) {
-               return CheckRecordsEqual(fault, found);
-             });
+             std::ranges::none_of(
+                 now, [&](const CheckRecord& found) { return CheckRecordsEqual(fault, found); });
     });
     if (!loop_fault_gone) {
       kept.push_back(piece);

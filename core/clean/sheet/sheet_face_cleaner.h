@@ -115,7 +115,8 @@ class SheetFaceCleaner : public QD_Face {
                             double tolerance);
   bool SelectChainTrimCurves(const std::vector<Tag>& edges, const std::vector<Tag>& fins,
                              const std::vector<Tag>& curves, const std::vector<Interval>& intervals,
-                             std::vector<Tag>& chain_curves, std::vector<Interval>& chain_intervals);
+                             std::vector<Tag>& chain_curves,
+                             std::vector<Interval>& chain_intervals);
   // The extra sheets become the pieces, less those that are slivers at twice the tolerance unless
   // nothing else is left. The slivers are deleted. False when there is no piece.
   bool AcceptExtraSheets(double tolerance);
@@ -171,7 +172,8 @@ class SheetFaceCleaner : public QD_Face {
   int piece_count_ = 0;
   // Two slots at least, those past the count null.
   std::vector<Tag> pieces_ = {kNullTag, kNullTag};
-  std::vector<bool> piece_cut_out_;  // Empty, or one flag for each piece: to be cut out of the rest.
+  std::vector<bool>
+      piece_cut_out_;  // Empty, or one flag for each piece: to be cut out of the rest.
   std::vector<Tag> extra_sheets_;
   double tolerance_;
   SavedAttribs face_attribs_;

@@ -128,8 +128,8 @@ bool SheetFaceCleaner::CombinePieces(std::vector<Tag>& kept, std::vector<Tag>& c
 bool SheetFaceCleaner::CombinePiecesSetAsideSlivers(std::vector<Tag>& kept,
                                                     std::vector<Tag>& cut_out) {
   const auto set_aside = [&](std::vector<Tag>& pieces) {
-    const auto slivers =
-        std::partition(pieces.begin(), pieces.end(), [&](Tag piece) { return !IsSliverPiece(piece); });
+    const auto slivers = std::partition(pieces.begin(), pieces.end(),
+                                        [&](Tag piece) { return !IsSliverPiece(piece); });
     std::vector<Tag> aside(slivers, pieces.end());
     pieces.erase(slivers, pieces.end());
     return aside;
@@ -238,8 +238,8 @@ bool SheetFaceCleaner::CutOutPieces(Tag& body_a, Tag& body_b) {
       unmatched.push_back(face);
   }
   Tag sheet = kNullTag;
-  const bool made =
-      !unmatched.empty() && ToQKApi::Face::MakeSheetBody(unmatched, sheet) == 0 && sheet != kNullTag;
+  const bool made = !unmatched.empty() && ToQKApi::Face::MakeSheetBody(unmatched, sheet) == 0 &&
+                    sheet != kNullTag;
   body_a = made ? sheet : kNullTag;
   if (made) ToQKApi::Body::ShareGeom(sheet, false);
   ToQKApi::DeleteEntity(united);

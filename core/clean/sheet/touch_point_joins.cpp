@@ -107,11 +107,11 @@ bool CutToPoint(CurveSlot& slot, const Vector3& point) {
       }
     }
   }
-  const int attached = slot.of_fin ? (ToQKApi::Topol::DetachGeom(slot.owner, false) ||
-                                      ToQKApi::Fin::AttachCurve(slot.owner, slot.curve, cut, true))
-                                   : (ToQKApi::Topol::DetachGeom(slot.owner, false) ||
-                                      ToQKApi::Edge::AttachCurveWithSense(slot.owner, slot.curve,
-                                                                          true));
+  const int attached = slot.of_fin
+                           ? (ToQKApi::Topol::DetachGeom(slot.owner, false) ||
+                              ToQKApi::Fin::AttachCurve(slot.owner, slot.curve, cut, true))
+                           : (ToQKApi::Topol::DetachGeom(slot.owner, false) ||
+                              ToQKApi::Edge::AttachCurveWithSense(slot.owner, slot.curve, true));
   return attached == 0 && ToQKApi::Curve::Eval(slot.curve, cut_end, slot.old_end) == 0;
 }
 

@@ -128,9 +128,8 @@ bool MakeTrimSheet::CollectFromFins(const std::vector<Tag>& fins) {
         return false;
     }
     KernelArray<Tag> made;
-    if (QK_CURVE_make_spcurves(curve, interval, surface_, QK_LOGICAL_false,
-                               curve_sense == positive, tolerance_, made.count_out(),
-                               made.out()) != QK_ERROR_none)
+    if (QK_CURVE_make_spcurves(curve, interval, surface_, QK_LOGICAL_false, curve_sense == positive,
+                               tolerance_, made.count_out(), made.out()) != QK_ERROR_none)
       return false;
     for (Tag spcurve : made) {
       Interval range;

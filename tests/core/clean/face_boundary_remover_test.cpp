@@ -69,7 +69,8 @@ TEST(LoopEdgeChains, FindsALoopSmallWhenItsEdgesAndItsLengthAreShort) {
 // first of the four turns from the side before it, so it starts no chain.
 TEST(LoopEdgeChains, KeepsARunThroughTheFirstFinAsTwoChains) {
   const ScopedOperation operation{Release(27, 0)};
-  const Tag sheet = MakeFlatSheet({{{0.5, 0}, {0.75, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {0.25, 0}}});
+  const Tag sheet =
+      MakeFlatSheet({{{0.5, 0}, {0.75, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {0.25, 0}}});
   LoopEdgeChains chains(LoopsOf(sheet).front(), 0.3, 0.01);
   chains.CollectChains();
   std::vector<size_t> sizes;

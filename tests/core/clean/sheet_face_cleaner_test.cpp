@@ -29,7 +29,8 @@ Tag MakeRectangleSheet(bool against) {
   std::vector<int> corners;
   for (const auto& [x, y] : {std::pair{0, 0}, {3, 0}, {3, 2}, {0, 2}})
     corners.push_back(builder.AddVertex({double(x), double(y), 0}));
-  const QK_FRAME_t frame = against ? QK_FRAME_t{{0, 0, 0}, {0, 0, -1}, {1, 0, 0}} : FrameAt({0, 0, 0});
+  const QK_FRAME_t frame =
+      against ? QK_FRAME_t{{0, 0, 0}, {0, 0, -1}, {1, 0, 0}} : FrameAt({0, 0, 0});
   builder.AddFace(MakePlane(frame), !against, {builder.Through(corners)});
   return builder.Build(/*solid=*/false);
 }
@@ -171,8 +172,9 @@ TEST(SheetCleanerBefore30, CleansAFaceWhoseHoleTouchesItsOuterLoop) {
   EXPECT_NEAR(AreaOf(sheet), 14, 1e-9);
 }
 
-// A hole whose tip pokes through the bottom side, which it crosses at (1.5, 0) and (2.5, 0). A split
-// at a crossing walks one loop only, so on a face of two it imprints the point and stops there.
+// A hole whose tip pokes through the bottom side, which it crosses at (1.5, 0) and (2.5, 0). A
+// split at a crossing walks one loop only, so on a face of two it imprints the point and stops
+// there.
 TEST_F(TouchPoint, MakesNoSheetsOfAFaceWithSeveralLoops) {
   BodyBuilder builder;
   std::vector<int> outer, hole;

@@ -51,8 +51,8 @@ TEST(CleanSheet, RefusesWhatIsNoSheet) {
 
 TEST(CleanSheet, RefusesAVersionItDoesNotKnow) {
   const Tag sheet = MakeSquareSheet();
-  for (const auto& [version, code] : {std::pair{5, QMR_ERROR_invalid_version},
-                                      {200000, QMR_ERROR_unsupported_version}}) {
+  for (const auto& [version, code] :
+       {std::pair{5, QMR_ERROR_invalid_version}, {200000, QMR_ERROR_unsupported_version}}) {
     Options options = QMR_BODY_clean_sheet_o_default();
     options.qmr_version = version;
     Tag body = kUnwritten;

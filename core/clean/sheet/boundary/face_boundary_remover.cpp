@@ -9,20 +9,20 @@
 #include "core/algo/sampling/deviation.h"
 #include "core/clean/cleaner/clean_report.h"
 #include "core/clean/sheet/boundary/loop_edge_chains.h"
-#include "core/kernel/face/checks.h"
-#include "qk/topology_edit.h"
 #include "core/frame/rollback.h"
+#include "core/kernel/body.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
+#include "core/kernel/face/checks.h"
 #include "core/kernel/face/geometry.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/geom.h"
-#include "core/math/resolution.h"
-#include "core/kernel/body.h"
 #include "core/kernel/loop.h"
 #include "core/kernel/memory.h"
 #include "core/kernel/vertex.h"
+#include "core/math/resolution.h"
 #include "qk/refit.h"
+#include "qk/topology_edit.h"
 
 namespace qmr {
 
@@ -152,12 +152,11 @@ bool FaceBoundaryFeatureRemover::TrimEdgeSpike(Tag edge, Tag curve) {
 }
 
 bool FaceBoundaryFeatureRemover::FindSpikeTrimInterval(Tag curve, const Interval& range,
-                                                       Interval& trimmed,
-                                                       double spike_tolerance) {
+                                                       Interval& trimmed, double spike_tolerance) {
   int count = 0;
   double radius = 0, tip = 0;
-  if (ToQKApi::Curve::FindMinRadiusInInterval(curve, range, count, radius, tip) != 0 ||
-      count < 1 || radius > kSpikeTipRadius)
+  if (ToQKApi::Curve::FindMinRadiusInInterval(curve, range, count, radius, tip) != 0 || count < 1 ||
+      radius > kSpikeTipRadius)
     return false;
   for (const double end : {range.low, range.high}) {
     Vector3 position;
@@ -188,14 +187,13 @@ bool FaceBoundaryFeatureRemover::RemoveHairPin(Tag edge) {
   Tag vertex = kNullTag, half = kNullTag;
   double deviation = 0;
   std::vector<Tag> fins, half_fins;
-  const bool glued =
-      ToQKApi::Edge::ImprintPosition(edge, middle, vertex, half) == 0 &&
-      ToQKApi::Edge::FindDeviation(edge, half, deviation, false, 1.0) == 0 &&
-      deviation - spike_tolerance_ < kLinearResolution &&
-      ToQKApi::Edge::AskFins(edge, fins) == 0 && fins.size() == 1 &&
-      ToQKApi::Edge::AskFins(half, half_fins) == 0 && half_fins.size() == 1 &&
-      ToQKApi::Fin::GluePair(fins.front(), half_fins.front(), false) == 0 &&
-      ToQKApi::Vertex::EulerDelete(vertex) == 0;
+  const bool glued = ToQKApi::Edge::ImprintPosition(edge, middle, vertex, half) == 0 &&
+                     ToQKApi::Edge::FindDeviation(edge, half, deviation, false, 1.0) == 0 &&
+                     deviation - spike_tolerance_ < kLinearResolution &&
+                     ToQKApi::Edge::AskFins(edge, fins) == 0 && fins.size() == 1 &&
+                     ToQKApi::Edge::AskFins(half, half_fins) == 0 && half_fins.size() == 1 &&
+                     ToQKApi::Fin::GluePair(fins.front(), half_fins.front(), false) == 0 &&
+                     ToQKApi::Vertex::EulerDelete(vertex) == 0;
   if (!glued) {
     mark.RollBack();
     return false;
@@ -245,9 +243,8 @@ bool FaceBoundaryFeatureRemover::RemoveShortLoopEdges() {
 }
 bool FaceBoundaryFeatureRemover::RemoveLoopSpikes() {
   BuildLoopRemovers();
-  return std::ranges::all_of(loop_removers_, [&](const auto& remover) {
-    return remover->RemoveSpikes(spike_tolerance_);
-  });
+  return std::ranges::all_of(
+      loop_removers_, [&](const auto& remover) { return remover->RemoveSpikes(spike_tolerance_); });
 }
 
 }  // namespace qmr

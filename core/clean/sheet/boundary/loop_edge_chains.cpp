@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "core/algo/replace/fin_curve.h"
+#include "core/kernel/body.h"
 #include "core/kernel/bspline.h"
 #include "core/kernel/conventions.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
+#include "core/kernel/face/geometry.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/forms.h"
 #include "core/kernel/general.h"
@@ -14,8 +16,6 @@
 #include "core/kernel/loop.h"
 #include "core/kernel/memory.h"
 #include "core/kernel/surf.h"
-#include "core/kernel/body.h"
-#include "core/kernel/face/geometry.h"
 #include "core/kernel/vertex.h"
 #include "core/math/model/nearest.h"
 #include "qk/fitting.h"
@@ -82,8 +82,7 @@ int LoopEdgeChains::IsSmallLoop(bool& small) const {
 double TurnAngle(Tag fin, Tag previous) {
   Tag edges[2] = {kNullTag, kNullTag}, a[2] = {kNullTag, kNullTag}, b[2] = {kNullTag, kNullTag};
   if (ToQKApi::Fin::AskEdge(fin, edges[0]) != 0 || ToQKApi::Fin::AskEdge(previous, edges[1]) != 0 ||
-      ToQKApi::Edge::AskVertices(edges[0], a) != 0 ||
-      ToQKApi::Edge::AskVertices(edges[1], b) != 0)
+      ToQKApi::Edge::AskVertices(edges[0], a) != 0 || ToQKApi::Edge::AskVertices(edges[1], b) != 0)
     return 0;
   const auto distinct = [](const Tag v[2]) {
     return v[0] != kNullTag && v[1] != kNullTag && v[0] != v[1];
@@ -293,8 +292,7 @@ int LoopEdgeChains::AttachChainCurve(const std::vector<Tag>& chain, Tag curve) c
       Vector3 position;
       double distance = 0, precision = 0;
       if (int code = ToQKApi::Vertex::AskPosition(ends[i], position)) return fail(code);
-      if (int code = GeomRangeToPoint(position, curve, parameters[i], distance))
-        return fail(code);
+      if (int code = GeomRangeToPoint(position, curve, parameters[i], distance)) return fail(code);
       if (ToQKApi::Vertex::AskPrecision(ends[i], precision) == 0 && distance > precision &&
           distance < kMostVertexWidening)
         ToQKApi::Vertex::SetPrecisionOnly(ends[i], distance);
@@ -313,7 +311,8 @@ int FixOffCurveVertices(Tag body) {
     std::vector<CheckRecord> faults;
     code = ToQKApi::Edge::CheckFaults18280(edge, faults);
     for (const CheckRecord& fault : faults) {
-      if (fault.state == QK_check_vertex_off_curve) code = FitVertexPrecisionToCurves(fault.entity_2);
+      if (fault.state == QK_check_vertex_off_curve)
+        code = FitVertexPrecisionToCurves(fault.entity_2);
     }
   }
   return code;

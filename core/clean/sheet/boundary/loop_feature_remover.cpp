@@ -174,7 +174,8 @@ void QIM_LoopFeatureRemover::RemoveShortEdgesMarked(double min_length, double re
       return ToQKApi::Face::CountEdges(face, edges) == 0 && edges <= 2;
     });
     if (two_edged) continue;
-    if (std::ranges::any_of(faces, [&](Tag face) { return QD_Face(face).IsSliverAt(min_length); })) {
+    if (std::ranges::any_of(faces,
+                            [&](Tag face) { return QD_Face(face).IsSliverAt(min_length); })) {
       DebugTrace(1, "Small edge is a part of Sliver face, Skip it.\n");
       continue;
     }
@@ -206,8 +207,8 @@ void QIM_LoopFeatureRemover::RemoveIsolatedShortEdge(QIM_FinFeatureRemover& fin,
   const bool fits = t <= repair_tolerance &&
                     ToQKApi::Fin::AskPreviousInLoop(fin.fin(), previous) == 0 &&
                     ToQKApi::Fin::AskNextInLoop(fin.fin(), next) == 0 &&
-                    CurveLengthOfFin(previous, before) == 0 &&
-                    CurveLengthOfFin(next, after) == 0 && t < before && t < after;
+                    CurveLengthOfFin(previous, before) == 0 && CurveLengthOfFin(next, after) == 0 &&
+                    t < before && t < after;
   if (!fits) {
     ToQKApi::DeleteEntity(point);
     return;
@@ -235,8 +236,8 @@ bool QIM_LoopFeatureRemover::RemoveShortPair(QIM_FinFeatureRemover& a, QIM_FinFe
   const Vector3 middle = (pa0 + pb1) / 2;
   double angle = 0;
   AngleBetweenVectors(pa0 - pa1, pb1 - pb0, angle);
-  const double t = std::max(VertexMoveDeviation(a0, middle), VertexMoveDeviation(b1, middle)) +
-                   kToleranceMargin;
+  const double t =
+      std::max(VertexMoveDeviation(a0, middle), VertexMoveDeviation(b1, middle)) + kToleranceMargin;
   if (angle > kWidestPairAngle || t > repair_tolerance || !CheckNeighbourEdges(t, a, b)) {
     ToQKApi::DeleteEntity(point);
     return false;
@@ -278,7 +279,8 @@ double VertexMoveDeviation(Tag vertex, const Vector3& point) {
       }
     }
     double precision = 0;
-    if (ToQKApi::Edge::AskPrecision(edge, precision) == 0) deviation = std::max(deviation, precision);
+    if (ToQKApi::Edge::AskPrecision(edge, precision) == 0)
+      deviation = std::max(deviation, precision);
   }
   std::vector<Tag> faces;
   ToQKApi::Vertex::AskFaces(vertex, faces);

@@ -68,8 +68,7 @@ class QIM_LoopFeatureRemover {
   void MarkShortPairs();
   void RemoveShortEdgesMarked(double min_length, double repair_tolerance);
   void RemoveIsolatedShortEdge(QIM_FinFeatureRemover& fin, double repair_tolerance);
-  bool RemoveShortPair(QIM_FinFeatureRemover& a, QIM_FinFeatureRemover& b,
-                       double repair_tolerance);
+  bool RemoveShortPair(QIM_FinFeatureRemover& a, QIM_FinFeatureRemover& b, double repair_tolerance);
   void Unlink(const QIM_FinFeatureRemover* fin);
 
   // The spike steps. A removal takes the fins it removes out of the list, which frees them.

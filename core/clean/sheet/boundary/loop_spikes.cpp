@@ -64,8 +64,8 @@ void CollapseEdge(Tag edge) {
   Tag ends[2] = {kNullTag, kNullTag};
   if (ToQKApi::Edge::AskVertices(edge, ends) != 0) return;
   int edges = 0;
-  const Tag doomed = ToQKApi::Vertex::CountEdges(ends[0], edges) == 0 && edges == 1 ? ends[0]
-                                                                                     : ends[1];
+  const Tag doomed =
+      ToQKApi::Vertex::CountEdges(ends[0], edges) == 0 && edges == 1 ? ends[0] : ends[1];
   ToQKApi::Edge::MergeVertices(edge, doomed, false, false, 0.0);
 }
 
@@ -108,8 +108,7 @@ int QIM_LoopFeatureRemover::RemoveSpikePair(QIM_FinFeatureRemover* a, QIM_FinFea
     return 0;
   const Tag ea = a->edge(), eb = b->edge();
   double deviation = 0;
-  if (ea == eb ||
-      ToQKApi::Edge::FindDeviation(ea, eb, deviation, true, kDeviationRatio) != 0 ||
+  if (ea == eb || ToQKApi::Edge::FindDeviation(ea, eb, deviation, true, kDeviationRatio) != 0 ||
       deviation > spike_tolerance)
     return 0;
   Tag ca = kNullTag, cb = kNullTag;
@@ -146,8 +145,7 @@ int QIM_LoopFeatureRemover::RemoveSpikePair(QIM_FinFeatureRemover* a, QIM_FinFea
     QKRangeResult range;
     along = ToQKApi::Curve::Eval(short_curve, t, point) == 0 &&
             ToQKApi::Geom::RangeVector(trimmed, point, &range) == 0 &&
-            range.distance <= spike_tolerance &&
-            range.distance <= kMostStrayShare * short_length;
+            range.distance <= spike_tolerance && range.distance <= kMostStrayShare * short_length;
   }
   ToQKApi::DeleteEntity(trimmed);
   if (!along) return 0;
@@ -173,7 +171,8 @@ int QIM_LoopFeatureRemover::RemoveSpikePair(QIM_FinFeatureRemover* a, QIM_FinFea
       ToQKApi::Topol::RangeVector(longer->edge(), tip_position, &foot) != 0 ||
       ToQKApi::CreatePoint(foot.position, point) != 0)
     return 0;
-  const int imprinted = ToQKApi::Edge::ImprintPointSplit(longer->edge(), point, new_vertex, new_edge);
+  const int imprinted =
+      ToQKApi::Edge::ImprintPointSplit(longer->edge(), point, new_vertex, new_edge);
   if (imprinted == QK_ERROR_at_vertex) {
     ToQKApi::DeleteEntity(point);
     double needed = 0;
@@ -198,11 +197,15 @@ int QIM_LoopFeatureRemover::RemoveSpikePair(QIM_FinFeatureRemover* a, QIM_FinFea
   QIM_FinFeatureRemover* pair_a = a;
   QIM_FinFeatureRemover* pair_b = b;
   if (b_short) {
-    if (positive) pair_a = &made;
-    else new_fin = first_fin;
+    if (positive)
+      pair_a = &made;
+    else
+      new_fin = first_fin;
   } else {
-    if (positive) new_fin = first_fin;
-    else pair_b = &made;
+    if (positive)
+      new_fin = first_fin;
+    else
+      pair_b = &made;
   }
   const int result = RemoveSpike(pair_a, pair_b, spike_tolerance);
   if (b_short && result == 0) {
@@ -244,8 +247,8 @@ int QIM_LoopFeatureRemover::RemoveSpike(QIM_FinFeatureRemover* a, QIM_FinFeature
       ToQKApi::CreatePoint((pa0 + pb1) / 2, point) != 0)
     return 0;
   const Vector3 middle = (pa0 + pb1) / 2;
-  const double t = std::max(VertexMoveDeviation(a0, middle), VertexMoveDeviation(b1, middle)) +
-                   kToleranceMargin;
+  const double t =
+      std::max(VertexMoveDeviation(a0, middle), VertexMoveDeviation(b1, middle)) + kToleranceMargin;
   if (!CheckNeighbourEdges(t, *a, *b)) {
     ToQKApi::DeleteEntity(point);
     return 0;
