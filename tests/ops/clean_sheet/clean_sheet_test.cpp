@@ -5,6 +5,7 @@
 #include "tests/support/builders.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
+#include "tests/support/models.h"
 
 namespace support {
 namespace {
@@ -82,6 +83,93 @@ TEST(CleanSheet, GivesNoBodyWhenTheRunFailsOnACopy) {
   options.clean_copy = QMR_ENTITY_copy_input_no;
   EXPECT_EQ(QMR_BODY_clean_sheet(sheet, &options, &body), QMR_ERROR_wrong_entity);
   EXPECT_EQ(body, sheet);
+}
+
+Tag Clean(Tag sheet, const Options& options = QMR_BODY_clean_sheet_o_default()) {
+  Tag body = kUnwritten;
+  EXPECT_EQ(QMR_BODY_clean_sheet(sheet, &options, &body), QMR_ERROR_no_errors);
+  return body;
+}
+
+TEST(CleanSheet, GivesASoundSheetBackAsACopyOrItself) {
+  const Tag sheet = MakeSquareSheet();
+  const std::string before = TextOf(sheet);
+  const Tag copy = Clean(sheet);
+  EXPECT_NE(copy, sheet);
+  EXPECT_EQ(TextOf(sheet), before);
+  EXPECT_EQ(TextOf(copy), before);
+
+  Options in_place = QMR_BODY_clean_sheet_o_default();
+  in_place.clean_copy = QMR_ENTITY_copy_input_no;
+  EXPECT_EQ(Clean(sheet, in_place), sheet);
+  EXPECT_EQ(TextOf(sheet), before);
+}
+
+// Each outline is one loop in z = 0 with a fault of its own; the clean keeps the area it bounds.
+struct Damaged {
+  const char* name;
+  Outline outline;
+  int fault;
+  int faces, edges;
+  double area;
+};
+
+class CleanDamagedSheet : public TestWithParam<Damaged> {};
+
+TEST_P(CleanDamagedSheet, CuresTheLoopAndKeepsTheArea) {
+  const Damaged& damaged = GetParam();
+  const Tag sheet = MakeFlatSheet({damaged.outline});
+  ASSERT_THAT(FaultsOf(sheet), Contains(damaged.fault));
+  const Tag body = Clean(sheet);
+  // The lobes of a bow-tie still touch at a point, which the body check may report.
+  EXPECT_THAT(FaultsOf(body),
+              AllOf(Not(Contains(damaged.fault)), Not(Contains(QK_check_fins_touch))));
+  EXPECT_THAT(FacesOf(body), SizeIs(damaged.faces));
+  if (damaged.edges > 0) {
+    EXPECT_THAT(EdgesOf(body), SizeIs(damaged.edges));
+  }
+  EXPECT_NEAR(AreaOf(body), damaged.area, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, CleanDamagedSheet,
+    Values(
+        // Two triangles whose diagonals cross at the origin, with no vertex there.
+        Damaged{"BowTie", {{-1, -1}, {1, 1}, {1, -1}, {-1, 1}}, QK_check_fins_touch, 2, 0, 2},
+        // Two squares whose one loop passes twice through their common corner.
+        Damaged{"Pinch",
+                {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}},
+                QK_check_bad_loop_layout,
+                2,
+                0,
+                2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CleanSheet, RemovesAnEdgeShorterThanTheLeastLength) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1e-5, 1}, {0, 1}}});
+  ASSERT_THAT(EdgesOf(sheet), SizeIs(5));
+  Options options = QMR_BODY_clean_sheet_o_default();
+  options.remove_small_edges = QK_LOGICAL_true;
+  options.min_length = 1e-4;
+  options.tolerance = 1e-4;
+  const Tag body = Clean(sheet, options);
+  EXPECT_THAT(EdgesOf(body), SizeIs(4));
+  EXPECT_THAT(FaultsOf(body), IsEmpty());
+  EXPECT_NEAR(AreaOf(body), 2, 1e-8);
+}
+
+// A needle 5e-7 wide that rises from the top side of a 2 x 1 rectangle.
+TEST(CleanSheet, RemovesANeedleOnTheBoundary) {
+  const double width = 5e-7;
+  const Tag sheet =
+      MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1 + width, 1}, {1 + width / 2, 2}, {1, 1}, {0, 1}}});
+  const Tag body = Clean(sheet);
+  EXPECT_THAT(FaultsOf(body), IsEmpty());
+  EXPECT_LT(EdgesOf(body).size(), 7u);
+  EXPECT_NEAR(AreaOf(body), 2, 1e-6);
+  QK_BOX_t box{};
+  EXPECT_EQ(QK_TOPOL_find_box(body, &box), QK_ERROR_none);
+  EXPECT_LT(box.max_y, 1.5);
 }
 
 }  // namespace
