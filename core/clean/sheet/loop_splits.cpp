@@ -39,6 +39,16 @@ std::vector<Tag> EdgesBetween(const std::vector<Tag>& chain, Tag from, Tag to) {
   return edges;
 }
 
+// The two chains of the boundary on either side of the cut. A cut whose vertices are one leaves
+// one chain empty and the other the whole loop, which is no split: a sheet of the whole loop would
+// bound whatever region the kernel chains its curves round, not the face's.
+bool CutBetween(const std::vector<Tag>& chain, Tag x, Tag y, std::vector<Tag>& a,
+                std::vector<Tag>& b) {
+  a = EdgesBetween(chain, x, y);
+  b = EdgesBetween(chain, y, x);
+  return !a.empty() && !b.empty();
+}
+
 }  // namespace
 
 bool SheetFaceCleaner::SplitLoopAtTouchPoint(const CheckRecord& fault, double tolerance) {
@@ -53,10 +63,10 @@ bool SheetFaceCleaner::SplitLoopAtTouchPoint(const CheckRecord& fault, double to
   // The walk follows one loop only; with others the imprints stay, and the next check decides.
   int loops = 0;
   if (ToQKApi::Face::CountLoops(face(), loops) != 0 || loops > 1) return true;
-  std::vector<Tag> chain;
-  if (!WalkBoundaryChain(chain)) return false;
-  return MakeSheetsFromChains(EdgesBetween(chain, cut[0], cut[1]),
-                              EdgesBetween(chain, cut[1], cut[0]), tolerance);
+  std::vector<Tag> chain, chain_a, chain_b;
+  if (!WalkBoundaryChain(chain) || !CutBetween(chain, cut[0], cut[1], chain_a, chain_b))
+    return false;
+  return MakeSheetsFromChains(chain_a, chain_b, tolerance);
 }
 
 bool SheetFaceCleaner::SplitLoopAtVertexOnEdge(const CheckRecord& fault, Tag vertex,
@@ -70,10 +80,10 @@ bool SheetFaceCleaner::SplitLoopAtVertexOnEdge(const CheckRecord& fault, Tag ver
   if (candidate != kNullTag) {
     Tag cut = kNullTag, new_edge = kNullTag;
     if (ToQKApi::Edge::ImprintPosition(candidate, fault.position, cut, new_edge) != 0) return true;
-    std::vector<Tag> chain;
-    if (!WalkBoundaryChain(chain)) return false;
-    return MakeSheetsFromChains(EdgesBetween(chain, cut, vertex), EdgesBetween(chain, vertex, cut),
-                                tolerance);
+    std::vector<Tag> chain, chain_a, chain_b;
+    if (!WalkBoundaryChain(chain) || !CutBetween(chain, cut, vertex, chain_a, chain_b))
+      return false;
+    return MakeSheetsFromChains(chain_a, chain_b, tolerance);
   }
   for (Tag edge : edges) {
     Tag ends[2] = {kNullTag, kNullTag};

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "core/clean/cleaner/clean_report.h"
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
@@ -170,6 +171,39 @@ TEST(CleanSheet, RemovesANeedleOnTheBoundary) {
   QK_BOX_t box{};
   EXPECT_EQ(QK_TOPOL_find_box(body, &box), QK_ERROR_none);
   EXPECT_LT(box.max_y, 1.5);
+}
+
+// What an earlier clean left unreported is no fault of the next sheet.
+TEST(CleanSheet, StartsWithAnEmptyCleanReport) {
+  const Tag other = MakeSquareSheet();
+  qmr::AddCleanReportRecord({false, {QK_check_fins_touch, FacesOf(other).front(), 0}, 0});
+  qmr::CleanReportEntitySet().insert(FacesOf(other).front());
+  Clean(MakeSquareSheet());
+  EXPECT_THAT(qmr::CleanReportList(), IsEmpty());
+  EXPECT_THAT(qmr::CleanReportEntitySet(), IsEmpty());
+}
+
+// Every loose face of an exchange file, one sheet each, comes back whole and no worse.
+TEST(CleanSheet, CleansTheLooseFacesOfRealParts) {
+  for (const std::string& model : ModelsIn("faces")) {
+    int worse = 0, better = 0, faulty = 0;
+    double area_in = 0, area_out = 0;
+    for (const Tag sheet : ReceiveBodies(model)) {
+      const size_t before = FaultsOf(sheet).size();
+      area_in += AreaOf(sheet);
+      const Tag body = Clean(sheet);
+      ASSERT_NE(body, 0) << model;
+      const size_t after = FaultsOf(body).size();
+      area_out += AreaOf(body);
+      worse += after > before;
+      better += after < before;
+      faulty += after > 0;
+    }
+    std::printf("%s: %d sheets cured of faults, %d with more, %d with some left; area %.9g -> %.9g\n",
+                model.c_str(), better, worse, faulty, area_in, area_out);
+    EXPECT_EQ(worse, 0) << model;
+    EXPECT_NEAR(area_out, area_in, 1e-4 * area_in) << model;
+  }
 }
 
 }  // namespace
