@@ -94,5 +94,31 @@ TEST(LoopShortEdges, MergesTwoShortEdgesAtACornerIntoOneVertex) {
   }
 }
 
+// A needle 5e-7 wide on the top side of a 2 x 1 rectangle: its two sides are collapsed onto the
+// middle of its base.
+TEST(LoopSpikes, CollapsesANeedleOntoItsBase) {
+  const ScopedOperation operation{Release(27, 0)};
+  const double width = 5e-7;
+  const Tag sheet =
+      MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1 + width, 1}, {1 + width / 2, 2}, {1, 1}, {0, 1}}});
+  ASSERT_THAT(EdgesOf(sheet), SizeIs(7));
+  QIM_LoopFeatureRemover remover(LoopsOf(sheet).front());
+  EXPECT_TRUE(remover.RemoveSpikes(1e-6));
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(5));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), 2, 1e-6);
+}
+
+// Wider than the spike tolerance, it is no spike.
+TEST(LoopSpikes, LeavesANeedleWiderThanTheTolerance) {
+  const ScopedOperation operation{Release(27, 0)};
+  const double width = 1e-4;
+  const Tag sheet =
+      MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1 + width, 1}, {1 + width / 2, 2}, {1, 1}, {0, 1}}});
+  QIM_LoopFeatureRemover remover(LoopsOf(sheet).front());
+  EXPECT_TRUE(remover.RemoveSpikes(1e-6));
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(7));
+}
+
 }  // namespace
 }  // namespace qmr

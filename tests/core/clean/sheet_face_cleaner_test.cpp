@@ -113,13 +113,20 @@ TEST_F(SheetCleaner, LeavesAFaceWithoutLoopFaultsAlone) {
   EXPECT_EQ(FacesOf(sheet), Tags{face});
 }
 
-// Before 30.0.0 the pieces are joined without a look for slivers among them.
-TEST(SheetCleanerBefore30, SplitsALoopThatPassesTwiceThroughAVertex) {
-  const ScopedOperation operation(Release(29, 9));
+// Before 30.0.0 the pieces are joined without a look for slivers among them; none is one here.
+class SheetCleanerAtVersion : public TestWithParam<int> {
+ protected:
+  ScopedOperation operation_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(SliversSetAsideOrNot, SheetCleanerAtVersion,
+                         Values(Release(29, 9), kLatestVersion));
+
+TEST_P(SheetCleanerAtVersion, SplitsALoopThatPassesTwiceThroughAVertex) {
   const Tag sheet = MakePinchedSheet();
   Tag face = FacesOf(sheet).front();
   ASSERT_THAT(FaultsOf(face), Contains(QK_check_bad_loop_layout));
-  SheetFaceCleaner cleaner(face, 1e-6, Release(29, 9));
+  SheetFaceCleaner cleaner(face, 1e-6, GetParam());
   cleaner.set_collect_feature_groups(true);
   ASSERT_TRUE(cleaner.Clean(1e-6));
   const Tag result = cleaner.result_body();
@@ -159,13 +166,11 @@ TEST_F(TouchPoint, JoinsAHoleToTheOuterLoopWhereItTouches) {
   EXPECT_NEAR(AreaOf(face), 14, 1e-9);
 }
 
-// The whole clean: the face is mended in place, and its own body is the result. Before 30.0.0, as
-// the pieces are then joined without a look for slivers.
-TEST(SheetCleanerBefore30, CleansAFaceWhoseHoleTouchesItsOuterLoop) {
-  const ScopedOperation operation(Release(29, 9));
+// The whole clean: the face is mended in place, and its own body is the result.
+TEST_P(SheetCleanerAtVersion, CleansAFaceWhoseHoleTouchesItsOuterLoop) {
   const Tag sheet = MakeTouchingHoleSheet();
   Tag face = FacesOf(sheet).front();
-  SheetFaceCleaner cleaner(face, 1e-6, Release(29, 9));
+  SheetFaceCleaner cleaner(face, 1e-6, GetParam());
   ASSERT_TRUE(cleaner.Clean(1e-6));
   EXPECT_EQ(cleaner.result_body(), sheet);
   EXPECT_THAT(FaultsOf(sheet), Not(Contains(QK_check_fins_touch)));

@@ -199,8 +199,9 @@ TEST(CleanSheet, CleansTheLooseFacesOfRealParts) {
       better += after < before;
       faulty += after > 0;
     }
-    std::printf("%s: %d sheets cured of faults, %d with more, %d with some left; area %.9g -> %.9g\n",
-                model.c_str(), better, worse, faulty, area_in, area_out);
+    std::printf(
+        "%s: %d sheets cured of faults, %d with more, %d with some left; area %.9g -> %.9g\n",
+        model.c_str(), better, worse, faulty, area_in, area_out);
     EXPECT_EQ(worse, 0) << model;
     EXPECT_NEAR(area_out, area_in, 1e-4 * area_in) << model;
   }
