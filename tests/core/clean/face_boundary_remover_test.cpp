@@ -10,6 +10,7 @@
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
 
 namespace qmr {
 namespace {
@@ -118,6 +119,31 @@ TEST(LoopSpikes, LeavesANeedleWiderThanTheTolerance) {
   QIM_LoopFeatureRemover remover(LoopsOf(sheet).front());
   EXPECT_TRUE(remover.RemoveSpikes(1e-6));
   EXPECT_THAT(EdgesOf(sheet), SizeIs(7));
+}
+
+// A 2 x 1 rectangle with a hair pin at the middle of its top side: a closed edge that runs down to
+// (1, 0.5) and back along itself.
+Tag MakeHairPinSheet() {
+  BodyBuilder builder;
+  std::vector<int> corners;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {2.0, 0.0}, {2.0, 1.0}, {1.0, 1.0}, {0.0, 1.0}})
+    corners.push_back(builder.AddVertex({x, y, 0}));
+  const int pin =
+      builder.AddEdge(corners[3], corners[3], MakeBezierCurve(3, {1, 1, 0, 1, 0, 0, 1, 1, 0}));
+  BodyBuilder::Loop loop = builder.Through(corners);
+  loop.insert(loop.begin() + 3, BodyBuilder::Use(pin, true));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, {loop});
+  return builder.Build(/*solid=*/false);
+}
+
+TEST(BoundaryHairPins, GluesTheTwoHalvesOfAHairPin) {
+  const ScopedOperation operation{Release(27, 0)};
+  const Tag sheet = MakeHairPinSheet();
+  ASSERT_THAT(EdgesOf(sheet), SizeIs(6));
+  FaceBoundaryFeatureRemover remover(sheet, 1e-6, false);
+  remover.RemoveEdgeSpikes();
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(5));
+  EXPECT_NEAR(AreaOf(sheet), 2, 1e-9);
 }
 
 }  // namespace
