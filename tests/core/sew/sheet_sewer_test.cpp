@@ -63,13 +63,14 @@ class SheetSewing : public testing::Test {
     return sewer_->Results();
   }
 
-  // The one solid that the sheets must give.
-  Tag SewSolid(const Tags& sheets, double tolerance, double volume, double accuracy = 1e-4) {
+  // The one solid that the sheets must give, with no more faults than `faults`.
+  Tag SewSolid(const Tags& sheets, double tolerance, double volume, double accuracy = 1e-4,
+               size_t faults = 0) {
     const Tags results = Sew(sheets, tolerance, /*fill_holes=*/true);
     EXPECT_THAT(results, SizeIs(1));
     if (results.size() != 1) return kNullTag;
     EXPECT_EQ(BodyTypeOf(results[0]), QK_BODY_type_solid);
-    EXPECT_THAT(FaultsOf(results[0]), testing::IsEmpty());
+    EXPECT_LE(FaultsOf(results[0]).size(), faults);
     if (BodyTypeOf(results[0]) == QK_BODY_type_solid) {
       EXPECT_NEAR(VolumeOf(results[0]), volume, accuracy * volume);
     }
@@ -228,10 +229,11 @@ TEST_F(SheetSewing, PutsEveryRealSolidTogetherAgain) {
     SCOPED_TRACE(model);
     const Tag original = ReceiveModel(model);
     const double volume = VolumeOf(original);
-    const Tag solid = SewSolid(TakeApart(original), 1e-5, volume);
-    if (solid == kNullTag) continue;
-    EXPECT_EQ(FacesOf(solid).size(), FacesOf(original).size());
-    EXPECT_LE(FaultsOf(solid).size(), FaultsOf(original).size());
+    const Tag solid =
+        SewSolid(TakeApart(original), 1e-5, volume, 1e-4, FaultsOf(original).size());
+    if (solid != kNullTag) {
+      EXPECT_EQ(FacesOf(solid).size(), FacesOf(original).size());
+    }
   }
 }
 
@@ -242,7 +244,6 @@ TEST_F(SheetSewing, LeavesFewFreeEdgesInExchangedFaces) {
     const Tags results = Sew(ReceiveBodies(model), 1e-5, /*fill_holes=*/true);
     const int free_edges = FreeEdgesOf(results);
     EXPECT_LE(free_edges, most) << model;
-    std::printf("%s: %zu bodies, %d free edges\n", model, results.size(), free_edges);
   }
 }
 

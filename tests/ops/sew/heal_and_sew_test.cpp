@@ -1,0 +1,100 @@
+#include <gmock/gmock.h>
+
+#include "qdkernel.h"
+#include "qmr.h"
+#include "tests/support/builders.h"
+#include "tests/support/models.h"
+
+namespace support {
+namespace {
+
+using testing::IsEmpty;
+using testing::SizeIs;
+using Options = QMR_BODY_heal_and_sew_o_t;
+
+struct Sewn {
+  int code = QK_ERROR_none;
+  Tags bodies;
+  std::vector<std::vector<QMR_BODY_fault_type_t>> faults;  // For each body.
+};
+
+Sewn HealAndSew(const Tags& sheets, double tolerance,
+                const Options& options = QMR_BODY_heal_and_sew_o_default()) {
+  Sewn result;
+  int n = -1;
+  Tag* bodies = nullptr;
+  QMR_BODY_fault_list_r_t* lists = nullptr;
+  result.code = QMR_BODY_heal_and_sew(sheets.size(), sheets.data(), tolerance, &options, &n,
+                                      &bodies, &lists);
+  if (result.code != QMR_ERROR_no_errors) return result;
+  result.bodies = Take(n, bodies);
+  for (QMR_BODY_fault_list_r_t& list : Take(n, lists)) {
+    std::vector<QMR_BODY_fault_type_t>& types = result.faults.emplace_back();
+    for (const QMR_BODY_fault_r_t& fault : Take(list.n_faults, list.faults)) {
+      types.push_back(fault.type);
+      QK_MEMORY_free(fault.entities);
+    }
+  }
+  return result;
+}
+
+// The six sides of the unit cube, each drawn in by `gap` all round; the second and the fifth are
+// turned over.
+Tags CubeSides(double gap) {
+  const double a = gap, b = 1 - gap;
+  Tags sides;
+  for (const double side : {0, 1}) {
+    sides.push_back(MakePolygon({{a, a, side}, {b, a, side}, {b, b, side}, {a, b, side}}));
+    sides.push_back(MakePolygon({{side, a, a}, {side, b, a}, {side, b, b}, {side, a, b}}));
+    sides.push_back(MakePolygon({{a, side, a}, {b, side, a}, {b, side, b}, {a, side, b}}));
+  }
+  EXPECT_OK(QK_BODY_reverse_orientation(sides[1]));
+  EXPECT_OK(QK_BODY_reverse_orientation(sides[4]));
+  return sides;
+}
+
+TEST(HealAndSew, MakesASolidOfCopiesAndLeavesTheSheetsAlone) {
+  const Tags sides = CubeSides(1e-5);
+  const std::string before = TextOf(sides);
+  const Sewn sewn = HealAndSew(sides, 1e-4);
+  ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+  ASSERT_THAT(sewn.bodies, SizeIs(1));
+  const Tag solid = sewn.bodies[0];
+  EXPECT_EQ(BodyTypeOf(solid), QK_BODY_type_solid);
+  EXPECT_THAT(EdgesOf(solid), SizeIs(12));
+  EXPECT_NEAR(VolumeOf(solid), 1, 1e-6);
+  EXPECT_THAT(FaultsOf(solid), IsEmpty());
+  EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
+  EXPECT_EQ(TextOf(sides), before);
+}
+
+TEST(HealAndSew, RefusesBadInputAndChangesNothing) {
+  const Tags sides = CubeSides(0);
+  const std::string before = TextOf(sides);
+  const Options defaults = QMR_BODY_heal_and_sew_o_default();
+  Options unknown_layout = defaults;
+  unknown_layout.o_t_version = 5;
+  int n = 0;
+  Tag* bodies = nullptr;
+  QMR_BODY_fault_list_r_t* lists = nullptr;
+  const auto sew = [&](const Tags& given, const Options* options) {
+    return QMR_BODY_heal_and_sew(given.size(), given.data(), 1e-5, options, &n, &bodies, &lists);
+  };
+  EXPECT_EQ(sew(sides, nullptr), QMR_ERROR_bad_value);
+  EXPECT_EQ(sew(sides, &unknown_layout), QMR_ERROR_bad_value);
+  EXPECT_EQ(QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, &n, nullptr, &lists),
+            QMR_ERROR_bad_value);
+  EXPECT_EQ(QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, &n, &bodies,
+                                  nullptr),
+            QMR_ERROR_bad_value);
+  Tags with_solid = sides;
+  with_solid.push_back(MakeBlock(1, {3, 0, 0}));
+  EXPECT_EQ(sew(with_solid, &defaults), QMR_ERROR_wrong_entity);
+  Tags with_face = sides;
+  with_face.push_back(FacesOf(sides[0])[0]);
+  EXPECT_EQ(sew(with_face, &defaults), QMR_ERROR_wrong_entity);
+  EXPECT_EQ(TextOf(sides), before);
+}
+
+}  // namespace
+}  // namespace support
