@@ -7,6 +7,7 @@
 #include "qk/sew.h"
 #include "qk/topology_edit.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/sheets.h"
@@ -141,6 +142,17 @@ TEST_F(SheetSewing, GroupsNoRivalsTogether) {
       {QK_sew_problem_ambiguous, {EdgeNear(first, {1, 0.5, 0}), EdgeNear(second, {1, 0.5, 0})}}};
   EXPECT_THAT(GroupBodiesForSewing(Tags{first, second, third}, problems),
               ElementsAre(std::set{first, third}, std::set{second}));
+}
+
+TEST_F(SheetSewing, KeepsTheBodiesOfAGroupThatFailsToSew) {
+  sewer_.emplace(1e-5, 0.1, kLatestVersion);
+  const Tag first = MakeRectangle(1, 1), second = MakeRectangle(1, 1, {1, 0, 0}),
+            third = MakeRectangle(1, 1, {1, 1, 0});
+  FailNextCall("QK_BODY_sew_bodies");
+  Tags out;
+  EXPECT_FALSE(sewer_->SewGroups({{first, second}, {third}}, out));
+  EXPECT_THAT(out, ElementsAre(first, second, third));
+  EXPECT_THAT(FacesOf(first), SizeIs(1));
 }
 
 TEST_F(SheetSewing, ClosesAGappedCubeWithFlippedSides) {

@@ -3,6 +3,7 @@
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 
 namespace support {
@@ -94,6 +95,39 @@ TEST(HealAndSew, RefusesBadInputAndChangesNothing) {
   with_face.push_back(FacesOf(sides[0])[0]);
   EXPECT_EQ(sew(with_face, &defaults), QMR_ERROR_wrong_entity);
   EXPECT_EQ(TextOf(sides), before);
+}
+
+int BodiesInCurrentPartition() {
+  QK_PARTITION_t partition = 0;
+  EXPECT_OK(QK_SESSION_ask_curr_partition(&partition));
+  int n = 0;
+  Tag* bodies = nullptr;
+  EXPECT_OK(QK_PARTITION_ask_bodies(partition, &n, &bodies));
+  return Take(n, bodies).size();
+}
+
+TEST(HealAndSew, EndsWithTheKernelsCodeWhenACopyFailsAndKeepsNoCopy) {
+  const Tags sides = CubeSides(0);
+  const int bodies_before = BodiesInCurrentPartition();
+  QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+  fault.function = "QK_ENTITY_copy";
+  fault.n_calls_before = 2;
+  fault.code = QK_ERROR_failed;
+  QK_DEBUG_inject_fault(&fault);
+  EXPECT_EQ(HealAndSew(sides, 1e-5).code, QK_ERROR_failed);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(BodiesInCurrentPartition(), bodies_before);
+}
+
+TEST(HealAndSew, RefusesSheetsOfTwoPartitions) {
+  const Tag here = MakeRectangle(1, 1);
+  QK_PARTITION_t current = 0, other = 0;
+  ASSERT_OK(QK_SESSION_ask_curr_partition(&current));
+  ASSERT_OK(QK_PARTITION_create_empty(&other));
+  ASSERT_OK(QK_PARTITION_set_current(other));
+  const Tag there = MakeRectangle(1, 1, {1, 0, 0});
+  ASSERT_OK(QK_PARTITION_set_current(current));
+  EXPECT_EQ(HealAndSew({here, there}, 1e-5).code, QMR_ERROR_not_in_same_partition);
 }
 
 }  // namespace
