@@ -1,5 +1,6 @@
 #include "operations.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -87,12 +88,26 @@ Tags Sew(const Tags& bodies, Job& job) {
   return Take(n_sewn, sewn);
 }
 
+// Repairs a copy, and deletes the original in its favour.
+QK_BODY_t Clean(QK_BODY_t body, Job& job) {
+  QMR_BODY_clean_o_t options = QMR_BODY_clean_o_default();
+  options.tolerance = job.ToleranceOr(options.tolerance);
+  options.repair_tolerance = std::max(options.repair_tolerance, options.tolerance);
+  options.tracking_type = QMR_clean_tracking_no;
+  QK_BODY_t cleaned = QK_ENTITY_null;
+  QK_TOPOL_track_r_t tracking{};
+  job.Call(QMR_BODY_clean, body, &options, &cleaned, &tracking);
+  if (cleaned != body) QK_ENTITY_delete(1, &body);
+  return cleaned;
+}
+
 constexpr Operation kOperations[] = {
+    {"clean", "repair the faults of each body", EachBody<Clean>},
     {"inspect", "list the faults, and change nothing", EachBody<Inspect>},
-    {"simplify", "replace splines by analytic geometry where that fits", EachBody<Simplify>},
     {"remove-small", "remove short edges, small and sliver faces, spikes and gashes",
      EachBody<RemoveSmall>},
     {"sew", "sew sheets into solids along edges within the tolerance, and fill small holes", Sew},
+    {"simplify", "replace splines by analytic geometry where that fits", EachBody<Simplify>},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/builders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -167,6 +168,26 @@ Tag MakeLine(const QK_VECTOR_t& from, const QK_VECTOR_t& towards) {
 Tag MakeCircle(const QK_FRAME_t& frame, double radius) {
   const QK_CIRCLE_sf_t form{frame, radius};
   return Made(QK_CIRCLE_create, &form);
+}
+
+Tag MakeTetrahedraMeetingAtAVertex() {
+  BodyBuilder builder;
+  const int apex = builder.AddVertex({0, 0, 0});
+  const double k = 1 / std::sqrt(3.0);
+  for (const double s : {1.0, -1.0}) {
+    const int x = builder.AddVertex({s, 0, 0}), y = builder.AddVertex({0, s, 0});
+    const int z = builder.AddVertex({0, 0, s});
+    // The loops run anticlockwise seen from outside, which the mirror image turns round.
+    const auto face = [&](const QK_FRAME_t& frame, std::vector<int> loop) {
+      if (s < 0) std::reverse(loop.begin() + 1, loop.end());
+      builder.AddFace(MakePlane(frame), true, {builder.Through(loop)});
+    };
+    face({{0, 0, 0}, {0, 0, -s}, {1, 0, 0}}, {apex, y, x});
+    face({{0, 0, 0}, {0, -s, 0}, {1, 0, 0}}, {apex, x, z});
+    face({{0, 0, 0}, {-s, 0, 0}, {0, 1, 0}}, {apex, z, y});
+    face({{s, 0, 0}, {s * k, s * k, s * k}, {k, -k, 0}}, {x, y, z});
+  }
+  return builder.Build(true);
 }
 
 Tag MakePlane(const QK_FRAME_t& frame) {

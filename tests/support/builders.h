@@ -35,6 +35,9 @@ Tag MakeDrilledBlock(double size, double radius);
 Tag MakeFilletedBlock(double size, double radius);
 // A sheet in z = 0 of `columns` by `rows` squares, row by row, all on one plane.
 Tag MakeGridSheet(int columns, int rows, double pitch);
+// Two unit tetrahedra, one on each side of the origin, sharing just the vertex there: a solid that
+// is not manifold.
+Tag MakeTetrahedraMeetingAtAVertex();
 
 // Orphan geometry.
 Tag MakePoint(const QK_VECTOR_t& position);

@@ -1,5 +1,8 @@
 #include "tests/support/damage.h"
 
+#include <random>
+
+#include "qdkernel.h"
 #include "qk/attachment.h"
 #include "qk/euler.h"
 #include "qk/topology.h"
@@ -69,6 +72,74 @@ Tag CutShortEdge(Tag edge, double length) {
             {std::lerp(a.x, b.x, part), std::lerp(a.y, b.y, part), std::lerp(a.z, b.z, part)});
   SwapCurve(piece, MakeLine(a, b));
   return piece;
+}
+
+std::string DamageAtRandom(Tag body, unsigned seed, double tolerance) {
+  std::mt19937 random(seed);
+  const auto pick = [&](const Tags& tags) {
+    return tags[std::uniform_int_distribution<size_t>(0, tags.size() - 1)(random)];
+  };
+  const double small = tolerance / 2;
+  Tags exact_edges, straight_edges, tolerant_fins;
+  for (const Tag edge : EdgesOf(body)) {
+    const Tag curve = Ask(QK_EDGE_ask_curve, edge);
+    if (!curve) {
+      for (const Tag fin : FinsOf(edge))
+        if (Ask(QK_FIN_ask_curve, fin)) tolerant_fins.push_back(fin);
+      continue;
+    }
+    exact_edges.push_back(edge);
+    if (ClassOf(curve) == QK_CLASS_line) straight_edges.push_back(edge);
+  }
+  enum Kind { kMoveVertex, kShiftCurve, kReverseCurve, kDetachCurve, kDetachFin, kFlipFace,
+              kInsideOut, kKinds };
+  for (int kind = std::uniform_int_distribution<int>(0, kKinds - 1)(random);; kind = (kind + 1) % kKinds) {
+    switch (kind) {
+      case kMoveVertex: {
+        const Tags vertices = VerticesOf(body);
+        if (vertices.empty()) break;
+        const Tag vertex = pick(vertices);
+        ShiftVertex(vertex, {small, -small, small / 2});
+        return "vertex " + std::to_string(vertex) + " moved";
+      }
+      case kShiftCurve: {
+        if (straight_edges.empty()) break;
+        const Tag edge = pick(straight_edges);
+        Tag curve = 0;
+        QK_LOGICAL_t sense = QK_LOGICAL_true;
+        QK_LINE_sf_t line;
+        EXPECT_OK(QK_EDGE_ask_oriented_curve(edge, &curve, &sense));
+        EXPECT_OK(QK_LINE_ask(curve, &line));
+        line.location.x += small;
+        Tag shifted = 0;
+        EXPECT_OK(QK_LINE_create(&line, &shifted));
+        SwapCurve(edge, shifted, sense);
+        return "curve of edge " + std::to_string(edge) + " shifted";
+      }
+      case kReverseCurve:
+      case kDetachCurve: {
+        if (exact_edges.empty()) break;
+        const Tag edge = pick(exact_edges);
+        kind == kReverseCurve ? FlipCurveSense(edge) : StripGeometry(edge);
+        return "curve of edge " + std::to_string(edge) +
+               (kind == kReverseCurve ? " reversed" : " taken off");
+      }
+      case kDetachFin: {
+        if (tolerant_fins.empty()) break;
+        const Tag fin = pick(tolerant_fins);
+        StripGeometry(fin);
+        return "curve of fin " + std::to_string(fin) + " taken off";
+      }
+      case kFlipFace: {
+        const Tag face = pick(FacesOf(body));
+        FlipFaceSense(face);
+        return "sense of face " + std::to_string(face) + " flipped";
+      }
+      default:
+        EXPECT_OK(QK_BODY_reverse_orientation(body));
+        return "body turned inside out";
+    }
+  }
 }
 
 }  // namespace support

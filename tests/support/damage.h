@@ -1,6 +1,8 @@
 // Ways to damage a sound model, each in one respect.
 #pragma once
 
+#include <string>
+
 #include "tests/support/inquiries.h"
 
 namespace support {
@@ -21,5 +23,11 @@ void StripGeometry(Tag topol);
 void ForcePrecision(Tag edge_or_vertex, double precision);
 // Cuts a piece of that length off the start of a straight edge. Returns the short edge.
 Tag CutShortEdge(Tag edge, double length);
+
+// One of the damages above, chosen by the seed, on an entity that the seed chooses: a vertex
+// moved within the tolerance, a straight edge's curve shifted within it, an exact edge's curve
+// reversed or taken off, a tolerant edge's fin curve taken off, a face's sense flipped, or the
+// whole turned inside out. Returns what it did, in words.
+std::string DamageAtRandom(Tag body, unsigned seed, double tolerance = 1e-5);
 
 }  // namespace support

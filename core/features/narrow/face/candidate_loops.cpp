@@ -99,7 +99,8 @@ std::vector<Tag> FaceNarrowFeatureManager::JoinTwoLoops(Tag face, std::span<cons
     return {};
 
   // Enters each loop where it is nearest to the other, splitting the edge there if need be.
-  const auto enter = [&](std::vector<Tag>& loop, const QKRangeEnd& nearest) -> std::optional<LoopWalk> {
+  const auto enter = [&](std::vector<Tag>& loop,
+                         const QKRangeEnd& nearest) -> std::optional<LoopWalk> {
     const Tag edge = nearest.entity, vertex = nearest.sub_entity;
     const size_t at = PositionOf(loop, edge);
     if (at == loop.size()) return std::nullopt;

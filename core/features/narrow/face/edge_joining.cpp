@@ -125,9 +125,9 @@ bool FaceNarrowFeatureManager::JoinEdges(Tag edge_1, Tag edge_2, Tag face, int k
     const Tag far_1 = common == a1 ? b1 : a1;
     const Tag far_2 = a2 == common ? b2 : a2;
     const std::optional<Ball> near = BallAtVertices({common}, gap);
-    const std::optional<Ball> far =
-        ring_1 ? std::nullopt
-               : far_1 == far_2 ? BallAtVertices({far_1}, gap) : BallAtVertices({far_1, far_2}, gap);
+    const std::optional<Ball> far = ring_1           ? std::nullopt
+                                    : far_1 == far_2 ? BallAtVertices({far_1}, gap)
+                                                     : BallAtVertices({far_1, far_2}, gap);
 
     if (near && far &&
         VectorDistance(near->centre, far->centre) - (near->radius + far->radius) <

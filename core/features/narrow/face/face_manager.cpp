@@ -28,7 +28,7 @@ constexpr double kNarrowCentreFactor = 0.6;
 constexpr double kTwiceNarrowCentreFactor = 1.2;
 constexpr double kLongestEdgeReachFactor = 2.0;
 constexpr int kChordsOfEdgeLength = 3;
-constexpr double kFacesPerCandidate = 5;
+constexpr size_t kFacesPerCandidate = 5;
 // The least length over which a width is compared, and the slack of that comparison.
 constexpr double kLeastExtent = 1e-8;
 constexpr double kAspectResolution = 1e-11;
@@ -128,7 +128,7 @@ std::optional<bool> FaceNarrowFeatureManager::ScreenFace(Tag face) {
   }
   if (!PassesVertexBox(face, edges, narrow)) return decide();
 
-  Outline outline;
+  FaceOutline outline;
   std::vector<Vector3> points;
   OrientedBox box;
   if (!SampleFaceOutline(face, t, collect_sliver_faces || collect_small_faces, outline, points) ||
@@ -145,8 +145,8 @@ std::optional<bool> FaceNarrowFeatureManager::ScreenFace(Tag face) {
     const double width = extents[1], big = extents[2];
     const double radius = MaxDistanceToPoints(box.centre, points);
     const bool long_across = narrow.at_tolerance && Within(width, t);
-    const bool sliver = long_across && width / std::max(big, kLeastExtent) - second_tolerance_ <
-                                           kAspectResolution;
+    const bool sliver =
+        long_across && width / std::max(big, kLeastExtent) - second_tolerance_ < kAspectResolution;
     const bool small = narrow.at_twice_tolerance && Within(radius, t);
 
     if (sliver_search && sliver) {
@@ -212,12 +212,12 @@ bool FaceNarrowFeatureManager::IsNarrowAtCentre(Tag face, std::span<const Tag> e
 
 // The face is narrow everywhere only if the centres of its halves and quarters are, too.
 bool FaceNarrowFeatureManager::NarrowAtHalves(Tag face, std::span<const Tag> edges,
-                                              const Outline& outline,
+                                              const FaceOutline& outline,
                                               const OrientedBox& box) const {
   const double t = tolerance_, bound = kNarrowCentreFactor * t;
   if (!IsNarrowAtCentre(face, edges, box.centre, bound)) return false;
   OrientedBox box_a, box_b;
-  Outline half_a, half_b;
+  FaceOutline half_a, half_b;
   if (!SplitAcrossBox(outline, box, t, box_a, box_b, &half_a, &half_b)) return true;
   for (const auto& [half, half_box] : {std::pair{&half_a, &box_a}, std::pair{&half_b, &box_b}}) {
     if (half_box->IsThin(t)) continue;
@@ -256,8 +256,7 @@ bool FaceNarrowFeatureManager::IsNarrowAtLongestEdge(std::span<const Tag> edges,
   return true;
 }
 
-bool FaceNarrowFeatureManager::IsNarrowAtBoxCentre(Tag face, double tolerance,
-                                                   bool& narrow) const {
+bool FaceNarrowFeatureManager::IsNarrowAtBoxCentre(Tag face, double tolerance, bool& narrow) const {
   narrow = false;
   Box3 box;
   std::vector<Tag> edges;

@@ -20,7 +20,7 @@ inline constexpr double kNarrowAspectBound = 0.25;
 struct OutlineSegment {
   Vector3 start, end;
 };
-using Outline = std::vector<OutlineSegment>;
+using FaceOutline = std::vector<OutlineSegment>;
 
 // Finds and removes the narrow parts of faces: slivers, which are closed features, and spikes,
 // which are open. It also lists the faces that are narrow or small as a whole. Set the switches,
@@ -124,7 +124,7 @@ class FaceNarrowFeatureManager : public NarrowFeatureManager {
   // Whether the face may still be narrow by the box of its vertices: then it may be at its centre.
   bool PassesVertexBox(Tag face, std::span<const Tag> edges, Narrowness& narrow) const;
   // Whether the centres of the outline's box, and of its halves and quarters, are near the edges.
-  bool NarrowAtHalves(Tag face, std::span<const Tag> edges, const Outline& outline,
+  bool NarrowAtHalves(Tag face, std::span<const Tag> edges, const FaceOutline& outline,
                       const OrientedBox& box) const;
   bool IsNarrowAtCentre(Tag face, std::span<const Tag> edges, const Vector3& centre,
                         double bound) const;
@@ -136,14 +136,14 @@ class FaceNarrowFeatureManager : public NarrowFeatureManager {
   bool IsNarrowAtBoxCentre(Tag face, double tolerance, bool& narrow) const;
 
   // Clears its outputs first. False when a loop cannot be sampled.
-  bool SampleFaceOutline(Tag face, double tolerance, bool fine, Outline& outline,
+  bool SampleFaceOutline(Tag face, double tolerance, bool fine, FaceOutline& outline,
                          std::vector<Vector3>& points) const;
-  bool FitSegmentBox(const Outline& outline, OrientedBox& box) const;
+  bool FitSegmentBox(const FaceOutline& outline, OrientedBox& box) const;
   // Cuts the outline across the longest axis of its box, closes each half along the cut and boxes
   // it. False when that axis is no longer than the tolerance.
-  bool SplitAcrossBox(const Outline& outline, const OrientedBox& box, double tolerance,
-                      OrientedBox& box_a, OrientedBox& box_b, Outline* half_a = nullptr,
-                      Outline* half_b = nullptr) const;
+  bool SplitAcrossBox(const FaceOutline& outline, const OrientedBox& box, double tolerance,
+                      OrientedBox& box_a, OrientedBox& box_b, FaceOutline* half_a = nullptr,
+                      FaceOutline* half_b = nullptr) const;
 
   void BuildCandidateLoops(std::span<const Tag> candidate_faces);
   // None when the face cannot be asked.

@@ -83,8 +83,7 @@ void FaceNarrowFeatureManager::EnsureKind(NarrowFeature& feature) {
   if (feature.kind != kFeatureUnclassified) return;
   Tag face;
   int kind;
-  if (FeatureFace(feature.index, face) && face != kNullTag &&
-      ClassifyFeature(feature, face, kind))
+  if (FeatureFace(feature.index, face) && face != kNullTag && ClassifyFeature(feature, face, kind))
     feature.kind = kind;
 }
 

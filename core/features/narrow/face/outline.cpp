@@ -35,7 +35,7 @@ struct CutPoint {
 };
 
 struct Half {
-  Outline* segments;
+  FaceOutline* segments;
   std::vector<CutPoint> cuts;
 };
 
@@ -100,13 +100,13 @@ void CloseAlongCut(Half& half, const Vector3& centre) {
 }  // namespace
 
 bool FaceNarrowFeatureManager::SampleFaceOutline(Tag face, double tolerance, bool fine,
-                                                 Outline& outline,
+                                                 FaceOutline& outline,
                                                  std::vector<Vector3>& points) const {
   outline.clear();
   points.clear();
   const SamplingFactors factors = fine ? kFineSampling : kCoarseSampling;
-  double chord = std::clamp(tolerance * factors.of_tolerance, kLeastChordTolerance,
-                            kGreatestChordTolerance);
+  double chord =
+      std::clamp(tolerance * factors.of_tolerance, kLeastChordTolerance, kGreatestChordTolerance);
   Box3 box;
   if (!ToQKApi::Topol::FindBox(face, box))
     chord = std::max(chord, factors.of_diagonal * BoxDiagonal(box));
@@ -126,7 +126,7 @@ bool FaceNarrowFeatureManager::SampleFaceOutline(Tag face, double tolerance, boo
   return true;
 }
 
-bool FaceNarrowFeatureManager::FitSegmentBox(const Outline& outline, OrientedBox& box) const {
+bool FaceNarrowFeatureManager::FitSegmentBox(const FaceOutline& outline, OrientedBox& box) const {
   box.Clear();
   if (outline.empty()) return false;
   std::vector<Vector3> points;
@@ -141,13 +141,13 @@ bool FaceNarrowFeatureManager::FitSegmentBox(const Outline& outline, OrientedBox
   return box.FitPoints(points, /*as_polyline=*/false);
 }
 
-bool FaceNarrowFeatureManager::SplitAcrossBox(const Outline& outline, const OrientedBox& box,
+bool FaceNarrowFeatureManager::SplitAcrossBox(const FaceOutline& outline, const OrientedBox& box,
                                               double tolerance, OrientedBox& box_a,
-                                              OrientedBox& box_b, Outline* half_a,
-                                              Outline* half_b) const {
+                                              OrientedBox& box_b, FaceOutline* half_a,
+                                              FaceOutline* half_b) const {
   int axis;
   if (!box.LongestAxisExceeds(tolerance, axis)) return false;
-  Outline kept_a, kept_b;
+  FaceOutline kept_a, kept_b;
   const bool keep = half_a && half_b;
   Half low{keep ? half_a : &kept_a, {}}, high{keep ? half_b : &kept_b, {}};
   low.segments->clear();

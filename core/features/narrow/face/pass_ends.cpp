@@ -1,6 +1,8 @@
 // What the face manager does when the search has ended, and when the removal has: it settles which
 // faces are listed as a whole, which features go together, and which have gone by the way.
 #include <algorithm>
+#include <iterator>
+#include <set>
 
 #include "core/features/narrow/face/face_manager.h"
 #include "core/frame/version.h"
@@ -102,8 +104,7 @@ bool FaceNarrowFeatureManager::IsFeatureGone(const NarrowFeature& feature, bool&
   gone = feature.IsRemoved();
   if (gone) return true;
   Tag face;
-  if (!FeatureFace(feature.index, face) || face == kNullTag ||
-      feature.kind == kFeatureUnclassified)
+  if (!FeatureFace(feature.index, face) || face == kNullTag || feature.kind == kFeatureUnclassified)
     return false;
   if (feature.IsClosed()) {
     gone = !IsEntityAlive(face);
@@ -116,8 +117,8 @@ bool FaceNarrowFeatureManager::IsFeatureGone(const NarrowFeature& feature, bool&
     return false;
   const std::vector<Tag> alive_in = AliveOnly(feature.inward_edges);
   const std::vector<Tag> alive_out = AliveOnly(feature.outward_edges);
-  const Tag mouth_in = IsEntityAlive(feature.inward_edges.front()) ? feature.inward_edges.front()
-                                                                   : kNullTag;
+  const Tag mouth_in =
+      IsEntityAlive(feature.inward_edges.front()) ? feature.inward_edges.front() : kNullTag;
   const Tag mouth_out =
       IsEntityAlive(feature.outward_edges.back()) ? feature.outward_edges.back() : kNullTag;
   std::vector<Tag> on_face;
@@ -126,8 +127,7 @@ bool FaceNarrowFeatureManager::IsFeatureGone(const NarrowFeature& feature, bool&
                          [&](Tag edge) { return face_edges.contains(edge); });
   // What is left of the feature may be no more than one edge across its mouth.
   const auto nothing_but_mouth = [&](const std::vector<Tag>& edges) {
-    return edges.empty() ||
-           (edges.size() == 1 && (edges[0] == mouth_in || edges[0] == mouth_out));
+    return edges.empty() || (edges.size() == 1 && (edges[0] == mouth_in || edges[0] == mouth_out));
   };
   if (feature.kind == kFeatureConvex) {
     gone = nothing_but_mouth(on_face);

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/frame/rollback.h"
 #include "core/kernel/face.h"
 #include "tests/core/features/small_models.h"
+#include "tests/support/face_splits.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
-#include "core/frame/rollback.h"
 #include "tests/support/operation.h"
 
 namespace qmr {
@@ -54,6 +55,16 @@ Tag SmallestFaceOf(Tag body) {
   return *std::ranges::min_element(faces, {}, AreaOf);
 }
 
+// Finds the slivers, each with its width, which is to be about `kWidth`.
+Tags FindSlivers(FaceNarrowFeatureManager& manager) {
+  EXPECT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+  Tags faces;
+  std::vector<double> widths;
+  manager.SliverResults(faces, widths);
+  for (double width : widths) EXPECT_NEAR(width, kWidth, 0.05 * kWidth);
+  return faces;
+}
+
 FaceNarrowFeatureManager SliverSearch(Tag body, int version = kLatestVersion) {
   FaceNarrowFeatureManager manager(body, kTolerance, kNarrowAspectBound, version);
   manager.all_faces = false;
@@ -70,13 +81,9 @@ TEST(FaceNarrowFeatures, ChamferIsASliverAndIsRemoved) {
     FaceNarrowFeatureManager manager = SliverSearch(cube, version);
     // A sliver is never listed as a compact face.
     manager.collect_small_faces = manager.collect_compact_faces = true;
-    ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
-    std::vector<Tag> faces;
-    std::vector<double> widths;
-    manager.SliverResults(faces, widths);
-    ASSERT_THAT(faces, ElementsAre(chamfer));
-    EXPECT_NEAR(widths[0], kWidth, 0.05 * kWidth);
-    std::vector<double> sizes;
+    EXPECT_THAT(FindSlivers(manager), ElementsAre(chamfer));
+    Tags faces;
+    std::vector<double> widths, sizes;
     manager.CompactFaceResults(faces, widths, sizes);
     EXPECT_THAT(faces, IsEmpty());
 
@@ -87,6 +94,11 @@ TEST(FaceNarrowFeatures, ChamferIsASliverAndIsRemoved) {
     // The corner vertex comes to lie midway between the old ones, inside the tolerant edge.
     EXPECT_NEAR(VolumeOf(cube), 1, 1e-4);
   }
+  const Tag cube = MakeChamferedCube(kWidth);
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager finer(cube, kWidth / 10, kNarrowAspectBound, kLatestVersion);
+  finer.all_faces = false;
+  EXPECT_THAT(FindSlivers(finer), IsEmpty());
 }
 
 FaceNarrowFeatureManager SpikeSearch(Tag body) {
@@ -106,12 +118,7 @@ TEST(FaceNarrowFeatures, ThinTriangleAlongAnEdgeIsASliver) {
   ASSERT_EQ(CountsOf(cube)[0], 7u);
   const ScopedOperation operation;
   FaceNarrowFeatureManager manager = SliverSearch(cube);
-  ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
-  std::vector<Tag> faces;
-  std::vector<double> widths;
-  manager.SliverResults(faces, widths);
-  ASSERT_THAT(faces, ElementsAre(triangle));
-  EXPECT_NEAR(widths[0], kWidth, 0.05 * kWidth);
+  EXPECT_THAT(FindSlivers(manager), ElementsAre(triangle));
 }
 
 TEST(FaceNarrowFeatures, NarrowAnnulusIsFoundByJoiningItsLoops) {
@@ -125,16 +132,40 @@ TEST(FaceNarrowFeatures, NarrowAnnulusIsFoundByJoiningItsLoops) {
   {
     ScopedMark search;
     FaceNarrowFeatureManager manager = SliverSearch(cube);
-    ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
-    std::vector<Tag> faces;
-    std::vector<double> widths;
-    manager.SliverResults(faces, widths);
-    ASSERT_THAT(faces, ElementsAre(annulus));
-    EXPECT_NEAR(widths[0], kWidth, 0.05 * kWidth);
+    EXPECT_THAT(FindSlivers(manager), ElementsAre(annulus));
     EXPECT_GT(CountsOf(cube)[2], before[2]);
     ASSERT_TRUE(search.RollBack());
   }
   EXPECT_EQ(CountsOf(cube), before);
+
+  // Closing it zips the two circles into one.
+  FaceNarrowFeatureManager manager = SliverSearch(cube);
+  EXPECT_THAT(FindSlivers(manager), ElementsAre(annulus));
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true));
+  EXPECT_EQ(CountsOf(cube)[0], before[0] - 1);
+  EXPECT_EQ(CountsOf(cube)[1], before[1] - 1);
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+}
+
+TEST(FaceNarrowFeatures, BandAlongACylinderIsASliverAndIsRemoved) {
+  constexpr double kRadius = 0.5;
+  const Tag cylinder = MakeCylinder(kRadius, 1);
+  const auto side = [&] {
+    return FaceAt(cylinder, {kRadius * std::cos(3.0), kRadius * std::sin(3.0), 0.5});
+  };
+  SplitFace(side(), QK_direction_u, 1);
+  SplitFace(side(), QK_direction_u, 1 + kWidth / kRadius);
+  const Tag band = SmallestFaceOf(cylinder);
+  const double volume = VolumeOf(cylinder);
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager manager = SliverSearch(cylinder);
+  EXPECT_THAT(FindSlivers(manager), ElementsAre(band));
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true));
+  EXPECT_FALSE(IsAlive(band));
+  EXPECT_THAT(FaultsOf(cylinder), IsEmpty());
+  EXPECT_NEAR(VolumeOf(cylinder), volume, 1e-4);
 }
 
 // A needle 0.3 long and `kWidth` across its mouth, imprinted on the top of a unit cube.
@@ -157,7 +188,6 @@ TEST(FaceNarrowFeatures, NeedleIsASpikeWithBothSidesAndGoesWithItsFace) {
   EXPECT_THAT(spikes[0].inward_edges, SizeIs(1));
   EXPECT_THAT(spikes[0].outward_edges, SizeIs(1));
   EXPECT_NEAR(spikes[0].Width(), kWidth, 0.05 * kWidth);
-
 
   // A notch in the face round it cannot be zipped; the needle face itself is a sliver.
   EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
@@ -195,8 +225,7 @@ TEST(FaceNarrowFeatures, GivenSpikeIsTakenWhereTheSearchFindsIt) {
   FaceNarrowFeatureManager search = SpikeSearch(cube);
   ASSERT_EQ(search.FindFeatures(), NarrowFeatureManager::kPassDone);
   ASSERT_THAT(search.SpikeFeatures(), SizeIs(1));
-  EXPECT_EQ(manager.SpikeFeatures()[0].AskFace(manager),
-            search.SpikeFeatures()[0].AskFace(search));
+  EXPECT_EQ(manager.SpikeFeatures()[0].AskFace(manager), search.SpikeFeatures()[0].AskFace(search));
 }
 
 TEST(FaceNarrowFeatures, GivenSliversAreMappedToTheFeaturesOfTheirOwnSearch) {
@@ -243,8 +272,8 @@ TEST(FaceNarrowFeatures, SearchOfRealPartsChangesNothing) {
 
 // A rectangle imprinted on the top of a unit cube, from its corner at the middle of the top.
 Tag ImprintRectangle(Tag cube, double x, double y) {
-  const QK_VECTOR_t corners[] = {{0.5, 0.5, 1}, {0.5 + x, 0.5, 1}, {0.5 + x, 0.5 + y, 1},
-                                 {0.5, 0.5 + y, 1}};
+  const QK_VECTOR_t corners[] = {
+      {0.5, 0.5, 1}, {0.5 + x, 0.5, 1}, {0.5 + x, 0.5 + y, 1}, {0.5, 0.5 + y, 1}};
   for (int i = 0; i < 4; ++i)
     ImprintSegment(FaceAt(cube, {0.1, 0.1, 1}), corners[i], corners[(i + 1) % 4]);
   return SmallestFaceOf(cube);
@@ -322,8 +351,8 @@ TEST(FaceNarrowFeatures, ShortEdgesAreJoinedByCollapseUnlessTheMergesFail) {
     FaceNarrowFeatureManager manager = SliverSearch(cube);
     const Counts before = CountsOf(cube);
     EXPECT_FALSE(manager.JoinEdges(near, far, top, kFeatureConvex, kWidth));
-    EXPECT_FALSE(manager.KnitTolerantEdges(near, EdgeNear(cube, {1, 0.5, 1}), top,
-                                           kFeatureConcave, kWidth));
+    EXPECT_FALSE(
+        manager.KnitTolerantEdges(near, EdgeNear(cube, {1, 0.5, 1}), top, kFeatureConcave, kWidth));
     EXPECT_EQ(CountsOf(cube), before);
   }
 }

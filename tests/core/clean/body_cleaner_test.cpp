@@ -1,0 +1,252 @@
+#include <gmock/gmock.h>
+
+#include "core/clean/cleaner/body_cleaner.h"
+#include "core/clean/cleaner/clean_report.h"
+#include "core/clean/cleaner/surface_fault_repair.h"
+#include "core/frame/version.h"
+#include "core/kernel/body.h"
+#include "core/kernel/edge.h"
+#include "core/kernel/surf.h"
+#include "qdkernel.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/models.h"
+#include "tests/support/operation.h"
+#include "tests/support/surfaces.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+QMR_BODY_clean_o_t ReportingOptions() {
+  QMR_BODY_clean_o_t options = QMR_BODY_clean_o_default();
+  options.clean_report = QMR_clean_report_yes;
+  return options;
+}
+
+class BodyChecks : public Test {
+ protected:
+  ~BodyChecks() override {
+    CleanReportList().clear();
+    CleanReportEntitySet().clear();
+  }
+
+  QMR_BODY_clean_o_t options_ = ReportingOptions();
+  std::vector<QKTrackResult> tracks_;
+  const ScopedOperation operation_;
+};
+
+TEST_F(BodyChecks, TurnAnInsideOutBlockRightWayOut) {
+  const Tag block = MakeBlock(0.01);
+  ASSERT_OK(QK_BODY_reverse_orientation(block));
+  ASSERT_THAT(FaultsOf(block), Contains(QK_check_inside_out));
+  BodyCleaner cleaner(block, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+  cleaner.FinalCheck();
+  EXPECT_EQ(cleaner.body(), block);
+  EXPECT_NEAR(VolumeOf(block), 1e-6, 1e-12);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_THAT(cleaner.faults(), IsEmpty());
+  EXPECT_THAT(CleanReportList(), IsEmpty());
+}
+
+// Older releases had no repair for these; a state without one is never looked into.
+TEST_F(BodyChecks, LeaveTheFaultsThatHaveNoRepairAlone) {
+  const Tag block = MakeBlock(0.01);
+  const std::string before = TextOf(block);
+  const struct {
+    int state;
+    int version;
+  } cases[] = {{QK_check_missing_geometry, kLatestVersion},
+               {24623, Release(33, 1)},
+               {24638, kLatestVersion},
+               {QK_check_corrupt, Release(31, 1, 7)},
+               {99999, kLatestVersion}};
+  for (const auto& [state, version] : cases) {
+    SCOPED_TRACE(state);
+    BodyCleaner cleaner(block, &options_, nullptr, nullptr, version, &tracks_);
+    cleaner.set_fault({state, block, kNullTag});
+    EXPECT_FALSE(cleaner.FixBodyFault());
+    EXPECT_EQ(TextOf(block), before);
+  }
+}
+
+TEST_F(BodyChecks, RunTheFaultLoopOnlyForSolidsAndSheetsThatAskForIt) {
+  const Tag block = MakeBlock(0.01);
+  ASSERT_OK(QK_BODY_reverse_orientation(block));
+  BodyCleaner quiet(block, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+  quiet.FixBodyFaults();
+  EXPECT_THAT(FaultsOf(block), Contains(QK_check_inside_out));
+
+  options_.clean_fa_fa_error = QK_LOGICAL_true;
+  BodyCleaner asked(block, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+  asked.FixBodyFaults();
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_THAT(asked.faults(), IsEmpty());
+}
+
+// A face fixer's fault on a surface belongs to the first face of that surface; one on a face marks
+// the face as keeping faults, which the cleaner hands to the clean report when it ends.
+TEST_F(BodyChecks, TellTheFaultsOfFaceFixersToTheReport) {
+  const Tag sheet = MakeGridSheet(3, 1, 1);
+  const Tags faces = FacesOf(sheet);
+  const Tag plane = Ask(QK_FACE_ask_surf, faces[0]);
+  ASSERT_EQ(Ask(QK_FACE_ask_surf, faces[2]), plane);
+  {
+    BodyCleaner cleaner(sheet, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+    cleaner.ReportFaceFault({QK_check_bad_geometry, plane, kNullTag}, faces[2]);
+    cleaner.ReportFaceFault({QK_check_fins_touch, faces[1], kNullTag}, faces[1]);
+    EXPECT_THAT(cleaner.fault_faces(), ElementsAre(Pair(faces[1], true)));
+  }
+  ASSERT_THAT(CleanReportList(), SizeIs(1));
+  EXPECT_EQ(CleanReportList().front().code, faces[0]);
+  EXPECT_TRUE(CleanReportList().front().flag);
+  EXPECT_THAT(CleanReportEntitySet(), ElementsAre(faces[1]));
+}
+
+TEST_F(BodyChecks, LeaveTheGeometryAloneWhenAskedTo) {
+  const Tag sheet = SheetOn(MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}},
+                                               {{1, 0, 0}, {1, 1, 0}},
+                                               {{2, 0, 1}, {2, 1, 1}}}));
+  const std::string before = TextOf(sheet);
+  QMR_BODY_clean_o_t suppressed = options_;
+  suppressed.suppress_surf_modification = QK_LOGICAL_true;
+  BodyCleaner held_back(sheet, &suppressed, nullptr, nullptr, kLatestVersion, &tracks_);
+  held_back.CheckGeometry(FacesOf(sheet), EdgesOf(sheet));
+  EXPECT_EQ(TextOf(sheet), before);
+  QMR_BODY_clean_o_t neither = options_;
+  neither.remove_discontinuity = neither.remove_self_intersections = QK_LOGICAL_false;
+  BodyCleaner cleaner(sheet, &neither, nullptr, nullptr, kLatestVersion, &tracks_);
+  cleaner.CheckGeometry(FacesOf(sheet), EdgesOf(sheet));
+  EXPECT_EQ(TextOf(sheet), before);
+}
+
+// A facet without area is a defect of the mesh, which the kernel's mesh repair takes out.
+TEST_F(BodyChecks, RepairTheDefectsOfMeshFaces) {
+  const Tag face = MakeMeshFace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}}, {0, 1, 2, 0, 1, 3});
+  const Tag sheet = Ask(QK_FACE_ask_body, face);
+  ASSERT_THAT(FaultsOf(sheet), Contains(QK_check_mesh_defect_at_point));
+  const std::string before = TextOf(sheet);
+  BodyCleaner old(sheet, &options_, nullptr, nullptr, Release(34, 0), &tracks_);
+  old.RepairMeshFaces();
+  EXPECT_EQ(TextOf(sheet), before);
+
+  BodyCleaner cleaner(sheet, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+  cleaner.RepairMeshFaces();
+  EXPECT_THAT(FaultsOf(sheet), Not(Contains(QK_check_mesh_defect_at_point)));
+  EXPECT_NEAR(AreaOf(sheet), 0.5, 1e-12);
+}
+
+// The heal gives the face a new surface; the curves of its fins lay on the old one, so each
+// tolerant edge keeps its shape as a nominal curve, from which the edge fixers remake them.
+TEST_F(BodyChecks, HealACreasedSurfaceAndKeepTheEdgesOnNominalCurves) {
+  const Tag creased = MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}},
+                                         {{1, 0, 0}, {1, 1, 0}},
+                                         {{2, 0, 1}, {2, 1, 1}}});
+  const Tag sheet = SheetOn(creased);
+  for (const Tag edge : EdgesOf(sheet)) ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  ASSERT_OK(QK_BODY_set_curve_nmnl_state(sheet, QK_nominal_curves_on));
+  const double area = AreaOf(sheet);
+  BodyCleaner cleaner(sheet, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+  cleaner.CheckGeometry(FacesOf(sheet), EdgesOf(sheet));
+
+  EXPECT_NE(Ask(QK_FACE_ask_surf, FacesOf(sheet)[0]), creased);
+  for (const Tag edge : EdgesOf(sheet)) {
+    Tag nominal = kNullTag;
+    EXPECT_OK(ToQKApi::Edge::AskNmnlCurve(edge, nominal));
+    EXPECT_NE(nominal, kNullTag);
+  }
+  for (const Tag fin : FinsOf(sheet)) EXPECT_EQ(Ask(QK_FIN_ask_curve, fin), kNullTag);
+  EXPECT_THAT(FaultsOf(sheet), Each(QK_check_missing_geometry));
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-9);
+  EXPECT_THAT(CleanReportList(), IsEmpty());
+}
+
+// Pieces that meet at a single vertex go into regions of their own.
+TEST_F(BodyChecks, PartABodyThatIsNotManifold) {
+  const Tag body = MakeTetrahedraMeetingAtAVertex();
+  ASSERT_THAT(FaultsOf(body), Contains(QK_check_corrupt));
+  BodyCleaner cleaner(body, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+  cleaner.set_fault({QK_check_corrupt, body, kNullTag});
+  EXPECT_TRUE(cleaner.FixBodyFault());
+  EXPECT_THAT(FaultsOf(body), Not(Contains(QK_check_corrupt)));
+  EXPECT_NEAR(VolumeOf(body), 1.0 / 3, 1e-12);
+}
+
+class SurfaceFaults : public Test {
+ protected:
+  QMR_BODY_clean_o_t options_ = ReportingOptions();
+  const ScopedOperation operation_;
+};
+
+TEST_F(SurfaceFaults, AreLeftAsTheyWereByOldReleases) {
+  const Tag sheet = SheetOn(MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}}));
+  const Tag face = FacesOf(sheet)[0], surf = Ask(QK_FACE_ask_surf, face);
+  const std::string before = TextOf(sheet);
+  SurfaceFaultRepair repair(surf, face, Release(28, 0), options_, true);
+  EXPECT_FALSE(repair.Repair({25772, surf, kNullTag}));
+  EXPECT_EQ(TextOf(sheet), before);
+}
+
+// A surface replaced on one face takes the curves of that face's fins, and no others.
+TEST_F(SurfaceFaults, MoveOnlyTheCurvesOfTheFaceThatTakesTheNewSurface) {
+  const Tag sheet = MakeGridSheet(2, 1, 1);
+  for (const Tag edge : EdgesOf(sheet)) ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  for (const Tag fin : FinsOf(sheet)) ASSERT_NE(Ask(QK_FIN_ask_curve, fin), kNullTag);
+  ASSERT_THAT(FaultsOf(sheet), IsEmpty());
+  const Tags faces = FacesOf(sheet);
+  const Tag plane = Ask(QK_FACE_ask_surf, faces[0]);
+  Tag copy = kNullTag;
+  ASSERT_OK(QK_ENTITY_copy(plane, &copy));
+  SurfaceFaultRepair repair(plane, faces[0], kLatestVersion, options_, true);
+  ASSERT_TRUE(repair.ReplaceSurface(copy, /*all_faces=*/false, /*sense_given=*/false));
+  const Tags fins = FinsOf(faces[0]);
+  const std::set<Tag> moved(fins.begin(), fins.end());
+  ASSERT_TRUE(repair.TransferSurfaceUsers(plane, copy, &moved));
+
+  const auto surf_of_fin = [](Tag fin) {
+    QK_SPCURVE_sf_t form{};
+    EXPECT_OK(QK_SPCURVE_ask(Ask(QK_FIN_ask_curve, fin), &form));
+    return form.surf;
+  };
+  for (const Tag fin : FinsOf(faces[0])) EXPECT_EQ(surf_of_fin(fin), copy);
+  for (const Tag fin : FinsOf(faces[1])) EXPECT_EQ(surf_of_fin(fin), plane);
+  EXPECT_EQ(Ask(QK_FACE_ask_surf, faces[1]), plane);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+}
+
+// A face that keeps clear of the ends of its B-surface gets the part that it lies on; the other
+// face of that surface, and the curves of its fins, stay on the whole.
+TEST_F(SurfaceFaults, TrimASharedBSurfaceForOneFaceOnly) {
+  const Tag surf = MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}},
+                                      {{1, 0, 0}, {1, 1, 0}},
+                                      {{2, 0, 0}, {2, 1, 0}}});
+  BodyBuilder builder;
+  for (const double x : {0.4, 1.2}) {
+    const int a = builder.AddVertex({x, 0.2, 0}), b = builder.AddVertex({x + 0.4, 0.2, 0});
+    const int c = builder.AddVertex({x + 0.4, 0.8, 0}), d = builder.AddVertex({x, 0.8, 0});
+    builder.AddFace(surf, true, {builder.Through({a, b, c, d})});
+  }
+  const Tag sheet = builder.Build(false);
+  for (const Tag edge : EdgesOf(sheet)) ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  const Tags faces = FacesOf(sheet);
+  ASSERT_EQ(Ask(QK_FACE_ask_surf, faces[1]), surf);
+  ASSERT_THAT(FaultsOf(sheet), IsEmpty());
+
+  SurfaceFaultRepair repair(surf, faces[0], kLatestVersion, options_, true);
+  ASSERT_TRUE(repair.Repair({QK_check_bad_closure_u, surf, kNullTag}));
+  const Tag trimmed = Ask(QK_FACE_ask_surf, faces[0]);
+  EXPECT_NE(trimmed, surf);
+  EXPECT_EQ(Ask(QK_FACE_ask_surf, faces[1]), surf);
+  for (const Tag fin : FinsOf(sheet)) {
+    QK_SPCURVE_sf_t form{};
+    EXPECT_OK(QK_SPCURVE_ask(Ask(QK_FIN_ask_curve, fin), &form));
+    EXPECT_EQ(form.surf, Ask(QK_FIN_ask_face, fin) == faces[0] ? trimmed : surf);
+  }
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(faces[0]), 0.24, 1e-9);
+}
+
+}  // namespace
+}  // namespace qmr

@@ -1,0 +1,237 @@
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <set>
+
+#include "core/clean/cleaner/clean_report.h"
+#include "core/frame/not_built_yet.h"
+#include "qdkernel.h"
+#include "qmr.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/models.h"
+
+namespace support {
+namespace {
+
+using namespace testing;
+using Options = QMR_BODY_clean_o_t;
+using qmr::kNullTag;
+
+Options DefaultOptions() {
+  Options options = QMR_BODY_clean_o_default();
+  options.clean_report = QMR_clean_report_yes;
+  return options;
+}
+
+struct Cleaned {
+  int code = -1;
+  Tag body = kNullTag;
+  int n_track_records = -1;
+};
+
+// A fixer that is still missing shows as a skip that names it.
+#define CLEAN_OR_SKIP(result, ...)                                       \
+  try {                                                                  \
+    result = Clean(__VA_ARGS__);                                         \
+  } catch (const qmr::NotBuiltYetError& missing) {                      \
+    GTEST_SKIP() << missing.name << " is not built yet";                \
+  }
+
+Cleaned Clean(Tag body, const Options& options = DefaultOptions()) {
+  Cleaned cleaned;
+  QK_TOPOL_track_r_t tracking{};
+  cleaned.code = QMR_BODY_clean(body, &options, &cleaned.body, &tracking);
+  cleaned.n_track_records = tracking.n_track_records;
+  QK_TOPOL_track_r_f(&tracking);
+  return cleaned;
+}
+
+TEST(CleanArguments, RefuseUnknownLayoutsAndWhatIsNoBody) {
+  const Tag block = MakeBlock(1);
+  Options options = DefaultOptions();
+  QK_TOPOL_track_r_t tracking{};
+  Tag cleaned = 7;
+  for (const int layout : {0, 14}) {
+    options.o_t_version = layout;
+    EXPECT_EQ(QMR_BODY_clean(block, &options, &cleaned, &tracking), QMR_ERROR_bad_value);
+    EXPECT_EQ(cleaned, kNullTag);
+  }
+  options = DefaultOptions();
+  EXPECT_EQ(QMR_BODY_clean(FacesOf(block)[0], &options, &cleaned, &tracking),
+            QMR_ERROR_wrong_entity);
+  EXPECT_EQ(QMR_BODY_clean(block, &options, nullptr, &tracking), QMR_ERROR_bad_value);
+  EXPECT_EQ(QMR_BODY_clean(block, &options, &cleaned, nullptr), QMR_ERROR_bad_value);
+  options.qmr_version = 1;
+  EXPECT_EQ(QMR_BODY_clean(block, &options, &cleaned, &tracking), QMR_ERROR_invalid_version);
+}
+
+// A layout-1 structure is read field by field as that release laid it out.
+TEST(CleanArguments, ReadTheFirstLayout) {
+  struct LayoutOne {
+    int o_t_version;
+    QK_LOGICAL_t remove_small_edges;
+    double min_length, tolerance;
+    QK_LOGICAL_t remove_self_intersections, remove_discontinuity;
+    double angular_tolerance;
+  } given{1, QK_LOGICAL_false, 0, 1e-3, QK_LOGICAL_true, QK_LOGICAL_true, 0.1};
+  const Tag block = MakeBlock(1);
+  Cleaned cleaned;
+  CLEAN_OR_SKIP(cleaned, block, reinterpret_cast<const Options&>(given));
+  EXPECT_EQ(cleaned.code, QMR_ERROR_no_errors);
+  EXPECT_NE(cleaned.body, block);
+}
+
+int CountBodies() {
+  QK_PARTITION_t partition = 0;
+  int n = 0;
+  QK_BODY_t* bodies = nullptr;
+  EXPECT_OK(QK_SESSION_ask_curr_partition(&partition));
+  EXPECT_OK(QK_PARTITION_ask_bodies(partition, &n, &bodies));
+  QK_MEMORY_free(bodies);
+  return n;
+}
+
+TEST(Clean, RefusesABodyThatIsNotManifoldAndLeavesNoCopy) {
+  const Tag solid = MakeTetrahedraMeetingAtAVertex();
+  ASSERT_THAT(FaultsOf(solid), Contains(QK_check_corrupt));
+  const int bodies = CountBodies();
+  for (int call = 0; call < 2; ++call) {
+    const Cleaned cleaned = Clean(solid);
+    EXPECT_EQ(cleaned.code, QMR_ERROR_cant_clean_body);
+    EXPECT_EQ(cleaned.body, kNullTag);
+    EXPECT_EQ(CountBodies(), bodies);
+    ASSERT_THAT(qmr::CleanReportList(), SizeIs(1));
+    EXPECT_EQ(qmr::CleanReportList().front().fault.state, QK_check_corrupt);
+  }
+  qmr::CleanReportList().clear();
+}
+
+// Entries that no report took out, as those of a clean that failed, belong to no later clean.
+TEST(CleanReportList, ForgetsWhatACleanBeforeLeftBehind) {
+  const Tag stale_edge = EdgesOf(MakeBlock(2)).front();
+  qmr::AddCleanReportRecord({false, {QK_check_edge_reversed, stale_edge, kNullTag}, kNullTag});
+  qmr::CleanReportEntitySet().insert(stale_edge);
+  EXPECT_EQ(Clean(MakeTetrahedraMeetingAtAVertex()).code, QMR_ERROR_cant_clean_body);
+  ASSERT_THAT(qmr::CleanReportList(), SizeIs(1));
+  EXPECT_EQ(qmr::CleanReportList().front().fault.state, QK_check_corrupt);
+  EXPECT_THAT(qmr::CleanReportEntitySet(), IsEmpty());
+  qmr::CleanReportList().clear();
+}
+
+TEST(Clean, GivesASoundBodyBackAsItWas) {
+  const Tag block = MakeDrilledBlock(0.01, 0.002);
+  const std::string before = TextOf(block);
+  const double volume = VolumeOf(block);
+  Cleaned copy;
+  CLEAN_OR_SKIP(copy, block);
+  ASSERT_EQ(copy.code, QMR_ERROR_no_errors);
+  EXPECT_NE(copy.body, block);
+  EXPECT_EQ(CountsOf(copy.body), CountsOf(block));
+  EXPECT_NEAR(VolumeOf(copy.body), volume, 1e-4 * volume);
+  EXPECT_THAT(FaultsOf(copy.body), IsEmpty());
+  EXPECT_EQ(copy.n_track_records, 0);
+  EXPECT_EQ(TextOf(block), before);
+
+  Options in_place = DefaultOptions();
+  in_place.clean_copy = QMR_ENTITY_copy_input_no;
+  Cleaned same;
+  CLEAN_OR_SKIP(same, block, in_place);
+  EXPECT_EQ(same.code, QMR_ERROR_no_errors);
+  EXPECT_EQ(same.body, block);
+}
+
+TEST(Clean, TurnsAnInsideOutBlockRightWayOut) {
+  const Tag block = MakeBlock(0.01);
+  ASSERT_OK(QK_BODY_reverse_orientation(block));
+  ASSERT_THAT(FaultsOf(block), Contains(QK_check_inside_out));
+  Cleaned cleaned;
+  CLEAN_OR_SKIP(cleaned, block);
+  ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
+  EXPECT_NEAR(VolumeOf(cleaned.body), 1e-6, 1e-12);
+  EXPECT_THAT(FaultsOf(cleaned.body), IsEmpty());
+}
+
+// Every model of the collection comes back whole: no fault that it did not have, the same volume.
+TEST(Clean, KeepsEachModelWholeAndAddsNoFault) {
+  std::vector<std::string> models = ModelsIn("solids");
+  for (const std::string& model : ModelsIn("splines")) models.push_back(model);
+  if (models.empty()) GTEST_SKIP() << "no models";
+  std::set<std::string> missing;
+  for (const std::string& model : models) {
+    SCOPED_TRACE(model);
+    const Tag body = ReceiveModel(model);
+    const std::vector<int> faults = FaultsOf(body);
+    const double volume = VolumeOf(body);
+    Cleaned cleaned;
+    try {
+      cleaned = Clean(body);
+    } catch (const qmr::NotBuiltYetError& unbuilt) {
+      missing.insert(unbuilt.name);
+      continue;
+    }
+    ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
+    for (const int fault : FaultsOf(cleaned.body)) EXPECT_THAT(faults, Contains(fault));
+    const double change = std::abs(VolumeOf(cleaned.body) - volume) / std::abs(volume);
+    EXPECT_LE(change, 1e-4);
+    std::printf("%-28s volume %.9e, relative change %.2e\n", model.c_str(), volume, change);
+  }
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& name : missing) names += " " + name;
+    GTEST_SKIP() << "not built yet:" << names;
+  }
+}
+
+// Damage of one kind at a time, chosen by the seed, is cured in nearly every run; what is not is
+// named in the report. The input is never changed.
+TEST(Clean, CuresSeededDamageOfEveryModel) {
+  constexpr unsigned kSeeds = 20;
+  const std::vector<std::string> models = ModelsIn("solids");
+  if (models.empty()) GTEST_SKIP() << "no models";
+  int runs = 0, cured = 0;
+  std::set<std::string> missing;
+  for (const std::string& model : models) {
+    const Tag sound = ReceiveModel(model);
+    const std::vector<int> own_faults = FaultsOf(sound);
+    const double volume = VolumeOf(sound);
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+      const Tag body = ReceiveModel(model);
+      const std::string damage = DamageAtRandom(body, seed);
+      SCOPED_TRACE(model + ": " + damage);
+      const std::string before = TextOf(body);
+      Cleaned cleaned;
+      try {
+        cleaned = Clean(body);
+      } catch (const qmr::NotBuiltYetError& unbuilt) {
+        missing.insert(unbuilt.name);
+        continue;
+      }
+      ++runs;
+      EXPECT_EQ(TextOf(body), before);
+      ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
+      const std::vector<int> left = FaultsOf(cleaned.body);
+      const bool whole = std::ranges::all_of(left, [&](int fault) {
+        return std::ranges::find(own_faults, fault) != own_faults.end();
+      });
+      if (whole && std::abs(VolumeOf(cleaned.body) - volume) <= 1e-4 * std::abs(volume)) ++cured;
+    }
+  }
+  if (runs > 0) {
+    std::printf("seeded damage cured in %d of %d runs\n", cured, runs);
+    EXPECT_GE(cured, 0.95 * runs);
+  }
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& name : missing) names += " " + name;
+    GTEST_SKIP() << "not built yet:" << names;
+  }
+}
+
+}  // namespace
+}  // namespace support
