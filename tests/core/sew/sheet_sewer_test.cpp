@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "core/frame/errors.h"
 #include "core/sew/sew_faults.h"
 #include "qk/regions.h"
 #include "qk/sew.h"
@@ -178,19 +179,40 @@ TEST_F(SheetSewing, HandsADuplicateSideBackLoose) {
   EXPECT_THAT(FacesOf(results[1]), SizeIs(1));
 }
 
-TEST_F(SheetSewing, FillsSmallHolesButNotAMissingSide) {
-  // The sides of a block drilled through, without the wall of the hole: two have a hole of 0.1.
+// The sides of a block drilled through, without the wall of the hole: two have a hole of 0.1.
+Tags DrilledSides() {
   Tags sheets;
   for (const Tag sheet : TakeApart(MakeDrilledBlock(1, 0.05))) {
     if (AreaOf(sheet) > 0.5) sheets.push_back(sheet);
   }
-  ASSERT_THAT(sheets, SizeIs(6));
-  SewSolid(sheets, 1e-5, 1, 1e-3);
+  EXPECT_THAT(sheets, SizeIs(6));
+  return sheets;
+}
+
+TEST_F(SheetSewing, FillsSmallHolesButNotAMissingSide) {
+  SewSolid(DrilledSides(), 1e-5, 1, 1e-3);
+
+  const Tags unfilled = Sew(DrilledSides(), 1e-5);
+  ASSERT_THAT(unfilled, SizeIs(1));
+  EXPECT_EQ(BodyTypeOf(unfilled[0]), QK_BODY_type_sheet);
+  EXPECT_THAT(FacesOf(unfilled[0]), SizeIs(6));
 
   const Tags open = Sew(OpenCube(0), 1e-5, /*fill_holes=*/true);
   ASSERT_THAT(open, SizeIs(1));
   EXPECT_EQ(BodyTypeOf(open[0]), QK_BODY_type_sheet);
   EXPECT_EQ(FreeEdgesOf(open), 4);
+}
+
+TEST_F(SheetSewing, LeavesTheSheetAsItWasWhenAFillFails) {
+  const Tags sheets = DrilledSides();
+  FailCalls("QK_BODY_fill_hole", QK_ERROR_run_time);
+  const Tags results = Sew(sheets, 1e-5, /*fill_holes=*/true);
+  QK_DEBUG_inject_fault(nullptr);
+  ASSERT_THAT(results, SizeIs(1));
+  EXPECT_EQ(BodyTypeOf(results[0]), QK_BODY_type_sheet);
+  EXPECT_THAT(FacesOf(results[0]), SizeIs(6));
+  EXPECT_THAT(FaultsOf(results[0]), testing::IsEmpty());
+  EXPECT_EQ(PeekLastError().code, QMR_ERROR_no_errors);
 }
 
 TEST_F(SheetSewing, JoinsTwoOfThreeSheetsOnOneEdge) {
