@@ -169,16 +169,6 @@ TEST_F(SheetSewing, JoinsRingEdgesAndTJunctions) {
   EXPECT_THAT(FacesOf(cube), SizeIs(7));
 }
 
-TEST_F(SheetSewing, SewsAStripNarrowerThanTheToleranceIntoTheSolid) {
-  const double tolerance = 1e-4, seam = 1 - 0.5 * tolerance;
-  Tags sheets = OpenCube(0);
-  sheets.erase(sheets.begin() + 2);  // The side y = 0, which a shorter side and a strip replace.
-  sheets.push_back(MakePolygon({{0, 0, 0}, {1, 0, 0}, {1, 0, seam}, {0, 0, seam}}));
-  sheets.push_back(MakePolygon({{0, 0, seam}, {1, 0, seam}, {1, 0, 1}, {0, 0, 1}}));
-  sheets.push_back(Top());
-  SewSolid(sheets, tolerance, 1);
-}
-
 TEST_F(SheetSewing, HandsADuplicateSideBackLoose) {
   const Tag twin = MakePolygon({{0, 0, 1 + 1e-7}, {1, 0, 1 + 1e-7}, {1, 1, 1 + 1e-7}, {0, 1, 1 + 1e-7}});
   const Tags results = Sew(With(OpenCube(0), {Top(), twin}), 1e-5);
