@@ -5,6 +5,7 @@
 #include "tests/support/builders.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
+#include "tests/support/sheets.h"
 
 namespace support {
 namespace {
@@ -63,10 +64,63 @@ TEST(HealAndSew, MakesASolidOfCopiesAndLeavesTheSheetsAlone) {
   const Tag solid = sewn.bodies[0];
   EXPECT_EQ(BodyTypeOf(solid), QK_BODY_type_solid);
   EXPECT_THAT(EdgesOf(solid), SizeIs(12));
-  EXPECT_NEAR(VolumeOf(solid), 1, 1e-6);
+  EXPECT_NEAR(VolumeOf(solid), 1, 1e-4);  // The faces stay drawn in by the gaps.
   EXPECT_THAT(FaultsOf(solid), IsEmpty());
   EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
   EXPECT_EQ(TextOf(sides), before);
+}
+
+int FreeEdgesOf(const Tags& bodies) {
+  int free_edges = 0;
+  for (const Tag body : bodies) {
+    for (const Tag edge : EdgesOf(body)) free_edges += FinsOf(edge).size() == 1;
+  }
+  return free_edges;
+}
+
+TEST(HealAndSew, FillsAHoleOnlyWhenAsked) {
+  const auto drilled_sides = [] {
+    Tags sheets;
+    for (const Tag sheet : TakeApart(MakeDrilledBlock(1, 0.05))) {
+      if (AreaOf(sheet) > 0.5) sheets.push_back(sheet);
+    }
+    return sheets;
+  };
+  const Sewn filled = HealAndSew(drilled_sides(), 1e-5);
+  ASSERT_THAT(filled.bodies, SizeIs(1));
+  EXPECT_EQ(BodyTypeOf(filled.bodies[0]), QK_BODY_type_solid);
+  EXPECT_NEAR(VolumeOf(filled.bodies[0]), 1, 1e-3);
+
+  Options no_filling = QMR_BODY_heal_and_sew_o_default();
+  no_filling.replace_missing_geometry = QK_LOGICAL_false;
+  const Sewn open = HealAndSew(drilled_sides(), 1e-5, no_filling);
+  ASSERT_THAT(open.bodies, SizeIs(1));
+  EXPECT_EQ(BodyTypeOf(open.bodies[0]), QK_BODY_type_sheet);
+}
+
+TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
+  for (const std::string& model : ModelsIn("solids")) {
+    SCOPED_TRACE(model);
+    const Tag original = ReceiveModel(model);
+    const double volume = VolumeOf(original);
+    const size_t faults = FaultsOf(original).size();
+    const Sewn sewn = HealAndSew(TakeApart(original), 1e-5);
+    ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+    ASSERT_THAT(sewn.bodies, SizeIs(1));
+    EXPECT_EQ(BodyTypeOf(sewn.bodies[0]), QK_BODY_type_solid);
+    EXPECT_NEAR(VolumeOf(sewn.bodies[0]), volume, 1e-4 * volume);
+    EXPECT_LE(FaultsOf(sewn.bodies[0]).size(), faults);
+  }
+}
+
+TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
+  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  for (const auto& [model, most] :
+       {std::pair{"faces/bearing.qx", 25}, {"faces/transistor.qx", 7}}) {
+    const Sewn sewn = HealAndSew(ReceiveBodies(model), 1e-5);
+    ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+    EXPECT_LE(FreeEdgesOf(sewn.bodies), most) << model;
+  }
 }
 
 TEST(HealAndSew, RefusesBadInputAndChangesNothing) {
