@@ -98,13 +98,16 @@ TEST(HealAndSew, FillsAHoleOnlyWhenAsked) {
   EXPECT_EQ(BodyTypeOf(open.bodies[0]), QK_BODY_type_sheet);
 }
 
+// Cleaning takes the sheets' edges as precise as their own faces allow, so the tolerance must bridge
+// the widest gap of the part, which its least precise edge shows.
 TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
   for (const std::string& model : ModelsIn("solids")) {
     SCOPED_TRACE(model);
     const Tag original = ReceiveModel(model);
     const double volume = VolumeOf(original);
     const size_t faults = FaultsOf(original).size();
-    const Sewn sewn = HealAndSew(TakeApart(original), 1e-5);
+    const double tolerance = std::max(1e-5, 2 * ReferenceOf(model).largest_precision);
+    const Sewn sewn = HealAndSew(TakeApart(original), tolerance);
     ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
     ASSERT_THAT(sewn.bodies, SizeIs(1));
     EXPECT_EQ(BodyTypeOf(sewn.bodies[0]), QK_BODY_type_solid);
