@@ -1,0 +1,230 @@
+// The geometry heal and the trim-data heal as a caller sees them: what they refuse, that they leave
+// the given geometry alone, and that on real parts sound geometry comes back in its own shape with
+// nothing left over in the session.
+#include <cstdio>
+#include <limits>
+#include <set>
+
+#include "core/algo/surface/surface_queries.h"
+#include "core/kernel/curve.h"
+#include "core/kernel/surf.h"
+#include "core/math/model/entities.h"
+#include "qdkernel.h"
+#include "qk/debug.h"
+#include "qmr.h"
+#include "tests/support/builders.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/models.h"
+#include "tests/support/spline_forms.h"
+
+namespace qmr {
+namespace {
+
+using support::Take;
+
+constexpr double kTolerance = 1e-5;
+constexpr int kSamples = 9;
+
+int CountEntities() {
+  QK_DEBUG_counts_t counts;
+  EXPECT_OK(QK_DEBUG_ask_counts(&counts));
+  return counts.n_entities;
+}
+
+QMR_GEOM_heal_o_t HealOptions() {
+  QMR_GEOM_heal_o_t options = QMR_GEOM_heal_o_default();
+  options.tolerance = kTolerance;
+  return options;
+}
+
+// Points spread over the geometry: along a curve, or over a surface's box.
+std::vector<Vector3> SamplesOf(Tag geom) {
+  std::vector<Vector3> points;
+  if (IsOfClass(geom, QK_CLASS_bsurf)) {
+    UVBox box;
+    EXPECT_OK(ToQKApi::Surf::AskUVBox(geom, box));
+    EXPECT_OK(ToQKApi::Surf::EvalGrid(geom, kSamples, kSamples, box, points));
+    return points;
+  }
+  Interval range;
+  EXPECT_OK(ToQKApi::Curve::AskInterval(geom, range));
+  for (int i = 0; i < kSamples; ++i) {
+    Vector3 point;
+    EXPECT_OK(ToQKApi::Curve::Eval(geom, range.low + (range.high - range.low) * i / (kSamples - 1),
+                                   point));
+    points.push_back(point);
+  }
+  return points;
+}
+
+double DistanceTo(Tag geom, const Vector3& point) {
+  Vector3 nearest = point;
+  if (IsOfClass(geom, QK_CLASS_bsurf)) {
+    Vector2 uv;
+    if (ToQKApi::Surf::FindNearestParams(geom, point, uv.u, uv.v) != 0 ||
+        ToQKApi::Surf::Eval(geom, uv, nearest) != 0)
+      return std::numeric_limits<double>::infinity();
+  } else {
+    double t;
+    if (ToQKApi::Curve::RangeVector(geom, point, t, nearest) != 0) return std::numeric_limits<double>::infinity();
+  }
+  return VectorDistance(point, nearest);
+}
+
+// How far the farthest sample of `geom` lies from the nearest of the pieces.
+double Deviation(Tag geom, const std::vector<Tag>& pieces) {
+  double farthest = 0;
+  for (const Vector3& point : SamplesOf(geom)) {
+    double nearest = std::numeric_limits<double>::infinity();
+    for (Tag piece : pieces) nearest = std::min(nearest, DistanceTo(piece, point));
+    farthest = std::max(farthest, nearest);
+  }
+  return farthest;
+}
+
+struct Healed {
+  int code;
+  std::vector<Tag> geoms;
+};
+
+Healed Heal(Tag geom, const QMR_GEOM_heal_o_t* options) {
+  int count = -1;
+  Tag* geoms = nullptr;
+  const int code = QMR_GEOM_heal(geom, options, &count, &geoms);
+  return {code, code == QMR_ERROR_no_errors ? Take(count, geoms) : std::vector<Tag>{}};
+}
+
+Tag MakeCubic() {
+  return support::MakeBezierCurve(3, {0, 0, 0, 0.01, 0.01, 0, 0.02, -0.01, 0.002, 0.03, 0, 0});
+}
+
+TEST(GeomHeal, RefusesWhatItCannotHeal) {
+  const Tag cubic = MakeCubic();
+  QMR_GEOM_heal_o_t unknown_layout = HealOptions();
+  unknown_layout.o_t_version = 99;
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  const int entities = CountEntities();
+
+  EXPECT_EQ(Heal(cubic, nullptr).code, QMR_ERROR_bad_value);
+  EXPECT_EQ(Heal(cubic, &unknown_layout).code, QMR_ERROR_bad_value);
+  EXPECT_EQ(Heal(support::MakePlane(support::FrameAt({0, 0, 0})), &options).code,
+            QMR_ERROR_wrong_entity);
+  EXPECT_NE(Heal(kNullTag, &options).code, QMR_ERROR_no_errors);
+  EXPECT_EQ(CountEntities(), entities + 1);  // the plane
+}
+
+TEST(GeomHeal, CopiesASoundCubicAndLeavesItAlone) {
+  const Tag cubic = MakeCubic();
+  const std::vector<Vector3> before = SamplesOf(cubic);
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  const Healed healed = Heal(cubic, &options);
+  ASSERT_EQ(healed.code, QMR_ERROR_no_errors);
+  ASSERT_EQ(healed.geoms.size(), 1u);
+  EXPECT_NE(healed.geoms[0], cubic);
+  EXPECT_EQ(SamplesOf(cubic), before);
+  EXPECT_LT(Deviation(cubic, healed.geoms), kTolerance);
+}
+
+TEST(SurfHealTrimData, RefusesMissingRecordsAndOptions) {
+  const Tag plane = support::MakePlane(support::FrameAt({0, 0, 0}));
+  const Tag cubic = MakeCubic();
+  const QMR_SURF_heal_trim_data_o_t options = QMR_SURF_heal_trim_data_o_default();
+  Tag spcurves[] = {cubic};
+  QK_INTERVAL_t intervals[] = {{0, 1}};
+  int loops[] = {1}, sets[] = {1};
+  const QK_SURF_trim_data_t record{1, spcurves, intervals, loops, sets};
+  QK_SURF_trim_data_t healed{};
+
+  EXPECT_EQ(QMR_SURF_heal_trim_data(plane, &record, kTolerance, nullptr, &healed),
+            QMR_ERROR_bad_value);
+  EXPECT_EQ(QMR_SURF_heal_trim_data(plane, &record, kTolerance, &options, nullptr),
+            QMR_ERROR_bad_value);
+  EXPECT_EQ(QMR_SURF_heal_trim_data(plane, nullptr, kTolerance, &options, &healed),
+            QMR_ERROR_bad_value);
+  // A B-curve is no SP-curve.
+  EXPECT_EQ(QMR_SURF_heal_trim_data(plane, &record, kTolerance, &options, &healed),
+            QMR_ERROR_wrong_entity);
+  EXPECT_EQ(healed.n_spcurves, 0);
+  EXPECT_TRUE(support::IsAlive(cubic));
+}
+
+// The B-curves of the edges, the SP-curves of the fins and the B-surfaces of the faces.
+std::set<Tag> HealableGeometryOf(Tag body) {
+  std::set<Tag> geoms;
+  for (Tag edge : support::EdgesOf(body)) {
+    Tag curve = support::Ask(QK_EDGE_ask_curve, edge);
+    if (curve && IsOfClass(curve, QK_CLASS_bcurve)) geoms.insert(curve);
+  }
+  for (Tag fin : support::FinsOf(body)) {
+    Tag curve = support::Ask(QK_FIN_ask_curve, fin);
+    if (curve && IsOfClass(curve, QK_CLASS_spcurve)) geoms.insert(curve);
+  }
+  for (Tag face : support::FacesOf(body)) {
+    Tag surf = support::Ask(QK_FACE_ask_surf, face);
+    if (surf && IsOfClass(surf, QK_CLASS_bsurf)) geoms.insert(surf);
+  }
+  return geoms;
+}
+
+struct SweepFigures {
+  int geoms = 0, sound = 0, mended = 0, unmended = 0, refused = 0;
+};
+
+void HealEachOf(Tag body, SweepFigures& figures) {
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  for (Tag geom : HealableGeometryOf(body)) {
+    ++figures.geoms;
+    const bool sound = CountGeomCheckFaults(geom) == 0;
+    const std::vector<Vector3> before = SamplesOf(geom);
+    const int entities = CountEntities();
+    const Healed healed = Heal(geom, &options);
+
+    EXPECT_EQ(SamplesOf(geom), before) << geom;
+    if (healed.code != QMR_ERROR_no_errors) {
+      ++figures.refused;
+      EXPECT_FALSE(sound) << geom << " refused with " << healed.code;
+    } else if (healed.geoms.empty()) {
+      // What fails the check after healing is not handed back.
+      ++figures.unmended;
+      EXPECT_FALSE(sound) << geom;
+    } else {
+      figures.mended += !sound;
+      for (Tag piece : healed.geoms) {
+        EXPECT_EQ(CountGeomCheckFaults(piece), 0) << geom;
+      }
+      if (sound) {
+        EXPECT_LT(Deviation(geom, healed.geoms), kTolerance) << geom;
+      }
+    }
+    figures.sound += sound;
+    if (!healed.geoms.empty()) {
+      EXPECT_OK(QK_ENTITY_delete(static_cast<int>(healed.geoms.size()), healed.geoms.data()));
+    }
+    EXPECT_EQ(CountEntities(), entities) << "left over from the heal of " << geom;
+  }
+}
+
+TEST(GeomHeal, HealsTheGeometryOfRealPartsWithoutLeavingAnythingBehind) {
+  SweepFigures figures;
+  for (const char* folder : {"solids", "splines", "faces", "suspect"}) {
+    for (const auto& model : support::ModelsIn(folder)) {
+      SCOPED_TRACE(model);
+      std::vector<Tag> bodies;
+      try {
+        bodies = support::ReceiveBodies(model);
+      } catch (const std::exception&) {
+        continue;  // Nothing is promised of a suspect file.
+      }
+      for (Tag body : bodies) HealEachOf(body, figures);
+      EXPECT_OK(QK_ENTITY_delete(static_cast<int>(bodies.size()), bodies.data()));
+    }
+  }
+  if (figures.geoms == 0) GTEST_SKIP();
+  std::printf("%d geometries, %d sound; of the faulty %d mended, %d not, %d refused\n",
+              figures.geoms, figures.sound, figures.mended, figures.unmended, figures.refused);
+  RecordProperty("geoms", figures.geoms);
+  RecordProperty("refused", figures.refused);
+}
+
+}  // namespace
+}  // namespace qmr
