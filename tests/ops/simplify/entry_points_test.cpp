@@ -78,6 +78,31 @@ TEST(GeomSimplify, RefusesWhatItCannotSimplify) {
   EXPECT_TRUE(IsAlive(cubic));
 }
 
+// A rational parameter curve stores its vertices times their weights; the straight SP-curve that
+// replaces it must lie where the curve lies, not where the stored numbers point.
+TEST(GeomSimplify, StraightensARationalSPCurveAlongAnIsoLineInPlace) {
+  constexpr double kWeight = 2, kV = 0.003;
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  std::vector<double> vertices;
+  for (const double u : {0.001, 0.004, 0.007, 0.01})
+    vertices.insert(vertices.end(), {kWeight * u, kWeight * kV, kWeight});
+  QK_SPCURVE_sf_t form{plane, MakeBezierCurve(3, vertices, /*rational=*/true)};
+  Tag spcurve = QK_ENTITY_null;
+  ASSERT_OK(QK_SPCURVE_create(&form, &spcurve));
+
+  const QMR_SPCURVE_simplify_o_t spcurve_options = QMR_SPCURVE_simplify_o_default();
+  QMR_GEOM_simplify_o_t options = QMR_GEOM_simplify_o_default();
+  options.spcurve_simplification = &spcurve_options;
+  Tag simplified = QK_ENTITY_null;
+  QK_LOGICAL_t sense = QK_LOGICAL_false;
+  ASSERT_EQ(QMR_GEOM_simplify(spcurve, &options, &simplified, &sense), QMR_ERROR_no_errors);
+  ASSERT_NE(simplified, QK_ENTITY_null);
+  QK_INTERVAL_t range;
+  ASSERT_OK(QK_CURVE_ask_interval(simplified, &range));
+  EXPECT_THAT(PointAt(simplified, range.low), IsAt({0.001, kV, 0}, 1e-9));
+  EXPECT_THAT(PointAt(simplified, range.high), IsAt({0.01, kV, 0}, 1e-9));
+}
+
 TEST(BodySimplifyGeom, RefusesASmoothnessConstraintWithoutAnAngle) {
   const Tag block = MakeDrilledBlock(0.01, 0.002);
   QMR_BODY_simplify_geom_o_t options = LibraryPassesOnly();
