@@ -125,6 +125,44 @@ TEST(GeomHeal, CopiesASoundCubicAndLeavesItAlone) {
   EXPECT_LT(Deviation(cubic, healed.geoms), kTolerance);
 }
 
+// Closing the ends of a curve flagged periodic clamps a copy: the caller's unclamped curve keeps
+// its data, whatever comes of the heal.
+TEST(GeomHeal, ClosesTheSeamOfAPeriodicCurveWithoutTouchingIt) {
+  constexpr double kGap = 5e-6;
+  // Each end of a uniform quadratic lies halfway along its end leg.
+  std::vector<double> vertices{0.01,  -0.005, 0, 0.01, 0.005,         0, -0.01, 0.01,         0,
+                               -0.01, -0.01,  0, 0.01, -0.005 + kGap, 0, 0.01,  0.005 + kGap, 0};
+  double knots[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  int multiplicities[] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  form.degree = 2;
+  form.n_vertices = 6;
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_knots = 9;
+  form.knots = knots;
+  form.multiplicities = multiplicities;
+  form.is_closed = form.is_periodic = QK_LOGICAL_true;
+  Tag curve = kNullTag;
+  ASSERT_OK(QK_BCURVE_create(&form, &curve));
+  const std::vector<Vector3> before = SamplesOf(curve);
+
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  const Healed healed = Heal(curve, &options);
+  EXPECT_EQ(healed.code, QMR_ERROR_no_errors);
+  for (Tag piece : healed.geoms) EXPECT_EQ(CountGeomCheckFaults(piece), 0);
+
+  QK_BCURVE_sf_t after;
+  ASSERT_OK(QK_BCURVE_ask(curve, &after));
+  EXPECT_EQ(std::vector(after.vertices, after.vertices + after.n_vertices * after.vertex_dim),
+            vertices);
+  EXPECT_EQ(after.is_periodic, QK_LOGICAL_true);
+  EXPECT_EQ(SamplesOf(curve), before);
+  for (void* array : {static_cast<void*>(after.vertices), static_cast<void*>(after.knots),
+                      static_cast<void*>(after.multiplicities)})
+    QK_MEMORY_free(array);
+}
+
 TEST(SurfHealTrimData, RefusesMissingRecordsAndOptions) {
   const Tag plane = support::MakePlane(support::FrameAt({0, 0, 0}));
   const Tag cubic = MakeCubic();
