@@ -1,11 +1,13 @@
 // The geometry heal and the trim-data heal as a caller sees them: what they refuse, that they leave
 // the given geometry alone, and that on real parts sound geometry comes back in its own shape with
 // nothing left over in the session.
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <set>
 
 #include "core/algo/surface/surface_queries.h"
+#include "core/kernel/bspline.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/surf.h"
 #include "core/math/model/entities.h"
@@ -161,6 +163,24 @@ TEST(GeomHeal, ClosesTheSeamOfAPeriodicCurveWithoutTouchingIt) {
   for (void* array : {static_cast<void*>(after.vertices), static_cast<void*>(after.knots),
                       static_cast<void*>(after.multiplicities)})
     QK_MEMORY_free(array);
+}
+
+// A quarter circle whose homogeneous coordinates are all negated has the same points.
+TEST(GeomHeal, GivesANegatedRationalArcPositiveWeights) {
+  const double w = std::sqrt(0.5), r = 0.01;
+  const Tag arc = support::MakeBezierCurve(4, {-r, 0, 0, -1, -w * r, -w * r, 0, -w, 0, -r, 0, -1},
+                                           /*rational=*/true);
+  ASSERT_GT(CountGeomCheckFaults(arc), 0);
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  const Healed healed = Heal(arc, &options);
+  ASSERT_EQ(healed.code, QMR_ERROR_no_errors);
+  ASSERT_EQ(healed.geoms.size(), 1u);
+  EXPECT_EQ(CountGeomCheckFaults(healed.geoms[0]), 0);
+  QKBCurveFormHolder form;
+  ASSERT_OK(ToQKApi::AskBCurveForm(healed.geoms[0], form));
+  for (int i = 0; i < form.n_vertices; ++i) EXPECT_GT(form.vertices[i * 4 + 3], 0);
+  for (const Vector3& point : SamplesOf(healed.geoms[0]))
+    EXPECT_NEAR(VectorLength(point), r, 1e-9);
 }
 
 TEST(SurfHealTrimData, RefusesMissingRecordsAndOptions) {
