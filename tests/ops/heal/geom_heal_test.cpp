@@ -1,6 +1,7 @@
 // The geometry heal and the trim-data heal as a caller sees them: what they refuse, that they leave
 // the given geometry alone, and that on real parts sound geometry comes back in its own shape with
 // nothing left over in the session.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -181,6 +182,44 @@ TEST(GeomHeal, GivesANegatedRationalArcPositiveWeights) {
   for (int i = 0; i < form.n_vertices; ++i) EXPECT_GT(form.vertices[i * 4 + 3], 0);
   for (const Vector3& point : SamplesOf(healed.geoms[0]))
     EXPECT_NEAR(VectorLength(point), r, 1e-9);
+}
+
+// Two cubic spans that meet square at a knot of full multiplicity.
+TEST(GeomHeal, SplitsACubicAtItsCorner) {
+  std::vector<double> vertices{0,    0,    0, 0.01, 0.001, 0, 0.02, -0.001, 0, 0.03, 0, 0,
+                               0.03, 0.01, 0, 0.031, 0.02, 0, 0.03, 0.03,   0};
+  double knots[] = {0, 1, 2};
+  int multiplicities[] = {4, 3, 4};
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  form.degree = 3;
+  form.n_vertices = 7;
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_knots = 3;
+  form.knots = knots;
+  form.multiplicities = multiplicities;
+  Tag curve = kNullTag;
+  ASSERT_OK(QK_BCURVE_create(&form, &curve));
+
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  const Healed healed = Heal(curve, &options);
+  ASSERT_EQ(healed.code, QMR_ERROR_no_errors);
+  ASSERT_EQ(healed.geoms.size(), 2u);
+  const auto ends = [](Tag piece) {
+    Interval range;
+    EXPECT_OK(ToQKApi::Curve::AskInterval(piece, range));
+    std::array<Vector3, 2> points;
+    EXPECT_OK(ToQKApi::Curve::Eval(piece, range.low, points[0]));
+    EXPECT_OK(ToQKApi::Curve::Eval(piece, range.high, points[1]));
+    return points;
+  };
+  const Vector3 corner{0.03, 0, 0};
+  EXPECT_LT(VectorDistance(ends(healed.geoms[0])[0], {0, 0, 0}), kTolerance);
+  EXPECT_LT(VectorDistance(ends(healed.geoms[0])[1], corner), kTolerance);
+  EXPECT_LT(VectorDistance(ends(healed.geoms[1])[0], corner), kTolerance);
+  EXPECT_LT(VectorDistance(ends(healed.geoms[1])[1], {0.03, 0.03, 0}), kTolerance);
+  for (Tag piece : healed.geoms) EXPECT_EQ(CountGeomCheckFaults(piece), 0);
+  EXPECT_LT(Deviation(curve, healed.geoms), kTolerance);
 }
 
 TEST(SurfHealTrimData, RefusesMissingRecordsAndOptions) {
