@@ -103,6 +103,35 @@ TEST(SurfHealTrimData, TurnsAReversedSideAroundOverTheSameStretch) {
               IsAt({kSide, kSide, 0}, 1e-8));
 }
 
+// Out from a corner and back, the two legs 5e-6 apart at their base.
+TEST(SurfHealTrimData, RemovesASpikeThatRunsOutAndBack) {
+  constexpr double kBase = 5e-6, kReach = 0.003;
+  Square square;
+  const Tag plane = square.plane;
+  const QK_UV_t corner{kSide, kSide}, tip{kSide + kReach, kSide + kReach};
+  const std::array<Tag, 6> spcurves{square.spcurves[0], square.spcurves[1],
+                                    MakeSegment(plane, corner, tip),
+                                    MakeSegment(plane, tip, {kSide - kBase, kSide}),
+                                    MakeSegment(plane, {kSide - kBase, kSide}, {0, kSide}),
+                                    square.spcurves[3]};
+  std::array<QK_INTERVAL_t, 6> intervals;
+  intervals.fill({0, 1});
+  std::array<int, 6> loops{}, sets{};
+  const QK_SURF_trim_data_t record{6, const_cast<Tag*>(spcurves.data()), intervals.data(),
+                                   loops.data(), sets.data()};
+  const QMR_SURF_heal_trim_data_o_t options = QMR_SURF_heal_trim_data_o_default();
+  HealedRecord result;
+  ASSERT_EQ(QMR_SURF_heal_trim_data(plane, &record, kTolerance, &options, &result.record),
+            QMR_ERROR_no_errors);
+  const QK_SURF_trim_data_t& healed = result.record;
+  ASSERT_EQ(healed.n_spcurves, 4);
+  for (int i = 0; i < 4; ++i) {
+    const int next = (i + 1) % 4;
+    EXPECT_THAT(PointAt(healed.spcurves[i], healed.intervals[i].high),
+                IsAt(PointAt(healed.spcurves[next], healed.intervals[next].low), kTolerance));
+  }
+}
+
 TEST(GeomHeal, LeavesTheGivenSPCurveAlive) {
   const Tag plane = MakePlane(FrameAt({0, 0, 0}));
   // A doubled inner control point stops the curve in the middle.
