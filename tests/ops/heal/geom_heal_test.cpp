@@ -97,6 +97,23 @@ Healed Heal(Tag geom, const QMR_GEOM_heal_o_t* options) {
   return {code, code == QMR_ERROR_no_errors ? Take(count, geoms) : std::vector<Tag>{}};
 }
 
+// A non-rational B-curve in space.
+Tag MakeBCurve(int degree, std::vector<double> vertices, std::vector<double> knots,
+               std::vector<int> multiplicities, bool periodic = false) {
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  form.degree = degree;
+  form.n_vertices = static_cast<int>(vertices.size()) / 3;
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_knots = static_cast<int>(knots.size());
+  form.knots = knots.data();
+  form.multiplicities = multiplicities.data();
+  form.is_closed = form.is_periodic = periodic ? QK_LOGICAL_true : QK_LOGICAL_false;
+  Tag curve = kNullTag;
+  EXPECT_OK(QK_BCURVE_create(&form, &curve));
+  return curve;
+}
+
 Tag MakeCubic() {
   return support::MakeBezierCurve(3, {0, 0, 0, 0.01, 0.01, 0, 0.02, -0.01, 0.002, 0.03, 0, 0});
 }
@@ -133,21 +150,12 @@ TEST(GeomHeal, CopiesASoundCubicAndLeavesItAlone) {
 TEST(GeomHeal, ClosesTheSeamOfAPeriodicCurveWithoutTouchingIt) {
   constexpr double kGap = 5e-6;
   // Each end of a uniform quadratic lies halfway along its end leg.
-  std::vector<double> vertices{0.01,  -0.005, 0, 0.01, 0.005,         0, -0.01, 0.01,         0,
-                               -0.01, -0.01,  0, 0.01, -0.005 + kGap, 0, 0.01,  0.005 + kGap, 0};
-  double knots[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-  int multiplicities[] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  form.degree = 2;
-  form.n_vertices = 6;
-  form.vertex_dim = 3;
-  form.vertices = vertices.data();
-  form.n_knots = 9;
-  form.knots = knots;
-  form.multiplicities = multiplicities;
-  form.is_closed = form.is_periodic = QK_LOGICAL_true;
-  Tag curve = kNullTag;
-  ASSERT_OK(QK_BCURVE_create(&form, &curve));
+  const std::vector<double> vertices{0.01,  -0.005, 0, 0.01, 0.005,         0,
+                                     -0.01, 0.01,   0, -0.01, -0.01,        0,
+                                     0.01,  -0.005 + kGap, 0, 0.01, 0.005 + kGap, 0};
+  const Tag curve = MakeBCurve(2, vertices, {0, 1, 2, 3, 4, 5, 6, 7, 8},
+                               {1, 1, 1, 1, 1, 1, 1, 1, 1}, /*periodic=*/true);
+  ASSERT_NE(curve, kNullTag);
   const std::vector<Vector3> before = SamplesOf(curve);
 
   const QMR_GEOM_heal_o_t options = HealOptions();
@@ -186,20 +194,11 @@ TEST(GeomHeal, GivesANegatedRationalArcPositiveWeights) {
 
 // Two cubic spans that meet square at a knot of full multiplicity.
 TEST(GeomHeal, SplitsACubicAtItsCorner) {
-  std::vector<double> vertices{0,    0,    0, 0.01, 0.001, 0, 0.02, -0.001, 0, 0.03, 0, 0,
-                               0.03, 0.01, 0, 0.031, 0.02, 0, 0.03, 0.03,   0};
-  double knots[] = {0, 1, 2};
-  int multiplicities[] = {4, 3, 4};
-  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  form.degree = 3;
-  form.n_vertices = 7;
-  form.vertex_dim = 3;
-  form.vertices = vertices.data();
-  form.n_knots = 3;
-  form.knots = knots;
-  form.multiplicities = multiplicities;
-  Tag curve = kNullTag;
-  ASSERT_OK(QK_BCURVE_create(&form, &curve));
+  const Tag curve = MakeBCurve(3,
+                               {0, 0, 0, 0.01, 0.001, 0, 0.02, -0.001, 0, 0.03, 0, 0, 0.03, 0.01,
+                                0, 0.031, 0.02, 0, 0.03, 0.03, 0},
+                               {0, 1, 2}, {4, 3, 4});
+  ASSERT_NE(curve, kNullTag);
 
   const QMR_GEOM_heal_o_t options = HealOptions();
   const Healed healed = Heal(curve, &options);
