@@ -10,6 +10,7 @@
 #include "core/algo/surface/surface_queries.h"
 #include "core/kernel/bspline.h"
 #include "core/kernel/curve.h"
+#include "core/kernel/geom.h"
 #include "core/kernel/surf.h"
 #include "core/math/model/entities.h"
 #include "qdkernel.h"
@@ -61,17 +62,10 @@ std::vector<Vector3> SamplesOf(Tag geom) {
 }
 
 double DistanceTo(Tag geom, const Vector3& point) {
-  Vector3 nearest = point;
-  if (IsOfClass(geom, QK_CLASS_bsurf)) {
-    Vector2 uv;
-    if (ToQKApi::Surf::FindNearestParams(geom, point, uv.u, uv.v) != 0 ||
-        ToQKApi::Surf::Eval(geom, uv, nearest) != 0)
-      return std::numeric_limits<double>::infinity();
-  } else {
-    double t;
-    if (ToQKApi::Curve::RangeVector(geom, point, t, nearest) != 0) return std::numeric_limits<double>::infinity();
-  }
-  return VectorDistance(point, nearest);
+  double distance;
+  return ToQKApi::Geom::RangeVectorDistance(geom, point, distance) == QK_ERROR_none
+             ? distance
+             : std::numeric_limits<double>::infinity();
 }
 
 // How far the farthest sample of `geom` lies from the nearest of the pieces.
@@ -131,6 +125,17 @@ TEST(GeomHeal, RefusesWhatItCannotHeal) {
             QMR_ERROR_wrong_entity);
   EXPECT_NE(Heal(kNullTag, &options).code, QMR_ERROR_no_errors);
   EXPECT_EQ(CountEntities(), entities + 1);  // the plane
+}
+
+// A sound offset surface has nothing to heal, and that is a failure to heal it.
+TEST(GeomHeal, FailsOnASoundOffsetSurface) {
+  const QK_OFFSET_sf_t form{support::MakePlane(support::FrameAt({0, 0, 0})), 0.001};
+  Tag offset = kNullTag;
+  ASSERT_OK(QK_OFFSET_create(&form, &offset));
+  const int entities = CountEntities();
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  EXPECT_EQ(Heal(offset, &options).code, QMR_ERROR_geom_heal_failure);
+  EXPECT_EQ(CountEntities(), entities);
 }
 
 TEST(GeomHeal, CopiesASoundCubicAndLeavesItAlone) {
@@ -219,6 +224,28 @@ TEST(GeomHeal, SplitsACubicAtItsCorner) {
   EXPECT_LT(VectorDistance(ends(healed.geoms[1])[1], {0.03, 0.03, 0}), kTolerance);
   for (Tag piece : healed.geoms) EXPECT_EQ(CountGeomCheckFaults(piece), 0);
   EXPECT_LT(Deviation(curve, healed.geoms), kTolerance);
+}
+
+// A straight profile that crosses the axis near its end: spun again from its long part.
+TEST(GeomHeal, RespinsASpunSurfaceFromThePartOfItsProfileBeforeTheAxis) {
+  constexpr double kCrossingShare = 0.95, kRadius = 0.01, kHeight = 0.01;
+  const double beyond = kRadius * (1 / kCrossingShare - 1);
+  const Tag profile = support::MakeBezierCurve(3, {kRadius, 0, 0, -beyond, 0, kHeight});
+  const QK_SPUN_sf_t form{profile, {{0, 0, 0}, {0, 0, 1}}};
+  Tag spun = kNullTag;
+  ASSERT_OK(QK_SPUN_create(&form, &spun));
+  ASSERT_GT(CountGeomCheckFaults(spun), 0);
+
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  const Healed healed = Heal(spun, &options);
+  ASSERT_EQ(healed.code, QMR_ERROR_no_errors);
+  ASSERT_EQ(healed.geoms.size(), 1u);
+  EXPECT_EQ(CountGeomCheckFaults(healed.geoms[0]), 0);
+  // The cone that is left reaches the axis, at the height where the profile crossed it.
+  EXPECT_LT(DistanceTo(healed.geoms[0], {0, 0, kCrossingShare * kHeight}), kTolerance);
+  EXPECT_LT(DistanceTo(healed.geoms[0], {kRadius / 2, 0, kHeight / 2 * kCrossingShare}),
+            kTolerance);
+  EXPECT_GT(DistanceTo(healed.geoms[0], {-beyond, 0, kHeight}), 10 * kTolerance);
 }
 
 TEST(SurfHealTrimData, RefusesMissingRecordsAndOptions) {
