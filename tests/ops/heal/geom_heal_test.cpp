@@ -248,6 +248,18 @@ TEST(GeomHeal, RespinsASpunSurfaceFromThePartOfItsProfileBeforeTheAxis) {
   EXPECT_GT(DistanceTo(healed.geoms[0], {-beyond, 0, kHeight}), 10 * kTolerance);
 }
 
+// A profile that dips across the axis and back, at 45 % and 55 % of the way: no long part is left.
+TEST(GeomHeal, FailsOnASpunSurfaceWhoseProfileCrossesItsAxisTwice) {
+  const Tag profile = support::MakeBezierCurve(3, {0.01, 0, 0, -0.0102, 0, 0.005, 0.01, 0, 0.01});
+  const QK_SPUN_sf_t form{profile, {{0, 0, 0}, {0, 0, 1}}};
+  Tag spun = kNullTag;
+  ASSERT_OK(QK_SPUN_create(&form, &spun));
+  const int entities = CountEntities();
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  EXPECT_EQ(Heal(spun, &options).code, QMR_ERROR_geom_heal_failure);
+  EXPECT_EQ(CountEntities(), entities);
+}
+
 TEST(SurfHealTrimData, RefusesMissingRecordsAndOptions) {
   const Tag plane = support::MakePlane(support::FrameAt({0, 0, 0}));
   const Tag cubic = MakeCubic();
