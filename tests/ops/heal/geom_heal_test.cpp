@@ -20,6 +20,7 @@
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 #include "tests/support/spline_forms.h"
+#include "tests/support/surfaces.h"
 
 namespace qmr {
 namespace {
@@ -258,6 +259,26 @@ TEST(GeomHeal, FailsOnASpunSurfaceWhoseProfileCrossesItsAxisTwice) {
   const QMR_GEOM_heal_o_t options = HealOptions();
   EXPECT_EQ(Heal(spun, &options).code, QMR_ERROR_geom_heal_failure);
   EXPECT_EQ(CountEntities(), entities);
+}
+
+// Flat, straight up and flat again across u, and bent up across v: three strips of two patches.
+TEST(GeomHeal, SplitsABSurfaceAtItsCreasesStripByStrip) {
+  const double x[] = {0, 0.01, 0.01, 0.02}, z[] = {0, 0, 0.01, 0.01};
+  const double y[] = {0, 0.01, 0.02}, lift[] = {0, 0, 0.01};
+  std::vector<std::vector<QK_VECTOR_t>> rows(4);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 3; ++j) rows[i].push_back({x[i], y[j], z[i] + lift[j]});
+  }
+  const Tag creased = support::MakeSplineSurface(rows);
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  const Healed healed = Heal(creased, &options);
+  ASSERT_EQ(healed.code, QMR_ERROR_no_errors);
+  ASSERT_EQ(healed.geoms.size(), 6u);
+  for (Tag patch : healed.geoms) EXPECT_EQ(CountGeomCheckFaults(patch), 0);
+  EXPECT_LT(Deviation(creased, healed.geoms), kTolerance);
+  // The first strip is the flat one at z = 0: its two patches hold the first row's corners.
+  EXPECT_LT(DistanceTo(healed.geoms[0], {0, 0, 0}), kTolerance);
+  EXPECT_LT(DistanceTo(healed.geoms[1], {0, 0.02, 0.01}), kTolerance);
 }
 
 TEST(SurfHealTrimData, RefusesMissingRecordsAndOptions) {
