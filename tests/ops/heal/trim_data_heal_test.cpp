@@ -103,6 +103,35 @@ TEST(SurfHealTrimData, TurnsAReversedSideAroundOverTheSameStretch) {
               IsAt({kSide, kSide, 0}, 1e-8));
 }
 
+// The bottom stops 5e-7 short of the corner, where a tiny SP-curve takes over.
+TEST(SurfHealTrimData, RemovesAnSPCurveShorterThanTheLeast) {
+  constexpr double kShort = 5e-7;
+  Square square;
+  const Tag plane = square.plane;
+  const std::array<Tag, 5> spcurves{MakeSegment(plane, {0, 0}, {kSide - kShort, 0}),
+                                    MakeSegment(plane, {kSide - kShort, 0}, {kSide, 0}),
+                                    square.spcurves[1], square.spcurves[2], square.spcurves[3]};
+  std::array<QK_INTERVAL_t, 5> intervals;
+  intervals.fill({0, 1});
+  std::array<int, 5> loops{}, sets{};
+  const QK_SURF_trim_data_t record{5, const_cast<Tag*>(spcurves.data()), intervals.data(),
+                                   loops.data(), sets.data()};
+  const QMR_SURF_heal_trim_data_o_t options = QMR_SURF_heal_trim_data_o_default();
+  HealedRecord result;
+  ASSERT_EQ(QMR_SURF_heal_trim_data(plane, &record, kTolerance, &options, &result.record),
+            QMR_ERROR_no_errors);
+  const QK_SURF_trim_data_t& healed = result.record;
+  ASSERT_EQ(healed.n_spcurves, 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NE(healed.spcurves[i], spcurves[1]);
+    EXPECT_EQ(healed.trim_loop[i], 1);
+    EXPECT_EQ(healed.trim_set[i], 1);
+    const int next = (i + 1) % 4;
+    EXPECT_THAT(PointAt(healed.spcurves[i], healed.intervals[i].high),
+                IsAt(PointAt(healed.spcurves[next], healed.intervals[next].low), kTolerance));
+  }
+}
+
 // Out from a corner and back, the two legs 5e-6 apart at their base.
 TEST(SurfHealTrimData, RemovesASpikeThatRunsOutAndBack) {
   constexpr double kBase = 5e-6, kReach = 0.003;
