@@ -198,6 +198,32 @@ TEST(GeomHeal, GivesANegatedRationalArcPositiveWeights) {
     EXPECT_NEAR(VectorLength(point), r, 1e-9);
 }
 
+// Right, up, back left and down across its own path, then on to the right.
+TEST(GeomHeal, CutsTheLoopOutOfACubic) {
+  const Tag looped = MakeBCurve(3,
+                                {0, 0, 0, 0.02, 0, 0, 0.035, 0, 0, 0.035, 0.01, 0, 0.02, 0.01, 0,
+                                 0.02, -0.005, 0, 0.035, -0.005, 0, 0.055, -0.005, 0},
+                                {0, 1, 2, 3, 4, 5}, {4, 1, 1, 1, 1, 4});
+  ASSERT_NE(looped, kNullTag);
+  ASSERT_GT(CountGeomCheckFaults(looped), 0);
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  const Healed healed = Heal(looped, &options);
+  ASSERT_EQ(healed.code, QMR_ERROR_no_errors);
+  ASSERT_EQ(healed.geoms.size(), 1u);
+  EXPECT_EQ(CountGeomCheckFaults(healed.geoms[0]), 0);
+  const std::vector<Vector3> given = SamplesOf(looped), cut = SamplesOf(healed.geoms[0]);
+  EXPECT_LT(VectorDistance(cut.front(), given.front()), kTolerance);
+  EXPECT_LT(VectorDistance(cut.back(), given.back()), kTolerance);
+  const auto length = [](Tag curve) {
+    Interval range;
+    double length = 0;
+    EXPECT_OK(ToQKApi::Curve::AskInterval(curve, range));
+    EXPECT_OK(ToQKApi::Curve::FindLength(curve, range, length));
+    return length;
+  };
+  EXPECT_LT(length(healed.geoms[0]), length(looped) - 0.01);  // the loop is some 0.03 round
+}
+
 // Two cubic spans that meet square at a knot of full multiplicity.
 TEST(GeomHeal, SplitsACubicAtItsCorner) {
   const Tag curve = MakeBCurve(3,
