@@ -103,6 +103,33 @@ TEST(SurfHealTrimData, TurnsAReversedSideAroundOverTheSameStretch) {
               IsAt({kSide, kSide, 0}, 1e-8));
 }
 
+// The bottom and the right side both end `overrun` past their corner (negative: short of it).
+struct CornerCase {
+  const char* name;
+  double overrun;
+};
+
+void PrintTo(const CornerCase& corner, std::ostream* out) { *out << corner.name; }
+
+class SurfHealTrimDataCorner : public testing::TestWithParam<CornerCase> {};
+
+TEST_P(SurfHealTrimDataCorner, MeetsAtTheCorner) {
+  const double overrun = GetParam().overrun;
+  Square square;
+  square.spcurves[0] = MakeSegment(square.plane, {0, 0}, {kSide + overrun, 0});
+  square.spcurves[1] = MakeSegment(square.plane, {kSide, -overrun}, {kSide, kSide});
+  HealedRecord result;
+  square.Heal(result);
+  ExpectClosedLoop(result.record);
+  EXPECT_THAT(PointAt(result.record.spcurves[0], result.record.intervals[0].high),
+              IsAt({kSide, 0, 0}, 1e-8));
+}
+
+INSTANTIATE_TEST_SUITE_P(, SurfHealTrimDataCorner,
+                         testing::Values(CornerCase{"overshooting", 1e-3},
+                                         CornerCase{"falling_short", -5e-5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The bottom stops 5e-7 short of the corner, where a tiny SP-curve takes over.
 TEST(SurfHealTrimData, RemovesAnSPCurveShorterThanTheLeast) {
   constexpr double kShort = 5e-7;
