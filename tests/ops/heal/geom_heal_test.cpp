@@ -224,12 +224,21 @@ TEST(GeomHeal, CutsTheLoopOutOfACubic) {
   EXPECT_LT(length(healed.geoms[0]), length(looped) - 0.01);  // the loop is some 0.03 round
 }
 
-// Two cubic spans that meet square at a knot of full multiplicity.
-TEST(GeomHeal, SplitsACubicAtItsCorner) {
-  const Tag curve = MakeBCurve(3,
-                               {0, 0, 0, 0.01, 0.001, 0, 0.02, -0.001, 0, 0.03, 0, 0, 0.03, 0.01,
-                                0, 0.031, 0.02, 0, 0.03, 0.03, 0},
-                               {0, 1, 2}, {4, 3, 4});
+// Three cubic spans: a kink of 0.01 rad between the first two, and a square corner after them.
+TEST(GeomHeal, SmoothsTheKinkAndSplitsACubicAtItsCorner) {
+  constexpr double kKink = 0.01, kLeg = 0.01;
+  const Vector3 turned{std::cos(kKink), std::sin(kKink), 0};
+  const Vector3 knee{kLeg, 0, 0}, corner = knee + 2 * kLeg * turned;
+  std::vector<double> vertices{0, 0, 0, kLeg / 3, 0, 0, 2 * kLeg / 3, 0, 0, knee.x, knee.y, 0};
+  for (const double share : {0.33, 0.67, 1.0}) {
+    const Vector3 p = knee + share * 2 * kLeg * turned;
+    vertices.insert(vertices.end(), {p.x, p.y, 0});
+  }
+  // Up from the corner, bowed a little.
+  for (const Vector3& p : {corner + Vector3{0, 0.01, 0}, corner + Vector3{-0.001, 0.02, 0},
+                           corner + Vector3{0, 0.03, 0}})
+    vertices.insert(vertices.end(), {p.x, p.y, 0});
+  const Tag curve = MakeBCurve(3, vertices, {0, 1, 2, 3}, {4, 3, 3, 4});
   ASSERT_NE(curve, kNullTag);
 
   const QMR_GEOM_heal_o_t options = HealOptions();
@@ -244,12 +253,17 @@ TEST(GeomHeal, SplitsACubicAtItsCorner) {
     EXPECT_OK(ToQKApi::Curve::Eval(piece, range.high, points[1]));
     return points;
   };
-  const Vector3 corner{0.03, 0, 0};
   EXPECT_LT(VectorDistance(ends(healed.geoms[0])[0], {0, 0, 0}), kTolerance);
   EXPECT_LT(VectorDistance(ends(healed.geoms[0])[1], corner), kTolerance);
   EXPECT_LT(VectorDistance(ends(healed.geoms[1])[0], corner), kTolerance);
-  EXPECT_LT(VectorDistance(ends(healed.geoms[1])[1], {0.03, 0.03, 0}), kTolerance);
-  for (Tag piece : healed.geoms) EXPECT_EQ(CountGeomCheckFaults(piece), 0);
+  EXPECT_LT(VectorDistance(ends(healed.geoms[1])[1], corner + Vector3{0, 0.03, 0}), kTolerance);
+  for (Tag piece : healed.geoms) {
+    EXPECT_EQ(CountGeomCheckFaults(piece), 0);
+    int n_kinks = -1;
+    double* kinks = nullptr;
+    EXPECT_OK(QK_BCURVE_find_g1_discontinuity(piece, &n_kinks, &kinks));
+    EXPECT_EQ(support::Take(n_kinks, kinks).size(), 0u);
+  }
   EXPECT_LT(Deviation(curve, healed.geoms), kTolerance);
 }
 
