@@ -128,15 +128,19 @@ TEST(GeomHeal, RefusesWhatItCannotHeal) {
   EXPECT_EQ(CountEntities(), entities + 1);  // the plane
 }
 
+void ExpectHealFailsLeavingNothing(Tag geom) {
+  const int entities = CountEntities();
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  EXPECT_EQ(Heal(geom, &options).code, QMR_ERROR_geom_heal_failure);
+  EXPECT_EQ(CountEntities(), entities);
+}
+
 // A sound offset surface has nothing to heal, and that is a failure to heal it.
 TEST(GeomHeal, FailsOnASoundOffsetSurface) {
   const QK_OFFSET_sf_t form{support::MakePlane(support::FrameAt({0, 0, 0})), 0.001};
   Tag offset = kNullTag;
   ASSERT_OK(QK_OFFSET_create(&form, &offset));
-  const int entities = CountEntities();
-  const QMR_GEOM_heal_o_t options = HealOptions();
-  EXPECT_EQ(Heal(offset, &options).code, QMR_ERROR_geom_heal_failure);
-  EXPECT_EQ(CountEntities(), entities);
+  ExpectHealFailsLeavingNothing(offset);
 }
 
 TEST(GeomHeal, CopiesASoundCubicAndLeavesItAlone) {
@@ -295,10 +299,7 @@ TEST(GeomHeal, FailsOnASpunSurfaceWhoseProfileCrossesItsAxisTwice) {
   const QK_SPUN_sf_t form{profile, {{0, 0, 0}, {0, 0, 1}}};
   Tag spun = kNullTag;
   ASSERT_OK(QK_SPUN_create(&form, &spun));
-  const int entities = CountEntities();
-  const QMR_GEOM_heal_o_t options = HealOptions();
-  EXPECT_EQ(Heal(spun, &options).code, QMR_ERROR_geom_heal_failure);
-  EXPECT_EQ(CountEntities(), entities);
+  ExpectHealFailsLeavingNothing(spun);
 }
 
 // Flat, straight up and flat again across u, and bent up across v: three strips of two patches.

@@ -1,5 +1,7 @@
 // The trim-data heal on a square of straight SP-curves in a plane.
 #include <array>
+#include <span>
+#include <vector>
 
 #include "qdkernel.h"
 #include "qmr.h"
@@ -39,6 +41,18 @@ struct HealedRecord {
       if (array) QK_MEMORY_free(array);
   }
 };
+
+// One loop of SP-curves, each used whole, with the default options.
+void HealWholeLoop(Tag plane, std::span<const Tag> given, HealedRecord& healed) {
+  std::vector<Tag> spcurves(given.begin(), given.end());
+  std::vector<QK_INTERVAL_t> intervals(spcurves.size(), QK_INTERVAL_t{0, 1});
+  std::vector<int> loops(spcurves.size()), sets(spcurves.size());
+  const QK_SURF_trim_data_t record{static_cast<int>(spcurves.size()), spcurves.data(),
+                                   intervals.data(), loops.data(), sets.data()};
+  const QMR_SURF_heal_trim_data_o_t options = QMR_SURF_heal_trim_data_o_default();
+  EXPECT_EQ(QMR_SURF_heal_trim_data(plane, &record, kTolerance, &options, &healed.record),
+            QMR_ERROR_no_errors);
+}
 
 struct Square {
   Tag plane = MakePlane(FrameAt({0, 0, 0}));
@@ -138,15 +152,8 @@ TEST(SurfHealTrimData, RemovesAnSPCurveShorterThanTheLeast) {
   const std::array<Tag, 5> spcurves{MakeSegment(plane, {0, 0}, {kSide - kShort, 0}),
                                     MakeSegment(plane, {kSide - kShort, 0}, {kSide, 0}),
                                     square.spcurves[1], square.spcurves[2], square.spcurves[3]};
-  std::array<QK_INTERVAL_t, 5> intervals;
-  intervals.fill({0, 1});
-  std::array<int, 5> loops{}, sets{};
-  const QK_SURF_trim_data_t record{5, const_cast<Tag*>(spcurves.data()), intervals.data(),
-                                   loops.data(), sets.data()};
-  const QMR_SURF_heal_trim_data_o_t options = QMR_SURF_heal_trim_data_o_default();
   HealedRecord result;
-  ASSERT_EQ(QMR_SURF_heal_trim_data(plane, &record, kTolerance, &options, &result.record),
-            QMR_ERROR_no_errors);
+  HealWholeLoop(plane, spcurves, result);
   const QK_SURF_trim_data_t& healed = result.record;
   ASSERT_EQ(healed.n_spcurves, 4);
   for (int i = 0; i < 4; ++i) {
@@ -170,15 +177,8 @@ TEST(SurfHealTrimData, RemovesASpikeThatRunsOutAndBack) {
                                     MakeSegment(plane, tip, {kSide - kBase, kSide}),
                                     MakeSegment(plane, {kSide - kBase, kSide}, {0, kSide}),
                                     square.spcurves[3]};
-  std::array<QK_INTERVAL_t, 6> intervals;
-  intervals.fill({0, 1});
-  std::array<int, 6> loops{}, sets{};
-  const QK_SURF_trim_data_t record{6, const_cast<Tag*>(spcurves.data()), intervals.data(),
-                                   loops.data(), sets.data()};
-  const QMR_SURF_heal_trim_data_o_t options = QMR_SURF_heal_trim_data_o_default();
   HealedRecord result;
-  ASSERT_EQ(QMR_SURF_heal_trim_data(plane, &record, kTolerance, &options, &result.record),
-            QMR_ERROR_no_errors);
+  HealWholeLoop(plane, spcurves, result);
   const QK_SURF_trim_data_t& healed = result.record;
   ASSERT_EQ(healed.n_spcurves, 4);
   for (int i = 0; i < 4; ++i) {
