@@ -128,6 +128,20 @@ TEST(GeomHeal, RefusesWhatItCannotHeal) {
   EXPECT_EQ(CountEntities(), entities + 1);  // the plane
 }
 
+// The one fault-free geometry that the heal makes of a faulty one; null, with a failure, otherwise.
+Tag HealFaultyToOne(Tag faulty) {
+  EXPECT_GT(CountGeomCheckFaults(faulty), 0);
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  const Healed healed = Heal(faulty, &options);
+  EXPECT_EQ(healed.code, QMR_ERROR_no_errors);
+  if (healed.geoms.size() != 1) {
+    ADD_FAILURE() << healed.geoms.size() << " geometries";
+    return kNullTag;
+  }
+  EXPECT_EQ(CountGeomCheckFaults(healed.geoms[0]), 0);
+  return healed.geoms[0];
+}
+
 void ExpectHealFailsLeavingNothing(Tag geom) {
   const int entities = CountEntities();
   const QMR_GEOM_heal_o_t options = HealOptions();
@@ -189,16 +203,12 @@ TEST(GeomHeal, GivesANegatedRationalArcPositiveWeights) {
   const double w = std::sqrt(0.5), r = 0.01;
   const Tag arc = support::MakeBezierCurve(4, {-r, 0, 0, -1, -w * r, -w * r, 0, -w, 0, -r, 0, -1},
                                            /*rational=*/true);
-  ASSERT_GT(CountGeomCheckFaults(arc), 0);
-  const QMR_GEOM_heal_o_t options = HealOptions();
-  const Healed healed = Heal(arc, &options);
-  ASSERT_EQ(healed.code, QMR_ERROR_no_errors);
-  ASSERT_EQ(healed.geoms.size(), 1u);
-  EXPECT_EQ(CountGeomCheckFaults(healed.geoms[0]), 0);
+  const Tag healed = HealFaultyToOne(arc);
+  ASSERT_NE(healed, kNullTag);
   QKBCurveFormHolder form;
-  ASSERT_OK(ToQKApi::AskBCurveForm(healed.geoms[0], form));
+  ASSERT_OK(ToQKApi::AskBCurveForm(healed, form));
   for (int i = 0; i < form.n_vertices; ++i) EXPECT_GT(form.vertices[i * 4 + 3], 0);
-  for (const Vector3& point : SamplesOf(healed.geoms[0]))
+  for (const Vector3& point : SamplesOf(healed))
     EXPECT_NEAR(VectorLength(point), r, 1e-9);
 }
 
@@ -209,13 +219,9 @@ TEST(GeomHeal, CutsTheLoopOutOfACubic) {
                                  0.02, -0.005, 0, 0.035, -0.005, 0, 0.055, -0.005, 0},
                                 {0, 1, 2, 3, 4, 5}, {4, 1, 1, 1, 1, 4});
   ASSERT_NE(looped, kNullTag);
-  ASSERT_GT(CountGeomCheckFaults(looped), 0);
-  const QMR_GEOM_heal_o_t options = HealOptions();
-  const Healed healed = Heal(looped, &options);
-  ASSERT_EQ(healed.code, QMR_ERROR_no_errors);
-  ASSERT_EQ(healed.geoms.size(), 1u);
-  EXPECT_EQ(CountGeomCheckFaults(healed.geoms[0]), 0);
-  const std::vector<Vector3> given = SamplesOf(looped), cut = SamplesOf(healed.geoms[0]);
+  const Tag healed = HealFaultyToOne(looped);
+  ASSERT_NE(healed, kNullTag);
+  const std::vector<Vector3> given = SamplesOf(looped), cut = SamplesOf(healed);
   EXPECT_LT(VectorDistance(cut.front(), given.front()), kTolerance);
   EXPECT_LT(VectorDistance(cut.back(), given.back()), kTolerance);
   const auto length = [](Tag curve) {
@@ -225,7 +231,7 @@ TEST(GeomHeal, CutsTheLoopOutOfACubic) {
     EXPECT_OK(ToQKApi::Curve::FindLength(curve, range, length));
     return length;
   };
-  EXPECT_LT(length(healed.geoms[0]), length(looped) - 0.01);  // the loop is some 0.03 round
+  EXPECT_LT(length(healed), length(looped) - 0.01);  // the loop is some 0.03 round
 }
 
 // Three cubic spans: a kink of 0.01 rad between the first two, and a square corner after them.
@@ -279,18 +285,13 @@ TEST(GeomHeal, RespinsASpunSurfaceFromThePartOfItsProfileBeforeTheAxis) {
   const QK_SPUN_sf_t form{profile, {{0, 0, 0}, {0, 0, 1}}};
   Tag spun = kNullTag;
   ASSERT_OK(QK_SPUN_create(&form, &spun));
-  ASSERT_GT(CountGeomCheckFaults(spun), 0);
-
-  const QMR_GEOM_heal_o_t options = HealOptions();
-  const Healed healed = Heal(spun, &options);
-  ASSERT_EQ(healed.code, QMR_ERROR_no_errors);
-  ASSERT_EQ(healed.geoms.size(), 1u);
-  EXPECT_EQ(CountGeomCheckFaults(healed.geoms[0]), 0);
+  const Tag healed = HealFaultyToOne(spun);
+  ASSERT_NE(healed, kNullTag);
   // The cone that is left reaches the axis, at the height where the profile crossed it.
-  EXPECT_LT(DistanceTo(healed.geoms[0], {0, 0, kCrossingShare * kHeight}), kTolerance);
-  EXPECT_LT(DistanceTo(healed.geoms[0], {kRadius / 2, 0, kHeight / 2 * kCrossingShare}),
+  EXPECT_LT(DistanceTo(healed, {0, 0, kCrossingShare * kHeight}), kTolerance);
+  EXPECT_LT(DistanceTo(healed, {kRadius / 2, 0, kHeight / 2 * kCrossingShare}),
             kTolerance);
-  EXPECT_GT(DistanceTo(healed.geoms[0], {-beyond, 0, kHeight}), 10 * kTolerance);
+  EXPECT_GT(DistanceTo(healed, {-beyond, 0, kHeight}), 10 * kTolerance);
 }
 
 // A profile that dips across the axis and back, at 45 % and 55 % of the way: no long part is left.
