@@ -1,0 +1,70 @@
+// The B-curve records that the heal passes edit: read from the kernel, edited, and made again.
+#include "core/kernel/bspline.h"
+#include "core/qd/spline/bcurve_data.h"
+#include "core/qd/spline/spcurve_data.h"
+#include "qdkernel.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/spline_forms.h"
+#include "tests/support/vector_matchers.h"
+
+namespace qmr {
+namespace {
+
+using support::MakeBezierCurve;
+
+// Each x, y (and weight): the read must not run on into the next vertex.
+struct PlaneCurve {
+  const char* name;
+  std::vector<double> vertices;
+  bool rational;
+};
+
+void PrintTo(const PlaneCurve& curve, std::ostream* out) { *out << curve.name; }
+
+class PlaneCurveData : public testing::TestWithParam<PlaneCurve> {};
+
+TEST_P(PlaneCurveData, StaysInItsPlaneWhenMadeAgain) {
+  const PlaneCurve& given = GetParam();
+  const int dimension = given.rational ? 3 : 2;
+  const Tag curve = MakeBezierCurve(dimension, given.vertices, given.rational);
+  const BCurveData data(curve);
+  ASSERT_TRUE(data.two_dimensional);
+  ASSERT_EQ(data.points.size(), given.vertices.size() / dimension);
+  for (size_t i = 0; i < data.points.size(); ++i) {
+    const double* vertex = &given.vertices[i * dimension];
+    const double weight = given.rational ? vertex[2] : 1;
+    EXPECT_EQ(data.points[i].weight, weight);
+    EXPECT_THAT(data.points[i].Cartesian(), IsAt({vertex[0] / weight, vertex[1] / weight, 0}, 0));
+  }
+
+  const Tag remade = data.CreateKernelBCurve();
+  ASSERT_NE(remade, kNullTag);
+  QKBCurveFormHolder form;
+  ASSERT_OK(ToQKApi::AskBCurveForm(remade, form));
+  EXPECT_EQ(form.vertex_dim, dimension);
+  EXPECT_EQ(std::vector(form.vertices, form.vertices + form.n_vertices * form.vertex_dim),
+            given.vertices);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BCurveData, PlaneCurveData,
+    testing::Values(PlaneCurve{"cubic", {0, 0, 1, 2, 2, -1, 3, 0}, false},
+                    PlaneCurve{"rational_quadratic", {0, 0, 1, 0.5, 0.5, 0.5, 1, 1, 1}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SPCurveData, RemovesAControlPointOnlyWhereThereIsOne) {
+  const Tag curve = MakeBezierCurve(2, {0, 0, 0.4, 0.1, 0.4, 0.1, 1, 0});
+  SPCurveData data(curve);
+  const SPCurveData given = data;
+
+  data.RemoveControlPointAt({0.5, 0.5});
+  EXPECT_EQ(data.points, given.points);
+  EXPECT_EQ(data.knots.Expanded(), given.knots.Expanded());
+
+  data.RemoveControlPointAt({0.4, 0.1});
+  ASSERT_EQ(data.points.size(), given.points.size() - 1);
+  EXPECT_EQ(data.knots.Expanded().size(), given.knots.Expanded().size() - 1);
+}
+
+}  // namespace
+}  // namespace qmr

@@ -1,0 +1,118 @@
+// What the simplification and fitting entry points refuse, and what they leave alone.
+#include <vector>
+
+#include "tests/ops/simplify/simplify_calls.h"
+#include "tests/support/builders.h"
+#include "tests/support/spline_forms.h"
+#include "tests/support/vector_matchers.h"
+
+namespace support {
+namespace {
+
+using qmr::IsAt;
+
+struct Fitted {
+  int code;
+  Tag bcurve;
+};
+
+Fitted Fit(const std::vector<QK_VECTOR_t>& points, bool line_fit, bool interpolation) {
+  QMR_VECTOR_fit_bcurve_o_t options = QMR_VECTOR_fit_bcurve_o_default();
+  options.use_line_fit = line_fit ? QK_LOGICAL_true : QK_LOGICAL_false;
+  options.use_interpolation = interpolation ? QK_LOGICAL_true : QK_LOGICAL_false;
+  Tag bcurve = QK_ENTITY_null;
+  const int code = QMR_VECTOR_fit_bcurve(static_cast<int>(points.size()), points.data(), &options,
+                                         &bcurve);
+  return {code, bcurve};
+}
+
+QK_VECTOR_t PointAt(Tag curve, double t) {
+  QK_VECTOR_t point;
+  EXPECT_OK(QK_CURVE_eval(curve, t, 0, &point));
+  return point;
+}
+
+TEST(VectorFitBCurve, RefusesPointsThatMakeNoCurve) {
+  const QK_VECTOR_t p{0.01, 0.02, 0.03}, q{0.02, 0.02, 0.03}, r{0.02, 0.03, 0.03};
+  EXPECT_EQ(Fit({p}, true, false).code, QMR_ERROR_wrong_entity);
+  EXPECT_EQ(Fit(std::vector(10, p), true, false).code, QMR_ERROR_unsuitable_entity);
+  EXPECT_EQ(Fit({p, q, q, r}, false, true).code, QMR_ERROR_coincident_points);
+  const Fitted neither = Fit({p, q, r}, false, false);
+  EXPECT_EQ(neither.code, QMR_ERROR_no_errors);
+  EXPECT_EQ(neither.bcurve, QK_ENTITY_null);
+
+  Tag bcurve = QK_ENTITY_null;
+  EXPECT_EQ(QMR_VECTOR_fit_bcurve(2, std::vector{p, q}.data(), nullptr, &bcurve),
+            QMR_ERROR_bad_value);
+  EXPECT_EQ(bcurve, QK_ENTITY_null);
+}
+
+TEST(VectorFitBCurve, JoinsTwoPointsStraightFromFirstToSecond) {
+  const QK_VECTOR_t p{0.01, 0.02, 0.03}, q{0.05, -0.01, 0.03};
+  const Fitted line = Fit({p, q}, true, true);
+  ASSERT_EQ(line.code, QMR_ERROR_no_errors);
+  ASSERT_NE(line.bcurve, QK_ENTITY_null);
+  QK_INTERVAL_t range;
+  ASSERT_OK(QK_CURVE_ask_interval(line.bcurve, &range));
+  EXPECT_THAT(PointAt(line.bcurve, range.low), IsAt(p, 1e-9));
+  EXPECT_THAT(PointAt(line.bcurve, range.high), IsAt(q, 1e-9));
+  EXPECT_THAT(PointAt(line.bcurve, (range.low + range.high) / 2),
+              IsAt({0.03, 0.005, 0.03}, 1e-9));
+}
+
+TEST(GeomSimplify, RefusesWhatItCannotSimplify) {
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const Tag cubic = MakeBezierCurve(3, {0, 0, 0, 0.01, 0.01, 0, 0.02, -0.01, 0.002, 0.03, 0, 0});
+  QMR_GEOM_simplify_o_t options = QMR_GEOM_simplify_o_default();
+  Tag simplified = QK_ENTITY_null;
+  QK_LOGICAL_t sense = QK_LOGICAL_false;
+  EXPECT_EQ(QMR_GEOM_simplify(plane, &options, &simplified, &sense), QMR_ERROR_wrong_entity);
+  EXPECT_EQ(QMR_GEOM_simplify(cubic, nullptr, &simplified, &sense), QMR_ERROR_bad_value);
+  options.o_t_version = 3;
+  EXPECT_EQ(QMR_GEOM_simplify(cubic, &options, &simplified, &sense), QMR_ERROR_bad_value);
+
+  // A cubic that bends every way is no line, circle or ellipse, and stays as it was.
+  options = QMR_GEOM_simplify_o_default();
+  EXPECT_EQ(QMR_GEOM_simplify(cubic, &options, &simplified, &sense), QMR_ERROR_no_errors);
+  EXPECT_EQ(simplified, QK_ENTITY_null);
+  EXPECT_TRUE(IsAlive(cubic));
+}
+
+// A rational parameter curve stores its vertices times their weights; the straight SP-curve that
+// replaces it must lie where the curve lies, not where the stored numbers point.
+TEST(GeomSimplify, StraightensARationalSPCurveAlongAnIsoLineInPlace) {
+  constexpr double kWeight = 2, kV = 0.003;
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  std::vector<double> vertices;
+  for (const double u : {0.001, 0.004, 0.007, 0.01})
+    vertices.insert(vertices.end(), {kWeight * u, kWeight * kV, kWeight});
+  QK_SPCURVE_sf_t form{plane, MakeBezierCurve(3, vertices, /*rational=*/true)};
+  Tag spcurve = QK_ENTITY_null;
+  ASSERT_OK(QK_SPCURVE_create(&form, &spcurve));
+
+  const QMR_SPCURVE_simplify_o_t spcurve_options = QMR_SPCURVE_simplify_o_default();
+  QMR_GEOM_simplify_o_t options = QMR_GEOM_simplify_o_default();
+  options.spcurve_simplification = &spcurve_options;
+  Tag simplified = QK_ENTITY_null;
+  QK_LOGICAL_t sense = QK_LOGICAL_false;
+  ASSERT_EQ(QMR_GEOM_simplify(spcurve, &options, &simplified, &sense), QMR_ERROR_no_errors);
+  ASSERT_NE(simplified, QK_ENTITY_null);
+  QK_INTERVAL_t range;
+  ASSERT_OK(QK_CURVE_ask_interval(simplified, &range));
+  EXPECT_THAT(PointAt(simplified, range.low), IsAt({0.001, kV, 0}, 1e-9));
+  EXPECT_THAT(PointAt(simplified, range.high), IsAt({0.01, kV, 0}, 1e-9));
+}
+
+TEST(BodySimplifyGeom, RefusesASmoothnessConstraintWithoutAnAngle) {
+  const Tag block = MakeDrilledBlock(0.01, 0.002);
+  QMR_BODY_simplify_geom_o_t options = LibraryPassesOnly();
+  options.normal_constraint = QMR_SURF_normal_constraint_smooth;
+  options.normal_tolerance = 0;
+  int count = 0;
+  Tag* geoms = nullptr;
+  EXPECT_EQ(QMR_BODY_simplify_geom(block, &options, &count, &geoms), QMR_ERROR_bad_tolerance);
+  EXPECT_EQ(QMR_BODY_simplify_geom(block, nullptr, &count, &geoms), QMR_ERROR_bad_value);
+}
+
+}  // namespace
+}  // namespace support
