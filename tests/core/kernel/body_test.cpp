@@ -232,6 +232,7 @@ TEST_F(BodyWrappers, UniteEveryToolAndPutTheSessionBack) {
   EXPECT_NEAR(AreaOf(sheets[0]), 3, 1e-9);
   EXPECT_EQ(BodyTypeOf(sheets[0]), QK_BODY_type_sheet);
   EXPECT_OK(Body::UniteBodies(Tags{sheets[0]}));
+  EXPECT_OK(Body::UniteBodies(Tags{}));
 
   const Tags crossing = {MakeBlock(1), MakeBlock(1, {0.5, 0.5, 0.5})};
   EXPECT_EQ(Body::UniteBodies(crossing), 5105);
@@ -245,7 +246,8 @@ TEST_F(BodyWrappers, FillAHoleOnlyWithASheetThatSpansIt) {
   ASSERT_OK(Face::Delete(FacesOf(body)[5]));
   Tags rim;
   ASSERT_OK(Body::AskLaminarEdges(body, rim));
-  EXPECT_NE(Body::FillHole(body, rim, MakeRectangle(3, 3, {-1, -1, 5}), 1e-6), QK_ERROR_none);
+  EXPECT_EQ(Body::FillHole(body, rim, MakeRectangle(3, 3, {-1, -1, 5}), 1e-6), QK_ERROR_failed);
+  EXPECT_THAT(FacesOf(body), SizeIs(5));
   ASSERT_OK(Body::FillHole(body, rim, MakeRectangle(3, 3, {-1, -1, 1}), 1e-6));
   EXPECT_NEAR(VolumeOf(body), 1, 1e-9);
 }

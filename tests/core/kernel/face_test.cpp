@@ -124,6 +124,42 @@ TEST_F(Faces, ChecksKeepToTheirStages) {
   EXPECT_FALSE(repaired);
 }
 
+// A sheet whose curved side leaves a corner `rise` above its straight bottom over 0.3, then dips
+// back to pass 3e-9 above the bottom, so that the two fins at that corner touch.
+Tag MakeTouchingCorner(double rise, double dip) {
+  BodyBuilder builder;
+  const int corner = builder.AddVertex({0, 0, 0}), bottom = builder.AddVertex({1, 0, 0}),
+            top = builder.AddVertex({1, 0.5, 0});
+  builder.AddEdge(corner, top, MakeBezierCurve(3, {0, 0, 0, 0.3, rise, 0, 0.6, dip, 0, 1, 0.5, 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, {builder.Through({corner, bottom, top})});
+  return builder.Build(/*solid=*/false);
+}
+
+TEST_F(Faces, OnlyAHairPinIsOfferedForRepairAndAFailedOneIsUndone) {
+  const auto checks_made = [] {
+    QK_DEBUG_counts_t counts;
+    QK_DEBUG_ask_counts(&counts);
+    return counts.n_hits;
+  };
+  // The corner's two fins meet at four and at six degrees.
+  for (const auto& [rise, dip, is_hair_pin] :
+       {std::tuple{0.020978043583053125, -0.11825970453255921, true},
+        {0.03153127057970294, -0.14498566316838934, false}}) {
+    const Tag sheet = MakeTouchingCorner(rise, dip), face = FacesOf(sheet).front();
+    bool touch;
+    ASSERT_OK(HasFault13804(face, touch));
+    ASSERT_TRUE(touch);
+    const std::string before = TextOf(sheet);
+    FailCalls("QK_FACE_check", QK_ERROR_none);
+    bool repaired = true;
+    EXPECT_OK(RepairIntersectingFins(face, repaired));
+    EXPECT_EQ(checks_made() > 1, is_hair_pin) << "the face is checked again after a repair";
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_FALSE(repaired);
+    EXPECT_EQ(TextOf(sheet), before);
+  }
+}
+
 TEST_F(Faces, FacetPointsLieOnTheFaceAndAvoidItsPoles) {
   const Tag ball = FacesOf(MakeSphere(kSize)).front(),
             square = FacesOf(MakeRectangle(kSize, kSize)).front();
