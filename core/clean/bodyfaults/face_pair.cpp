@@ -138,7 +138,8 @@ bool BodyCleaner::MergeFacePairEdges(Tag face_a, Tag face_b, double tolerance) {
   double deviation = kFarAway;
   if (Edge::FindDeviation(edge_1, edge_2, deviation, false, 1.0) || deviation > tolerance)
     return false;
-  const double merge_tolerance = kPrecisionMargin * deviation;
+  // Edges that lie exactly on each other still need a tolerance to be merged within.
+  const double merge_tolerance = std::max(kPrecisionMargin * deviation, kLinearResolution);
   ScopedMark mark;
   Tag first = kNullTag, second = kNullTag;
   FeatureGroupRecords groups;
