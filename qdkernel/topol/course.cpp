@@ -127,6 +127,19 @@ Interval BoundsBetween(const Curve& curve, Vertex low, Vertex high) {
   const Interval whole = curve.interval();
   const Interval feet{FootOf(curve, low, whole.low), FootOf(curve, high, whole.high)};
   if (feet.low < feet.high || curve.range().low == Bound::kUnbounded) return feet;
+  // On a curve whose ends meet, a vertex off the meeting point may find its foot at the wrong end.
+  // The vertex nearer that point then takes the end where the edge expects it.
+  const Vec3 meeting = curve.Position(whole.low);
+  if (HasPoint(low) && HasPoint(high) &&
+      Distance(meeting, curve.Position(whole.high)) <= kLinearResolution) {
+    Interval ends = feet;
+    if (Distance(high.position(), meeting) < Distance(low.position(), meeting)) {
+      ends.high = NearestFrom(curve, high.position(), whole.high, whole).t;
+    } else {
+      ends.low = NearestFrom(curve, low.position(), whole.low, whole).t;
+    }
+    if (ends.low < ends.high) return ends;
+  }
   return {FootNearEnd(curve, low, feet.low, whole.low),
           FootNearEnd(curve, high, feet.high, whole.high)};
 }

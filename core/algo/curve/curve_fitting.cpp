@@ -92,7 +92,11 @@ int SpansForFit(Tag curve, const Interval& range, bool dense) {
     double below;
     int factor;
   } kShortCurves[] = {{1e-6, 1}, {1e-5, 2}, {1e-4, 4}, {1e-3, 8}};
-  const int chord_points = dense ? 20 : 10, base = dense ? 120 : 30;
+  // The length is measured over this many chords, and a dense fit starts from more spans.
+  constexpr int kChordPoints = 10, kDenseChordPoints = 20;
+  constexpr int kBaseSpans = 30, kDenseBaseSpans = 120;
+  const int chord_points = dense ? kDenseChordPoints : kChordPoints;
+  const int base = dense ? kDenseBaseSpans : kBaseSpans;
 
   double length;
   if (!ApproxCurveLengthByChords(curve, range, length, chord_points)) return kSpansOfUnknownLength;

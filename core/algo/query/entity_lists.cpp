@@ -1,6 +1,7 @@
 #include "core/algo/query/entity_lists.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/kernel/general.h"
 #include "core/math/model/entities.h"
@@ -25,6 +26,11 @@ bool AnyEntityOfClass(std::span<const Tag> entities, QK_CLASS_t entity_class) {
 
 void RemoveDeadTags(std::vector<Tag>& tags) {
   std::erase_if(tags, [](Tag tag) { return !IsEntity(tag); });
+}
+
+void RemoveDuplicateTags(std::vector<Tag>& tags) {
+  std::set<Tag> seen;
+  std::erase_if(tags, [&](Tag tag) { return !seen.insert(tag).second; });
 }
 
 }  // namespace qmr

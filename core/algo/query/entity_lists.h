@@ -21,4 +21,7 @@ bool AnyEntityOfClass(std::span<const Tag> entities, QK_CLASS_t entity_class);
 // Keeps the order of the rest.
 void RemoveDeadTags(std::vector<Tag>& tags);
 
+// Keeps each tag where it first comes.
+void RemoveDuplicateTags(std::vector<Tag>& tags);
+
 }  // namespace qmr

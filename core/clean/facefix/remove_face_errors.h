@@ -116,8 +116,19 @@ class RemoveFaceErrors {
   // ---- Broken loops ----
 
   bool RemoveBrokenLoopErrs();
+  // The face of a loop, a fin or a face; 0 for anything else, and when the kernel cannot say.
+  Tag FaceOfFaultEntity(Tag entity);
+  // The first two laminar edges of the face whose curves coincide and whose ends meet.
+  bool FindCoincidentLaminarEdges(Tag& edge_1, Tag& edge_2);
+  // Of two vertices at the fault, collapses the shorter edge between them, if it is short.
+  bool CollapseShortFinEdge(const std::vector<Tag>& vertices);
+  // Joins two loops of the face at vertices that lie together.
+  bool JoinLoopsAtVertices(const std::vector<Tag>& vertices);
   // Merges the two edges of a face that has no more, where they lie within `tolerance`.
   bool MergeTwoEdgeFace(double tolerance);
+  // Takes over a body that a repair made in place of the fixer's.
+  void SetBody(Tag new_body, QMR_GroupManager& groups,
+               const std::vector<FeatureGroupRecord>& records);
 
   // ---- Vertices off cones and spun surfaces ----
 

@@ -29,12 +29,15 @@ bool IsFaceted(Tag topol) {
 }
 
 bool KnitTolerantEdges(Tag edge_1, Tag edge_2, double gap) {
-  if (!IsOpenAndLaminar(edge_1) || !IsOpenAndLaminar(edge_2)) return false;
-  for (Tag edge : {edge_1, edge_2}) {
-    double precision;
-    if (Edge::AskPrecision(edge, precision)) return false;
-    if (Edge::CategoriseGeom(edge) != kCategoryFacet && precision < gap)
-      Edge::SetPrecision(edge, gap, /*smooth_curves=*/false);
+  const Tag edges[2] = {edge_1, edge_2};
+  double precisions[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!IsOpenAndLaminar(edges[i]) || Edge::AskPrecision(edges[i], precisions[i])) return false;
+  }
+  // Nothing is changed until both are known to suit.
+  for (int i = 0; i < 2; ++i) {
+    if (Edge::CategoriseGeom(edges[i]) != kCategoryFacet && precisions[i] < gap)
+      Edge::SetPrecision(edges[i], gap, /*smooth_curves=*/false);
   }
   return !Edge::KnitEdgePair(edge_1, edge_2, /*with_rollback=*/false);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/algo/query/entity_lists.h"
 #include "core/clean/edgefix/remove_edge_errors.h"
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
@@ -45,11 +46,10 @@ std::vector<Tag> FacesAtEnds(Tag edge_1, Tag edge_2) {
   std::vector<Tag> faces, vertices, here;
   ToQKApi::Edge::AskVerticesOfEdges(std::array{edge_1, edge_2}, vertices);
   for (Tag vertex : vertices) {
-    ToQKApi::Vertex::AskFaces(vertex, here);
-    for (Tag face : here) {
-      if (std::ranges::count(faces, face) == 0) faces.push_back(face);
-    }
+    if (vertex == kNullTag || ToQKApi::Vertex::AskFaces(vertex, here)) continue;
+    faces.insert(faces.end(), here.begin(), here.end());
   }
+  RemoveDuplicateTags(faces);
   return faces;
 }
 

@@ -1,16 +1,26 @@
 #pragma once
 
+#include <array>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "core/features/narrow/narrow_feature_manager.h"
+#include "core/math/geometry/oriented_box.h"
+#include "core/math/interval.h"
 #include "qmr/small_features.h"
 
 namespace qmr {
 
 // The ratio of width to length up to which a part of a face counts as a sliver or a spike.
 inline constexpr double kNarrowAspectBound = 0.25;
+
+// A piece of the closed polylines that follow the loops of a face.
+struct OutlineSegment {
+  Vector3 start, end;
+};
+using FaceOutline = std::vector<OutlineSegment>;
 
 // Finds and removes the narrow parts of faces: slivers, which are closed features, and spikes,
 // which are open. It also lists the faces that are narrow or small as a whole. Set the switches,
@@ -55,8 +65,12 @@ class FaceNarrowFeatureManager : public NarrowFeatureManager {
   void TakeSliverFaces(std::span<const Tag> faces, Places* input_to_feature = nullptr);
   void TakeSpikes(std::span<const QMR_BODY_spikes_r_t> spikes, Places* input_to_feature = nullptr);
 
+  // Merges the vertices at both ends of the edges and zips them, or collapses both where they are
+  // short. Pairs of laminar edges of concave features that rest on facets are knitted instead.
   bool JoinEdges(Tag edge_1, Tag edge_2, Tag face, int kind, double gap) override;
   bool FeatureFace(int feature_index, Tag& face) const override;
+  // Two open laminar edges, knitted across the gap. `face` and `kind` are not looked at.
+  virtual bool KnitTolerantEdges(Tag edge_1, Tag edge_2, Tag face, int kind, double gap);
 
  private:
   struct MeasuredFace {
@@ -80,6 +94,20 @@ class FaceNarrowFeatureManager : public NarrowFeatureManager {
     int first = 0;
     int count = 0;
   };
+  struct Narrowness {
+    bool at_tolerance = false;
+    bool at_twice_tolerance = false;
+  };
+  // The fins and curves that meet at the mouth of an open feature: before the inward side, its
+  // first, the last of the outward side, and after it.
+  using MouthFins = std::array<Tag, 4>;
+  struct MouthCurves {
+    std::vector<Tag> curves;
+    std::vector<Interval> intervals;
+    std::vector<bool> forward;  // Whether each leaves the mouth at the start of its interval.
+    std::vector<double> precisions;
+    std::vector<Vector3> end_points;
+  };
 
   bool CollectCandidates() override;
   bool TestCandidate(NarrowFeature& feature, int loop_index) override;
@@ -88,28 +116,64 @@ class FaceNarrowFeatureManager : public NarrowFeatureManager {
   bool EndRemoval() override;
   bool FeaturesInteract(const NarrowFeature& a, const NarrowFeature& b) const override;
 
-  // Picks the faces worth a search, and lists those that are narrow or small as a whole.
+  // Picks the faces worth a search, and lists those that are narrow or small as a whole. False
+  // when the edges of a face cannot be asked, which ends the screening.
   bool ScreenFaces(std::span<const Tag> faces, std::vector<Tag>& candidate_faces);
-  bool ScreenFace(Tag face, std::span<const Tag> edges);
+  // Whether the face is to be searched; none when its edges cannot be asked.
+  std::optional<bool> ScreenFace(Tag face);
+  // Whether the face may still be narrow by the box of its vertices: then it may be at its centre.
+  bool PassesVertexBox(Tag face, std::span<const Tag> edges, Narrowness& narrow) const;
+  // Whether the centres of the outline's box, and of its halves and quarters, are near the edges.
+  bool NarrowAtHalves(Tag face, std::span<const Tag> edges, const FaceOutline& outline,
+                      const OrientedBox& box) const;
+  bool IsNarrowAtCentre(Tag face, std::span<const Tag> edges, const Vector3& centre,
+                        double bound) const;
+  // Whether the other edges come within the tolerance, and twice that, of the middle of the
+  // longest. False when that middle cannot be found.
+  bool IsNarrowAtLongestEdge(std::span<const Tag> edges, double tolerance,
+                             Narrowness& narrow) const;
+  // The test before release 26.0. False, and not narrow, when a question fails.
+  bool IsNarrowAtBoxCentre(Tag face, double tolerance, bool& narrow) const;
+
+  // Clears its outputs first. False when a loop cannot be sampled.
+  bool SampleFaceOutline(Tag face, double tolerance, bool fine, FaceOutline& outline,
+                         std::vector<Vector3>& points) const;
+  bool FitSegmentBox(const FaceOutline& outline, OrientedBox& box) const;
+  // Cuts the outline across the longest axis of its box, closes each half along the cut and boxes
+  // it. False when that axis is no longer than the tolerance.
+  bool SplitAcrossBox(const FaceOutline& outline, const OrientedBox& box, double tolerance,
+                      OrientedBox& box_a, OrientedBox& box_b, FaceOutline* half_a = nullptr,
+                      FaceOutline* half_b = nullptr) const;
 
   void BuildCandidateLoops(std::span<const Tag> candidate_faces);
   // None when the face cannot be asked.
   std::vector<CandidateLoop> FaceCandidateLoops(Tag face);
   // Returns its index.
   int AddCandidateLoop(Tag face, CandidateLoop loop);
-  // One cycle round both loops; empty unless they come within the tolerance of each other.
-  std::vector<Tag> JoinTwoLoops(Tag face, Tag loop_1, Tag loop_2);
+  // One cycle round both loops, across the place where they come within the tolerance of each
+  // other, imprinting vertices there where need be. Empty when they do not, or cannot be joined.
+  std::vector<Tag> JoinTwoLoops(Tag face, std::span<const Tag> loops);
+  // Puts the new edges of the imprints into the loops of the faces searched before.
   void InsertImprintedEdges();
 
   // kFeatureUnclassified when it cannot be told, or the face is null.
   int ClassifyOnFace(const NarrowFeature& feature, Tag face);
+  bool ClassifyFeature(const NarrowFeature& feature, Tag face, int& kind);
+  // By the order of the curves round the mouth of an open feature.
+  bool ClassifyOpenEnd(const NarrowFeature& feature, Tag face, int& kind);
+  // A mouth fin that reaches past the other mouth point stands in for its neighbour too, cut at the
+  // parameter given.
+  bool OpenEndFins(const NarrowFeature& feature, Tag face, MouthFins& fins, double& clip_inward,
+                   double& clip_outward) const;
+  bool OpenEndCurves(const MouthFins& fins, double clip_inward, double clip_outward,
+                     MouthCurves& mouth) const;
   void EnsureKind(NarrowFeature& feature);
   bool ChooseSpikeFace(const NarrowFeature& feature, Tag& face);
+  // A closed feature too stubby to be a sliver makes its face a compact one.
   void NoteStubbyFace(Tag face, NarrowFeature& feature);
 
-  bool ListAsSmall(Tag face);
-  bool ListAsCompact(Tag face);
-  bool IsFeatureGone(const NarrowFeature& feature) const;
+  // Whether the narrow place has gone from its face. False when that cannot be told.
+  bool IsFeatureGone(const NarrowFeature& feature, bool& gone) const;
 
   std::vector<MeasuredFace> sliver_faces_;  // With their widths.
   std::vector<MeasuredFace> small_faces_;   // With their radii.

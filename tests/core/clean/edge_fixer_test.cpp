@@ -1,0 +1,477 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "core/clean/cleaner/clean_report.h"
+#include "core/clean/edgefix/remove_edge_errors.h"
+#include "core/kernel/edge.h"
+#include "core/kernel/fin.h"
+#include "qdkernel.h"
+#include "qmr/clean.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
+#include "tests/support/models.h"
+#include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
+#include "tests/support/vector_matchers.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+constexpr double kBlockSize = 0.01;
+constexpr double kBlockVolume = kBlockSize * kBlockSize * kBlockSize;
+
+// A clamped B-curve of the degree over the distinct knots, which are inner ones once.
+Tag MakeSpline(int degree, const std::vector<double>& knots,
+               const std::vector<QK_VECTOR_t>& points) {
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  std::vector<double> vertices, values = knots;
+  std::vector<int> multiplicities;
+  for (const QK_VECTOR_t& point : points)
+    vertices.insert(vertices.end(), {point.x, point.y, point.z});
+  for (size_t i = 0; i < knots.size(); ++i)
+    multiplicities.push_back(i == 0 || i + 1 == knots.size() ? degree + 1 : 1);
+  form.degree = degree;
+  form.n_vertices = static_cast<int>(points.size());
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_knots = static_cast<int>(knots.size());
+  form.knots = values.data();
+  form.multiplicities = multiplicities.data();
+  Tag bcurve = QK_ENTITY_null;
+  EXPECT_OK(QK_BCURVE_create(&form, &bcurve));
+  return bcurve;
+}
+
+// The edge of the block whose middle is there.
+Tag BlockEdgeAt(Tag block, const QK_VECTOR_t& middle) { return EdgeNear(block, middle); }
+
+// A square sheet whose edge along y = 0 is put on the curve, which runs from (0, 0) to (size, 0).
+Tag SquareWithEdgeOn(Tag curve, double size) {
+  const Tag sheet = MakePolygon({{0, 0, 0}, {size, 0, 0}, {size, size, 0}, {0, size, 0}});
+  const Tag edge = EdgeNear(sheet, {size / 2, 0, 0});
+  const bool along = PositionOf(VerticesOf(edge)[0]).x < size / 2;
+  SwapCurve(edge, curve, along);
+  return sheet;
+}
+
+constexpr double kKinkRise = kBlockSize / 2 * 0.2679491924311227;  // tan 15 degrees
+
+// The square of the block's size whose edge at y = 0 turns by 30 degrees in its middle.
+Tag MakeKinkedSquare() {
+  return SquareWithEdgeOn(
+      MakeSpline(1, {0, 1, 2}, {{0, 0, 0}, {kBlockSize / 2, kKinkRise, 0}, {kBlockSize, 0, 0}}),
+      kBlockSize);
+}
+
+struct EdgeDamage {
+  const char* name;
+  int state;                             // That the edge check then finds.
+  std::function<Tag(Tag block)> damage;  // Returns the edge to be fixed.
+};
+
+void PrintTo(const EdgeDamage& damage, std::ostream* out) { *out << damage.name; }
+
+class EdgeFixerRun : public Test {
+ protected:
+  ~EdgeFixerRun() override {
+    for (QKTrackResult& result : tracks_) QK_TOPOL_track_r_f(&result);
+    CleanReportList().clear();
+    CleanReportEntitySet().clear();
+  }
+
+  // Runs the fixer on the edge with the default clean options.
+  std::vector<CheckRecord> Fix(Tag edge) {
+    RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+    fixer.Run();
+    return fixer.remaining_faults();
+  }
+
+  ScopedOperation operation_;
+  QMR_BODY_clean_o_t options_ = [] {
+    QMR_BODY_clean_o_t options = QMR_BODY_clean_o_default();
+    options.clean_report = QMR_clean_report_yes;
+    return options;
+  }();
+  std::vector<QKTrackResult> tracks_;
+};
+
+class EdgeFixer : public EdgeFixerRun, public WithParamInterface<EdgeDamage> {};
+
+TEST_P(EdgeFixer, CuresTheFaultAndKeepsTheShape) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Counts counts = CountsOf(block);
+  const Tag edge = GetParam().damage(block);
+  ASSERT_THAT(FaultsOf(edge), Contains(GetParam().state));
+
+  EXPECT_THAT(Fix(edge), IsEmpty());
+  EXPECT_THAT(FaultsOf(edge), IsEmpty());
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_EQ(CountsOf(block), counts);
+  EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
+  EXPECT_THAT(CleanReportList(), IsEmpty());
+}
+
+const EdgeDamage kBlockDamages[] = {
+    {"VertexOffItsCurves", QK_check_vertex_off_curve,
+     [](Tag block) {
+       const Tag vertex = VertexNear(block, {0, 0, 0});
+       ShiftVertex(vertex, {5e-6, 0, 0});
+       return BlockEdgeAt(block, {0, kBlockSize / 2, 0});
+     }},
+    {"LineAttachedBackwards", QK_check_edge_reversed,
+     [](Tag block) {
+       const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
+       FlipCurveSense(edge);
+       return edge;
+     }},
+    {"CurveDetached", QK_check_missing_geometry,
+     [](Tag block) {
+       const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
+       StripGeometry(edge);
+       return edge;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Block, EdgeFixer, ValuesIn(kBlockDamages),
+                         [](const auto& info) { return info.param.name; });
+
+// The block's edge along the x axis, made tolerant, with that nominal curve.
+Tag TolerantEdgeWithNominal(Tag block, Tag nominal) {
+  const Tag edge = EdgeNear(block, {kBlockSize / 2, 0, 0});
+  EXPECT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  if (nominal) {
+    EXPECT_OK(ToQKApi::Edge::AttachNmnlCurve(edge, nominal, true));
+  }
+  ForcePrecision(edge, 1e-6);
+  return edge;
+}
+
+const EdgeDamage kTolerantDamages[] = {
+    {"NominalApart", QK_check_nominal_apart,
+     [](Tag block) {
+       return TolerantEdgeWithNominal(
+           block,
+           MakeSpline(2, {0, 1}, {{0, 0, 0}, {kBlockSize / 2, 0, 8e-6}, {kBlockSize, 0, 0}}));
+     }},
+    {"VertexOffNominal", QK_check_vertex_off_nominal,
+     [](Tag block) {
+       const Tag edge = TolerantEdgeWithNominal(block, MakeLine({0, 0, 0}, {kBlockSize, 0, 4e-6}));
+       ForcePrecision(VerticesOf(edge)[1], 1e-6);
+       return edge;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(TolerantBlock, EdgeFixer, ValuesIn(kTolerantDamages),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(EdgeFixerRun, HandsOnAFaultThatCameBackAndLooksPastIt) {
+  options_.remove_discontinuity = QK_LOGICAL_false;
+  const Tag sheet = MakeKinkedSquare();
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 2, kKinkRise, 0});
+
+  const std::vector<CheckRecord> remaining = Fix(edge);
+  // Each round after the first finds it first again, and hands it on.
+  ASSERT_EQ(remaining.size(), 2u);
+  EXPECT_EQ(remaining[0].state, QK_check_tangent_break);
+  EXPECT_TRUE(CheckRecordsSame(remaining[0], remaining[1]));
+  EXPECT_EQ(EdgesOf(sheet).size(), 4u);
+  ASSERT_EQ(CleanReportList().size(), 1u);
+  EXPECT_EQ(CleanReportList().front().fault.state, QK_check_tangent_break);
+  EXPECT_EQ(CleanReportList().front().code, edge);
+}
+
+TEST_F(EdgeFixerRun, StopsAtAFaultBeyondItsFixers) {
+  const Tag sheet = MakePolygon({{0, 0, 0}, {501, 0, 0}, {0, 1, 0}});
+  const Tag edge = EdgeNear(sheet, {250.5, 0, 0});
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_outside_size_box));
+
+  const std::vector<CheckRecord> remaining = Fix(edge);
+  ASSERT_EQ(remaining.size(), 1u);
+  EXPECT_EQ(remaining[0].state, QK_check_outside_size_box);
+}
+
+TEST_F(EdgeFixerRun, ReportsNothingWhenNoCleanReportIsWanted) {
+  options_.remove_discontinuity = QK_LOGICAL_false;
+  options_.clean_report = QMR_clean_report_no;
+  const Tag sheet = MakeKinkedSquare();
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 2, kKinkRise, 0});
+  Fix(edge);
+  RemoveEdgeErrors(edge, &options_, kLatestVersion, &tracks_).RunForReport();
+  EXPECT_THAT(CleanReportList(), IsEmpty());
+  EXPECT_THAT(CleanReportEntitySet(), IsEmpty());
+}
+
+TEST_F(EdgeFixerRun, RepairsForTheReport) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag sound = EdgeNear(block, {kBlockSize / 2, 0, 0});
+  EXPECT_TRUE(RemoveEdgeErrors(sound, &options_, kLatestVersion, &tracks_).RunForReport());
+  EXPECT_THAT(CleanReportEntitySet(), Contains(sound));
+
+  // An edge with no curve at all is remade from its faces, but not counted as repaired.
+  const Tag bare = EdgeNear(block, {kBlockSize, kBlockSize / 2, 0});
+  StripGeometry(bare);
+  EXPECT_FALSE(RemoveEdgeErrors(bare, &options_, kLatestVersion, &tracks_).RunForReport());
+}
+
+// A sheet with one edge damaged: by default the unit square's edge at y = 0.
+struct SheetDamage {
+  const char* name;
+  int state;
+  std::function<Tag()> sheet;
+  QK_VECTOR_t middle = {0.5, 0, 0};  // Of the damaged edge.
+};
+
+void PrintTo(const SheetDamage& damage, std::ostream* out) { *out << damage.name; }
+
+class EdgeFixerOnSheet : public TestWithParam<SheetDamage> {
+ protected:
+  ~EdgeFixerOnSheet() override {
+    for (QKTrackResult& result : tracks_) QK_TOPOL_track_r_f(&result);
+    CleanReportList().clear();
+    CleanReportEntitySet().clear();
+  }
+
+  ScopedOperation operation_;
+  QMR_BODY_clean_o_t options_ = QMR_BODY_clean_o_default();
+  std::vector<QKTrackResult> tracks_;
+};
+
+TEST_P(EdgeFixerOnSheet, LeavesEveryEdgeSound) {
+  const Tag sheet = GetParam().sheet();
+  const Tag edge = EdgeNear(sheet, GetParam().middle);
+  const double area = AreaOf(sheet);
+  ASSERT_THAT(FaultsOf(edge), Contains(GetParam().state));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.Run();
+
+  for (const Tag each : EdgesOf(sheet)) EXPECT_THAT(FaultsOf(each), IsEmpty());
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-3 * area);
+}
+
+const SheetDamage kSheetDamages[] = {
+    {"LoopedCurve", QK_check_self_intersecting,
+     [] {
+       return SquareWithEdgeOn(
+           MakeSpline(3, {0, 1}, {{0, 0, 0}, {2, -1e-3, 0}, {-1, -1e-3, 0}, {1, 0, 0}}), 1);
+     }},
+    {"StationaryCurve", QK_check_degenerate,
+     [] {
+       return SquareWithEdgeOn(
+           MakeSpline(2, {0, 1, 2}, {{0, 0, 0}, {0.5, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}), 1);
+     }},
+    {"CloseKnots", QK_check_close_knots,
+     [] {
+       // Knots that crowd the start: the curve is refitted short of them.
+       constexpr double knot = 2e-6;
+       return SquareWithEdgeOn(
+           MakeSpline(2, {0, knot, knot + 1e-12, 1},
+                      {{0, 0, 0}, {knot / 2, 0, 0}, {knot, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}),
+           1);
+     }},
+    {"VerticesTouch",
+     QK_check_vertices_touch,
+     [] {
+       const Tag sheet = MakePolygon({{0, 0, 0}, {1e-5, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+       ForcePrecision(VertexNear(sheet, {0, 0, 0}), 1e-5);
+       return sheet;
+     },
+     {5e-6, 0, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Square, EdgeFixerOnSheet, ValuesIn(kSheetDamages),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(EdgeFixerOnKinkedEdge, SplitsTheEdgeAtTheKink) {
+  ScopedOperation operation;
+  const double size = kBlockSize, rise = kKinkRise;
+  const Tag sheet = MakeKinkedSquare();
+  const Tag edge = EdgeNear(sheet, {size / 2, rise, 0});
+  const double area = AreaOf(sheet);
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_tangent_break));
+
+  const QMR_BODY_clean_o_t options = QMR_BODY_clean_o_default();
+  std::vector<QKTrackResult> tracks;
+  RemoveEdgeErrors fixer(edge, &options, kLatestVersion, &tracks);
+  fixer.Run();
+
+  EXPECT_EQ(EdgesOf(sheet).size(), 5u);
+  for (const Tag each : EdgesOf(sheet)) EXPECT_THAT(FaultsOf(each), IsEmpty());
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-12);
+  EXPECT_THAT(PositionOf(VertexNear(sheet, {size / 2, rise, 0})), IsAt({size / 2, rise, 0}));
+}
+
+// When the basis of a trimmed curve cannot be attached, what the edge or fin had before stays.
+TEST_F(EdgeFixerRun, KeepsTheOldCurveWhenTheBasisOfATrimmedCurveIsRefused) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag edge = TolerantEdgeWithNominal(block, MakeLine({0, 0, 0}, {kBlockSize, 0, 0}));
+  const Tag fin = FinsOf(edge)[0];
+  const Tag nominal = Ask(QK_EDGE_ask_curve_nmnl, edge), fin_curve = Ask(QK_FIN_ask_curve, fin);
+  ASSERT_NE(nominal, QK_ENTITY_null);
+  const Tag far = MakeLine({0, 1, 1}, {kBlockSize, 1, 1});
+  const QK_TRCURVE_sf_t form{far, {0, kBlockSize}};
+  Tag trimmed = QK_ENTITY_null;
+  ASSERT_OK(QK_TRCURVE_create(&form, &trimmed));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_bad_geometry, trimmed, QK_ENTITY_null});
+  EXPECT_FALSE(fixer.ReplaceTrimmedCurve(1, edge));
+  EXPECT_EQ(Ask(QK_EDGE_ask_curve_nmnl, edge), nominal);
+  FailNextCall("QK_FIN_attach_curves");
+  EXPECT_FALSE(fixer.ReplaceTrimmedCurve(2, fin));
+  EXPECT_EQ(Ask(QK_FIN_ask_curve, fin), fin_curve);
+  EXPECT_THAT(FaultsOf(edge), IsEmpty());
+}
+
+TEST_F(EdgeFixerRun, ReplacesACurveWhereverItIsUsed) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag edge = EdgeNear(block, {kBlockSize / 2, 0, 0});
+  const Tag old_curve = Ask(QK_EDGE_ask_curve, edge);
+  const Tag unused = MakeLine({0, 1, 0}, {1, 1, 0}), spare = MakeLine({0, 2, 0}, {1, 2, 0});
+
+  // Nothing to put it on: the new curve goes.
+  EXPECT_EQ(RemoveEdgeErrors::ReplaceCurveOnTopology(unused, spare, 1e-5, true, true, false),
+            RepairOutcome::kUnchanged);
+  EXPECT_FALSE(IsAlive(spare));
+
+  const Tag copy = MakeLine({0, 0, 0}, {1, 0, 0});
+  EXPECT_EQ(RemoveEdgeErrors::ReplaceCurveOnTopology(old_curve, copy, 1e-5, true, true, false),
+            RepairOutcome::kRepaired);
+  EXPECT_EQ(Ask(QK_EDGE_ask_curve, edge), copy);
+  EXPECT_FALSE(IsAlive(old_curve));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
+TEST_F(EdgeFixerRun, RebuildsAnEdgeOnlyBetweenTwoFaces) {
+  const Tag sheet = MakePolygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  Tag laminar = EdgeNear(sheet, {0.5, 0, 0});
+  const Tag curve = Ask(QK_EDGE_ask_curve, laminar);
+  RemoveEdgeErrors fixer(laminar, &options_, kLatestVersion, &tracks_);
+  EXPECT_FALSE(fixer.RebuildEdgeCurve(laminar, 1e-5, -1));
+  EXPECT_EQ(Ask(QK_EDGE_ask_curve, laminar), curve);
+
+  // Between two planes the line where they meet, for either hint.
+  const Tag block = MakeBlock(kBlockSize);
+  for (const int mode : {-1, 1, 2}) {
+    Tag edge = EdgeNear(block, {kBlockSize / 2, 0, 0});
+    const Tag before = Ask(QK_EDGE_ask_curve, edge);
+    RemoveEdgeErrors rebuilder(edge, &options_, kLatestVersion, &tracks_);
+    EXPECT_TRUE(rebuilder.RebuildEdgeCurve(edge, 1e-5, mode)) << mode;
+    EXPECT_NE(Ask(QK_EDGE_ask_curve, edge), before);
+    EXPECT_THAT(FaultsOf(block), IsEmpty()) << mode;
+  }
+}
+
+// On real parts: one edge damaged, the fixer run on the edges it touches.
+struct ModelDamage {
+  const char* name;
+  std::function<bool(Tag edge)> suits;  // An exact edge with a curve of its own.
+  // Damages the body at the edge, and returns the edges whose faults it makes.
+  std::function<Tags(Tag edge)> damage;
+};
+
+bool IsExact(Tag topol) { return PrecisionOf(topol) <= QK_EXACT_PRECISION; }
+
+const ModelDamage kModelDamages[] = {
+    {"VertexMoved",
+     [](Tag edge) {
+       const Tags vertices = VerticesOf(edge);
+       return vertices[0] && vertices[0] != vertices[1] && IsExact(vertices[0]);
+     },
+     [](Tag edge) {
+       const Tag vertex = VerticesOf(edge)[0];
+       ShiftVertex(vertex, {3e-6, -3e-6, 2e-6});
+       return EdgesOf(vertex);
+     }},
+    // On a closed curve the edge would only bound the other arc of it.
+    {"LineBackwards",
+     [](Tag edge) { return ClassOf(Ask(QK_EDGE_ask_curve, edge)) == QK_CLASS_line; },
+     [](Tag edge) {
+       FlipCurveSense(edge);
+       return Tags{edge};
+     }},
+    {"CurveDetached", [](Tag) { return true; },
+     [](Tag edge) {
+       StripGeometry(edge);
+       return Tags{edge};
+     }},
+};
+
+class EdgeFixerOnModel : public EdgeFixerRun,
+                         public WithParamInterface<std::tuple<std::string, ModelDamage>> {};
+
+TEST_P(EdgeFixerOnModel, CuresTheEdgesAndKeepsTheVolume) {
+  const auto& [model, damage] = GetParam();
+  const Tag body = ReceiveModel(model);
+  const std::vector<int> own = FaultsOf(body);
+  const double volume = VolumeOf(body);
+  const Tags edges = EdgesOf(body);
+  const auto edge = std::ranges::find_if(edges, [&](Tag each) {
+    return Ask(QK_EDGE_ask_curve, each) && IsExact(each) && damage.suits(each);
+  });
+  if (edge == edges.end()) GTEST_SKIP() << "no edge to damage so";
+
+  const Tags damaged = damage.damage(*edge);
+  std::vector<int> found;
+  for (const Tag each : damaged) {
+    const std::vector<int> states = FaultsOf(each);
+    found.insert(found.end(), states.begin(), states.end());
+  }
+  ASSERT_THAT(found, Not(IsEmpty()));
+  for (const Tag each : damaged) {
+    if (IsAlive(each)) Fix(each);
+  }
+  for (const Tag each : damaged) {
+    if (!IsAlive(each)) continue;
+    EXPECT_THAT(FaultsOf(each), IsEmpty()) << each;
+  }
+  EXPECT_EQ(FaultsOf(body), own);
+  EXPECT_NEAR(VolumeOf(body), volume, 1e-4 * std::abs(volume));
+}
+
+// The faces meet in a closed curve, of which the edge was one arc: the edge must come back on that
+// arc and not on the rest of the curve.
+TEST_F(EdgeFixerRun, RebuildsADetachedCurveOnTheArcItWas) {
+  const struct {
+    const char* model;
+    QK_VECTOR_t middle;  // Of the edge.
+  } arcs[] = {
+      {"solids/sink.qx", {0.155155, 0.372176, 0.061}},             // torus and plane
+      {"solids/motor.qx", {-0.0469153, -0.00354719, -0.0638028}},  // two cylinders
+      {"solids/link-rods.qx", {0.00747792, 0.00341958, 0.000599931}},
+  };
+  for (const auto& [model, middle] : arcs) {
+    SCOPED_TRACE(model);
+    const Tag body = ReceiveModel(model);
+    const std::vector<int> own = FaultsOf(body);
+    const double volume = VolumeOf(body);
+    const Tag edge = EdgeNear(body, middle);
+    StripGeometry(edge);
+    Fix(edge);
+    EXPECT_THAT(FaultsOf(edge), IsEmpty());
+    EXPECT_EQ(FaultsOf(body), own);
+    EXPECT_NEAR(VolumeOf(body), volume, 1e-4 * std::abs(volume));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Solids, EdgeFixerOnModel,
+                         Combine(ValuesIn(ModelsIn("solids")), ValuesIn(kModelDamages)),
+                         [](const auto& info) {
+                           std::string name = std::get<0>(info.param);
+                           name = name.substr(name.find('/') + 1);
+                           name = name.substr(0, name.find('.'));
+                           std::ranges::replace(name, '-', '_');
+                           return name + "_" + std::get<1>(info.param).name;
+                         });
+
+}  // namespace
+}  // namespace qmr

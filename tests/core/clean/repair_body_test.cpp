@@ -1,0 +1,263 @@
+#include <gmock/gmock.h>
+
+#include "core/clean/facefix/remove_face_errors.h"
+#include "core/clean/repairbody/repair_body.h"
+#include "core/frame/rollback.h"
+#include "qdkernel.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/flat_sheets.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/models.h"
+#include "tests/support/operation.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+class RepairBody : public Test {
+ protected:
+  // The first fault of a loop that does not join up.
+  static CheckRecord LoopFaultOf(Tag face) {
+    bool found = false;
+    CheckRecord fault;
+    EXPECT_OK(ToQKApi::Face::HasFault13804(face, found, &fault));
+    EXPECT_TRUE(found);
+    return fault;
+  }
+
+  RemoveFaceErrors Fix(Tag face, Tag body) {
+    RemoveFaceErrors fixer(face, body, &options_, false, kLatestVersion, &tracks_);
+    fixer.Run();
+    return fixer;
+  }
+
+  ScopedOperation operation_;
+  QMR_BODY_clean_o_t options_ = QMR_BODY_clean_o_default();
+  std::vector<QKTrackResult> tracks_;
+};
+
+// A square sheet whose second and third corners have changed places: its boundary crosses itself.
+// Each lobe becomes a sheet piece of its own, so the two touch at the crossing by two vertices:
+// that contact of two faces is left to the body check, and each face on its own is sound.
+const Outline kBowTie = {{0, 0}, {0.01, 0.01}, {0.01, 0}, {0, 0.01}};
+
+TEST_F(RepairBody, SplitsABowTieSheetAtTheCrossingIntoTwoSoundFaces) {
+  const Tag sheet = MakeFlatSheet({kBowTie});
+  const Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
+  const RemoveFaceErrors fixer = Fix(face, sheet);
+  EXPECT_THAT(FacesOf(fixer.body()), SizeIs(2));
+  for (Tag piece : FacesOf(fixer.body())) EXPECT_THAT(FaultsOf(piece), IsEmpty());
+  EXPECT_THAT(fixer.unfixed_faults(), IsEmpty());
+  // Two triangles, each half the square's width by half its height.
+  EXPECT_NEAR(AreaOf(fixer.body()), 5e-5, 1e-12);
+  EXPECT_TRUE(fixer.made_new_faces());
+}
+
+// A triangular hole whose corner touches the outer boundary: the two loops are joined there.
+TEST_F(RepairBody, JoinsAHoleToTheBoundaryThatItTouches) {
+  BodyBuilder builder;
+  std::vector<int> outer, hole;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.01, 0.0}, {0.01, 0.01}, {0.0, 0.01}})
+    outer.push_back(builder.AddVertex({x, y, 0}));
+  for (const auto& [x, y] : {std::pair{0.005, 0.0}, {0.004, 0.004}, {0.006, 0.004}})
+    hole.push_back(builder.AddVertex({x, y, 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true,
+                  {builder.Through(outer), builder.Through(hole)});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  const Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
+  const RemoveFaceErrors fixer = Fix(face, sheet);
+  ASSERT_THAT(FacesOf(fixer.body()), ElementsAre(face));
+  EXPECT_THAT(FaultsOf(face), IsEmpty());
+  EXPECT_THAT(LoopsOf(face), SizeIs(1));
+  EXPECT_NEAR(AreaOf(face), 1e-4 - 4e-6, 1e-12);
+}
+
+TEST_F(RepairBody, FindsTheFaceAndLocatesTheCrossingOfABowTie) {
+  const Tag sheet = MakeFlatSheet({kBowTie});
+  const Tag face = FacesOf(sheet).front();
+  QD_RepairBody repair(kLatestVersion, LoopFaultOf(face), options_);
+  EXPECT_EQ(repair.face(), face);
+  Tag fin_a, fin_b;
+  Vector3 position;
+  bool adjacent, two_loops, isolated;
+  ASSERT_TRUE(repair.LocateFault(fin_a, fin_b, position, adjacent, two_loops, isolated));
+  EXPECT_FALSE(adjacent || two_loops || isolated);
+  EXPECT_NEAR(position.x, 0.005, 1e-9);
+  EXPECT_NEAR(position.y, 0.005, 1e-9);
+  bool meet = false;
+  ASSERT_TRUE(repair.FinsMeet(fin_a, fin_b, meet, 0));
+  EXPECT_TRUE(meet);
+}
+
+TEST_F(RepairBody, LeavesAFaultWhoseEntitiesAreGoneAlone) {
+  const Tag sheet = MakeFlatSheet({kBowTie});
+  CheckRecord fault = LoopFaultOf(FacesOf(sheet).front());
+  ASSERT_OK(QK_ENTITY_delete(1, &sheet));
+  QD_RepairBody repair(kLatestVersion, fault, options_);
+  EXPECT_EQ(repair.face(), kNullTag);
+  std::set<Tag> good = {1}, failed = {2};
+  EXPECT_TRUE(repair.RepairFaces(good, failed));
+  EXPECT_THAT(good, IsEmpty());
+  EXPECT_THAT(failed, IsEmpty());
+}
+
+// Each action that may not be carried out is refused, so that the step is rolled back.
+TEST_F(RepairBody, RefusesActionsWhosePreconditionsFail) {
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tag face = FacesOf(sheet).front();
+  const Tags fins = FinsOf(face);
+  const CheckRecord fault(QK_check_fins_touch, fins[0], fins[2]);
+  QD_RepairBody repair(kLatestVersion, fault, options_);
+  LoopRepairAction none;
+  LoopRepairAction only_face{.kind = kUnslitSmallLoop, .tag1 = fins[0], .tag2 = fins[1]};
+  // Both edges are far longer together than the repair tolerance.
+  LoopRepairAction long_edges{.kind = kShortEdges, .tag1 = fins[0], .tag2 = fins[1]};
+  LoopRepairAction wide_gap{.kind = kZipStretches, .max_gap = 1.0};
+  for (LoopRepairAction* action : {&none, &only_face, &long_edges, &wide_gap}) {
+    Tag new_face = 1;
+    EXPECT_EQ(repair.TidyAfterRepair(*action, new_face), 2) << action->kind;
+    EXPECT_EQ(new_face, kNullTag);
+  }
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+}
+
+// A cut that the face refuses leaves half-made topology behind, which only a rollback clears.
+TEST_F(RepairBody, RefusesAnActionWhoseCutFails) {
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tag face = FacesOf(sheet).front();
+  const Tags fins = FinsOf(face);
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[0], fins[2]),
+                       options_);
+  // A fin cannot be joined to itself across the face.
+  LoopRepairAction cut{.kind = kCutAcross, .tag1 = fins[0], .tag2 = fins[0]};
+  Tag new_face;
+  ScopedMark mark;
+  EXPECT_EQ(repair.TidyAfterRepair(cut, new_face), 2);
+  mark.RollBack();
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+}
+
+// The vertex nearest the fault takes a precision that reaches it, unless that ball would swallow
+// one of its edges.
+TEST_F(RepairBody, WidensTheNearestVertexToCloseTheGapUnlessItReachesAcrossAnEdge) {
+  struct Case {
+    double side;
+    double expected_precision;
+  };
+  constexpr double kGap = 3e-6;
+  for (const auto& [side, expected] : {Case{0.01, kGap}, Case{2e-6, QK_EXACT_PRECISION}}) {
+    const Tag sheet = MakeRectangle(side, side);
+    const Tag face = FacesOf(sheet).front();
+    const Tags fins = FinsOf(face);
+    const Tag corner = VertexNear(face, {0, 0, 0});
+    const QK_VECTOR_t at = PositionOf(corner);
+    const CheckRecord fault(QK_check_fins_touch, fins[0], fins[2], {at.x - kGap, at.y, at.z});
+    QD_RepairBody repair(kLatestVersion, fault, options_);
+    repair.ExtendVertexPrecisions();
+    EXPECT_NEAR(PrecisionOf(corner), expected, 1e-12) << side;
+  }
+}
+
+// An edge at the break shorter than the tolerance is collapsed, and nothing more is needed.
+TEST_F(RepairBody, CollapsesAShortEdgeAtTheBreak) {
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tag face = FacesOf(sheet).front();
+  const Tag piece = CutShortEdge(EdgesOf(face).front(), 2e-6);
+  ASSERT_EQ(CountsOf(sheet), (Counts{1, 5, 5}));
+  Tag short_fin = FinsOf(piece).front(), next = kNullTag;
+  ASSERT_OK(QK_FIN_ask_next_in_loop(short_fin, &next));
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, short_fin, next),
+                       options_);
+  EXPECT_EQ(repair.RepairByPrecision(), 0);
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), 1e-4, 1e-10);
+}
+
+TEST_F(RepairBody, CollapsesOnlyBetweenExactlyTwoVerticesAtTheFault) {
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tag face = FacesOf(sheet).front();
+  RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
+  EXPECT_FALSE(fixer.CollapseShortFinEdge(VerticesOf(face)));
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+}
+
+// A square with a spur: two edges out to a tip and back along themselves, which the fins of the
+// loop run over each other on.
+TEST_F(RepairBody, MergesTheTwoFinsOfASpurThatRunOverEachOther) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.01}, {0.005, 0.02},
+                                    {0.005, 0.01}, {0, 0.01}}});
+  const Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Not(IsEmpty()));
+  const Tags fins = FinsOf(face);
+  const CheckRecord fault(QK_check_fins_touch, fins[3], fins[4], {0.005, 0.02, 0});
+  QD_RepairBody repair(kLatestVersion, fault, options_);
+  EXPECT_EQ(repair.RepairIntersectedFault(), 0);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_EQ(CountsOf(sheet)[1], 5);
+  EXPECT_NEAR(AreaOf(sheet), 1e-4, 1e-12);
+}
+
+// Fins that do not run over each other are left as they were.
+TEST_F(RepairBody, RollsBackWhenTheFinsDoNotOverlap) {
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tags fins = FinsOf(FacesOf(sheet).front());
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[0], fins[1]),
+                       options_);
+  EXPECT_EQ(repair.RepairIntersectedFault(), 1);
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+  EXPECT_THAT(repair.spikes(), IsEmpty());
+}
+
+TEST_F(RepairBody, FindsNoLoopFaultsOnTheFacesOfASoundModel) {
+  const Tag body = ReceiveModel("solids/bracket.qx");
+  const Counts before = CountsOf(body);
+  for (Tag face : FacesOf(body)) {
+    // A fault record that names the face alone: the repair checks it and finds it good.
+    QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, face, kNullTag),
+                         options_);
+    std::set<Tag> good, failed;
+    ASSERT_TRUE(repair.RepairFaces(good, failed));
+    EXPECT_THAT(good, ElementsAre(face));
+    EXPECT_THAT(failed, IsEmpty());
+  }
+  EXPECT_EQ(CountsOf(body), before);
+  EXPECT_NEAR(VolumeOf(body), ReferenceOf("solids/bracket.qx").volume, 1e-12);
+}
+
+// A four-edged face of a real part, copied out as a sheet, with two of its corners exchanged so
+// that two of its fins cross.
+TEST_F(RepairBody, SplitsAFaceOfARealPartWhoseFinsCross) {
+  const Tag part = ReceiveModel("solids/wedge.qx");
+  Tag face_of_part = kNullTag;
+  for (Tag face : FacesOf(part))
+    if (EdgesOf(face).size() == 4) face_of_part = face;
+  ASSERT_NE(face_of_part, kNullTag);
+  Tag sheet;
+  ASSERT_OK(QK_FACE_make_sheet_body(1, &face_of_part, &sheet));
+  const Tag face = FacesOf(sheet).front();
+  const double area = AreaOf(face);
+  const Tags corners = VerticesOf(LoopsOf(face).front());
+  ASSERT_THAT(corners, SizeIs(4));
+  const QK_VECTOR_t p1 = PositionOf(corners[1]), p2 = PositionOf(corners[2]);
+  ShiftVertex(corners[1], {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z});
+  ShiftVertex(corners[2], {p1.x - p2.x, p1.y - p2.y, p1.z - p2.z});
+  for (Tag edge : EdgesOf(face)) {
+    const Tags ends = VerticesOf(edge);
+    SwapCurve(edge, MakeLine(PositionOf(ends[0]), PositionOf(ends[1])));
+  }
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
+  const RemoveFaceErrors fixer = Fix(face, sheet);
+  EXPECT_THAT(FacesOf(fixer.body()), SizeIs(2));
+  for (Tag piece : FacesOf(fixer.body())) EXPECT_THAT(FaultsOf(piece), IsEmpty());
+  EXPECT_GT(AreaOf(fixer.body()), 0);
+  EXPECT_LT(AreaOf(fixer.body()), area);
+}
+
+}  // namespace
+}  // namespace qmr

@@ -1,0 +1,361 @@
+#include "core/features/narrow/face/face_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/frame/rollback.h"
+#include "core/kernel/face.h"
+#include "tests/core/features/small_models.h"
+#include "tests/support/face_splits.h"
+#include "tests/support/failing_calls.h"
+#include "tests/support/models.h"
+#include "tests/support/operation.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+constexpr double kTolerance = 1e-3, kWidth = 1e-4;
+
+// A unit cube whose vertical edge at x = y = 1 is cut off by a flat face `width` across.
+Tag MakeChamferedCube(double width) {
+  const double cut = width / std::sqrt(2.0);
+  return MakeConvexPolyhedron({{0, 0, 0},
+                               {1, 0, 0},
+                               {1 - cut, 1, 0},
+                               {0, 1, 0},
+                               {0, 0, 1},
+                               {1, 0, 1},
+                               {1 - cut, 1, 1},
+                               {0, 1, 1},
+                               {1, 1 - cut, 0},
+                               {1, 1 - cut, 1}},
+                              {{0, 3, 2, 8, 1},
+                               {4, 5, 9, 6, 7},
+                               {0, 1, 5, 4},
+                               {1, 8, 9, 5},
+                               {8, 2, 6, 9},
+                               {2, 3, 7, 6},
+                               {3, 0, 4, 7}});
+}
+
+// The straight line from one point to another imprinted on the face.
+void ImprintSegment(Tag face, const QK_VECTOR_t& from, const QK_VECTOR_t& to) {
+  const double length = std::hypot(to.x - from.x, to.y - from.y, to.z - from.z);
+  const Tag line = MakeLine(from, to);
+  ASSERT_OK(ToQKApi::Face::ImprintCurve(face, line, {0, length}));
+}
+
+Tag SmallestFaceOf(Tag body) {
+  const Tags faces = FacesOf(body);
+  return *std::ranges::min_element(faces, {}, AreaOf);
+}
+
+// Finds the slivers, each with its width, which is to be about `kWidth`.
+Tags FindSlivers(FaceNarrowFeatureManager& manager) {
+  EXPECT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+  Tags faces;
+  std::vector<double> widths;
+  manager.SliverResults(faces, widths);
+  for (double width : widths) EXPECT_NEAR(width, kWidth, 0.05 * kWidth);
+  return faces;
+}
+
+FaceNarrowFeatureManager SliverSearch(Tag body, int version = kLatestVersion) {
+  FaceNarrowFeatureManager manager(body, kTolerance, kNarrowAspectBound, version);
+  manager.all_faces = false;
+  manager.narrow_faces_only = true;
+  return manager;
+}
+
+TEST(FaceNarrowFeatures, ChamferIsASliverAndIsRemoved) {
+  for (int version : {kLatestVersion, 300000, 270000, 260000, 160100}) {
+    SCOPED_TRACE(version);
+    const Tag cube = MakeChamferedCube(kWidth);
+    const Tag chamfer = SmallestFaceOf(cube);
+    const ScopedOperation operation(version);
+    FaceNarrowFeatureManager manager = SliverSearch(cube, version);
+    // A sliver is never listed as a compact face.
+    manager.collect_small_faces = manager.collect_compact_faces = true;
+    EXPECT_THAT(FindSlivers(manager), ElementsAre(chamfer));
+    Tags faces;
+    std::vector<double> widths, sizes;
+    manager.CompactFaceResults(faces, widths, sizes);
+    EXPECT_THAT(faces, IsEmpty());
+
+    EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+    EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true));
+    EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
+    EXPECT_THAT(FaultsOf(cube), IsEmpty());
+    // The corner vertex comes to lie midway between the old ones, inside the tolerant edge.
+    EXPECT_NEAR(VolumeOf(cube), 1, 1e-4);
+  }
+  const Tag cube = MakeChamferedCube(kWidth);
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager finer(cube, kWidth / 10, kNarrowAspectBound, kLatestVersion);
+  finer.all_faces = false;
+  EXPECT_THAT(FindSlivers(finer), IsEmpty());
+}
+
+FaceNarrowFeatureManager SpikeSearch(Tag body) {
+  FaceNarrowFeatureManager manager(body, kTolerance, kNarrowAspectBound, kLatestVersion);
+  manager.all_faces = true;
+  manager.narrow_faces_only = false;
+  return manager;
+}
+
+// The top of a unit cube, at z = 1.
+Tag TopOf(Tag cube) { return FaceAt(cube, {0.5, 0.5, 1}); }
+
+TEST(FaceNarrowFeatures, ThinTriangleAlongAnEdgeIsASliver) {
+  const Tag cube = MakeBlock(1);
+  ImprintSegment(TopOf(cube), {0, 1, 1}, {1, 1 - kWidth, 1});
+  const Tag triangle = SmallestFaceOf(cube);
+  ASSERT_EQ(CountsOf(cube)[0], 7u);
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager manager = SliverSearch(cube);
+  EXPECT_THAT(FindSlivers(manager), ElementsAre(triangle));
+}
+
+TEST(FaceNarrowFeatures, NarrowAnnulusIsFoundByJoiningItsLoops) {
+  const Tag cube = MakeBlock(1);
+  const QK_VECTOR_t centre{0.5, 0.5, 1}, axis{0, 0, 1}, ref{1, 0, 0};
+  ImprintCircle(TopOf(cube), centre, axis, ref, 0.2 + kWidth);
+  ImprintCircle(TopOf(cube), centre, axis, ref, 0.2);
+  const Tag annulus = SmallestFaceOf(cube);
+  const Counts before = CountsOf(cube);
+  const ScopedOperation operation;
+  {
+    ScopedMark search;
+    FaceNarrowFeatureManager manager = SliverSearch(cube);
+    EXPECT_THAT(FindSlivers(manager), ElementsAre(annulus));
+    EXPECT_GT(CountsOf(cube)[2], before[2]);
+    ASSERT_TRUE(search.RollBack());
+  }
+  EXPECT_EQ(CountsOf(cube), before);
+
+  // Closing it zips the two circles into one.
+  FaceNarrowFeatureManager manager = SliverSearch(cube);
+  EXPECT_THAT(FindSlivers(manager), ElementsAre(annulus));
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true));
+  EXPECT_EQ(CountsOf(cube)[0], before[0] - 1);
+  EXPECT_EQ(CountsOf(cube)[1], before[1] - 1);
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+}
+
+TEST(FaceNarrowFeatures, BandAlongACylinderIsASliverAndIsRemoved) {
+  constexpr double kRadius = 0.5;
+  const Tag cylinder = MakeCylinder(kRadius, 1);
+  const auto side = [&] {
+    return FaceAt(cylinder, {kRadius * std::cos(3.0), kRadius * std::sin(3.0), 0.5});
+  };
+  SplitFace(side(), QK_direction_u, 1);
+  SplitFace(side(), QK_direction_u, 1 + kWidth / kRadius);
+  const Tag band = SmallestFaceOf(cylinder);
+  const double volume = VolumeOf(cylinder);
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager manager = SliverSearch(cylinder);
+  EXPECT_THAT(FindSlivers(manager), ElementsAre(band));
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true));
+  EXPECT_FALSE(IsAlive(band));
+  EXPECT_THAT(FaultsOf(cylinder), IsEmpty());
+  EXPECT_NEAR(VolumeOf(cylinder), volume, 1e-4);
+}
+
+// A needle 0.3 long and `kWidth` across its mouth, imprinted on the top of a unit cube.
+Tag MakeNeedle() {
+  const Tag cube = MakeBlock(1);
+  const QK_VECTOR_t tip{0.5, 0.3, 1};
+  ImprintSegment(TopOf(cube), {0.5 - kWidth / 2, 0, 1}, tip);
+  ImprintSegment(FaceAt(cube, {0.2, 0.5, 1}), {0.5 + kWidth / 2, 0, 1}, tip);
+  EXPECT_EQ(CountsOf(cube)[0], 7u);
+  return cube;
+}
+
+TEST(FaceNarrowFeatures, NeedleIsASpikeWithBothSidesAndGoesWithItsFace) {
+  const Tag cube = MakeNeedle();
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager manager = SpikeSearch(cube);
+  ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+  const std::vector<NarrowFeature> spikes = manager.SpikeFeatures();
+  ASSERT_THAT(spikes, SizeIs(1));
+  EXPECT_THAT(spikes[0].inward_edges, SizeIs(1));
+  EXPECT_THAT(spikes[0].outward_edges, SizeIs(1));
+  EXPECT_NEAR(spikes[0].Width(), kWidth, 0.05 * kWidth);
+
+  // A notch in the face round it cannot be zipped; the needle face itself is a sliver.
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SpikeRemovedFlags(), ElementsAre(false));
+  EXPECT_EQ(CountsOf(cube)[0], 7u);
+  FaceNarrowFeatureManager both = SpikeSearch(cube);
+  both.narrow_faces_only = true;
+  EXPECT_EQ(both.FindAndRemoveFeatures(), NarrowFeatureManager::kPassDone);
+  // The notch goes with the needle, and is told gone when the removal ends.
+  ASSERT_THAT(both.Features(), SizeIs(2));
+  for (const NarrowFeature& feature : both.Features()) {
+    EXPECT_EQ(feature.kind, feature.IsClosed() ? kFeatureConvex : kFeatureConcave);
+    EXPECT_TRUE(feature.IsRemoved());
+  }
+  EXPECT_EQ(CountsOf(cube)[0], 6u);
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+}
+
+TEST(FaceNarrowFeatures, GivenSpikeIsTakenWhereTheSearchFindsIt) {
+  const Tag cube = MakeNeedle();
+  const Tag needle = SmallestFaceOf(cube);
+  const ScopedOperation operation;
+  Tags sides = EdgesOf(needle);
+  std::erase_if(sides, [](Tag edge) { return LengthOf(edge) < 1e-3; });
+  ASSERT_THAT(sides, SizeIs(2));
+  const QMR_BODY_spikes_r_t given[] = {{1, sides.data(), kWidth}, {2, sides.data(), kWidth}};
+
+  FaceNarrowFeatureManager manager = SliverSearch(cube);
+  FaceNarrowFeatureManager::Places taken;
+  manager.TakeSpikes(given, &taken);
+  // One edge makes no spike.
+  EXPECT_THAT(taken, ElementsAre(std::pair{1, 0}));
+  ASSERT_THAT(manager.SpikeFeatures(), SizeIs(1));
+  // The mouth of the needle itself is too short to tell which way its curves turn.
+  FaceNarrowFeatureManager search = SpikeSearch(cube);
+  ASSERT_EQ(search.FindFeatures(), NarrowFeatureManager::kPassDone);
+  ASSERT_THAT(search.SpikeFeatures(), SizeIs(1));
+  EXPECT_EQ(manager.SpikeFeatures()[0].AskFace(manager), search.SpikeFeatures()[0].AskFace(search));
+}
+
+TEST(FaceNarrowFeatures, GivenSliversAreMappedToTheFeaturesOfTheirOwnSearch) {
+  const Tag first = MakeChamferedCube(kWidth), second = MakeChamferedCube(kWidth);
+  const Tag chamfers[] = {SmallestFaceOf(first), SmallestFaceOf(second)};
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager manager = SliverSearch(first);
+  FaceNarrowFeatureManager::Places taken;
+  manager.TakeSliverFaces({&chamfers[0], 1}, &taken);
+  EXPECT_THAT(taken, ElementsAre(std::pair{0, 0}));
+  // A manager that holds a feature already maps the next by the search of its own face.
+  const Tag more[] = {TopOf(second), chamfers[1]};
+  manager.TakeSliverFaces(more, &taken);
+  EXPECT_THAT(taken, ElementsAre(std::pair{1, 1}));
+
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true, true));
+  for (Tag cube : {first, second}) {
+    EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
+    EXPECT_THAT(FaultsOf(cube), IsEmpty());
+  }
+}
+
+TEST(FaceNarrowFeatures, SearchOfRealPartsChangesNothing) {
+  for (const char* model : {"solids/bracket.qx", "solids/pump-nut.qx", "solids/crank-arm.qx",
+                            "solids/bottle.qx", "solids/diode.qx"}) {
+    SCOPED_TRACE(model);
+    const Tag body = ReceiveModel(model);
+    const std::string before = TextOf(body);
+    const ScopedOperation operation;
+    // Far below the size of their smallest faces.
+    const double tolerance = 1e-7;
+    for (const bool slivers : {true, false}) {
+      FaceNarrowFeatureManager manager(body, tolerance, kNarrowAspectBound, kLatestVersion);
+      manager.all_faces = !slivers;
+      manager.narrow_faces_only = slivers;
+      manager.collect_small_faces = manager.collect_compact_faces = slivers;
+      EXPECT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+      EXPECT_THAT(manager.Features(), IsEmpty());
+    }
+    EXPECT_TRUE(TextOf(body) == before);
+  }
+}
+
+// A rectangle imprinted on the top of a unit cube, from its corner at the middle of the top.
+Tag ImprintRectangle(Tag cube, double x, double y) {
+  const QK_VECTOR_t corners[] = {
+      {0.5, 0.5, 1}, {0.5 + x, 0.5, 1}, {0.5 + x, 0.5 + y, 1}, {0.5, 0.5 + y, 1}};
+  for (int i = 0; i < 4; ++i)
+    ImprintSegment(FaceAt(cube, {0.1, 0.1, 1}), corners[i], corners[(i + 1) % 4]);
+  return SmallestFaceOf(cube);
+}
+
+TEST(FaceNarrowFeatures, WholeFacesAreListedAsCompactOrSmall) {
+  const ScopedOperation operation;
+  {
+    const Tag cube = MakeBlock(1);
+    const Tag stub = ImprintRectangle(cube, 9e-4, 3e-3);
+    FaceNarrowFeatureManager manager = SliverSearch(cube);
+    manager.collect_compact_faces = true;
+    ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+    std::vector<Tag> faces;
+    std::vector<double> widths, sizes;
+    manager.CompactFaceResults(faces, widths, sizes);
+    ASSERT_THAT(faces, ElementsAre(stub));
+    EXPECT_NEAR(widths[0], 9e-4, 1e-5);
+    EXPECT_THAT(manager.Features(), IsEmpty());
+  }
+  for (const double radius : {1e-4, 2e-3}) {
+    const Tag cube = MakeBlock(1);
+    ImprintCircle(FaceAt(cube, {0.1, 0.1, 1}), {0.5, 0.5, 1}, {0, 0, 1}, {1, 0, 0}, radius);
+    FaceNarrowFeatureManager manager(cube, kTolerance, kNarrowAspectBound, kLatestVersion);
+    manager.all_faces = manager.narrow_faces_only = false;
+    manager.collect_small_faces = true;
+    ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+    std::vector<Tag> faces;
+    std::vector<double> radii;
+    manager.SmallFaceResults(faces, radii);
+    if (radius > kTolerance) {
+      EXPECT_THAT(faces, IsEmpty());
+      continue;
+    }
+    ASSERT_THAT(faces, ElementsAre(SmallestFaceOf(cube)));
+    EXPECT_NEAR(radii[0], radius, 0.05 * radius);
+  }
+}
+
+// Two edges of a small corner triangle meet at a vertex and are short enough to collapse.
+struct ShortPair {
+  Tag cube, triangle, edge_1, edge_2;
+};
+ShortPair MakeShortPair() {
+  const Tag cube = MakeCubeWithCutCorner(kWidth);
+  const Tag triangle = SmallestFaceOf(cube);
+  const Tags edges = EdgesOf(triangle);
+  return {cube, triangle, edges[0], edges[1]};
+}
+
+TEST(FaceNarrowFeatures, ShortEdgesAreJoinedByCollapseUnlessTheMergesFail) {
+  const ScopedOperation operation;
+  {
+    const ShortPair pair = MakeShortPair();
+    FaceNarrowFeatureManager manager = SliverSearch(pair.cube);
+    EXPECT_TRUE(manager.JoinEdges(pair.edge_1, pair.edge_2, pair.triangle, kFeatureConvex, kWidth));
+    EXPECT_FALSE(IsAlive(pair.edge_1));
+    EXPECT_FALSE(IsAlive(pair.edge_2));
+  }
+  {
+    const ShortPair pair = MakeShortPair();
+    FaceNarrowFeatureManager manager = SliverSearch(pair.cube);
+    FailCalls("QK_EDGE_euler_merge_vertices");
+    EXPECT_FALSE(
+        manager.JoinEdges(pair.edge_1, pair.edge_2, pair.triangle, kFeatureConvex, kWidth));
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_TRUE(IsAlive(pair.edge_1));
+    EXPECT_TRUE(IsAlive(pair.edge_2));
+  }
+  {
+    // Edges that share no vertex, and edges of a solid, which are not laminar.
+    const Tag cube = MakeBlock(1);
+    const Tag top = TopOf(cube);
+    const Tag near = EdgeNear(cube, {0.5, 0, 1}), far = EdgeNear(cube, {0.5, 1, 1});
+    FaceNarrowFeatureManager manager = SliverSearch(cube);
+    const Counts before = CountsOf(cube);
+    EXPECT_FALSE(manager.JoinEdges(near, far, top, kFeatureConvex, kWidth));
+    EXPECT_FALSE(
+        manager.KnitTolerantEdges(near, EdgeNear(cube, {1, 0.5, 1}), top, kFeatureConcave, kWidth));
+    EXPECT_EQ(CountsOf(cube), before);
+  }
+}
+
+}  // namespace
+}  // namespace qmr
