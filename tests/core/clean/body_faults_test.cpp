@@ -1,0 +1,226 @@
+#include <gmock/gmock.h>
+
+#include "core/clean/cleaner/body_cleaner.h"
+#include "core/clean/cleaner/clean_report.h"
+#include "core/frame/version.h"
+#include "core/kernel/body.h"
+#include "qdkernel.h"
+#include "tests/support/builders.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/models.h"
+#include "tests/support/operation.h"
+#include "tests/support/sheets.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+std::vector<CheckRecord> FaultRecordsOf(Tag body) {
+  std::vector<CheckRecord> faults;
+  EXPECT_EQ(ToQKApi::Body::Check(body, faults), QK_ERROR_none);
+  return faults;
+}
+
+// A block whose cavity's shell lies beside it, outside.
+Tag BlockWithVoidOutside() {
+  const Tag block = MakeBlock(1);
+  const Tag away = MakeBlock(1, {3, 0, 0});
+  EXPECT_OK(QK_BODY_reverse_orientation(away));
+  EXPECT_OK(QK_REGION_combine_bodies(RegionsOf(block)[1], away));
+  return block;
+}
+
+// A block with a smaller one in it whose shell faces out, as though the two were not nested.
+Tag BlockAroundLooseBlock() {
+  const Tag outer = MakeBlock(1);
+  EXPECT_OK(QK_REGION_combine_bodies(RegionsOf(outer)[0], MakeBlock(0.5, {0.25, 0.25, 0.25})));
+  return outer;
+}
+
+// Three shells one inside the next, all facing out.
+Tag BlocksInBlocks() {
+  const Tag outer = MakeBlock(3);
+  for (const auto& [size, corner] : {std::pair{2.0, 0.5}, std::pair{1.0, 1.0}})
+    EXPECT_OK(QK_REGION_combine_bodies(RegionsOf(outer)[0],
+                                       MakeBlock(size, {corner, corner, corner})));
+  return outer;
+}
+
+// Two blocks of one body that lie face to face.
+Tag TouchingBlocks() {
+  const Tag block = MakeBlock(1);
+  EXPECT_OK(QK_REGION_combine_bodies(RegionsOf(block)[0], MakeBlock(1, {1, 0, 0})));
+  return block;
+}
+
+// Two lumps of one body that run into each other.
+Tag CrossingBlocks() {
+  const Tag block = MakeBlock(1);
+  EXPECT_OK(QK_REGION_combine_bodies(RegionsOf(block)[0], MakeBlock(1, {0.5, 0.5, 0.5})));
+  return block;
+}
+
+// Two faces of a sheet side by side, their common edge unsewn.
+Tag UnsewnSheet() {
+  const Tags pieces = TakeApart(MakeGridSheet(2, 1, 1), 0);
+  EXPECT_OK(QK_REGION_combine_bodies(RegionsOf(pieces[0])[0], pieces[1]));
+  return pieces[0];
+}
+
+class BodyFaults : public Test {
+ protected:
+  BodyFaults() { options_.clean_fa_fa_error = QK_LOGICAL_true; }
+  ~BodyFaults() override {
+    CleanReportList().clear();
+    CleanReportEntitySet().clear();
+  }
+
+  BodyCleaner Cleaner(Tag body, int version = kLatestVersion) {
+    return BodyCleaner(body, &options_, nullptr, nullptr, version, &tracks_);
+  }
+
+  QMR_BODY_clean_o_t options_ = QMR_BODY_clean_o_default();
+  std::vector<QKTrackResult> tracks_;
+  const ScopedOperation operation_;
+};
+
+struct MisnestedBody {
+  const char* name;
+  Tag (*make)();
+  std::vector<bool> solid_regions;  // Outside first.
+  double volume;
+};
+
+class MisnestedRegions : public BodyFaults, public WithParamInterface<MisnestedBody> {};
+
+std::vector<bool> SolidityOf(Tag body) {
+  std::vector<bool> solid;
+  for (Tag region : RegionsOf(body)) solid.push_back(Ask(QK_REGION_is_solid, region));
+  return solid;
+}
+
+TEST_P(MisnestedRegions, AreRebuiltByTheFaultLoop) {
+  const Tag body = GetParam().make();
+  ASSERT_THAT(FaultsOf(body), Contains(QK_check_bad_nesting));
+  BodyCleaner cleaner = Cleaner(body);
+  cleaner.FixBodyFaults();
+  EXPECT_THAT(FaultsOf(cleaner.body()), IsEmpty());
+  EXPECT_THAT(cleaner.faults(), IsEmpty());
+  EXPECT_THAT(SolidityOf(cleaner.body()), ElementsAreArray(GetParam().solid_regions));
+  EXPECT_NEAR(VolumeOf(cleaner.body()), GetParam().volume, 1e-9);
+}
+
+// The rebuild alone, for when the kernel's shell repair cannot mend the regions.
+TEST_P(MisnestedRegions, AreRebuiltFromTheirShells) {
+  const Tag body = GetParam().make();
+  BodyCleaner cleaner = Cleaner(body);
+  ASSERT_TRUE(cleaner.RebuildSolidFromShells());
+  EXPECT_EQ(cleaner.body(), body);
+  EXPECT_THAT(FaultsOf(body), IsEmpty());
+  EXPECT_THAT(SolidityOf(body), ElementsAreArray(GetParam().solid_regions));
+  EXPECT_EQ(FacesOf(body).size(), 6 * (GetParam().solid_regions.size() - 1));
+  EXPECT_NEAR(VolumeOf(body), GetParam().volume, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, MisnestedRegions,
+    Values(MisnestedBody{"VoidOutside", BlockWithVoidOutside, {false, true, true}, 2},
+           MisnestedBody{"Nested", BlockAroundLooseBlock, {false, true, false}, 0.875},
+           MisnestedBody{"Island", BlocksInBlocks, {false, true, false, true}, 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BodyFaults, SewTheShellSheetsOverALadderOfTolerances) {
+  const Tags sheets = TakeApart(MakeBlock(1), 3);
+  BodyCleaner cleaner = Cleaner(sheets[0]);
+  std::vector<Tag> sewn;
+  ASSERT_TRUE(cleaner.SewShellSheets(sheets, sewn, false));
+  ASSERT_EQ(sewn.size(), 1u);
+  EXPECT_THAT(FaultsOf(sewn[0]), IsEmpty());
+  EXPECT_EQ(FacesOf(sewn[0]).size(), 6u);
+  EXPECT_NEAR(VolumeOf(sewn[0]), 1, 1e-9);
+}
+
+TEST_F(BodyFaults, AnswerForAClashOnlyWhatThePairCheckShows) {
+  const Tag block = MakeBlock(1);
+  const Tags faces = FacesOf(block);
+  const struct {
+    const char* name;
+    Tag second;
+    bool repaired;
+  } cases[] = {{"a clean pair", faces[1], true},
+               // A pair check that fails proves nothing.
+               {"a pair that cannot be checked", EdgesOf(block)[0], false},
+               {"a dead face", 999999, false}};
+  const std::string before = TextOf(block);
+  for (const auto& [name, second, repaired] : cases) {
+    SCOPED_TRACE(name);
+    BodyCleaner cleaner = Cleaner(block);
+    cleaner.set_fault({QK_check_faces_clash, faces[0], second, {1, 0.5, 0.5}});
+    EXPECT_EQ(cleaner.FixBodyFault(), repaired);
+    EXPECT_EQ(TextOf(block), before);
+  }
+}
+
+// Lumps that run into each other need a boolean, which no local attempt makes; the clashes stay
+// and are reported.
+TEST_F(BodyFaults, LeaveLumpsThatRunIntoEachOtherToTheReport) {
+  for (int version : {kLatestVersion, Release(26, 0)}) {
+    SCOPED_TRACE(version);
+    const Tag body = CrossingBlocks();
+    const std::vector<CheckRecord> faults = FaultRecordsOf(body);
+    ASSERT_THAT(faults, Not(IsEmpty()));
+    ASSERT_EQ(faults[0].state, QK_check_faces_clash);
+    BodyCleaner cleaner = Cleaner(body, version);
+    cleaner.set_fault(faults[0]);
+    EXPECT_FALSE(cleaner.FixBodyFault());
+    EXPECT_THAT(FaultsOf(body), Contains(QK_check_faces_clash));
+    EXPECT_NEAR(VolumeOf(body), 2, 1e-9);
+  }
+}
+
+TEST_F(BodyFaults, Explore) {
+  const Tag body = TouchingBlocks();
+  for (auto& f : FaultRecordsOf(body)) printf("%d %d %d (%g %g %g)\n", f.state, f.entity_1, f.entity_2, f.position.x, f.position.y, f.position.z);
+  BodyCleaner cleaner = Cleaner(body);
+  cleaner.FixBodyFaults();
+  for (auto& f : FaultRecordsOf(cleaner.body())) printf("after %d %d %d (%g %g %g)\n", f.state, f.entity_1, f.entity_2, f.position.x, f.position.y, f.position.z);
+  printf("faces %zu volume %g regions %zu\n", FacesOf(cleaner.body()).size(), VolumeOf(cleaner.body()), RegionsOf(cleaner.body()).size());
+}
+
+TEST_F(BodyFaults, MergeTheUnsewnEdgesOfASheet) {
+  const Tag sheet = UnsewnSheet();
+  const std::vector<CheckRecord> faults = FaultRecordsOf(sheet);
+  ASSERT_EQ(faults.size(), 1u);
+  ASSERT_EQ(faults[0].state, QK_check_laminar_edges_touch);
+  ASSERT_EQ(EdgesOf(sheet).size(), 8u);
+
+  BodyCleaner cleaner = Cleaner(sheet);
+  cleaner.FixBodyFaults();
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_THAT(cleaner.faults(), IsEmpty());
+  EXPECT_EQ(EdgesOf(sheet).size(), 7u);
+  EXPECT_EQ(FacesOf(sheet).size(), 2u);
+  EXPECT_NEAR(AreaOf(sheet), 2, 1e-9);
+}
+
+TEST_F(BodyFaults, LeaveTouchingEdgesAloneBeforeTheirRepairCame) {
+  const Tag sheet = UnsewnSheet();
+  const std::vector<CheckRecord> faults = FaultRecordsOf(sheet);
+  ASSERT_EQ(faults.size(), 1u);
+  const std::string before = TextOf(sheet);
+  BodyCleaner old = Cleaner(sheet, Release(29, 99, 99));
+  old.set_fault(faults[0]);
+  EXPECT_FALSE(old.FixBodyFault());
+  EXPECT_EQ(TextOf(sheet), before);
+
+  // An edge that an earlier repair took away takes its fault with it.
+  BodyCleaner cleaner = Cleaner(sheet);
+  cleaner.set_fault({QK_check_laminar_edges_touch, 999999, faults[0].entity_2, faults[0].position});
+  EXPECT_TRUE(cleaner.FixBodyFault());
+  EXPECT_EQ(TextOf(sheet), before);
+}
+
+}  // namespace
+}  // namespace qmr
