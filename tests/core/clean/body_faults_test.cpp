@@ -180,13 +180,27 @@ TEST_F(BodyFaults, LeaveLumpsThatRunIntoEachOtherToTheReport) {
   }
 }
 
-TEST_F(BodyFaults, Explore) {
+// Faces that lie on each other with opposed normals are moved apart by the tolerance, which
+// takes every clash away; the shells still meet, which has no repair.
+TEST_F(BodyFaults, MoveApartTheFacesOfBlocksThatLieFaceToFace) {
   const Tag body = TouchingBlocks();
-  for (auto& f : FaultRecordsOf(body)) printf("%d %d %d (%g %g %g)\n", f.state, f.entity_1, f.entity_2, f.position.x, f.position.y, f.position.z);
+  const std::vector<CheckRecord> faults = FaultRecordsOf(body);
+  ASSERT_THAT(faults, Not(IsEmpty()));
+  ASSERT_EQ(faults[0].state, QK_check_faces_clash);
   BodyCleaner cleaner = Cleaner(body);
+  cleaner.set_fault(faults[0]);
+  ASSERT_TRUE(cleaner.SeparateOpposedFaces());
   cleaner.FixBodyFaults();
-  for (auto& f : FaultRecordsOf(cleaner.body())) printf("after %d %d %d (%g %g %g)\n", f.state, f.entity_1, f.entity_2, f.position.x, f.position.y, f.position.z);
-  printf("faces %zu volume %g regions %zu\n", FacesOf(cleaner.body()).size(), VolumeOf(cleaner.body()), RegionsOf(cleaner.body()).size());
+  EXPECT_THAT(FaultsOf(body), Not(Contains(QK_check_faces_clash)));
+  EXPECT_EQ(FacesOf(body).size(), 12u);
+  EXPECT_NEAR(VolumeOf(body), 2 - options_.tolerance, 1e-9);
+
+  // Under older releases the attempt is never made, and nothing moves.
+  const Tag old_body = TouchingBlocks();
+  BodyCleaner old = Cleaner(old_body, Release(27, 99, 99));
+  old.set_fault(FaultRecordsOf(old_body)[0]);
+  EXPECT_FALSE(old.FixBodyFault());
+  EXPECT_NEAR(VolumeOf(old_body), 2, 1e-12);
 }
 
 TEST_F(BodyFaults, MergeTheUnsewnEdgesOfASheet) {
