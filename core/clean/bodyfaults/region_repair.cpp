@@ -75,9 +75,17 @@ bool BodyCleaner::FixRegionFault13835() {
   QMR_Tracker tracker(body_, QK_CLASS_group);
   std::vector<Tag> pieces;
   const bool in_place = options_->clean_copy == QMR_ENTITY_copy_input_no;
-  if (!(in_place && SplitBodyAtInnerShells(body_, pieces)) && !CopyShellsAsSheets(body_, pieces))
-    return false;
-  return JoinRegionPieces(pieces, groups, tracker);
+  // Asked before an in-place split voids the body's regions.
+  int type = QK_BODY_type_sheet;
+  if (Body::AskType(body_, type)) type = QK_BODY_type_sheet;
+  // The pieces of an in-place split are the body itself: a failed join puts it back together.
+  ScopedMark whole({.wanted = in_place});
+  if (in_place && SplitBodyAtInnerShells(body_, pieces))
+    return whole.KeepIf(JoinRegionPieces(pieces, type, groups, tracker));
+  whole.RollBack();
+  whole.Release();
+  pieces.clear();
+  return CopyShellsAsSheets(body_, pieces) && JoinRegionPieces(pieces, type, groups, tracker);
 }
 
 bool BodyCleaner::FixRegionFault13828() {
@@ -86,21 +94,24 @@ bool BodyCleaner::FixRegionFault13828() {
   QMR_Tracker tracker(body_, QK_CLASS_group);
   std::vector<Tag> pieces;
   const bool in_place = options_->clean_copy == QMR_ENTITY_copy_input_no;
+  // Asked before an in-place split voids the body's regions.
+  int type = QK_BODY_type_sheet;
+  if (Body::AskType(body_, type)) type = QK_BODY_type_sheet;
+  ScopedMark whole({.wanted = in_place});
   if (!(in_place ? RemoveFaceSetsToSolids(body_, pieces) : CopyFaceSetsAsSheets(body_, pieces)))
     return false;
-  return JoinRegionPieces(pieces, groups, tracker);
+  return whole.KeepIf(JoinRegionPieces(pieces, type, groups, tracker));
 }
 
-bool BodyCleaner::JoinRegionPieces(std::vector<Tag>& pieces, QMR_GroupManager& groups,
-                                   QMR_Tracker& tracker) {
+bool BodyCleaner::JoinRegionPieces(std::vector<Tag>& pieces, int body_type,
+                                   QMR_GroupManager& groups, QMR_Tracker& tracker) {
   if (pieces.empty()) return false;
   const bool copies = options_->clean_copy != QMR_ENTITY_copy_input_no;
   const auto regions_of = [](Tag piece) {
     int count = 0;
     return Body::CountRegions(piece, count) ? -1 : count;
   };
-  int type = QK_BODY_type_solid;
-  const bool solid = Body::AskType(body_, type) == QK_ERROR_none && type == QK_BODY_type_solid &&
+  const bool solid = body_type == QK_BODY_type_solid &&
                      std::ranges::all_of(pieces, [&](Tag piece) { return regions_of(piece) == 2; });
 
   if (pieces.size() == 1) {
@@ -189,8 +200,7 @@ bool BodyCleaner::RemoveInnerShellsToSolids(Tag body, std::vector<Tag>& pieces) 
   pieces.push_back(body);
   for (Tag shell : inner) {
     std::vector<Tag> faces, solids;
-    if (AskShellFacesUnique(shell, faces) || Face::RemoveToSolidBodies(faces, solids) ||
-        Body::VoidRegionsOfBodies(solids, true, true)) {
+    if (AskShellFacesUnique(shell, faces) || Face::RemoveToSolidBodies(faces, solids)) {
       pieces.clear();
       return false;
     }

@@ -175,8 +175,10 @@ class BodyCleaner {
   bool RemoveFaceSetsToSolids(Tag body, std::vector<Tag>& pieces);
   bool FirstShellFaceSet(Tag body, std::vector<Tag>& faces);
   bool CopyFaceSetsAsSheets(Tag body, std::vector<Tag>& pieces);
-  // Sews the pieces and joins them, by a union or by subtraction, into the cleaner's body.
-  bool JoinRegionPieces(std::vector<Tag>& pieces, QMR_GroupManager& groups, QMR_Tracker& tracker);
+  // Sews the pieces and joins them, by a union or by subtraction, into the cleaner's body. A solid
+  // whose pieces each enclose space is joined by subtraction.
+  bool JoinRegionPieces(std::vector<Tag>& pieces, int body_type, QMR_GroupManager& groups,
+                        QMR_Tracker& tracker);
   bool UniteRegionPieces(std::span<const Tag> pieces, QMR_GroupManager& groups,
                          QMR_Tracker& tracker);
   bool SubtractRegionPieces(std::span<const Tag> pieces, QMR_GroupManager& groups,

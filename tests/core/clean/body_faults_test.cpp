@@ -236,5 +236,35 @@ TEST_F(BodyFaults, LeaveTouchingEdgesAloneBeforeTheirRepairCame) {
   EXPECT_EQ(TextOf(sheet), before);
 }
 
+// Older releases took the body apart and joined the pieces by subtraction: a shell inside another
+// becomes its cavity, in place or on copies; a cavity's shell outside the body cannot be
+// subtracted, and the body stays as it was.
+TEST(OldRegionRepair, JoinsNestedPiecesBySubtraction) {
+  const ScopedOperation operation(Release(13, 1));
+  for (int copy : {QMR_ENTITY_copy_input_no, QMR_ENTITY_copy_input_yes}) {
+    SCOPED_TRACE(copy);
+    QMR_BODY_clean_o_t options = QMR_BODY_clean_o_default();
+    options.clean_copy = copy;
+    std::vector<QKTrackResult> tracks;
+
+    const Tag nested = BlockAroundLooseBlock();
+    BodyCleaner cleaner(nested, &options, nullptr, nullptr, Release(13, 1), &tracks);
+    cleaner.set_fault(FaultRecordsOf(nested)[0]);
+    ASSERT_TRUE(cleaner.FixBodyFault());
+    EXPECT_EQ(cleaner.body() == nested, copy == QMR_ENTITY_copy_input_no);
+    EXPECT_THAT(FaultRecordsOf(cleaner.body()), IsEmpty());
+    EXPECT_THAT(SolidityOf(cleaner.body()), ElementsAre(false, true, false));
+    EXPECT_NEAR(VolumeOf(cleaner.body()), 0.875, 1e-9);
+
+    const Tag apart = BlockWithVoidOutside();
+    const std::string before = TextOf(apart);
+    BodyCleaner refused(apart, &options, nullptr, nullptr, Release(13, 1), &tracks);
+    refused.set_fault(FaultRecordsOf(apart)[0]);
+    EXPECT_FALSE(refused.FixBodyFault());
+    EXPECT_EQ(refused.body(), apart);
+    EXPECT_EQ(TextOf(apart), before);
+  }
+}
+
 }  // namespace
 }  // namespace qmr
