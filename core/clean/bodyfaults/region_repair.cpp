@@ -67,6 +67,21 @@ int TakeConnectedFaces(std::set<Tag>& faces, std::vector<Tag>& taken) {
   return QK_ERROR_none;
 }
 
+// Moves each set of faces out into solids of their own, then voids what is left of the body. The
+// body comes first among the pieces; on failure there are none.
+bool MoveFaceSetsToSolids(Tag body, const std::vector<std::vector<Tag>>& face_sets,
+                          std::vector<Tag>& pieces) {
+  pieces = {body};
+  for (const std::vector<Tag>& faces : face_sets) {
+    if (Face::RemoveToSolidBodies(faces, pieces)) {
+      pieces.clear();
+      return false;
+    }
+  }
+  if (Body::VoidRegions(body, true, true)) pieces.clear();
+  return !pieces.empty();
+}
+
 }  // namespace
 
 bool BodyCleaner::FixRegionFault13835() {
@@ -196,22 +211,12 @@ bool BodyCleaner::RemoveInnerShellsToSolids(Tag body, std::vector<Tag>& pieces) 
   pieces.clear();
   std::vector<Tag> inner;
   if (!FindInnerShells(body, inner)) return false;
-  ScopedMark mark;
-  pieces.push_back(body);
+  std::vector<std::vector<Tag>> face_sets;
   for (Tag shell : inner) {
-    std::vector<Tag> faces, solids;
-    if (AskShellFacesUnique(shell, faces) || Face::RemoveToSolidBodies(faces, solids)) {
-      pieces.clear();
-      return false;
-    }
-    pieces.insert(pieces.end(), solids.begin(), solids.end());
+    if (AskShellFacesUnique(shell, face_sets.emplace_back())) return false;
   }
-  if (Body::VoidRegions(body, true, true)) {
-    pieces.clear();
-    return false;
-  }
-  mark.Keep();
-  return true;
+  ScopedMark mark;
+  return mark.KeepIf(MoveFaceSetsToSolids(body, face_sets, pieces));
 }
 
 bool BodyCleaner::CopyShellsAsSheets(Tag body, std::vector<Tag>& pieces) {
@@ -252,21 +257,11 @@ bool BodyCleaner::RemoveFaceSetsToSolids(Tag body, std::vector<Tag>& pieces) {
   ScopedMark mark;
   if (Body::VoidRegions(body, false, false)) return false;
   for (Tag face : first) faces.erase(face);
-  pieces.push_back(body);
+  std::vector<std::vector<Tag>> face_sets;
   while (!faces.empty()) {
-    std::vector<Tag> connected, solids;
-    if (TakeConnectedFaces(faces, connected) || Face::RemoveToSolidBodies(connected, solids)) {
-      pieces.clear();
-      return false;
-    }
-    pieces.insert(pieces.end(), solids.begin(), solids.end());
+    if (TakeConnectedFaces(faces, face_sets.emplace_back())) return false;
   }
-  if (Body::VoidRegions(body, true, true)) {
-    pieces.clear();
-    return false;
-  }
-  mark.Keep();
-  return true;
+  return mark.KeepIf(MoveFaceSetsToSolids(body, face_sets, pieces));
 }
 
 bool BodyCleaner::CopyFaceSetsAsSheets(Tag body, std::vector<Tag>& pieces) {
