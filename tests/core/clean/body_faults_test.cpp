@@ -203,6 +203,43 @@ TEST_F(BodyFaults, MoveApartTheFacesOfBlocksThatLieFaceToFace) {
   EXPECT_NEAR(VolumeOf(old_body), 2, 1e-12);
 }
 
+// One of two faces of a sheet that lie on each other goes; the clash is seen to be gone by the
+// next check, not by the attempt, which always answers no.
+TEST_F(BodyFaults, DeleteOneOfTwoCoincidentFacesOfASheet) {
+  const Tag sheet = MakeRectangle(1, 1);
+  ASSERT_OK(QK_REGION_combine_bodies(RegionsOf(sheet)[0], MakeRectangle(1, 1)));
+  const Tags faces = FacesOf(sheet);
+  ASSERT_EQ(faces.size(), 2u);
+  BodyCleaner cleaner = Cleaner(sheet);
+  cleaner.set_fault({QK_check_faces_clash, faces[0], faces[1], {0.5, 0.5, 0}});
+  EXPECT_FALSE(cleaner.ReplaceCoincidentFaces());
+  EXPECT_FALSE(IsAlive(faces[0]));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_EQ(FacesOf(sheet).size(), 1u);
+  EXPECT_NEAR(AreaOf(sheet), 1, 1e-12);
+}
+
+// A precision takes the distance when a tenth more still lies within the tolerance.
+TEST_F(BodyFaults, GrowTheSharedEdgeToTheClashPoint) {
+  for (const auto& [tolerance, precision] : {std::pair{0.6, 0.6}, std::pair{1.0, 0.58}}) {
+    SCOPED_TRACE(tolerance);
+    const Tag block = MakeBlock(10);
+    const Tag edge = EdgesOf(block)[0];
+    const Tags faces = FacesOf(edge);
+    ASSERT_EQ(faces.size(), 2u);
+    const QK_VECTOR_t middle = MiddleOf(edge);
+    // A point 0.58 from the edge, square to it.
+    const QK_VECTOR_t start = PositionOf(VerticesOf(edge)[0]), end = PositionOf(VerticesOf(edge)[1]);
+    const bool along_x = std::abs(end.x - start.x) > 1;
+    const Vector3 clash{middle.x + (along_x ? 0 : 0.58), middle.y + (along_x ? 0.58 : 0), middle.z};
+    options_.tolerance = tolerance;
+    BodyCleaner cleaner = Cleaner(block);
+    cleaner.set_fault({QK_check_faces_clash, faces[0], faces[1], clash});
+    EXPECT_TRUE(cleaner.SetClashEdgePrecisions(tolerance));
+    EXPECT_NEAR(PrecisionOf(edge), precision, 1e-12);
+  }
+}
+
 TEST_F(BodyFaults, MergeTheUnsewnEdgesOfASheet) {
   const Tag sheet = UnsewnSheet();
   const std::vector<CheckRecord> faults = FaultRecordsOf(sheet);
