@@ -4,6 +4,7 @@
 #include "core/clean/cleaner/clean_report.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
+#include "core/kernel/edge.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/inquiries.h"
@@ -237,6 +238,26 @@ TEST_F(BodyFaults, GrowTheSharedEdgeToTheClashPoint) {
     cleaner.set_fault({QK_check_faces_clash, faces[0], faces[1], clash});
     EXPECT_TRUE(cleaner.SetClashEdgePrecisions(tolerance));
     EXPECT_NEAR(PrecisionOf(edge), precision, 1e-12);
+  }
+}
+
+// The ball of a common vertex grows a tenth beyond the touching point where the tolerance allows,
+// and stays grown whatever the check then says.
+TEST_F(BodyFaults, GrowTheCommonVertexOfTouchingEdges) {
+  for (const auto& [tolerance, precision] : {std::pair{0.5, 0.44}, std::pair{0.42, 0.4}}) {
+    SCOPED_TRACE(tolerance);
+    const Tag sheet = MakeRectangle(10, 10);
+    const Tags edges = EdgesOf(sheet);
+    const Tag face = FacesOf(sheet)[0];
+    std::vector<Tag> common;
+    ASSERT_OK(ToQKApi::Edge::AskCommonVertices(edges[0], edges[1], common));
+    ASSERT_EQ(common.size(), 1u);
+    const QK_VECTOR_t corner = PositionOf(common[0]);
+    BodyCleaner cleaner = Cleaner(sheet);
+    cleaner.set_fault({QK_check_laminar_edges_touch, edges[0], edges[1],
+                       {corner.x, corner.y, corner.z + 0.4}});
+    cleaner.RelaxFacePairVertices(face, face, tolerance);
+    EXPECT_NEAR(PrecisionOf(common[0]), precision, 1e-12);
   }
 }
 
