@@ -6,6 +6,7 @@
 #include "core/kernel/body.h"
 #include "core/kernel/edge.h"
 #include "qdkernel.h"
+#include "qmr.h"
 #include "tests/support/builders.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
@@ -323,6 +324,67 @@ TEST(OldRegionRepair, JoinsNestedPiecesBySubtraction) {
     EXPECT_EQ(TextOf(apart), before);
   }
 }
+
+}  // namespace
+}  // namespace qmr
+
+namespace qmr {
+namespace {
+
+struct WholeClean {
+  const char* name;
+  Tag (*make)();
+  size_t faces, edges;
+  double volume;  // 0 for a sheet
+};
+
+class CleanBodyFaults : public TestWithParam<WholeClean> {
+ protected:
+  ~CleanBodyFaults() override {
+    CleanReportList().clear();
+    CleanReportEntitySet().clear();
+  }
+};
+
+// The whole clean, with faces that clash repaired, on a copy.
+TEST_P(CleanBodyFaults, CuresTheBody) {
+  QMR_BODY_clean_o_t options = QMR_BODY_clean_o_default();
+  options.clean_fa_fa_error = QK_LOGICAL_true;
+  const Tag body = GetParam().make();
+  const std::string before = TextOf(body);
+  QK_TOPOL_track_r_t tracking{};
+  Tag cleaned = kNullTag;
+  ASSERT_EQ(QMR_BODY_clean(body, &options, &cleaned, &tracking), QMR_ERROR_no_errors);
+  QK_TOPOL_track_r_f(&tracking);
+  EXPECT_NE(cleaned, body);
+  EXPECT_EQ(TextOf(body), before);
+  EXPECT_THAT(FaultsOf(cleaned), IsEmpty());
+  EXPECT_EQ(FacesOf(cleaned).size(), GetParam().faces);
+  EXPECT_EQ(EdgesOf(cleaned).size(), GetParam().edges);
+  if (GetParam().volume > 0) {
+    EXPECT_NEAR(VolumeOf(cleaned), GetParam().volume, 2e-5);
+  }
+}
+
+// Lumps that cross keep their clashes, which the clean hands back unrepaired.
+TEST_F(CleanBodyFaults, LeavesCrossingLumpsClashing) {
+  QMR_BODY_clean_o_t options = QMR_BODY_clean_o_default();
+  options.clean_fa_fa_error = QK_LOGICAL_true;
+  QK_TOPOL_track_r_t tracking{};
+  Tag cleaned = kNullTag;
+  ASSERT_EQ(QMR_BODY_clean(CrossingBlocks(), &options, &cleaned, &tracking), QMR_ERROR_no_errors);
+  QK_TOPOL_track_r_f(&tracking);
+  EXPECT_THAT(FaultsOf(cleaned), Contains(QK_check_faces_clash));
+  EXPECT_NEAR(VolumeOf(cleaned), 2, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, CleanBodyFaults,
+    Values(WholeClean{"VoidOutside", BlockWithVoidOutside, 12, 24, 2},
+           WholeClean{"Nested", BlockAroundLooseBlock, 12, 24, 0.875},
+           WholeClean{"UnsewnSheet", UnsewnSheet, 2, 7, 0},
+           WholeClean{"FaceToFace", TouchingBlocks, 12, 24, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qmr
