@@ -69,6 +69,25 @@ QK_BODY_t RemoveSmall(QK_BODY_t body, Job& job) {
   return body;
 }
 
+// All the bodies at once: the sheets among them become solids where they close up.
+Tags Sew(const Tags& bodies, Job& job) {
+  const QMR_BODY_heal_and_sew_o_t options = QMR_BODY_heal_and_sew_o_default();
+  int n_sewn = 0;
+  QK_BODY_t* sewn = nullptr;
+  QMR_BODY_fault_list_r_t* faults = nullptr;
+  job.Call(QMR_BODY_heal_and_sew, static_cast<int>(bodies.size()), bodies.data(),
+           job.ToleranceOr(1e-5), &options, &n_sewn, &sewn, &faults);
+  int n_faults = 0;
+  for (QMR_BODY_fault_list_r_t& list : Take(n_sewn, faults)) {
+    n_faults += list.n_faults;
+    for (const QMR_BODY_fault_r_t& fault : std::span(list.faults, list.n_faults))
+      QK_MEMORY_free(fault.entities);
+    QMR_BODY_fault_list_r_f(&list);
+  }
+  if (n_faults > 0) std::printf("  %d places left unsewn\n", n_faults);
+  return Take(n_sewn, sewn);
+}
+
 // Repairs a copy, and deletes the original in its favour.
 QK_BODY_t Clean(QK_BODY_t body, Job& job) {
   QMR_BODY_clean_o_t options = QMR_BODY_clean_o_default();
@@ -87,6 +106,7 @@ constexpr Operation kOperations[] = {
     {"inspect", "list the faults, and change nothing", EachBody<Inspect>},
     {"remove-small", "remove short edges, small and sliver faces, spikes and gashes",
      EachBody<RemoveSmall>},
+    {"sew", "sew sheets into solids along edges within the tolerance, and fill small holes", Sew},
     {"simplify", "replace splines by analytic geometry where that fits", EachBody<Simplify>},
 };
 

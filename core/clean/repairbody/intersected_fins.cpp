@@ -11,9 +11,9 @@
 #include "core/algo/vertex/vertex_precision.h"
 #include "core/algo/vertex/vertex_repair.h"
 #include "core/clean/repairbody/repair_body.h"
+#include "core/clean/sheet/boundary/face_boundary_remover.h"
 #include "core/frame/errors.h"
 #include "core/frame/feature_groups.h"
-#include "core/frame/not_built_yet.h"
 #include "core/frame/rollback.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
@@ -362,7 +362,9 @@ bool QD_RepairBody::RemoveHairPin(Tag edge) {
       radius >= kHairPinRadius)
     return false;
   DebugTrace(1, "Hair pin found\n");
-  NotBuiltYet("FaceBoundaryFeatureRemover::RemoveHairPin");
+  FaceBoundaryFeatureRemover remover(face_, tolerance_, /*collect_faces=*/false);
+  hair_pin_removed_ = remover.RemoveHairPin(edge);
+  return hair_pin_removed_;
 }
 
 int QD_RepairBody::RemoveSpikes() {

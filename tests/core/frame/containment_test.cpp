@@ -171,6 +171,30 @@ TEST_F(Protection, AProtectedCallRollsBackItsOwnStepAndTheOperationGoesOn) {
   EXPECT_OK(CallExported({.run = run}));
 }
 
+// Outside a protected call, a kernel repair that fails seriously ends the whole operation.
+TEST_F(Protection, ASeriousFailureOfAKernelRepairUndoesTheOperation) {
+  const std::string model = TextOf(block);
+  const auto session = SessionState();
+  const auto repair = [&] {
+    Dent();
+    const QK_DEBUG_fault_t fault{.function = "QK_FACE_repair",
+                                 .n_times = 1,
+                                 .code = QK_ERROR_failed,
+                                 .severity = QK_ERROR_serious};
+    QK_DEBUG_inject_fault(&fault);
+    const QK_FACE_repair_o_t options = QK_FACE_repair_o_default();
+    QK_TOPOL_track_r_t tracking{};
+    return QK_FACE_repair(support::FacesOf(block).at(0), &options, &tracking);
+  };
+  EXPECT_EQ(CallExported({.run = repair, .target = block}), QK_ERROR_failed);
+  EXPECT_THAT(raised, ElementsAre(IsError("QMR_TEST_call", QK_ERROR_failed, QMR_ERROR_serious)));
+  EXPECT_EQ(TextOf(block), model);
+  EXPECT_EQ(SessionState(), session);
+
+  EXPECT_OK(CallExported({.run = [&] { return Dent(), 0; }, .target = block}));
+  EXPECT_NE(TextOf(block), model);
+}
+
 TEST_F(Protection, LackOfMemoryPassesInnerFramesAndCatchAlls) {
   const auto starve = [] {
     try {

@@ -1,0 +1,117 @@
+// Cleaning each sheet before it is sewn.
+#include <algorithm>
+
+#include "core/clean/sheet/clean_sheet_operation.h"
+#include "core/frame/errors.h"
+#include "core/frame/protected_frame.h"
+#include "core/frame/rollback.h"
+#include "core/frame/version.h"
+#include "core/kernel/body.h"
+#include "core/kernel/general.h"
+#include "core/sew/sheet_sewer.h"
+#include "qk/thread.h"
+
+namespace qmr {
+namespace {
+
+// The cleaning tolerance rises with the sewing tolerance, ever more slowly: by these slopes up to
+// these sewing tolerances, and not at all beyond the last.
+struct CleanToleranceSlope {
+  double up_to;
+  double slope;
+};
+inline constexpr double kLeastCleanTolerance = 1e-7;
+inline constexpr CleanToleranceSlope kCleanToleranceSlopes[] = {
+    {1e-5, 0.25}, {1e-3, 0.1}, {0.1, 0.01}, {100, 0.001}};
+// Before 15.1.0, a fixed share of the sewing tolerance.
+inline constexpr double kOldCleanToleranceShare = 0.04;
+
+bool CleansPiecewise(int version) { return VersionAtLeast(version, Release(15, 1)); }
+
+}  // namespace
+
+double SheetCleanTolerance(double tolerance, int version) {
+  if (!CleansPiecewise(version)) return kOldCleanToleranceShare * tolerance;
+  double clean_tolerance = kLeastCleanTolerance;
+  double from = kLeastCleanTolerance;
+  for (const auto [up_to, slope] : kCleanToleranceSlopes) {
+    if (tolerance > from) clean_tolerance += (std::min(tolerance, up_to) - from) * slope;
+    from = up_to;
+  }
+  return clean_tolerance;
+}
+
+QMR_BODY_clean_sheet_o_t MakeCleanSheetOptions(double clean_tolerance, double angular_tolerance,
+                                               QK_PMARK_t mark, int version) {
+  QMR_BODY_clean_sheet_o_t o = QMR_BODY_clean_sheet_o_default();
+  o.o_t_version = 12;
+  o.qmr_version = kLatestVersion;
+  o.remove_small_edges = QK_LOGICAL_true;
+  o.min_length = clean_tolerance;
+  o.remove_self_intersections = QK_LOGICAL_true;
+  o.self_int_repair = QMR_BODY_clean_self_int_basic;
+  o.remove_spikes = QK_LOGICAL_true;
+  o.spike_tolerance = clean_tolerance;
+  o.tolerance = clean_tolerance;
+  o.use_repair_tolerance = CleansPiecewise(version) ? QK_LOGICAL_true : QK_LOGICAL_false;
+  o.repair_tolerance = CleansPiecewise(version) ? 2 * clean_tolerance : 1e-6;
+  o.remove_discontinuity = QK_LOGICAL_true;
+  o.suppress_surf_modification = QK_LOGICAL_false;
+  o.preserve_nominal_geom = QK_LOGICAL_false;
+  o.angular_tolerance = angular_tolerance;
+  o.simplify = QK_LOGICAL_false;
+  o.simplify_geometry_options = nullptr;
+  o.clean_to_blends = QMR_BODY_clean_to_blends_no;
+  o.clean_nmnl_geom = QMR_BODY_clean_nmnl_geom_no;
+  o.clean_copy = QMR_ENTITY_copy_input_no;
+  o.tracking_type = QMR_clean_tracking_no;
+  o.clean_report = QMR_clean_report_no;
+  o.shared_pmark = mark;
+  return o;
+}
+
+bool SheetSewer::IsDiscardableBody(Tag body) const {
+  if (!VersionAtLeast(version_, Release(28, 0))) return false;
+  bool empty = false;
+  return ToQKApi::Body::IsType5608(body, empty) == 0 && empty;
+}
+
+int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies) {
+  QIM_RollbackHandler& handler = CurrentRollbackHandler();
+  for (const Tag body : work) {
+    QK_PMARK_t mark = kNoMark;
+    handler.MakeRollbackMark(mark, /*keep=*/false);
+    bool cleaned = false;
+    try {
+      const QMR_BODY_clean_sheet_o_t options = MakeCleanSheetOptions(
+          SheetCleanTolerance(tolerance_, version_), angular_tolerance_, mark, version_);
+      QIM_BodyCleanSheet cleaning(/*nested=*/true);
+      cleaning.SetArguments(body, &options);  // A refusal fails the execution too.
+      const int code = cleaning.Execute();
+      if (code == QK_ERROR_run_time && VersionAtLeast(version_, Release(31, 0))) {
+        handler.RollbackToMark(mark);
+        throw CQDErrorException(code, QMR_ERROR_serious);
+      }
+      cleaned = code == QMR_ERROR_no_errors;
+      if (!cleaned) {
+        bodies.push_back(body);
+      } else if (IsDiscardableBody(cleaning.WorkBody())) {
+        ToQKApi::DeleteEntity(cleaning.WorkBody());
+      } else {
+        bodies.push_back(cleaning.WorkBody());
+      }
+    } catch (const CQDErrorException&) {
+      throw;
+    } catch (...) {
+      RethrowIfJumpOrClientException();
+      // What broke off the cleaning is no reason to lose the sheet: it is sewn as it was.
+      QK_THREAD_tidy();
+      bodies.push_back(body);
+    }
+    if (!cleaned) handler.RollbackToMark(mark);
+    handler.ReleaseRollbackMarks(mark, /*clear_exclusion=*/false);
+  }
+  return QMR_ERROR_no_errors;
+}
+
+}  // namespace qmr

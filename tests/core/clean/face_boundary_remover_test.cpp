@@ -1,0 +1,150 @@
+#include <gmock/gmock.h>
+
+#include "core/clean/cleaner/clean_report.h"
+#include "core/clean/sheet/boundary/face_boundary_remover.h"
+#include "core/clean/sheet/boundary/loop_edge_chains.h"
+#include "core/clean/sheet/boundary/loop_feature_remover.h"
+#include "core/frame/version.h"
+#include "qdkernel.h"
+#include "tests/support/flat_sheets.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/models.h"
+#include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+// These passes run for sheets cleaned as before 28.0.0.
+class BoundaryRemover : public Test {
+ protected:
+  ScopedOperation operation_{Release(27, 0)};
+};
+
+TEST_F(BoundaryRemover, NamesTheFacesOfClosedLoopsForTheReportOnlyWhenAsked) {
+  for (const bool collect : {false, true}) {
+    CleanReportEntitySet().clear();
+    const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+    FaceBoundaryFeatureRemover remover(sheet, 1e-6, false, 1e-6, 0.1, 1e-6, 1e-6, collect);
+    EXPECT_TRUE(remover.CloseLoopGaps());
+    EXPECT_EQ(CleanReportEntitySet().contains(FacesOf(sheet).front()), collect);
+    EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+    EXPECT_NEAR(AreaOf(sheet), 1, 1e-12);
+  }
+  CleanReportEntitySet().clear();
+}
+
+TEST_F(BoundaryRemover, LeavesEdgesWithoutSpikesAsTheyAre) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {0, 1}}});
+  const std::string before = TextOf(sheet);
+  FaceBoundaryFeatureRemover remover(sheet, 1e-6, false);
+  remover.RemoveEdgeSpikes();
+  EXPECT_EQ(TextOf(sheet), before);
+}
+
+struct LoopCase {
+  Outline outline;
+  bool small;
+};
+
+// Limit 1: every edge at most 1 long, and all together shorter than 2.
+TEST(LoopEdgeChains, FindsALoopSmallWhenItsEdgesAndItsLengthAreShort) {
+  const ScopedOperation operation{Release(27, 0)};
+  const LoopCase cases[] = {
+      {{{0, 0}, {0.3, 0}, {0.3, 0.3}, {0, 0.3}}, true},   // 1.2 round
+      {{{0, 0}, {0.5, 0}, {0.5, 0.5}, {0, 0.5}}, false},  // 2.0 round
+      {{{0, 0}, {1.2, 0}, {0, 0.1}}, false},              // one edge too long
+  };
+  for (const LoopCase& c : cases) {
+    const Tag sheet = MakeFlatSheet({c.outline});
+    bool small = !c.small;
+    EXPECT_EQ(LoopEdgeChains(LoopsOf(sheet).front(), 1.0, 0.3).IsSmallLoop(small), 0);
+    EXPECT_EQ(small, c.small) << LengthOf(EdgesOf(sheet).front());
+  }
+}
+
+// A square whose bottom side is four short edges in a line, and whose first fin is the third. The
+// first of the four turns from the side before it, so it starts no chain.
+TEST(LoopEdgeChains, KeepsARunThroughTheFirstFinAsTwoChains) {
+  const ScopedOperation operation{Release(27, 0)};
+  const Tag sheet =
+      MakeFlatSheet({{{0.5, 0}, {0.75, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {0.25, 0}}});
+  LoopEdgeChains chains(LoopsOf(sheet).front(), 0.3, 0.01);
+  chains.CollectChains();
+  std::vector<size_t> sizes;
+  for (const auto& chain : chains.chains()) sizes.push_back(chain.size());
+  EXPECT_THAT(sizes, ElementsAre(2, 1));
+}
+
+// A rectangle whose corner (0, 1) is cut off by two short edges that meet there at a right angle.
+// Their merged vertex needs a tolerance of 1e-5, which a repair tolerance of 1e-6 refuses.
+TEST(LoopShortEdges, MergesTwoShortEdgesAtACornerIntoOneVertex) {
+  const ScopedOperation operation{Release(27, 0)};
+  const double cut = 2e-5;
+  for (const auto& [repair_tolerance, edges] : {std::pair{1e-4, 4}, {1e-6, 6}}) {
+    const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {cut, 1}, {0, 1}, {0, 1 - cut}}});
+    ASSERT_THAT(EdgesOf(sheet), SizeIs(6));
+    QIM_LoopFeatureRemover remover(LoopsOf(sheet).front());
+    EXPECT_TRUE(remover.RemoveShortEdges(1e-4, repair_tolerance));
+    EXPECT_THAT(EdgesOf(sheet), SizeIs(edges)) << repair_tolerance;
+    EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+    EXPECT_NEAR(AreaOf(sheet), 2, 1e-8);
+  }
+}
+
+// A needle 5e-7 wide on the top side of a 2 x 1 rectangle: its two sides are collapsed onto the
+// middle of its base.
+TEST(LoopSpikes, CollapsesANeedleOntoItsBase) {
+  const ScopedOperation operation{Release(27, 0)};
+  const double width = 5e-7;
+  const Tag sheet =
+      MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1 + width, 1}, {1 + width / 2, 2}, {1, 1}, {0, 1}}});
+  ASSERT_THAT(EdgesOf(sheet), SizeIs(7));
+  QIM_LoopFeatureRemover remover(LoopsOf(sheet).front());
+  EXPECT_TRUE(remover.RemoveSpikes(1e-6));
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(5));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), 2, 1e-6);
+}
+
+// Wider than the spike tolerance, it is no spike.
+TEST(LoopSpikes, LeavesANeedleWiderThanTheTolerance) {
+  const ScopedOperation operation{Release(27, 0)};
+  const double width = 1e-4;
+  const Tag sheet =
+      MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1 + width, 1}, {1 + width / 2, 2}, {1, 1}, {0, 1}}});
+  QIM_LoopFeatureRemover remover(LoopsOf(sheet).front());
+  EXPECT_TRUE(remover.RemoveSpikes(1e-6));
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(7));
+}
+
+// A 2 x 1 rectangle with a hair pin at the middle of its top side: a closed edge that runs down to
+// (1, 0.5) and back along itself.
+Tag MakeHairPinSheet() {
+  BodyBuilder builder;
+  std::vector<int> corners;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {2.0, 0.0}, {2.0, 1.0}, {1.0, 1.0}, {0.0, 1.0}})
+    corners.push_back(builder.AddVertex({x, y, 0}));
+  const int pin =
+      builder.AddEdge(corners[3], corners[3], MakeBezierCurve(3, {1, 1, 0, 1, 0, 0, 1, 1, 0}));
+  BodyBuilder::Loop loop = builder.Through(corners);
+  loop.insert(loop.begin() + 3, BodyBuilder::Use(pin, true));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, {loop});
+  return builder.Build(/*solid=*/false);
+}
+
+TEST(BoundaryHairPins, GluesTheTwoHalvesOfAHairPin) {
+  const ScopedOperation operation{Release(27, 0)};
+  const Tag sheet = MakeHairPinSheet();
+  ASSERT_THAT(EdgesOf(sheet), SizeIs(6));
+  FaceBoundaryFeatureRemover remover(sheet, 1e-6, false);
+  remover.RemoveEdgeSpikes();
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(5));
+  EXPECT_NEAR(AreaOf(sheet), 2, 1e-9);
+}
+
+}  // namespace
+}  // namespace qmr

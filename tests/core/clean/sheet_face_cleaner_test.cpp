@@ -1,0 +1,305 @@
+#include <gmock/gmock.h>
+
+#include "core/clean/sheet/sheet_face_cleaner.h"
+#include "core/clean/sheet/trim_sheet.h"
+#include "core/frame/version.h"
+#include "core/kernel/face/checks.h"
+#include "qdkernel.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/flat_sheets.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/operation.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+using namespace testing;
+
+// The layers under test run inside an operation.
+class WithOperation : public Test {
+ protected:
+  ScopedOperation operation_;
+};
+
+// A 3 x 2 rectangle in z = 0 that faces up, on a plane that faces down when `against`.
+Tag MakeRectangleSheet(bool against) {
+  BodyBuilder builder;
+  std::vector<int> corners;
+  for (const auto& [x, y] : {std::pair{0, 0}, {3, 0}, {3, 2}, {0, 2}})
+    corners.push_back(builder.AddVertex({double(x), double(y), 0}));
+  const QK_FRAME_t frame =
+      against ? QK_FRAME_t{{0, 0, 0}, {0, 0, -1}, {1, 0, 0}} : FrameAt({0, 0, 0});
+  builder.AddFace(MakePlane(frame), !against, {builder.Through(corners)});
+  return builder.Build(/*solid=*/false);
+}
+
+// Two unit squares whose one loop passes twice through their common corner (1, 1).
+Tag MakePinchedSheet() {
+  return MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}}});
+}
+
+QK_VECTOR_t NormalOf(Tag face, const QK_VECTOR_t& at) {
+  Tag surf = kNullTag;
+  EXPECT_OK(QK_FACE_ask_surf(face, &surf));
+  QK_LOGICAL_t sense = QK_LOGICAL_true;
+  EXPECT_OK(QK_FACE_ask_oriented_surf(face, &surf, &sense));
+  QK_UV_t uv{};
+  QK_VECTOR_t point{}, normal{};
+  EXPECT_OK(QK_SURF_parameterise_vector(surf, at, &uv));
+  EXPECT_OK(QK_SURF_eval_with_normal(surf, uv, 0, 0, QK_LOGICAL_false, &point, &normal));
+  if (!sense) normal.z = -normal.z;
+  return normal;
+}
+
+using TrimSheet = WithOperation;
+
+TEST_F(TrimSheet, RemakesAFaceFacingTheWayItDid) {
+  for (const bool against : {false, true}) {
+    const Tag sheet = MakeRectangleSheet(against);
+    const Tag face = FacesOf(sheet).front();
+    ASSERT_THAT(FaultsOf(face), IsEmpty());
+    const QK_VECTOR_t before = NormalOf(face, {1, 1, 0});
+    MakeTrimSheet maker(face, 1e-6, false);
+    Tag made = kNullTag;
+    int token = kTrimSheetChecked;
+    std::vector<FeatureGroupRecord> records;
+    ASSERT_EQ(maker.Make(made, token, records), 0);
+    EXPECT_EQ(token, kTrimSheetChecked);
+    ASSERT_THAT(FacesOf(made), SizeIs(1));
+    EXPECT_NEAR(AreaOf(made), 6, 1e-9);
+    EXPECT_THAT(EdgesOf(made), SizeIs(4));
+    EXPECT_THAT(FaultsOf(made), IsEmpty());
+    const QK_VECTOR_t after = NormalOf(FacesOf(made).front(), {1, 1, 0});
+    EXPECT_NEAR(after.z, before.z, 1e-12) << "against " << against;
+    EXPECT_FALSE(records.empty());
+  }
+}
+
+TEST_F(TrimSheet, MakesOneSheetForEachClosedChainOfFins) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {0, 1}}});
+  const Tags fins = FinsOf(LoopsOf(sheet).front());
+  MakeTrimSheet maker(std::vector<Tag>(fins.begin(), fins.end()), 1e-6, false);
+  Tag made = kNullTag;
+  int token = kTrimSheetChecked;
+  std::vector<FeatureGroupRecord> records;
+  ASSERT_EQ(maker.Make(made, token, records), 0);
+  EXPECT_EQ(token, kTrimSheetChecked);
+  EXPECT_NEAR(AreaOf(made), 2, 1e-9);
+  EXPECT_THAT(FaultsOf(made), IsEmpty());
+  EXPECT_TRUE(IsAlive(sheet));
+}
+
+TEST_F(TrimSheet, GathersNothingFromAnEmptyChainOrADeadFace) {
+  int token = kTrimSheetChecked;
+  std::vector<FeatureGroupRecord> records;
+  Tag made = kNullTag;
+  MakeTrimSheet from_fins(std::vector<Tag>{}, 1e-6, false);
+  EXPECT_EQ(from_fins.Make(made, token, records), QK_ERROR_missing_geometry);
+  MakeTrimSheet from_face(kNullTag, 1e-6, false);
+  EXPECT_EQ(from_face.Make(made, token, records), QK_ERROR_missing_geometry);
+  EXPECT_EQ(made, kNullTag);
+}
+
+using SheetCleaner = WithOperation;
+
+TEST_F(SheetCleaner, LeavesAFaceWithoutLoopFaultsAlone) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  Tag face = FacesOf(sheet).front();
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  EXPECT_FALSE(cleaner.Clean(1e-6));
+  EXPECT_EQ(cleaner.result_body(), kNullTag);
+  EXPECT_EQ(FacesOf(sheet), Tags{face});
+}
+
+// Before 30.0.0 the pieces are joined without a look for slivers among them; none is one here.
+class SheetCleanerAtVersion : public TestWithParam<int> {
+ protected:
+  ScopedOperation operation_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(SliversSetAsideOrNot, SheetCleanerAtVersion,
+                         Values(Release(29, 9), kLatestVersion));
+
+TEST_P(SheetCleanerAtVersion, SplitsALoopThatPassesTwiceThroughAVertex) {
+  const Tag sheet = MakePinchedSheet();
+  Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_bad_loop_layout));
+  SheetFaceCleaner cleaner(face, 1e-6, GetParam());
+  cleaner.set_collect_feature_groups(true);
+  ASSERT_TRUE(cleaner.Clean(1e-6));
+  const Tag result = cleaner.result_body();
+  EXPECT_THAT(FacesOf(result), SizeIs(2));
+  EXPECT_NEAR(AreaOf(result), 2, 1e-9);
+  EXPECT_THAT(FaultsOf(result), IsEmpty());
+  EXPECT_FALSE(cleaner.GetFeatureGroups().empty());
+}
+
+using TouchPoint = WithOperation;
+
+// A 4 x 4 square with a square hole, turned by 45 degrees, whose corner touches the bottom side.
+Tag MakeTouchingHoleSheet() {
+  BodyBuilder builder;
+  std::vector<int> outer, hole;
+  for (const auto& [x, y] : {std::pair{0, 0}, {4, 0}, {4, 4}, {0, 4}})
+    outer.push_back(builder.AddVertex({double(x), double(y), 0}));
+  for (const auto& [x, y] : {std::pair{2, 0}, {1, 1}, {2, 2}, {3, 1}})
+    hole.push_back(builder.AddVertex({double(x), double(y), 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true,
+                  {builder.Through(outer), builder.Through(hole)});
+  return builder.Build(/*solid=*/false);
+}
+
+TEST_F(TouchPoint, JoinsAHoleToTheOuterLoopWhereItTouches) {
+  const Tag sheet = MakeTouchingHoleSheet();
+  Tag face = FacesOf(sheet).front();
+  CheckRecord fault;
+  bool found = false;
+  ASSERT_EQ(ToQKApi::Face::HasFault13804(face, found, &fault), 0);
+  ASSERT_TRUE(found);
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  EXPECT_TRUE(cleaner.RepairLoopFault(fault, 1e-6));
+  EXPECT_EQ(cleaner.piece_count(), 0);
+  EXPECT_THAT(LoopsOf(face), SizeIs(1));
+  EXPECT_THAT(FaultsOf(face), Not(Contains(QK_check_fins_touch)));
+  EXPECT_NEAR(AreaOf(face), 14, 1e-9);
+}
+
+// The whole clean: the face is mended in place, and its own body is the result.
+TEST_P(SheetCleanerAtVersion, CleansAFaceWhoseHoleTouchesItsOuterLoop) {
+  const Tag sheet = MakeTouchingHoleSheet();
+  Tag face = FacesOf(sheet).front();
+  SheetFaceCleaner cleaner(face, 1e-6, GetParam());
+  ASSERT_TRUE(cleaner.Clean(1e-6));
+  EXPECT_EQ(cleaner.result_body(), sheet);
+  EXPECT_THAT(FaultsOf(sheet), Not(Contains(QK_check_fins_touch)));
+  EXPECT_NEAR(AreaOf(sheet), 14, 1e-9);
+}
+
+// A hole whose tip pokes through the bottom side, which it crosses at (1.5, 0) and (2.5, 0). A
+// split at a crossing walks one loop only, so on a face of two it imprints the point and stops
+// there.
+TEST_F(TouchPoint, MakesNoSheetsOfAFaceWithSeveralLoops) {
+  BodyBuilder builder;
+  std::vector<int> outer, hole;
+  for (const auto& [x, y] : {std::pair{0, 0}, {4, 0}, {4, 4}, {0, 4}})
+    outer.push_back(builder.AddVertex({double(x), double(y), 0}));
+  for (const auto& [x, y] : {std::pair{1, 2}, {3, 2}, {2, -2}})
+    hole.push_back(builder.AddVertex({double(x), double(y), 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true,
+                  {builder.Through(outer), builder.Through(hole)});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  Tag face = FacesOf(sheet).front();
+  const int edges = static_cast<int>(EdgesOf(sheet).size());
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  const CheckRecord fault(QK_check_fins_touch, face, kNullTag, {1.5, 0, 0});
+  EXPECT_TRUE(cleaner.SplitLoopAtTouchPoint(fault, 1e-6));
+  EXPECT_EQ(cleaner.piece_count(), 0);
+  EXPECT_THAT(cleaner.extra_sheets(), IsEmpty());
+  EXPECT_THAT(FacesOf(sheet), ElementsAre(face));
+  EXPECT_THAT(LoopsOf(face), SizeIs(2));
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(edges + 2));
+}
+
+TEST_F(TouchPoint, JoinsNoEdgesOfOneLoop) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  Tag face = FacesOf(sheet).front();
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  const Tag bottom = EdgeNear(sheet, {0.5, 0, 0}), top = EdgeNear(sheet, {0.5, 1, 0});
+  EXPECT_EQ(cleaner.JoinEdgesAtPoint(bottom, top, {0.5, 0.5, 0}), 10002);
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(4));
+}
+
+TEST_F(TouchPoint, MovesAVertexOntoThePointAndWidensItToTheOldEnds) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  Tag face = FacesOf(sheet).front();
+  const Tag corner = VertexNear(sheet, {1, 1, 0});
+  const Tag edges[2] = {EdgeNear(sheet, {1, 0.5, 0}), EdgeNear(sheet, {0.5, 1, 0})};
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  ASSERT_TRUE(cleaner.MoveVertexToTouchPoint(edges, corner, {1.01, 1, 0}));
+  const QK_VECTOR_t moved = PositionOf(corner);
+  EXPECT_NEAR(moved.x, 1.01, 1e-12);
+  EXPECT_NEAR(moved.y, 1, 1e-12);
+  EXPECT_NEAR(PrecisionOf(corner), 1.1 * 0.01, 1e-6);
+}
+
+using FinContact = WithOperation;
+
+TEST_F(FinContact, LooksOnlyAtFinsThatAreNoNeighbours) {
+  const Tag square = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  const Tags fins = FinsOf(LoopsOf(square).front());
+  ASSERT_THAT(fins, SizeIs(4));
+  EXPECT_THAT(AskNonAdjacentLoopFins(fins[0]), ElementsAre(fins[2]));
+  const Tag triangle = MakeFlatSheet({{{0, 0}, {1, 0}, {0, 1}}});
+  EXPECT_THAT(AskNonAdjacentLoopFins(FinsOf(triangle).front()), IsEmpty());
+}
+
+// A loop that runs round a face's normal agrees with it, whichever way its surface faces.
+TEST_F(FinContact, FindsThatALoopTurnsWithItsFace) {
+  for (const bool against : {false, true}) {
+    const Tag sheet = MakeRectangleSheet(against);
+    Tag face = FacesOf(sheet).front();
+    SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+    const Tags fins = FinsOf(LoopsOf(sheet).front());
+    bool agrees = false;
+    EXPECT_EQ(cleaner.FindLoopDirection({fins.begin(), fins.end()}, agrees), 0);
+    EXPECT_TRUE(agrees) << "against " << against;
+  }
+}
+
+// A notch whose tip comes down to the bottom side, or stays just above it.
+TEST_F(FinContact, FindsAVertexOfOneFinOnTheEdgeOfAnother) {
+  for (const double gap : {0.0, 1e-4}) {
+    const Tag sheet = MakeFlatSheet({{{0, 0}, {4, 0}, {4, 2}, {3, 2}, {2, gap}, {1, 2}, {0, 2}}});
+    Tag face = FacesOf(sheet).front();
+    SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+    const Tag bottom_fin = FinsOf(EdgeNear(sheet, {1.9, 0, 0})).front();
+    const Tag tip = VertexNear(sheet, {2, gap, 0});
+    EXPECT_EQ(cleaner.VertexOnFinEdge(bottom_fin, tip), gap == 0 ? 1 : 0);
+    Vector3 point;
+    bool at_vertex = false, curves_meet = false;
+    for (Tag other : AskNonAdjacentLoopFins(bottom_fin)) {
+      cleaner.FindFinContact(bottom_fin, other, point, at_vertex, curves_meet);
+      if (at_vertex || curves_meet) break;
+    }
+    EXPECT_EQ(at_vertex, gap == 0) << "gap " << gap;
+    EXPECT_FALSE(curves_meet);
+    if (at_vertex) {
+      EXPECT_NEAR(point.x, 2, 1e-12);
+    }
+  }
+}
+
+// A loop whose two diagonals cross at the origin, between a lobe on the right and one on the left.
+Tag MakeBowTieSheet() { return MakeFlatSheet({{{-1, -1}, {1, 1}, {1, -1}, {-1, 1}}}); }
+
+TEST(SplitByCopy, KeepsOneLobeInTheBodyAndTheOtherInACopy) {
+  const ScopedOperation operation;
+  const Tag sheet = MakeBowTieSheet();
+  Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
+  // The diagonals are the edges whose ends lie apart in both directions.
+  Tags diagonals;
+  for (Tag edge : EdgesOf(sheet)) {
+    const Tags ends = VerticesOf(edge);
+    const QK_VECTOR_t a = PositionOf(ends[0]), b = PositionOf(ends[1]);
+    if (a.x != b.x && a.y != b.y) diagonals.push_back(FinsOf(edge).front());
+  }
+  ASSERT_THAT(diagonals, SizeIs(2));
+  const Tag rising = diagonals[0], falling = diagonals[1];
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  ASSERT_TRUE(cleaner.SplitTouchingLoopByCopy(rising, falling, {0, 0, 0}, true));
+  ASSERT_EQ(cleaner.piece_count(), 2);
+  double area = 0;
+  for (int i = 0; i < 2; ++i) {
+    const Tag piece = cleaner.pieces()[i];
+    EXPECT_THAT(FacesOf(piece), SizeIs(1));
+    EXPECT_THAT(FaultsOf(piece), IsEmpty()) << "piece " << i;
+    area += AreaOf(piece);
+  }
+  EXPECT_NEAR(area, 2, 1e-9);
+}
+
+}  // namespace
+}  // namespace qmr

@@ -1,0 +1,211 @@
+#include <gmock/gmock.h>
+
+#include "core/clean/cleaner/clean_report.h"
+#include "qdkernel.h"
+#include "qmr.h"
+#include "tests/support/builders.h"
+#include "tests/support/flat_sheets.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/models.h"
+
+namespace support {
+namespace {
+
+using namespace testing;
+using Options = QMR_BODY_clean_sheet_o_t;
+
+constexpr Tag kUnwritten = -7;
+
+Tag MakeSquareSheet() { return MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}); }
+
+Options WithLayout(int layout) {
+  Options options = QMR_BODY_clean_sheet_o_default();
+  options.o_t_version = layout;
+  return options;
+}
+
+TEST(CleanSheet, RefusesOptionsItCannotReadAndWritesNoBody) {
+  const Tag sheet = MakeSquareSheet();
+  QMR_BODY_simplify_geom_o_t simplify = QMR_BODY_simplify_geom_o_default();
+  simplify.o_t_version = 0;
+  Options with_bad_nested = QMR_BODY_clean_sheet_o_default();
+  with_bad_nested.simplify_geometry_options = &simplify;
+  const Options layout_0 = WithLayout(0), layout_13 = WithLayout(13);
+  for (const Options* options : {static_cast<const Options*>(nullptr), &layout_0, &layout_13,
+                                 static_cast<const Options*>(&with_bad_nested)}) {
+    Tag body = kUnwritten;
+    EXPECT_EQ(QMR_BODY_clean_sheet(sheet, options, &body), QMR_ERROR_bad_value);
+    EXPECT_EQ(body, kUnwritten);
+  }
+  const Options options = QMR_BODY_clean_sheet_o_default();
+  EXPECT_EQ(QMR_BODY_clean_sheet(sheet, &options, nullptr), QMR_ERROR_bad_value);
+}
+
+TEST(CleanSheet, RefusesWhatIsNoSheet) {
+  const Options options = QMR_BODY_clean_sheet_o_default();
+  const Tag sheet = MakeSquareSheet();
+  for (const Tag entity : {MakeBlock(1), FacesOf(sheet).front(), Tag{0}}) {
+    Tag body = kUnwritten;
+    EXPECT_EQ(QMR_BODY_clean_sheet(entity, &options, &body), QMR_ERROR_wrong_entity);
+    EXPECT_EQ(body, kUnwritten);
+  }
+}
+
+TEST(CleanSheet, RefusesAVersionItDoesNotKnow) {
+  const Tag sheet = MakeSquareSheet();
+  for (const auto& [version, code] :
+       {std::pair{5, QMR_ERROR_invalid_version}, {200000, QMR_ERROR_unsupported_version}}) {
+    Options options = QMR_BODY_clean_sheet_o_default();
+    options.qmr_version = version;
+    Tag body = kUnwritten;
+    EXPECT_EQ(QMR_BODY_clean_sheet(sheet, &options, &body), code);
+    EXPECT_EQ(body, kUnwritten);
+  }
+}
+
+int CountBodies() {
+  QK_PARTITION_t partition;
+  EXPECT_OK(QK_SESSION_ask_curr_partition(&partition));
+  return static_cast<int>(Ask(QK_PARTITION_ask_bodies, partition).size());
+}
+
+// A run that fails, here on the caller's mark, leaves no copy behind, and hands none to the caller.
+TEST(CleanSheet, GivesNoBodyWhenTheRunFailsOnACopy) {
+  const Tag sheet = MakeSquareSheet();
+  const int bodies = CountBodies();
+  Options options = QMR_BODY_clean_sheet_o_default();
+  options.shared_pmark = FacesOf(sheet).front();  // No mark at all.
+  Tag body = kUnwritten;
+  EXPECT_EQ(QMR_BODY_clean_sheet(sheet, &options, &body), QMR_ERROR_wrong_entity);
+  EXPECT_EQ(body, 0);
+  EXPECT_EQ(CountBodies(), bodies);
+  EXPECT_TRUE(IsAlive(sheet));
+
+  options.clean_copy = QMR_ENTITY_copy_input_no;
+  EXPECT_EQ(QMR_BODY_clean_sheet(sheet, &options, &body), QMR_ERROR_wrong_entity);
+  EXPECT_EQ(body, sheet);
+}
+
+Tag Clean(Tag sheet, const Options& options = QMR_BODY_clean_sheet_o_default()) {
+  Tag body = kUnwritten;
+  EXPECT_EQ(QMR_BODY_clean_sheet(sheet, &options, &body), QMR_ERROR_no_errors);
+  return body;
+}
+
+TEST(CleanSheet, GivesASoundSheetBackAsACopyOrItself) {
+  const Tag sheet = MakeSquareSheet();
+  const std::string before = TextOf(sheet);
+  const Tag copy = Clean(sheet);
+  EXPECT_NE(copy, sheet);
+  EXPECT_EQ(TextOf(sheet), before);
+  EXPECT_EQ(TextOf(copy), before);
+
+  Options in_place = QMR_BODY_clean_sheet_o_default();
+  in_place.clean_copy = QMR_ENTITY_copy_input_no;
+  EXPECT_EQ(Clean(sheet, in_place), sheet);
+  EXPECT_EQ(TextOf(sheet), before);
+}
+
+// Each outline is one loop in z = 0 with a fault of its own; the clean keeps the area it bounds.
+struct Damaged {
+  const char* name;
+  Outline outline;
+  int fault;
+  int faces, edges;
+  double area;
+};
+
+class CleanDamagedSheet : public TestWithParam<Damaged> {};
+
+TEST_P(CleanDamagedSheet, CuresTheLoopAndKeepsTheArea) {
+  const Damaged& damaged = GetParam();
+  const Tag sheet = MakeFlatSheet({damaged.outline});
+  ASSERT_THAT(FaultsOf(sheet), Contains(damaged.fault));
+  const Tag body = Clean(sheet);
+  // The lobes of a bow-tie still touch at a point, which the body check may report.
+  EXPECT_THAT(FaultsOf(body),
+              AllOf(Not(Contains(damaged.fault)), Not(Contains(QK_check_fins_touch))));
+  EXPECT_THAT(FacesOf(body), SizeIs(damaged.faces));
+  if (damaged.edges > 0) {
+    EXPECT_THAT(EdgesOf(body), SizeIs(damaged.edges));
+  }
+  EXPECT_NEAR(AreaOf(body), damaged.area, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, CleanDamagedSheet,
+    Values(
+        // Two triangles whose diagonals cross at the origin, with no vertex there.
+        Damaged{"BowTie", {{-1, -1}, {1, 1}, {1, -1}, {-1, 1}}, QK_check_fins_touch, 2, 0, 2},
+        // Two squares whose one loop passes twice through their common corner.
+        Damaged{"Pinch",
+                {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}},
+                QK_check_bad_loop_layout,
+                2,
+                0,
+                2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CleanSheet, RemovesAnEdgeShorterThanTheLeastLength) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1e-5, 1}, {0, 1}}});
+  ASSERT_THAT(EdgesOf(sheet), SizeIs(5));
+  Options options = QMR_BODY_clean_sheet_o_default();
+  options.remove_small_edges = QK_LOGICAL_true;
+  options.min_length = 1e-4;
+  options.tolerance = 1e-4;
+  const Tag body = Clean(sheet, options);
+  EXPECT_THAT(EdgesOf(body), SizeIs(4));
+  EXPECT_THAT(FaultsOf(body), IsEmpty());
+  EXPECT_NEAR(AreaOf(body), 2, 1e-8);
+}
+
+// A needle 5e-7 wide that rises from the top side of a 2 x 1 rectangle.
+TEST(CleanSheet, RemovesANeedleOnTheBoundary) {
+  const double width = 5e-7;
+  const Tag sheet =
+      MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1 + width, 1}, {1 + width / 2, 2}, {1, 1}, {0, 1}}});
+  const Tag body = Clean(sheet);
+  EXPECT_THAT(FaultsOf(body), IsEmpty());
+  EXPECT_LT(EdgesOf(body).size(), 7u);
+  EXPECT_NEAR(AreaOf(body), 2, 1e-6);
+  QK_BOX_t box{};
+  EXPECT_EQ(QK_TOPOL_find_box(body, &box), QK_ERROR_none);
+  EXPECT_LT(box.max_y, 1.5);
+}
+
+// What an earlier clean left unreported is no fault of the next sheet.
+TEST(CleanSheet, StartsWithAnEmptyCleanReport) {
+  const Tag other = MakeSquareSheet();
+  qmr::AddCleanReportRecord({false, {QK_check_fins_touch, FacesOf(other).front(), 0}, 0});
+  qmr::CleanReportEntitySet().insert(FacesOf(other).front());
+  Clean(MakeSquareSheet());
+  EXPECT_THAT(qmr::CleanReportList(), IsEmpty());
+  EXPECT_THAT(qmr::CleanReportEntitySet(), IsEmpty());
+}
+
+// Every loose face of an exchange file, one sheet each, comes back whole and no worse.
+TEST(CleanSheet, CleansTheLooseFacesOfRealParts) {
+  for (const std::string& model : ModelsIn("faces")) {
+    int worse = 0, better = 0, faulty = 0;
+    double area_in = 0, area_out = 0;
+    for (const Tag sheet : ReceiveBodies(model)) {
+      const size_t before = FaultsOf(sheet).size();
+      area_in += AreaOf(sheet);
+      const Tag body = Clean(sheet);
+      ASSERT_NE(body, 0) << model;
+      const size_t after = FaultsOf(body).size();
+      area_out += AreaOf(body);
+      worse += after > before;
+      better += after < before;
+      faulty += after > 0;
+    }
+    std::printf(
+        "%s: %d sheets cured of faults, %d with more, %d with some left; area %.9g -> %.9g\n",
+        model.c_str(), better, worse, faulty, area_in, area_out);
+    EXPECT_EQ(worse, 0) << model;
+    EXPECT_NEAR(area_out, area_in, 1e-4 * area_in) << model;
+  }
+}
+
+}  // namespace
+}  // namespace support

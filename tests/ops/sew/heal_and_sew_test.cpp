@@ -1,0 +1,191 @@
+#include <gmock/gmock.h>
+
+#include "qdkernel.h"
+#include "qmr.h"
+#include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
+#include "tests/support/models.h"
+#include "tests/support/sheets.h"
+
+namespace support {
+namespace {
+
+using testing::IsEmpty;
+using testing::SizeIs;
+using Options = QMR_BODY_heal_and_sew_o_t;
+
+struct Sewn {
+  int code = QK_ERROR_none;
+  Tags bodies;
+  std::vector<std::vector<QMR_BODY_fault_type_t>> faults;  // For each body.
+};
+
+Sewn HealAndSew(const Tags& sheets, double tolerance,
+                const Options& options = QMR_BODY_heal_and_sew_o_default()) {
+  Sewn result;
+  int n = -1;
+  Tag* bodies = nullptr;
+  QMR_BODY_fault_list_r_t* lists = nullptr;
+  result.code = QMR_BODY_heal_and_sew(sheets.size(), sheets.data(), tolerance, &options, &n,
+                                      &bodies, &lists);
+  if (result.code != QMR_ERROR_no_errors) return result;
+  result.bodies = Take(n, bodies);
+  for (QMR_BODY_fault_list_r_t& list : Take(n, lists)) {
+    std::vector<QMR_BODY_fault_type_t>& types = result.faults.emplace_back();
+    for (const QMR_BODY_fault_r_t& fault : Take(list.n_faults, list.faults)) {
+      types.push_back(fault.type);
+      QK_MEMORY_free(fault.entities);
+    }
+  }
+  return result;
+}
+
+// The six sides of the unit cube, each drawn in by `gap` all round; the second and the fifth are
+// turned over.
+Tags CubeSides(double gap) {
+  const double a = gap, b = 1 - gap;
+  Tags sides;
+  for (const double side : {0, 1}) {
+    sides.push_back(MakePolygon({{a, a, side}, {b, a, side}, {b, b, side}, {a, b, side}}));
+    sides.push_back(MakePolygon({{side, a, a}, {side, b, a}, {side, b, b}, {side, a, b}}));
+    sides.push_back(MakePolygon({{a, side, a}, {b, side, a}, {b, side, b}, {a, side, b}}));
+  }
+  EXPECT_OK(QK_BODY_reverse_orientation(sides[1]));
+  EXPECT_OK(QK_BODY_reverse_orientation(sides[4]));
+  return sides;
+}
+
+TEST(HealAndSew, MakesASolidOfCopiesAndLeavesTheSheetsAlone) {
+  const Tags sides = CubeSides(1e-5);
+  const std::string before = TextOf(sides);
+  const Sewn sewn = HealAndSew(sides, 1e-4);
+  ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+  ASSERT_THAT(sewn.bodies, SizeIs(1));
+  const Tag solid = sewn.bodies[0];
+  EXPECT_EQ(BodyTypeOf(solid), QK_BODY_type_solid);
+  EXPECT_THAT(EdgesOf(solid), SizeIs(12));
+  EXPECT_NEAR(VolumeOf(solid), 1, 1e-4);  // The faces stay drawn in by the gaps.
+  EXPECT_THAT(FaultsOf(solid), IsEmpty());
+  EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
+  EXPECT_EQ(TextOf(sides), before);
+}
+
+int FreeEdgesOf(const Tags& bodies) {
+  int free_edges = 0;
+  for (const Tag body : bodies) {
+    for (const Tag edge : EdgesOf(body)) free_edges += FinsOf(edge).size() == 1;
+  }
+  return free_edges;
+}
+
+TEST(HealAndSew, FillsAHoleOnlyWhenAsked) {
+  const auto drilled_sides = [] {
+    Tags sheets;
+    for (const Tag sheet : TakeApart(MakeDrilledBlock(1, 0.05))) {
+      if (AreaOf(sheet) > 0.5) sheets.push_back(sheet);
+    }
+    return sheets;
+  };
+  const Sewn filled = HealAndSew(drilled_sides(), 1e-5);
+  ASSERT_THAT(filled.bodies, SizeIs(1));
+  EXPECT_EQ(BodyTypeOf(filled.bodies[0]), QK_BODY_type_solid);
+  EXPECT_NEAR(VolumeOf(filled.bodies[0]), 1, 1e-3);
+
+  Options no_filling = QMR_BODY_heal_and_sew_o_default();
+  no_filling.replace_missing_geometry = QK_LOGICAL_false;
+  const Sewn open = HealAndSew(drilled_sides(), 1e-5, no_filling);
+  ASSERT_THAT(open.bodies, SizeIs(1));
+  EXPECT_EQ(BodyTypeOf(open.bodies[0]), QK_BODY_type_sheet);
+}
+
+// Cleaning takes the sheets' edges as precise as their own faces allow, so the tolerance must bridge
+// the widest gap of the part, which its least precise edge shows.
+TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
+  for (const std::string& model : ModelsIn("solids")) {
+    SCOPED_TRACE(model);
+    const Tag original = ReceiveModel(model);
+    const double volume = VolumeOf(original);
+    const size_t faults = FaultsOf(original).size();
+    const double tolerance = std::max(1e-5, 2 * ReferenceOf(model).largest_precision);
+    const Sewn sewn = HealAndSew(TakeApart(original), tolerance);
+    ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+    ASSERT_THAT(sewn.bodies, SizeIs(1));
+    EXPECT_EQ(BodyTypeOf(sewn.bodies[0]), QK_BODY_type_solid);
+    EXPECT_NEAR(VolumeOf(sewn.bodies[0]), volume, 1e-4 * volume);
+    EXPECT_LE(FaultsOf(sewn.bodies[0]).size(), faults);
+  }
+}
+
+TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
+  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  for (const auto& [model, most] :
+       {std::pair{"faces/bearing.qx", 25}, {"faces/transistor.qx", 7}}) {
+    const Sewn sewn = HealAndSew(ReceiveBodies(model), 1e-5);
+    ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+    EXPECT_LE(FreeEdgesOf(sewn.bodies), most) << model;
+  }
+}
+
+TEST(HealAndSew, RefusesBadInputAndChangesNothing) {
+  const Tags sides = CubeSides(0);
+  const std::string before = TextOf(sides);
+  const Options defaults = QMR_BODY_heal_and_sew_o_default();
+  Options unknown_layout = defaults;
+  unknown_layout.o_t_version = 5;
+  int n = 0;
+  Tag* bodies = nullptr;
+  QMR_BODY_fault_list_r_t* lists = nullptr;
+  const auto sew = [&](const Tags& given, const Options* options) {
+    return QMR_BODY_heal_and_sew(given.size(), given.data(), 1e-5, options, &n, &bodies, &lists);
+  };
+  EXPECT_EQ(sew(sides, nullptr), QMR_ERROR_bad_value);
+  EXPECT_EQ(sew(sides, &unknown_layout), QMR_ERROR_bad_value);
+  EXPECT_EQ(QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, &n, nullptr, &lists),
+            QMR_ERROR_bad_value);
+  EXPECT_EQ(QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, &n, &bodies,
+                                  nullptr),
+            QMR_ERROR_bad_value);
+  Tags with_solid = sides;
+  with_solid.push_back(MakeBlock(1, {3, 0, 0}));
+  EXPECT_EQ(sew(with_solid, &defaults), QMR_ERROR_wrong_entity);
+  Tags with_face = sides;
+  with_face.push_back(FacesOf(sides[0])[0]);
+  EXPECT_EQ(sew(with_face, &defaults), QMR_ERROR_wrong_entity);
+  EXPECT_EQ(TextOf(sides), before);
+}
+
+int BodiesInCurrentPartition() {
+  QK_PARTITION_t partition = 0;
+  EXPECT_OK(QK_SESSION_ask_curr_partition(&partition));
+  int n = 0;
+  Tag* bodies = nullptr;
+  EXPECT_OK(QK_PARTITION_ask_bodies(partition, &n, &bodies));
+  return Take(n, bodies).size();
+}
+
+TEST(HealAndSew, EndsWithTheKernelsCodeWhenACopyFailsAndKeepsNoCopy) {
+  const Tags sides = CubeSides(0);
+  const int bodies_before = BodiesInCurrentPartition();
+  QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+  fault.function = "QK_ENTITY_copy";
+  fault.n_calls_before = 2;
+  fault.code = QK_ERROR_failed;
+  QK_DEBUG_inject_fault(&fault);
+  EXPECT_EQ(HealAndSew(sides, 1e-5).code, QK_ERROR_failed);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(BodiesInCurrentPartition(), bodies_before);
+}
+
+TEST(HealAndSew, RefusesSheetsOfTwoPartitions) {
+  const Tag here = MakeRectangle(1, 1);
+  QK_PARTITION_t current = 0, other = 0;
+  ASSERT_OK(QK_SESSION_ask_curr_partition(&current));
+  ASSERT_OK(QK_PARTITION_create_empty(&other));
+  ASSERT_OK(QK_PARTITION_set_current(other));
+  const Tag there = MakeRectangle(1, 1, {1, 0, 0});
+  ASSERT_OK(QK_PARTITION_set_current(current));
+  EXPECT_EQ(HealAndSew({here, there}, 1e-5).code, QMR_ERROR_not_in_same_partition);
+}
+
+}  // namespace
+}  // namespace support
