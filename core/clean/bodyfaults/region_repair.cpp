@@ -86,25 +86,18 @@ bool MoveFaceSetsToSolids(Tag body, const std::vector<std::vector<Tag>>& face_se
 
 bool BodyCleaner::FixRegionFault13835() {
   if (RebuildsRegions()) return RepairShellsKeepingGroups() || RebuildSolidFromShells();
-  QMR_GroupManager groups(body_, QK_CLASS_group);
-  QMR_Tracker tracker(body_, QK_CLASS_group);
-  std::vector<Tag> pieces;
-  const bool in_place = options_->clean_copy == QMR_ENTITY_copy_input_no;
-  // Asked before an in-place split voids the body's regions.
-  int type = QK_BODY_type_sheet;
-  if (Body::AskType(body_, type)) type = QK_BODY_type_sheet;
-  // The pieces of an in-place split are the body itself: a failed join puts it back together.
-  ScopedMark whole({.wanted = in_place});
-  if (in_place && SplitBodyAtInnerShells(body_, pieces))
-    return whole.KeepIf(JoinRegionPieces(pieces, type, groups, tracker));
-  whole.RollBack();
-  whole.Release();
-  pieces.clear();
-  return CopyShellsAsSheets(body_, pieces) && JoinRegionPieces(pieces, type, groups, tracker);
+  return RejoinRegionPieces(&BodyCleaner::SplitBodyAtInnerShells,
+                            &BodyCleaner::CopyShellsAsSheets, /*copy_after_failed_split=*/true);
 }
 
 bool BodyCleaner::FixRegionFault13828() {
   if (RebuildsRegions()) return RepairShellsKeepingGroups() || RebuildSolidFromShells();
+  return RejoinRegionPieces(&BodyCleaner::RemoveFaceSetsToSolids,
+                            &BodyCleaner::CopyFaceSetsAsSheets, /*copy_after_failed_split=*/false);
+}
+
+bool BodyCleaner::RejoinRegionPieces(RegionSplit split_in_place, RegionSplit copy,
+                                     bool copy_after_failed_split) {
   QMR_GroupManager groups(body_, QK_CLASS_group);
   QMR_Tracker tracker(body_, QK_CLASS_group);
   std::vector<Tag> pieces;
@@ -112,10 +105,15 @@ bool BodyCleaner::FixRegionFault13828() {
   // Asked before an in-place split voids the body's regions.
   int type = QK_BODY_type_sheet;
   if (Body::AskType(body_, type)) type = QK_BODY_type_sheet;
-  ScopedMark whole({.wanted = in_place});
-  if (!(in_place ? RemoveFaceSetsToSolids(body_, pieces) : CopyFaceSetsAsSheets(body_, pieces)))
-    return false;
-  return whole.KeepIf(JoinRegionPieces(pieces, type, groups, tracker));
+  if (in_place) {
+    // The pieces of an in-place split are the body itself: a failed join puts it back together.
+    ScopedMark whole;
+    if ((this->*split_in_place)(body_, pieces))
+      return whole.KeepIf(JoinRegionPieces(pieces, type, groups, tracker));
+    if (!copy_after_failed_split) return false;
+    pieces.clear();
+  }
+  return (this->*copy)(body_, pieces) && JoinRegionPieces(pieces, type, groups, tracker);
 }
 
 bool BodyCleaner::JoinRegionPieces(std::vector<Tag>& pieces, int body_type,

@@ -175,6 +175,11 @@ class BodyCleaner {
   bool RemoveFaceSetsToSolids(Tag body, std::vector<Tag>& pieces);
   bool FirstShellFaceSet(Tag body, std::vector<Tag>& faces);
   bool CopyFaceSetsAsSheets(Tag body, std::vector<Tag>& pieces);
+  // The older repair of regions: the body split in place when cleaned in place, else (or, when
+  // asked, after a failed split) copied piece by piece, and the pieces joined again.
+  using RegionSplit = bool (BodyCleaner::*)(Tag body, std::vector<Tag>& pieces);
+  bool RejoinRegionPieces(RegionSplit split_in_place, RegionSplit copy,
+                          bool copy_after_failed_split);
   // Sews the pieces and joins them, by a union or by subtraction, into the cleaner's body. A solid
   // whose pieces each enclose space is joined by subtraction.
   bool JoinRegionPieces(std::vector<Tag>& pieces, int body_type, QMR_GroupManager& groups,
