@@ -14,6 +14,7 @@
 #include "qdkernel/geom/surfaces/analytic_surfaces.h"
 #include "qdkernel/query/boxes.h"
 #include "qdkernel/query/containment.h"
+#include "qdkernel/query/deviation.h"
 #include "qdkernel/query/domain/face_domain.h"
 #include "qdkernel/query/range.h"
 #include "qdkernel/query/samples.h"
@@ -132,7 +133,10 @@ class FacePair {
            });
   }
 
+  // Of open boundaries that touch, a pair that runs side by side is named first: merging it
+  // clears the touching ends too, whereas ends that merely meet can be cleared by nothing alone.
   std::optional<Fault> EdgeAgainstEdge() {
+    std::optional<Fault> ends_meeting;
     for (const Strand* first : a_.StrandsNear(b_.box())) {
       if (IsShared(first->edge())) continue;
       for (const Strand* second : b_.StrandsNear(BoxOf(first->edge()))) {
@@ -140,13 +144,15 @@ class FacePair {
         const auto contact =
             FindContact(*first, *second, [&](const Vec3& point) { return IsCommon(point); });
         if (!contact) continue;
-        if (first->edge().is_laminar() && second->edge().is_laminar()) {
-          return Fault{QK_check_laminar_edges_touch, first->edge(), second->edge(), *contact};
-        }
-        return Fault{QK_check_faces_clash, a_.face(), b_.face(), *contact};
+        if (!first->edge().is_laminar() || !second->edge().is_laminar())
+          return ends_meeting ? *ends_meeting
+                              : Fault{QK_check_faces_clash, a_.face(), b_.face(), *contact};
+        const Fault touch{QK_check_laminar_edges_touch, first->edge(), second->edge(), *contact};
+        if (!FindOverlaps(first->edge(), second->edge()).empty()) return touch;
+        if (!ends_meeting) ends_meeting = touch;
       }
     }
-    return std::nullopt;
+    return ends_meeting;
   }
 
   std::optional<Vec3> EdgeAgainstFace(Patch& edges_of, const Patch& other) const {

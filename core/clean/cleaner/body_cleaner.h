@@ -4,12 +4,14 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <vector>
 
 #include "core/frame/library_report.h"
 #include "core/kernel/body.h"
 #include "core/math/check_record.h"
+#include "core/math/containers/tag_graph.h"
 #include "qmr/clean.h"
 
 namespace qmr {
@@ -18,6 +20,8 @@ class QIM_GeomSimplifier;
 struct SimplifyGeomData;
 struct SmallEntityRemover;
 class MeshFaultGroup;
+class QMR_GroupManager;
+class QMR_Tracker;
 
 // The classes of body that the stages tell apart.
 inline constexpr int kCleanSolidOrSheet = 1;  // Cleaned face by face.
@@ -124,6 +128,87 @@ class BodyCleaner {
   bool FixRegionFault13828();
   bool FixRegionFault13835();
 
+  // ---- Face-face clashes: each attempt answers whether the pair then checks clean ----
+
+  // The clash followed through at most four moves of its point, from 26.1.0.
+  bool RetryFaceFaceClash();
+  // Resets the precision of every edge of the two faces.
+  bool ResetClashEdgePrecisions();
+  // Grows the precisions of the shared edges, or vertices, that lie within `tolerance` of the clash.
+  bool SetClashEdgePrecisions(double tolerance);
+  bool SetClashVertexPrecisions(double tolerance);
+  // Knits the nearest laminar edges of the two faces of a sheet, and zips on along them.
+  bool ZipClashingSheetEdges();
+  // Deletes one of two coincident faces, or both and knits their edges. Always false: the caller's
+  // own check tells whether the clash has gone.
+  bool ReplaceCoincidentFaces();
+  // Deletes or offsets one of two faces that lie on each other with opposed normals, from 28.0.0.
+  bool SeparateOpposedFaces();
+  // False when the normals at the clash point cannot be had.
+  bool FacesOpposedAtClash(Tag face_a, Tag face_b, bool& opposed);
+  // Replaces `face` by its neighbour across `edge` when that is opposed to `other`.
+  bool CrossEdgeToOpposedFace(Tag& face, Tag other, Tag edge);
+  // Whether `face_a` lies on `face_b` within the repair tolerance, and so may go.
+  bool FaceLiesOnFace(Tag face_a, Tag face_b, const std::set<Tag>& common_edges);
+  bool OffsetFaceAtClash(Tag face_a, Tag face_b);
+  // A kernel code: 0 when offset, 914 for a face with faults, -1 for problems elsewhere.
+  int OffsetFace(Tag face, double distance, double tolerance, QK_TOPOL_track_r_t* tracking);
+  // Removes the gash of an open boundary through the clash point, from 27.1.0.
+  bool RemoveGashAtClash();
+  // Appends the laminar edges at the entity of `face` nearest to `point`. False when the point
+  // cannot be ranged, or that entity is an edge that is not laminar.
+  bool CollectClashEdges(Tag face, const Vector3& point, std::vector<Tag>& edges);
+
+  // ---- Two laminar edges that touch ----
+
+  bool RelaxFacePairVertices(Tag face_a, Tag face_b, double tolerance);
+  bool MergeFacePairEdges(Tag face_a, Tag face_b, double tolerance);
+  // Whether the pair check of the faces still finds the current fault, near its position.
+  bool FacePairFaultPersists(Tag face_a, Tag face_b) const;
+
+  // ---- Regions and shells ----
+
+  bool SplitBodyAtInnerShells(Tag body, std::vector<Tag>& pieces);
+  bool RemoveInnerShellsToSolids(Tag body, std::vector<Tag>& pieces);
+  bool FindInnerShells(Tag body, std::vector<Tag>& shells);
+  bool CopyShellsAsSheets(Tag body, std::vector<Tag>& pieces);
+  bool RemoveFaceSetsToSolids(Tag body, std::vector<Tag>& pieces);
+  bool FirstShellFaceSet(Tag body, std::vector<Tag>& faces);
+  bool CopyFaceSetsAsSheets(Tag body, std::vector<Tag>& pieces);
+  // The older repair of regions: the body split in place when cleaned in place, else (or, when
+  // asked, after a failed split) copied piece by piece, and the pieces joined again.
+  using RegionSplit = bool (BodyCleaner::*)(Tag body, std::vector<Tag>& pieces);
+  bool RejoinRegionPieces(RegionSplit split_in_place, RegionSplit copy,
+                          bool copy_after_failed_split);
+  // Sews the pieces and joins them, by a union or by subtraction, into the cleaner's body. A solid
+  // whose pieces each enclose space is joined by subtraction.
+  bool JoinRegionPieces(std::vector<Tag>& pieces, int body_type, QMR_GroupManager& groups,
+                        QMR_Tracker& tracker);
+  bool UniteRegionPieces(std::span<const Tag> pieces, QMR_GroupManager& groups,
+                         QMR_Tracker& tracker);
+  bool SubtractRegionPieces(std::span<const Tag> pieces, QMR_GroupManager& groups,
+                            QMR_Tracker& tracker, Tag& result);
+  void AdoptRepairedBody(Tag new_body, QMR_GroupManager& groups, QMR_Tracker& tracker);
+
+  // ---- The solid rebuilt from its shells ----
+
+  bool RebuildSolidFromShells();
+  // One body for each face-connected set of faces; `body` keeps a vertex and no face.
+  bool SplitIntoShellBodies(Tag body, std::vector<Tag>& shell_bodies);
+  // Sews the sheets over a ladder of tolerances up to the clean's. Appends to `out`, which is
+  // cleared first unless `keep_out`.
+  bool SewShellSheets(std::span<const Tag> sheets, std::vector<Tag>& out, bool keep_out);
+  // An edge from each shell's region to those of the shells that lie inside it.
+  bool BuildContainmentGraph(std::span<const Tag> shell_bodies, const TagGraph& regions,
+                             TagGraph& containment);
+  bool ReduceContainmentGraph(std::span<const Tag> from, std::span<const Tag> to,
+                              TagGraph& containment);
+  // Leaves every shell but the outermost one edge in: from its direct container.
+  bool ChooseDirectContainers(const TagGraph& regions, TagGraph& containment);
+  bool AssembleNestedShells(Tag& body, std::span<const Tag> shell_bodies,
+                            const TagGraph& containment);
+  bool ReportGroupsAfterRebuild(Tag body, QMR_GroupManager& groups, QMR_Tracker& tracker);
+
   // Continues with the body a fixer ended with. Cleaning in place keeps the caller's tag.
   void AdoptBody(Tag fixed_body);
 
@@ -139,6 +224,8 @@ class BodyCleaner {
             SmallEntityRemover* remover, int version, std::vector<QKTrackResult>* tracks,
             bool remove_spikes);
   bool BehavesFrom(int release) const;
+  // Whether the repair tolerance is asked for and larger than the tolerance.
+  bool RepairToleranceApplies() const;
   // `repair_tolerance` when the options say to use it, else `tolerance`.
   double WorkingTolerance() const;
   void ListFacesAndEdges(std::vector<Tag>& faces, std::vector<Tag>& edges) const;

@@ -413,6 +413,13 @@ const std::map<std::string, Damaged (*)()> kCases{
        const Body body = Together(first, Sheet({{{0.2, 0}, {0.5, -1}, {0.8, 0}}}));
        return Damaged{body, {QK_check_laminar_edges_touch, body.edges()[0], body.edges()[3]}};
      }},
+    // Their corners meet too, but only the edges that run side by side can be merged.
+    {"UnsewnSideBySide",
+     [] {
+       const Body first = Sheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+       const Body body = Together(first, Sheet({{{1, 0}, {2, 0}, {2, 1}, {1, 1}}}));
+       return Damaged{body, {QK_check_laminar_edges_touch, body.edges()[1], body.edges()[7]}};
+     }},
     {"FlatFacet",
      [] {
        const Face face = UnitSquare().faces().front();
