@@ -133,7 +133,26 @@ struct Found {
   std::vector<double> chain_lengths;
   Tags small_faces;
   std::vector<double> face_sizes;
+  // By the topology query.
+  Tags queried_faces, queried_edges;
 };
+
+void QueryTheTopology(Tag body, double tolerance, Found& found) {
+  auto options = QMR_TOPOL_find_small_ents_o_default();
+  options.tolerance = tolerance;
+  options.identify_small_edges = QMR_find_small_edge_yes;
+  QMR_TOPOL_find_small_ents_r_t results{};
+  EXPECT_EQ(QMR_TOPOL_find_small_ents(1, &body, &options, &results), QMR_ERROR_no_errors);
+  for (const QMR_small_feature_r_t& feature : std::span(results.small_features, results.n_faults)) {
+    if (feature.feature_type == QMR_small_entity_small_face) found.queried_faces.push_back(feature.topol);
+    if (feature.feature_type != QMR_small_entity_edge_chain) continue;
+    for (int i = 0; i < feature.n_sub_topol_arrays; ++i) {
+      const std::span edges(feature.sub_topol_array[i], feature.n_sub_topol_array[i]);
+      found.queried_edges.insert(found.queried_edges.end(), edges.begin(), edges.end());
+    }
+  }
+  QMR_TOPOL_find_small_ents_r_f(&results);
+}
 
 Found FindThroughTheOperations(Tag body, double tolerance) {
   Found found;
@@ -163,6 +182,14 @@ Found FindThroughTheOperations(Tag body, double tolerance) {
   found.face_sizes.assign(sizes, sizes + n_faces);
   QK_MEMORY_free(faces);
   QK_MEMORY_free(sizes);
+  // The planted features are no slivers; the search is made so that its trace may be looked for.
+  auto sliver_options = QMR_BODY_find_sliver_faces_o_default();
+  sliver_options.tolerance = tolerance;
+  EXPECT_EQ(QMR_BODY_find_sliver_faces(body, &sliver_options, &n_faces, &faces, &sizes),
+            QMR_ERROR_no_errors);
+  QK_MEMORY_free(faces);
+  QK_MEMORY_free(sizes);
+  QueryTheTopology(body, tolerance, found);
   return found;
 }
 
@@ -198,6 +225,8 @@ TEST_P(PlantedFeatures, AreFoundAndRemoved) {
     ++edges_found;
     EXPECT_NEAR(found.chain_lengths[place - found.chain_edges.begin()], size, 1e-3 * size);
   }
+  for (Tag edge : short_edges) EXPECT_NE(std::ranges::count(found.queried_edges, edge), 0);
+  for (Tag disc : discs) EXPECT_NE(std::ranges::count(found.queried_faces, disc), 0);
   size_t discs_found = 0;
   for (Tag disc : discs) {
     const auto place = std::ranges::find(found.small_faces, disc);
