@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <span>
 
 #include "qdkernel.h"
 #include "qmr.h"
@@ -117,6 +120,81 @@ TEST(RemoveSmallEntity, TakesTheCallersGashesAndPassesOverThoseWithoutASide) {
               ElementsAre(Field(&Entry::status, QMR_small_entity_removed)));
   QMR_BODY_gashes_r_f(&found[0]);
   QK_MEMORY_free(found);
+}
+
+// A unit cube rounded at x = y = 1 with a radius of 0.3, with a disc `kNarrow` across imprinted in
+// the middle of the round and a piece `kNarrow` long cut off the end of the round's lower arc.
+struct RoundWithFeatures {
+  Tag block = MakeFilletedBlock(1, kRound);
+  Tag disc = QK_ENTITY_null, piece = QK_ENTITY_null;
+  static constexpr double kRound = 0.3;
+
+  RoundWithFeatures() {
+    const double c = 1 - kRound, d = kRound * std::sqrt(0.5);
+    const Tag round = FaceAt(block, {c + d, c + d, 0.5});
+    const Tag circle = MakeCircle({{c + d, c + d, 0.5}, {std::sqrt(0.5), std::sqrt(0.5), 0}, {0, 0, 1}}, kNarrow / 2);
+    int n_edges = 0, n_faces = 0;
+    Tag *edges = nullptr, *faces = nullptr;
+    EXPECT_OK(QK_FACE_imprint_curve(round, circle, QK_INTERVAL_t{0, 2 * M_PI}, &n_edges, &edges,
+                                    &n_faces, &faces));
+    for (Tag face : std::span(faces, n_faces))
+      if (AreaOf(face) < kNarrow * kNarrow) disc = face;
+    QK_MEMORY_free(edges);
+    QK_MEMORY_free(faces);
+    const double angle = kNarrow / kRound;
+    const Tag arc = EdgeNear(block, {c + d, c + d, 0});
+    const QK_VECTOR_t cut{c + kRound * std::cos(angle), c + kRound * std::sin(angle), 0};
+    Tag vertex = QK_ENTITY_null, rest = QK_ENTITY_null;
+    EXPECT_OK(QK_EDGE_imprint_point(arc, MakePoint(cut), &vertex, &rest));
+    piece = LengthOf(arc) < LengthOf(rest) ? arc : rest;
+  }
+};
+
+TEST(RemoveSmallEntity, FindsAndRemovesTinyFeaturesOfACurvedFace) {
+  RoundWithFeatures model;
+  ASSERT_NE(model.disc, QK_ENTITY_null);
+  ASSERT_NEAR(LengthOf(model.piece), kNarrow, 1e-9);
+  const double volume = VolumeOf(model.block);
+
+  auto face_options = QMR_BODY_find_small_faces_o_default();
+  face_options.face_size = kTolerance;
+  int n = 0;
+  Tag* faces = nullptr;
+  double* sizes = nullptr;
+  ASSERT_EQ(QMR_BODY_find_small_faces(model.block, &face_options, &n, &faces, &sizes),
+            QMR_ERROR_no_errors);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(faces[0], model.disc);
+  EXPECT_NEAR(sizes[0], M_PI * kNarrow * kNarrow / 4, 1e-3 * kNarrow * kNarrow);
+  QK_MEMORY_free(faces);
+  QK_MEMORY_free(sizes);
+
+  auto edge_options = QMR_BODY_find_small_edges_o_default();
+  edge_options.tolerance = kTolerance;
+  QMR_BODY_edge_chain_r_t* chains = nullptr;
+  ASSERT_EQ(QMR_BODY_find_small_edges(model.block, &edge_options, &n, &chains),
+            QMR_ERROR_no_errors);
+  ASSERT_EQ(n, 1);
+  ASSERT_EQ(chains[0].n_edges, 1);
+  EXPECT_EQ(chains[0].edges[0], model.piece);
+  EXPECT_NEAR(chains[0].length[0], kNarrow, 1e-9);
+  QMR_BODY_edge_chain_r_f(&chains[0]);
+  QK_MEMORY_free(chains);
+
+  Options options = QMR_BODY_remove_small_entity_o_default();
+  options.min_length = options.face_size = options.sliver_tolerance = options.spike_tolerance =
+      kTolerance;
+  const auto [code, entries] = Remove(model.block, options);
+  ASSERT_EQ(code, QMR_ERROR_no_errors);
+  EXPECT_THAT(entries, UnorderedElementsAre(Entry{QMR_small_entity_edge_chain, 1,
+                                                  QMR_small_entity_removed},
+                                            Entry{QMR_small_entity_small_face, 1,
+                                                  QMR_small_entity_removed}));
+  EXPECT_FALSE(IsAlive(model.disc));
+  EXPECT_FALSE(IsAlive(model.piece));
+  EXPECT_EQ(CountsOf(model.block), CountsOf(MakeFilletedBlock(1, RoundWithFeatures::kRound)));
+  EXPECT_THAT(FaultsOf(model.block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(model.block) / volume, 1, 1e-4);
 }
 
 TEST(RemoveSmallEntity, ReleasingNoResultsChangesNothing) {

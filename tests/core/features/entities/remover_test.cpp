@@ -5,6 +5,7 @@
 #include "core/features/spikes/spike.h"
 #include "core/kernel/face/edits.h"
 #include "core/math/model/entities.h"
+#include "tests/core/features/small_models.h"
 #include "tests/support/builders.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
@@ -130,6 +131,27 @@ TEST(SmallEntityDriver, PassesOverFacesThatAreGone) {
   ASSERT_THAT(run.gashes, SizeIs(1));
   EXPECT_TRUE(run.gashes[0].IsRemoved());
   EXPECT_THAT(run.AskGashResults(), ElementsAre(Field(&Result::status, Result::kRemoved)));
+}
+
+// A count without an array is a list of nothing, in the run that finds slivers and spikes together
+// and in the older driver alike: nothing is searched for and nothing changes.
+TEST(SmallEntityDriver, TakesACountWithoutAnArrayAsAnEmptyList) {
+  for (int version : {kLatestVersion, 150000}) {
+    SCOPED_TRACE(version);
+    const ScopedOperation operation(version);
+    const Tag cube = MakeCubeWithCutCorner(1e-4);
+    Options options = QMR_BODY_remove_small_entity_o_default();
+    options.remove_small_edges = options.remove_small_faces = QK_LOGICAL_false;
+    options.remove_gashes = QK_LOGICAL_true;
+    options.sliver_tolerance = options.spike_tolerance = options.gash_width_bound = 1e-3;
+    options.n_sliver_faces = options.n_spikes = options.n_gashes = 2;
+    const Counts before = CountsOf(cube);
+    SmallEntityRemover run(cube, &options, version);
+    EXPECT_EQ(RemoveSmallEntities(run), 0);
+    EXPECT_EQ(CountsOf(cube), before);
+    EXPECT_THAT(run.AskSliverFaceResults(), IsEmpty());
+    EXPECT_THAT(run.AskSpikeResults(), IsEmpty());
+  }
 }
 
 }  // namespace

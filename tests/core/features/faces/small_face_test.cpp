@@ -1,7 +1,10 @@
 #include "core/features/faces/small_face_finder.h"
 #include "core/features/faces/small_face_removal.h"
 #include "core/features/tiny_feature_attrib.h"
+#include "core/kernel/face/edits.h"
+#include "core/kernel/topol.h"
 #include "tests/core/features/small_models.h"
+#include "tests/support/builders.h"
 #include "tests/support/operation.h"
 
 namespace qmr {
@@ -144,6 +147,35 @@ TEST(RemoveSmallFace, UndoesACollapseWhoseVertexCannotTakeItsBall) {
   const Counts before = CountsOf(cube);
   EXPECT_NE(RemoveSmallFace(TriangleOf(cube), kVersion, kTolerance, false), 0);
   EXPECT_EQ(CountsOf(cube), before);
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+}
+
+// A triangle cut off the corner of the top of a unit cube, and the whole cube then faceted: the
+// triangle and the top lie in one plane on meshes of their own.
+Tag MakeFacetedCubeWithCornerTriangle() {
+  const Tag cube = MakeBlock(1);
+  const QK_VECTOR_t from{1 - kCut, 1, 1}, to{1, 1 - kCut, 1};
+  const Tag line = MakeLine(from, to);
+  EXPECT_OK(ToQKApi::Face::ImprintCurve(FaceAt(cube, {0.5, 0.5, 1}), line,
+                                        {0, std::hypot(kCut, kCut)}));
+  EXPECT_OK(ToQKApi::Topol::MakeFacetTopol({&cube, 1}, kTolerance, false, 0, true, 0.25, true,
+                                           0.25, false));
+  return cube;
+}
+
+// A mesh face goes by deleting its edge to a smooth neighbour; when the kernel keeps that edge, the
+// face is not removed, whatever the kernel answered.
+TEST(RemoveSmallFace, OfAMeshIsRemovedOnlyWhenItsSmoothEdgeGoes) {
+  ScopedOperation operation;
+  const Tag cube = MakeFacetedCubeWithCornerTriangle();
+  const Tag triangle = FaceAt(cube, {1 - kCut / 4, 1 - kCut / 4, 1});
+  ASSERT_EQ(FacesOf(cube).size(), 7u);
+  const Counts before = CountsOf(cube);
+  const int code = RemoveSmallFace(triangle, kLatestVersion, kTolerance, false);
+  EXPECT_EQ(code == 0, !IsAlive(triangle));
+  if (code != 0) {
+    EXPECT_EQ(CountsOf(cube), before);
+  }
   EXPECT_THAT(FaultsOf(cube), IsEmpty());
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/frame/rollback.h"
 #include "core/kernel/face.h"
+#include "core/kernel/topol.h"
 #include "tests/core/features/small_models.h"
 #include "tests/support/face_splits.h"
 #include "tests/support/failing_calls.h"
@@ -355,6 +356,26 @@ TEST(FaceNarrowFeatures, ShortEdgesAreJoinedByCollapseUnlessTheMergesFail) {
         manager.KnitTolerantEdges(near, EdgeNear(cube, {1, 0.5, 1}), top, kFeatureConcave, kWidth));
     EXPECT_EQ(CountsOf(cube), before);
   }
+}
+
+
+// On a faceted body the sides are knitted and the ends folded. Whatever the outcome, the body is left
+// sound: closed up, or as it was.
+TEST(FaceNarrowFeatures, FacetedChamferIsASliverAndItsRemovalLeavesTheBodySound) {
+  const Tag cube = MakeChamferedCube(kWidth);
+  const ScopedOperation operation;
+  ASSERT_OK(ToQKApi::Topol::MakeFacetTopol({&cube, 1}, kTolerance, false, 0, true, 0.25, true,
+                                           0.25, false));
+  const Counts before = CountsOf(cube);
+  FaceNarrowFeatureManager manager = SliverSearch(cube);
+  ASSERT_THAT(FindSlivers(manager), SizeIs(1));
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  ASSERT_THAT(manager.SliverRemovedFlags(), SizeIs(1));
+  if (!manager.SliverRemovedFlags()[0]) {
+    EXPECT_EQ(CountsOf(cube), before);
+  }
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+  EXPECT_NEAR(VolumeOf(cube), 1, 1e-4);
 }
 
 }  // namespace

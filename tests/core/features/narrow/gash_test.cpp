@@ -3,6 +3,7 @@
 #include "core/kernel/face.h"
 #include "core/kernel/topol.h"
 #include "tests/support/face_splits.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
@@ -209,6 +210,23 @@ TEST(EntityHistory, FollowsReplacementsAndLaterSplitsAndEndsOnACycle) {
   history.NoteReplacement(edges[4], edges[5]);
   history.NoteReplacement(edges[5], edges[4]);
   EXPECT_THAT(history.CurrentDescendants(edges[4]), ElementsAre(edges[4]));
+}
+
+// Two edges that meet at a corner are no distance apart there, even when the nearest points on
+// them cannot be asked for and their vertices must serve.
+TEST(NarrowFeatureManager, MeasuresEdgesThatMeetByTheirNearerVertices) {
+  const ScopedOperation operation;
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  const Tag bottom = EdgeNear(sheet, {0.5, 0, 0}), right = EdgeNear(sheet, {1, 0.5, 0});
+  const GashManager manager(sheet, kBound, kAspect, kLatestVersion);
+  double distance = 0;
+  ASSERT_EQ(manager.EdgeGap(bottom, right, distance), QK_ERROR_not_alongside);
+  EXPECT_NEAR(distance, 0, 1e-9);
+  FailCalls("QK_TOPOL_range_geom");
+  distance = 1;
+  EXPECT_EQ(manager.EdgeGap(bottom, right, distance), QK_ERROR_not_alongside);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_NEAR(distance, 0, 1e-9);
 }
 
 }  // namespace

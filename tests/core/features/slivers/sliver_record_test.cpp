@@ -4,7 +4,9 @@
 
 #include "core/features/slivers/sliver_face_finder.h"
 #include "core/features/slivers/sliver_removal.h"
+#include "core/features/protected_removal.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
 
@@ -67,6 +69,27 @@ TEST(SliverRemoval, RefusesAFaceWithLongEnds) {
   std::vector<Tag> touched_edges;
   EXPECT_EQ(RemoveSliver(record, touched_edges), kLeftAlone);
   EXPECT_EQ(CountsOf(cube), before);
+}
+
+// The ends are collapsed before the sides are unslit, so a failing unslit leaves a changed model:
+// the removal answers a failure, and the caller's mark takes the model back.
+TEST(SliverRemoval, FailsWhenTheUnslitFailsAfterTheEndsHaveGone) {
+  const ScopedOperation operation;
+  const Tag cube = MakeChamferedCube(1e-4);
+  const Counts before = CountsOf(cube);
+  SliverFaceRecord record(ChamferOf(cube, 1e-4), kTolerance, kLatestVersion,
+                          {.try_chain_collapse = false});
+  std::vector<Tag> touched_edges;
+  FailCalls("QK_FACE_euler_unslit");
+  EXPECT_EQ(ProtectedRemoval([&] {
+              const int code = RemoveSliver(record, touched_edges);
+              EXPECT_EQ(code, kFailed);
+              return code;
+            }),
+            QMR_ERROR_kernel_rte);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(CountsOf(cube), before);
+  EXPECT_THAT(FaultsOf(cube), testing::IsEmpty());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "core/features/spikes/spike.h"
 #include "core/features/tiny_feature_attrib.h"
 #include "core/kernel/edge.h"
+#include "core/features/protected_removal.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
@@ -122,6 +124,23 @@ TEST(SpikeRemoval, DropsFinsThatHaveDied) {
   EXPECT_EQ(ValidateSpikeFins(spike), SpikeState::kGone);
   spike.fins = {fins[3], fins[4]};
   EXPECT_EQ(ValidateSpikeFins(spike), SpikeState::kUsable);
+}
+
+// Once the spike is cut off, a failure to take away the face that it leaves is a failure of the
+// removal, which the caller's mark takes back.
+TEST(SpikeRemoval, FailsWhenTheCutOffFaceCannotBeRemoved) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag sheet = MakeNeedleSheet();
+  std::vector<Spike> spikes = IdentifySpikes(sheet);
+  ASSERT_THAT(spikes, Not(IsEmpty()));
+  const Counts before = CountsOf(sheet);
+  FailCalls("QK_FACE_euler_unslit");
+  int code = 0;
+  EXPECT_EQ(ProtectedRemoval([&] { return code = RemoveSpike(spikes[0]); }), QMR_ERROR_kernel_rte);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(code, kFailed);
+  EXPECT_EQ(CountsOf(sheet), before);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
 }
 
 }  // namespace
