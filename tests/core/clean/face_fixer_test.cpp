@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "core/clean/facefix/remove_face_errors.h"
+#include "core/kernel/edge.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
@@ -197,6 +198,45 @@ TEST_F(FaceFixer, MendsAPlanarFaceOfEveryRealPart) {
       EXPECT_NEAR(VolumeOf(body), volume, allowed);
     }
   }
+}
+
+// A face without faults keeps a long bridge: its two vertices belong to other edges too.
+TEST_F(FaceFixer, KeepsTheLongBridgeOfASoundFace) {
+  BodyBuilder builder;
+  const auto at = [&](double x, double y) { return builder.AddVertex({x, y, 0}); };
+  const int a = at(0, 0), b = at(0.01, 0), c = at(0.01, 0.01), d = at(0, 0.01);
+  const int e = at(0.003, 0.003), f = at(0.007, 0.003), g = at(0.007, 0.007), h = at(0.003, 0.007);
+  const int i = at(0.02, 0), j = at(0.02, 0.01);
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  // Round the outside, in along the bridge, round the hole and back.
+  builder.AddFace(plane, true, {builder.Through({a, b, c, d, a, e, h, g, f, e})});
+  builder.AddFace(plane, true, {builder.Through({b, i, j, c})});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  const Tag bridged = FaceAt(sheet, {0.001, 0.005, 0});
+  ASSERT_THAT(FaultsOf(sheet), IsEmpty());
+  const Counts counts = CountsOf(sheet);
+  const double area = AreaOf(sheet);
+  RemoveFaceErrors fixer(bridged, sheet, &options_, false, kLatestVersion, &tracks_);
+  EXPECT_TRUE(fixer.RemoveLoopErrs());
+  EXPECT_EQ(CountsOf(sheet), counts);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-12);
+}
+
+// The fin of a sheet's edge has no other fin to be rebuilt from: when its curve cannot be brought
+// onto the face's new surface, the edge is not mended.
+TEST_F(FaceFixer, AnswersFalseForAFinThatGotNoCurveOnTheNewSurface) {
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tag face = FacesOf(sheet).front();
+  const Tag edge = EdgesOf(face).front();
+  ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  const Tag fin = FinsOf(edge).front();
+  const Tag old_curve = Ask(QK_FIN_ask_curve, fin);
+  ASSERT_NE(old_curve, kNullTag);
+  SwapSurface(face, MakePlane(FrameAt({0, 0, 1})), true);
+  RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
+  EXPECT_FALSE(fixer.RebuildFinSPCurvesErrs(face, edge));
+  EXPECT_EQ(Ask(QK_FIN_ask_curve, fin), old_curve);
 }
 
 // A B-surface is cut at a knot only on the side that the face does not reach.

@@ -131,15 +131,28 @@ TEST_F(RepairBody, RefusesAnActionWhoseCutFails) {
   const Tag sheet = MakeRectangle(0.01, 0.01);
   const Tag face = FacesOf(sheet).front();
   const Tags fins = FinsOf(face);
+  const Tag after = Ask(QK_FIN_ask_next_in_loop, fins[0]);
   QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[0], fins[2]),
                        options_);
-  // A fin cannot be joined to itself across the face.
-  LoopRepairAction cut{.kind = kCutAcross, .tag1 = fins[0], .tag2 = fins[0]};
-  Tag new_face;
-  ScopedMark mark;
-  EXPECT_EQ(repair.TidyAfterRepair(cut, new_face), 2);
-  mark.RollBack();
-  EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+  // Each cut would join a fin to itself across the face, which no face takes.
+  const struct {
+    const char* name;
+    LoopRepairAction action;
+  } cases[] = {
+      {"across", {.kind = kCutAcross, .tag1 = fins[0], .tag2 = fins[0]}},
+      {"before the break", {.kind = kCutBeforeBreak, .tag1 = after, .tag2 = fins[0]}},
+      {"between stretches",
+       {.kind = kCutStretches, .stretch = {kNullTag, fins[0], kNullTag, after}}},
+      {"round a wrap", {.kind = kWrapCut, .stretch = {after, kNullTag, fins[0], kNullTag}}},
+  };
+  for (auto [name, cut] : cases) {
+    SCOPED_TRACE(name);
+    Tag new_face;
+    ScopedMark mark;
+    EXPECT_EQ(repair.TidyAfterRepair(cut, new_face), 2);
+    mark.RollBack();
+    EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+  }
 }
 
 // The vertex nearest the fault takes a precision that reaches it, unless that ball would swallow
