@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "core/clean/sheet/sheet_face_cleaner.h"
 #include "core/clean/sheet/trim_sheet.h"
 #include "core/frame/version.h"
@@ -200,6 +202,24 @@ TEST_F(TouchPoint, MakesNoSheetsOfAFaceWithSeveralLoops) {
   EXPECT_THAT(FacesOf(sheet), ElementsAre(face));
   EXPECT_THAT(LoopsOf(face), SizeIs(2));
   EXPECT_THAT(EdgesOf(sheet), SizeIs(edges + 2));
+}
+
+// A bow-tie whose left lobe, next to the corners at x = -1, is a sliver: the split keeps the right
+// lobe alone, and the sliver is gone from the sheets as well as from the model.
+TEST_F(TouchPoint, DropsTheSliverOfTwoLobes) {
+  const double h = 2e-7;
+  const Tag sheet = MakeFlatSheet({{{-1, -h}, {1, 1}, {1, -1}, {-1, h}}});
+  Tag face = FacesOf(sheet).front();
+  const double x = (h - 1) / (h + 1);  // Where the diagonals cross, on y = 0.
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  const CheckRecord fault(QK_check_fins_touch, face, kNullTag, {x, 0, 0});
+  ASSERT_TRUE(cleaner.SplitLoopAtTouchPoint(fault, 1e-6));
+  ASSERT_EQ(cleaner.piece_count(), 1);
+  ASSERT_THAT(cleaner.extra_sheets(), SizeIs(1));
+  EXPECT_THAT(cleaner.pieces(), ElementsAre(cleaner.extra_sheets()[0], kNullTag));
+  EXPECT_TRUE(IsAlive(cleaner.extra_sheets()[0]));
+  // The lobe runs the other way round until the loop directions are put right.
+  EXPECT_NEAR(std::abs(AreaOf(cleaner.extra_sheets()[0])), 1 - x, 1e-9);
 }
 
 TEST_F(TouchPoint, JoinsNoEdgesOfOneLoop) {

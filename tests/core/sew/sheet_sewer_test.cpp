@@ -1,6 +1,7 @@
 #include "core/sew/sheet_sewer.h"
 
 #include <numbers>
+#include <stdexcept>
 
 #include "core/frame/errors.h"
 #include "core/sew/sew_faults.h"
@@ -154,6 +155,33 @@ TEST_F(SheetSewing, KeepsTheBodiesOfAGroupThatFailsToSew) {
   EXPECT_FALSE(sewer_->SewGroups({{first, second}, {third}}, out));
   EXPECT_THAT(out, ElementsAre(first, second, third));
   EXPECT_THAT(FacesOf(first), SizeIs(1));
+}
+
+int OpenMarks() {
+  QK_DEBUG_counts_t counts{};
+  EXPECT_OK(QK_DEBUG_ask_counts(&counts));
+  return counts.n_pmarks;
+}
+
+// An exception that is neither the kernel's nor the application's breaks off one cleaning only:
+// that sheet is sewn as it was, and its mark goes as after a cleaning that ends well.
+TEST_F(SheetSewing, SewsASheetUncleanedWhenItsCleaningBreaksOff) {
+  sewer_.emplace(1e-5, 0.1, kLatestVersion);
+  Tags sound;
+  ASSERT_EQ(sewer_->CleanSheets(Tags{MakeRectangle(1, 1, {5, 0, 0})}, sound), QMR_ERROR_no_errors);
+  const int marks = OpenMarks();
+  const Tag first = MakeRectangle(1, 1), second = MakeRectangle(1, 1, {1, 0, 0});
+  const std::string before = TextOf(first);
+  QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+  fault.function = "QK_ENTITY_ask_class";
+  fault.callback = [](void*) { throw std::runtime_error("broken off"); };
+  QK_DEBUG_inject_fault(&fault);
+  Tags bodies;
+  EXPECT_EQ(sewer_->CleanSheets(Tags{first, second}, bodies), QMR_ERROR_no_errors);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_THAT(bodies, ElementsAre(first, second));
+  EXPECT_EQ(TextOf(first), before);
+  EXPECT_EQ(OpenMarks(), marks);
 }
 
 TEST_F(SheetSewing, ClosesAGappedCubeWithFlippedSides) {

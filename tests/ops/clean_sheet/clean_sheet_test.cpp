@@ -146,6 +146,27 @@ INSTANTIATE_TEST_SUITE_P(
                 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A face remade as two keeps what the application hung on it, on each of them.
+TEST(CleanSheet, GivesBothLobesOfAPinchedFaceItsAttributes) {
+  const Tag sheet =
+      MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}}});
+  const QK_CLASS_t owner = QK_CLASS_face;
+  const QK_ATTDEF_sf_t form{"CleanSheetTest/colour", QK_ATTRIB_class_working, 1, &owner, 0,
+                            nullptr};
+  Tag attdef = 0, attribute = 0;
+  ASSERT_OK(QK_ATTDEF_create(&form, &attdef));
+  ASSERT_OK(QK_ATTRIB_create_empty(FacesOf(sheet).front(), attdef, &attribute));
+  const Tag body = Clean(sheet);
+  ASSERT_THAT(FacesOf(body), SizeIs(2));
+  for (const Tag face : FacesOf(body)) {
+    int n = 0;
+    QK_ATTRIB_t* attributes = nullptr;
+    ASSERT_OK(QK_ENTITY_ask_attribs(face, attdef, &n, &attributes));
+    EXPECT_EQ(n, 1);
+    QK_MEMORY_free(attributes);
+  }
+}
+
 TEST(CleanSheet, RemovesAnEdgeShorterThanTheLeastLength) {
   const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1e-5, 1}, {0, 1}}});
   ASSERT_THAT(EdgesOf(sheet), SizeIs(5));

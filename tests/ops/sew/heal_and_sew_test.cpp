@@ -140,6 +140,9 @@ TEST(HealAndSew, RefusesBadInputAndChangesNothing) {
   };
   EXPECT_EQ(sew(sides, nullptr), QMR_ERROR_bad_value);
   EXPECT_EQ(sew(sides, &unknown_layout), QMR_ERROR_bad_value);
+  EXPECT_EQ(QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, nullptr, &bodies,
+                                  &lists),
+            QMR_ERROR_bad_value);
   EXPECT_EQ(QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, &n, nullptr, &lists),
             QMR_ERROR_bad_value);
   EXPECT_EQ(QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, &n, &bodies,
