@@ -1,0 +1,105 @@
+// The solver's problem as a graph: a node for each surface, a link for each pair of surfaces that a
+// relation accepts. Each link is given a direction, which says which surface is fitted to which, and
+// the nodes are solved so that each comes after all the nodes that it is fitted to.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/solver/relations/relation.h"
+
+namespace qmr {
+
+class ASolverNode;
+
+struct ASolverLink {
+  enum Direction { kNone, kByFirst, kBySecond };
+
+  // Enters the link, and each end as the other's neighbour, in both nodes.
+  ASolverLink(ASolverNode& first, ASolverNode& second);
+
+  ASolverNode* first;
+  ASolverNode* second;
+  Direction direction = kNone;
+};
+
+class ASolverNode {
+ public:
+  ASolverNode(Tag tag, int version) : tag_(tag), version_(version) {}
+  virtual ~ASolverNode() = default;
+
+  virtual int Kind() const { return 0; }
+  // Fits the surface to its successors: the code of the relation test, but that what cannot be
+  // tested is violated. With `apply`, a corrected surface is replaced on its faces and the node
+  // takes the new one; without, `frame` holds the correction for the caller to apply.
+  virtual RelationCode Solve(SurfaceFrame& frame, bool apply);
+
+  // The first neighbour that stands for the surface; null for none.
+  ASolverNode* FindNeighbour(Tag tag) const;
+  void CountUnassignedLinks();
+  // Directs every undirected link away from this node, so that the nodes at their other ends
+  // constrain it.
+  void AssignLinks();
+  void CollectSuccessors();
+
+  Tag tag() const { return tag_; }
+  bool fixed() const { return fixed_; }
+  void set_fixed(bool fixed) { fixed_ = fixed; }
+  int unassigned() const { return unassigned_; }
+  const std::vector<ASolverLink*>& links() const { return links_; }
+  const std::vector<ASolverNode*>& neighbours() const { return neighbours_; }
+  const std::vector<ASolverNode*>& successors() const { return successors_; }
+  const std::vector<ASolverNode*>& predecessors() const { return predecessors_; }
+
+ private:
+  friend ASolverLink;
+  RelationCode SolveAgainst(SurfaceFrame& frame, bool apply);
+
+  std::vector<ASolverLink*> links_;
+  std::vector<ASolverNode*> neighbours_;
+  Tag tag_;
+  std::vector<ASolverNode*> successors_, predecessors_;
+  int unassigned_ = 0;
+  bool fixed_ = false;
+  int version_;
+};
+
+// One connected part of the graph.
+struct ASolverComponent {
+  // Enters the node, and those of its links whose other end is already in.
+  void Add(ASolverNode* node);
+
+  std::vector<ASolverNode*> nodes;
+  std::vector<ASolverLink*> links;
+};
+
+// The graph of the analytic solver, which owns its nodes, links and components.
+class AnalyticSolver {
+ public:
+  explicit AnalyticSolver(int version) : version_(version) {}
+
+  ASolverNode* CreateNode(Tag tag);
+  ASolverLink* Link(ASolverNode* first, ASolverNode* second);
+
+  // Splits the graph into its components; -1 for a graph without nodes, else 0.
+  int BuildComponents();
+  // Gives every link of the component a direction, nodes with few links and curved surfaces
+  // first, fixed nodes last, and then lets every node collect its successors.
+  static void OrderComponent(ASolverComponent& component);
+  // The nodes that have something to be fitted to, each after the nodes that are fitted to it.
+  // They are to be solved from the last to the first.
+  static std::vector<ASolverNode*> SolveOrder(const ASolverComponent& component);
+
+  const std::vector<std::unique_ptr<ASolverNode>>& nodes() const { return nodes_; }
+  const std::vector<std::unique_ptr<ASolverComponent>>& components() const { return components_; }
+
+ private:
+  void WalkComponent(std::vector<ASolverNode*>& remaining, ASolverComponent& component);
+
+  int version_;
+  std::vector<std::unique_ptr<ASolverNode>> nodes_;
+  std::vector<std::unique_ptr<ASolverLink>> links_;
+  std::vector<std::unique_ptr<ASolverComponent>> components_;
+};
+
+}  // namespace qmr
