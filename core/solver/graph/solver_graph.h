@@ -3,7 +3,9 @@
 // the nodes are solved so that each comes after all the nodes that it is fitted to.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/solver/relations/relation.h"
@@ -43,6 +45,8 @@ class ASolverNode {
   void CollectSuccessors();
 
   Tag tag() const { return tag_; }
+  // For a pass that solves the node itself.
+  void set_tag(Tag tag) { tag_ = tag; }
   bool fixed() const { return fixed_; }
   void set_fixed(bool fixed) { fixed_ = fixed; }
   int unassigned() const { return unassigned_; }
@@ -73,10 +77,26 @@ struct ASolverComponent {
   std::vector<ASolverLink*> links;
 };
 
-// The graph of the analytic solver, which owns its nodes, links and components.
+// One run of the analytic solver, which owns the graph of related surfaces. In the form for a body
+// it heals edges, and puts each solved surface on its faces at once. In the form for faces it
+// serves topology optimisation, and only records the surface chosen for each face; fixed faces
+// keep theirs.
 class AnalyticSolver {
  public:
+  AnalyticSolver(std::vector<Tag> faces, std::set<Tag> fixed_faces, std::set<Tag> second_faces,
+                 int version)
+      : work_faces_(std::move(faces)),
+        fixed_faces_(std::move(fixed_faces)),
+        second_faces_(std::move(second_faces)),
+        version_(version) {}
+  AnalyticSolver(Tag body, int version) : body_(body), version_(version) {}
   explicit AnalyticSolver(int version) : version_(version) {}
+
+  // Each runs one pass over a graph built for it, and answers 0.
+  int SolveForEdgeHealing();
+  int SolveLegacy();
+  // The current pass of topology optimisation.
+  bool Solve();
 
   ASolverNode* CreateNode(Tag tag);
   ASolverLink* Link(ASolverNode* first, ASolverNode* second);
@@ -90,12 +110,29 @@ class AnalyticSolver {
   // They are to be solved from the last to the first.
   static std::vector<ASolverNode*> SolveOrder(const ASolverComponent& component);
 
+  // Links the nodes of two surfaces that stand in a relation, making the nodes that are missing.
+  // Mode 1 fixes the first surface and mode 2 the second.
+  void AddRelatedPair(Tag a, Tag b, int mode);
+  // The surfaces of every edge between analytic faces.
+  void BuildEdgeGraph();
+  // The surfaces of the edges of the faces, or of the body, that may change.
+  void BuildLegacyGraph();
+
   const std::vector<std::unique_ptr<ASolverNode>>& nodes() const { return nodes_; }
   const std::vector<std::unique_ptr<ASolverComponent>>& components() const { return components_; }
 
  private:
   void WalkComponent(std::vector<ASolverNode*>& remaining, ASolverComponent& component);
+  ASolverNode* NodeOf(Tag surface) const;
+  // Components, link directions, and the solve order of each component, last first.
+  std::vector<ASolverNode*> OrderForSolving();
+  // Records the solved surface on the faces of the node's surface.
+  void RecordSolvedSurface(ASolverNode& node, const SurfaceFrame& frame);
 
+  Tag body_ = kNullTag;
+  std::vector<Tag> work_faces_;
+  std::set<Tag> fixed_faces_, second_faces_;
+  std::map<Tag, std::set<Tag>> surface_faces_;
   int version_;
   std::vector<std::unique_ptr<ASolverNode>> nodes_;
   std::vector<std::unique_ptr<ASolverLink>> links_;

@@ -2,9 +2,13 @@
 
 #include "core/kernel/face/geometry.h"
 #include "core/kernel/forms.h"
+#include "core/solver/attributes/solver_attributes.h"
 #include "core/solver/graph/solver_graph.h"
+#include "core/solver/properties/surface_properties.h"
+#include "core/solver/relations/surface_relation.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"
+#include "tests/support/damage.h"
 #include "tests/support/operation.h"
 
 namespace qmr {
@@ -120,6 +124,86 @@ TEST(SolverGraph, ASolvedNodeTakesItsFacesOntoTheNewSurface) {
   EXPECT_EQ(free_node->tag(), free_plane);
   // Nothing to be fitted to.
   EXPECT_EQ(bare.nodes()[1]->Solve(frame, true), RelationCode::kViolated);
+}
+
+}  // namespace
+}  // namespace qmr
+
+namespace qmr {
+namespace {
+
+// A block whose rounded edge lies 5e-7 off tangency with its sides, on tolerant edges.
+Tag LooseFillet() {
+  const Tag block = support::MakeFilletedBlock(10, 2);
+  const Tag round = support::FacesOf(block)[2];
+  Tag surface = kNullTag;
+  EXPECT_EQ(ToQKApi::Face::AskSurf(round, surface), 0);
+  Tag moved = kNullTag;
+  EXPECT_TRUE(CreateAnalyticSurface(SurfaceFrame::Translation({3e-7, 4e-7, 0}), surface, moved));
+  support::SwapSurface(round, moved, true);
+  for (const Tag edge : support::EdgesOf(round)) support::ForcePrecision(edge, 1e-5);
+  return block;
+}
+
+Tag RoundOf(Tag block) { return support::FacesOf(block)[2]; }
+
+// What the relation of the surfaces of each edge of the round answers, for those that have one.
+std::map<Tag, RelationCode> TangentRelations(Tag block, bool recorded) {
+  std::map<Tag, RelationCode> codes;
+  for (const Tag edge : support::EdgesOf(RoundOf(block))) {
+    std::vector<Tag> surfaces;
+    for (const Tag face : support::FacesOf(edge)) {
+      Tag surface = kNullTag;
+      bool sense = true;
+      if (recorded) {
+        AskFaceSolverSurface(face, surface, sense, nullptr);
+      } else {
+        ToQKApi::Face::AskSurf(face, surface);
+      }
+      surfaces.push_back(surface);
+    }
+    SurfaceFrame frame;
+    const RelationCode code = DispatchSurfacePairRelation({surfaces[0], {surfaces[1]}, 0}, frame);
+    if (code != RelationCode::kViolated) codes[edge] = code;
+  }
+  return codes;
+}
+
+MATCHER_P(AllAre, code, "") {
+  return !arg.empty() && std::ranges::all_of(arg, [&](const auto& entry) { return entry.second == code; });
+}
+
+TEST(AnalyticSolver, HealingEdgesPutsTheSolvedSurfacesOnTheFaces) {
+  support::ScopedOperation operation;
+  SetSolverTolerances(1e-5, 0);
+  const Tag block = LooseFillet();
+  EXPECT_THAT(TangentRelations(block, false), testing::SizeIs(2));
+  EXPECT_THAT(TangentRelations(block, false), AllAre(RelationCode::kCorrected));
+  AnalyticSolver solver(block, 0);
+  EXPECT_EQ(solver.SolveForEdgeHealing(), 0);
+  EXPECT_THAT(TangentRelations(block, false), testing::SizeIs(2));
+  EXPECT_THAT(TangentRelations(block, false), AllAre(RelationCode::kExact));
+  EXPECT_EQ(DeleteAsolverEdgeAttribs(block), 0);
+}
+
+TEST(AnalyticSolver, TheLegacyPassRecordsTheSolvedSurfaces) {
+  support::ScopedOperation operation;
+  SetSolverTolerances(1e-5, 0);
+  const Tag block = LooseFillet();
+  const std::vector<Tag> faces = support::FacesOf(block);
+  // The round alone may change.
+  AnalyticSolver solver({faces[2]}, {}, {}, 150000);
+  EXPECT_EQ(solver.SolveLegacy(), 0);
+  EXPECT_THAT(TangentRelations(block, true), AllAre(RelationCode::kExact));
+  Tag recorded = kNullTag;
+  bool sense = false;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    EXPECT_EQ(ASolverFaceSimpSurfAttrib(faces[i]).Ask(recorded, sense, nullptr), i == 2);
+  }
+  int owners = 0;
+  ASolverFaceSimpSurfAttrib(faces[2]).Ask(recorded, sense, nullptr);
+  EXPECT_TRUE(SubtractSurfOwnersCount(owners, recorded, 0));
+  EXPECT_EQ(owners, 1);
 }
 
 }  // namespace
