@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "core/math/box.h"
+#include "core/math/containers/tag_graph.h"
 #include "core/solver/relations/relation.h"
 
 namespace qmr {
@@ -126,8 +128,37 @@ class AnalyticSolver {
   ASolverNode* NodeOf(Tag surface) const;
   // Components, link directions, and the solve order of each component, last first.
   std::vector<ASolverNode*> OrderForSolving();
-  // Records the solved surface on the faces of the node's surface.
-  void RecordSolvedSurface(ASolverNode& node, const SurfaceFrame& frame);
+  // Records the solved surface on the faces of the node's surface, with the flag; null when it
+  // cannot be made.
+  Tag RecordSolvedSurface(Tag surface, const SurfaceFrame& frame, int flag);
+
+  // The current pass, on a graph of which surface may be fitted to which (x -> y: y to x) and one
+  // of the pairs that agree exactly already.
+  struct FitGraphs {
+    TagGraph fit, equal;
+    std::set<Tag> own_surfaces;  // those carried by faces without a recorded replacement
+    std::set<Tag> keep;
+  };
+  bool BuildFitGraphs(FitGraphs& graphs);
+  void AddFitEdges(Tag a, Tag b, int mode, FitGraphs& graphs);
+  bool FindKeepSet(FitGraphs& graphs) const;
+  void ReduceFitGraph(FitGraphs& graphs) const;
+  bool CreateSolvedSurfaces(const FitGraphs& graphs);
+  // The relation of the surface to the others, about the centre of its faces' box, and from
+  // release 16.0 with the angular tolerance widened to suit the surface's size.
+  RelationCode Relate(Tag surface, std::vector<Tag> others, SurfaceFrame& frame);
+
+ public:
+  // The box of the faces recorded for the surface, cached, and its diagonal.
+  Box3 SurfaceBox(Tag surface);
+  double SurfaceSize(Tag surface) { return BoxDiagonal(SurfaceBox(surface)); }
+  // An angular tolerance that is never lowered, is raised at most tenfold, and is raised above
+  // kMostRaisedAngle only when it already was.
+  double ClampAngularTolerance(Tag surface, double linear, double angular);
+  static constexpr double kMostRaisedAngle = 0.005;
+
+ private:
+  std::map<Tag, Box3> box_cache_;
 
   Tag body_ = kNullTag;
   std::vector<Tag> work_faces_;

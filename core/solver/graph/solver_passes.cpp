@@ -2,7 +2,6 @@
 // form, for topology optimisation.
 #include <algorithm>
 
-#include "core/frame/not_built_yet.h"
 #include "core/kernel/body.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/face/topology.h"
@@ -112,15 +111,16 @@ int AnalyticSolver::SolveLegacy() {
   BuildLegacyGraph();
   for (ASolverNode* node : OrderForSolving()) {
     SurfaceFrame frame;
-    if (node->Solve(frame, false) == RelationCode::kCorrected) RecordSolvedSurface(*node, frame);
+    if (node->Solve(frame, false) != RelationCode::kCorrected) continue;
+    if (const Tag solved = RecordSolvedSurface(node->tag(), frame, 0)) node->set_tag(solved);
   }
   return 0;
 }
 
-void AnalyticSolver::RecordSolvedSurface(ASolverNode& node, const SurfaceFrame& frame) {
+Tag AnalyticSolver::RecordSolvedSurface(Tag surface, const SurfaceFrame& frame, int flag) {
   Tag solved = kNullTag;
-  if (!CreateAnalyticSurface(frame, node.tag(), solved)) return;
-  const auto recorded = surface_faces_.find(node.tag());
+  if (!CreateAnalyticSurface(frame, surface, solved)) return kNullTag;
+  const auto recorded = surface_faces_.find(surface);
   if (recorded != surface_faces_.end() && !recorded->second.empty()) {
     Tag body = kNullTag;
     if (ToQKApi::Face::AskBody(*recorded->second.begin(), body) == 0)
@@ -129,16 +129,14 @@ void AnalyticSolver::RecordSolvedSurface(ASolverNode& node, const SurfaceFrame& 
       Tag present = kNullTag;
       bool sense = true, replaced = false;
       AskFaceSolverSurface(face, present, sense, replaced, nullptr);
-      ASolverFaceSimpSurfAttrib(face).Set(solved, sense, 0);
+      ASolverFaceSimpSurfAttrib(face).Set(solved, sense, flag);
       int owners = 0;
       AddSurfOwnersCount(owners, solved, 1);
       if (replaced && SubtractSurfOwnersCount(owners, present, 1) && owners == 0)
         ToQKApi::Geom::DeleteIfOrphan(present);
     }
   }
-  node.set_tag(solved);
+  return solved;
 }
-
-bool AnalyticSolver::Solve() { NotBuiltYet("AnalyticSolver::Solve"); }
 
 }  // namespace qmr

@@ -206,5 +206,42 @@ TEST(AnalyticSolver, TheLegacyPassRecordsTheSolvedSurfaces) {
   EXPECT_EQ(owners, 1);
 }
 
+TEST(AnalyticSolver, TheCurrentPassKeepsTheMostConstrainingSurface) {
+  support::ScopedOperation operation;
+  SetSolverTolerances(1e-5, 0);
+  const Tag block = LooseFillet();
+  const std::vector<Tag> faces = support::FacesOf(block);
+  AnalyticSolver solver(faces, {}, {}, 0);
+  ASSERT_TRUE(solver.Solve());
+  EXPECT_THAT(TangentRelations(block, true), AllAre(RelationCode::kExact));
+  Tag recorded = kNullTag;
+  bool sense = false;
+  int flag = 0;
+  // The round constrains both sides, so it is chosen first and keeps its surface.
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    SCOPED_TRACE(i);
+    const bool side = i == 1 || i == 3;
+    EXPECT_EQ(ASolverFaceSimpSurfAttrib(faces[i]).Ask(recorded, sense, &flag), side);
+    if (side) {
+      EXPECT_EQ(flag, 1);
+    }
+  }
+  for (const Tag face : faces) DeleteAttribRecordAttribs(ASolverFaceSimpSurfAttrib(face));
+}
+
+TEST(AnalyticSolver, ClampsTheAngularToleranceBySize) {
+  support::ScopedOperation operation;
+  // A bottom face whose box has a diagonal of 1.
+  const Tag bottom = support::FacesOf(support::MakeBlock(0.6, 0.8, 1))[4];
+  Tag surface = kNullTag;
+  ASSERT_EQ(ToQKApi::Face::AskSurf(bottom, surface), 0);
+  AnalyticSolver solver({bottom}, {}, {}, 0);
+  ASSERT_TRUE(solver.Solve());
+  EXPECT_NEAR(solver.SurfaceSize(surface), 1, 1e-7);
+  EXPECT_DOUBLE_EQ(solver.ClampAngularTolerance(surface, 0.01, 0.001), 0.005);
+  EXPECT_DOUBLE_EQ(solver.ClampAngularTolerance(surface, 0.01, 0.0001), 0.001);
+  EXPECT_DOUBLE_EQ(solver.ClampAngularTolerance(surface, 0.01, 0.02), 0.02);
+}
+
 }  // namespace
 }  // namespace qmr
