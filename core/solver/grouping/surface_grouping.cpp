@@ -155,6 +155,14 @@ void MatchPairLegacy(const PairTest& test, Tag p, Tag q, LegacyMatches& matches)
   matches.neighbours[q].insert(sign * p);
 }
 
+bool MatchSurfacePairsLegacy(const PairTest& test, const std::set<Tag>& surfaces,
+                             LegacyMatches& matches) {
+  for (auto p = surfaces.begin(); p != surfaces.end(); ++p) {
+    for (auto q = std::next(p); q != surfaces.end(); ++q) MatchPairLegacy(test, *p, *q, matches);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ClassifyAnalyticFaces(const std::vector<Tag>& faces, const std::set<Tag>& fixed_faces,
@@ -210,10 +218,7 @@ bool BuildAnalyticSurfaceGroupsLegacy(int version, const std::vector<Tag>& faces
   LegacyMatches matches;
   for (std::size_t i = 0; i < kClasses.size(); ++i) {
     const PairTest test{version, kClasses[i], nullptr, classified.fixed_surfaces, exact_only};
-    const std::set<Tag>& surfaces = classified.by_class[i];
-    for (auto p = surfaces.begin(); p != surfaces.end(); ++p) {
-      for (auto q = std::next(p); q != surfaces.end(); ++q) MatchPairLegacy(test, *p, *q, matches);
-    }
+    if (!MatchSurfacePairsLegacy(test, classified.by_class[i], matches)) return false;
   }
   // The surfaces with the most matches first, and matched fixed surfaces before all others.
   std::multimap<int, Tag, std::greater<>> by_key;
