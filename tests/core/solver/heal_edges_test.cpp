@@ -147,3 +147,68 @@ TEST(HealEdges, RefusesBadInput) {
 
 }  // namespace
 }  // namespace qmr
+
+namespace qmr {
+namespace {
+
+bool IsLineOrCircle(Tag edge) {
+  Tag curve = kNullTag;
+  QK_CLASS_t kind = QK_CLASS_null;
+  return ToQKApi::Edge::AskCurve(edge, curve) == 0 && curve != kNullTag &&
+         ToQKApi::AskClass(curve, kind) == 0 && (kind == QK_CLASS_line || kind == QK_CLASS_circle);
+}
+
+// Every surface moves by a tenth of the tolerance, in a direction of its own, and every edge and
+// vertex is made tolerant.
+void Loosen(Tag body, double tolerance, std::mt19937& random) {
+  std::normal_distribution<double> normal;
+  std::map<Tag, Tag> moved;
+  for (const Tag face : support::FacesOf(body)) {
+    const Tag surface = SurfaceOf(face);
+    auto [image, added] = moved.try_emplace(surface, kNullTag);
+    if (added) {
+      const Vector3 offset = VectorUnit({normal(random), normal(random), normal(random)}) *
+                             (tolerance / 10);
+      CreateAnalyticSurface(SurfaceFrame::Translation(offset), surface, image->second);
+    }
+    QK_LOGICAL_t sense = QK_LOGICAL_true;
+    ToQKApi::Face::AskSense(face, sense);
+    if (image->second != kNullTag) support::SwapSurface(face, image->second, sense == QK_LOGICAL_true);
+  }
+  for (const Tag vertex : support::VerticesOf(body)) support::ForcePrecision(vertex, tolerance);
+  for (const Tag edge : support::EdgesOf(body)) support::ForcePrecision(edge, tolerance);
+}
+
+TEST(HealEdges, BringsBackTheEdgesOfLoosenedAnalyticParts) {
+  constexpr double kTolerance = 1e-5;
+  std::mt19937 random(7);
+  int simple = 0, exact_again = 0;
+  for (const std::string& model : support::ModelsIn("solids")) {
+    const support::Reference reference = support::ReferenceOf(model);
+    if (reference.planes + reference.cylinders + reference.cones + reference.spheres +
+            reference.tori != reference.faces) {
+      continue;
+    }
+    SCOPED_TRACE(model);
+    const Tag body = support::ReceiveModel(model);
+    std::vector<Tag> lines_and_circles;
+    for (const Tag edge : support::EdgesOf(body)) {
+      if (IsLineOrCircle(edge) && IsExact(edge)) lines_and_circles.push_back(edge);
+    }
+    Loosen(body, kTolerance, random);
+
+    const Healed healed = Heal(body, kTolerance);
+    EXPECT_EQ(healed.code, QMR_ERROR_no_errors);
+    EXPECT_FALSE(HasWorkingAttributes(body));
+    int back = 0;
+    for (const Tag edge : lines_and_circles) back += IsExact(edge) ? 1 : 0;
+    simple += static_cast<int>(lines_and_circles.size());
+    exact_again += back;
+  }
+  if (simple == 0) GTEST_SKIP() << "no real parts here";
+  std::printf("%d of %d lines and circles exact again\n", exact_again, simple);
+  EXPECT_GE(exact_again, 0.95 * simple);
+}
+
+}  // namespace
+}  // namespace qmr
