@@ -18,9 +18,6 @@ constexpr double kReplaceTolerance = 1e-6;
 // A relation is tested against one to three others.
 constexpr std::size_t kMostRelated = 3;
 
-bool Contains(const auto& range, const auto& item) {
-  return std::ranges::find(range, item) != std::ranges::end(range);
-}
 
 bool IsCurved(Tag surface) {
   QK_CLASS_t kind = QK_CLASS_null;
@@ -109,14 +106,18 @@ RelationCode ASolverNode::SolveAgainst(SurfaceFrame& frame, bool apply) {
 
 void ASolverComponent::Add(ASolverNode* node) {
   nodes.push_back(node);
+  members_.insert(node);
+  // A link comes in with the later of its ends.
   for (ASolverLink* link : node->links()) {
     const ASolverNode* other = link->first == node ? link->second : link->first;
-    if (!Contains(links, link) && Contains(nodes, other)) links.push_back(link);
+    if (other != node && Holds(other)) links.push_back(link);
   }
 }
 
 ASolverNode* AnalyticSolver::CreateNode(Tag tag) {
-  return nodes_.emplace_back(std::make_unique<ASolverNode>(tag, version_)).get();
+  ASolverNode* node = nodes_.emplace_back(std::make_unique<ASolverNode>(tag, version_)).get();
+  node_of_.try_emplace(tag, node);
+  return node;
 }
 
 ASolverLink* AnalyticSolver::Link(ASolverNode* first, ASolverNode* second) {
@@ -136,18 +137,16 @@ int AnalyticSolver::BuildComponents() {
 void AnalyticSolver::WalkComponent(std::vector<ASolverNode*>& remaining,
                                    ASolverComponent& component) {
   std::deque<ASolverNode*> queue{remaining.front()};
-  std::vector<ASolverNode*> queued{remaining.front()};
+  std::set<const ASolverNode*> queued{remaining.front()};
   while (!queue.empty()) {
     ASolverNode* node = queue.front();
     queue.pop_front();
-    std::erase(remaining, node);
     component.Add(node);
     for (ASolverNode* neighbour : node->neighbours()) {
-      if (Contains(component.nodes, neighbour) || Contains(queued, neighbour)) continue;
-      queued.push_back(neighbour);
-      queue.push_back(neighbour);
+      if (queued.insert(neighbour).second) queue.push_back(neighbour);
     }
   }
+  std::erase_if(remaining, [&](const ASolverNode* node) { return queued.contains(node); });
 }
 
 void AnalyticSolver::OrderComponent(ASolverComponent& component) {
@@ -176,19 +175,21 @@ void AnalyticSolver::OrderComponent(ASolverComponent& component) {
 
 std::vector<ASolverNode*> AnalyticSolver::SolveOrder(const ASolverComponent& component) {
   std::vector<ASolverNode*> order, set;
+  std::set<const ASolverNode*> listed;
   for (ASolverNode* node : component.nodes) {
     if (node->predecessors().empty()) set.push_back(node);
   }
   while (!set.empty()) {
     std::vector<ASolverNode*> next;
     for (ASolverNode* node : set) {
-      if (Contains(order, node) ||
+      if (listed.contains(node) ||
           !std::ranges::all_of(node->predecessors(),
-                               [&](ASolverNode* before) { return Contains(order, before); })) {
+                               [&](ASolverNode* before) { return listed.contains(before); })) {
         continue;
       }
       if (node->successors().empty()) continue;
       order.push_back(node);
+      listed.insert(node);
       next.insert(next.end(), node->successors().begin(), node->successors().end());
     }
     set = std::move(next);

@@ -75,8 +75,13 @@ struct ASolverComponent {
   // Enters the node, and those of its links whose other end is already in.
   void Add(ASolverNode* node);
 
+  bool Holds(const ASolverNode* node) const { return members_.contains(node); }
+
   std::vector<ASolverNode*> nodes;
   std::vector<ASolverLink*> links;
+
+ private:
+  std::set<const ASolverNode*> members_;
 };
 
 // One run of the analytic solver, which owns the graph of related surfaces. In the form for a body
@@ -166,6 +171,7 @@ class AnalyticSolver {
   std::map<Tag, std::set<Tag>> surface_faces_;
   int version_;
   std::vector<std::unique_ptr<ASolverNode>> nodes_;
+  std::map<Tag, ASolverNode*> node_of_;  // by the surface that each was made for
   std::vector<std::unique_ptr<ASolverLink>> links_;
   std::vector<std::unique_ptr<ASolverComponent>> components_;
 };

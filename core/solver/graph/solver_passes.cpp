@@ -28,8 +28,8 @@ bool IsAnalytic(Tag surface) {
 }  // namespace
 
 ASolverNode* AnalyticSolver::NodeOf(Tag surface) const {
-  const auto found = std::ranges::find(nodes_, surface, &ASolverNode::tag);
-  return found == nodes_.end() ? nullptr : found->get();
+  const auto found = node_of_.find(surface);
+  return found == node_of_.end() ? nullptr : found->second;
 }
 
 void AnalyticSolver::AddRelatedPair(Tag a, Tag b, int mode) {
