@@ -101,8 +101,23 @@ QK_BODY_t Clean(QK_BODY_t body, Job& job) {
   return cleaned;
 }
 
+// Makes the analytic surfaces round faulty and tolerant edges meet exactly, and rebuilds the edges.
+QK_BODY_t HealEdges(QK_BODY_t body, Job& job) {
+  QMR_BODY_heal_edges_o_t options = QMR_BODY_heal_edges_o_default();
+  options.tolerance = job.ToleranceOr(options.tolerance);
+  QMR_BODY_heal_edges_r_t results{};
+  QK_TOPOL_track_r_t tracking{};
+  job.Call(QMR_BODY_heal_edges, body, &options, &results, &tracking);
+  std::printf("  %d edges healed\n", results.n_healed_edges);
+  QK_TOPOL_track_r_f(&tracking);
+  QMR_BODY_heal_edges_r_f(&results);
+  return body;
+}
+
 constexpr Operation kOperations[] = {
     {"clean", "repair the faults of each body", EachBody<Clean>},
+    {"heal-edges", "make analytic surfaces meet exactly at their edges, and rebuild those",
+     EachBody<HealEdges>},
     {"inspect", "list the faults, and change nothing", EachBody<Inspect>},
     {"remove-small", "remove short edges, small and sliver faces, spikes and gashes",
      EachBody<RemoveSmall>},

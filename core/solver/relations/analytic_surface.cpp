@@ -42,7 +42,14 @@ Tag TransformByKernel(const SurfaceFrame& frame, Tag surface) {
 Tag CreateImage(const SurfaceFrame& frame, Tag tag) {
   const std::optional<AnalyticSurface> original = AnalyticSurface::Ask(tag);
   if (!original) return kNullTag;
-  const AnalyticSurface s = original->Moved(frame);
+  if (original->kind < QK_CLASS_plane || original->kind > QK_CLASS_torus)
+    return TransformByKernel(frame, tag);
+  return CreateSurface(original->Moved(frame));
+}
+
+}  // namespace
+
+Tag CreateSurface(const AnalyticSurface& s) {
   const QK_FRAME_t axes{s.location, s.axis, s.ref_direction};
   switch (s.kind) {
     case QK_CLASS_plane:
@@ -56,11 +63,9 @@ Tag CreateImage(const SurfaceFrame& frame, Tag tag) {
     case QK_CLASS_torus:
       return CreateWith(QK_TORUS_create, {axes, s.radius, s.minor_radius});
     default:
-      return TransformByKernel(frame, tag);
+      return kNullTag;
   }
 }
-
-}  // namespace
 
 std::optional<AnalyticSurface> AnalyticSurface::Ask(Tag surface) {
   QK_CLASS_t kind = QK_CLASS_null;

@@ -1,0 +1,60 @@
+#include <gmock/gmock.h>
+
+#include "core/kernel/face/geometry.h"
+#include "core/solver/attributes/solver_attributes.h"
+#include "core/solver/healing/edge_accuracy_solver.h"
+#include "core/solver/relations/relation.h"
+#include "qdkernel.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/operation.h"
+
+namespace qmr {
+namespace {
+
+Tag SurfaceOf(Tag face) {
+  Tag surface = kNullTag;
+  EXPECT_EQ(ToQKApi::Face::AskSurf(face, surface), 0);
+  return surface;
+}
+
+// Gives the face a copy of its surface under the frame, and makes its edges tolerant.
+void Loosen(Tag face, const SurfaceFrame& frame) {
+  Tag moved = kNullTag;
+  ASSERT_TRUE(CreateAnalyticSurface(frame, SurfaceOf(face), moved));
+  support::SwapSurface(face, moved, true);
+  for (const Tag edge : support::EdgesOf(face)) support::ForcePrecision(edge, 1e-5);
+}
+
+TEST(EdgeAccuracySolver, SnapsDirectionsToTheAxes) {
+  support::ScopedOperation operation;
+  SetSolverTolerances(1e-5, 0);
+  const Tag block = support::MakeBlock(10);
+  const std::vector<Tag> faces = support::FacesOf(block);
+  Loosen(faces[1], SurfaceFrame::Rotation({10, 5, 5}, {0, 1, 0}, 1e-7));
+  const Tag exact = SurfaceOf(faces[0]);
+  EXPECT_EQ(SnapBodyDirections(0, block), 0);
+  EXPECT_EQ(AnalyticSurface::Ask(SurfaceOf(faces[1]))->axis, (Vector3{1, 0, 0}));
+  EXPECT_EQ(SurfaceOf(faces[0]), exact);
+}
+
+TEST(EdgeAccuracySolver, MakesAFilletExactlyTangent) {
+  support::ScopedOperation operation;
+  SetSolverTolerances(1e-5, 0);
+  const Tag block = support::MakeFilletedBlock(10, 2);
+  const Tag round = support::FacesOf(block)[2];
+  Loosen(round, SurfaceFrame::Translation({3e-7, 4e-7, 0}));
+  EdgeAccuracySolver solver(block, 0);
+  EXPECT_EQ(solver.Run(), 1);
+  // The round touches both sides that it joins.
+  const AnalyticSurface cylinder = *AnalyticSurface::Ask(SurfaceOf(round));
+  for (const int side : {1, 3}) {
+    const AnalyticSurface plane = *AnalyticSurface::Ask(SurfaceOf(support::FacesOf(block)[side]));
+    EXPECT_NEAR(VectorDistance(plane.FootOnPlane(cylinder.location), cylinder.location), 2, 1e-9);
+    EXPECT_LT(std::abs(VectorDot(plane.axis, cylinder.axis)), 1e-11);
+  }
+  EXPECT_EQ(DeleteAsolverEdgeAttribs(block), 0);
+}
+
+}  // namespace
+}  // namespace qmr
