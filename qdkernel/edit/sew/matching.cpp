@@ -74,6 +74,28 @@ Face FaceOf(Edge edge) { return edge.first_fin().face(); }
 
 bool IsCharted(Face face) { return face.surface() && !IsMeshFace(face); }
 
+// The way the edge leaves its vertex at that end.
+Vec3 Departure(Edge edge, bool at_end) {
+  const Course course = RequireCourse(edge);
+  const Vec3 along = course.Tangent(course.At(at_end ? 1 : 0));
+  return at_end ? -along : along;
+}
+
+// Whether the two edges leave a vertex that they share apart, at a corner of their face: joining
+// them would fold the face there. The sides of a slit or of a seam leave their vertex together.
+bool FlankCorner(Edge a, Edge b) {
+  if (a.is_ring() || b.is_ring()) return false;
+  for (const bool a_end : {false, true}) {
+    for (const bool b_end : {false, true}) {
+      if (a.vertex(a_end) == b.vertex(b_end) &&
+          AngleBetween(Departure(a, a_end), Departure(b, b_end)) > kFoldAngle) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<MatchGroup> FindMatches(const std::vector<Edge>& edges, double tolerance) {
@@ -106,12 +128,16 @@ std::vector<MatchGroup> FindMatches(const std::vector<Edge>& edges, double toler
 
 bool AreSidesOfStrip(const EdgeMatch& match) {
   const Face face = FaceOf(match.survivor);
-  if (face != FaceOf(match.doomed) || !IsCharted(face)) return false;
+  if (face != FaceOf(match.doomed)) return false;
+  if (FlankCorner(match.survivor, match.doomed)) return true;
+  if (!IsCharted(face)) return false;
   const Shore shore = ShoreNear(match.survivor, RequireCourse(match.survivor).Position(0.5));
   const double width = Distance(shore.position, ShoreNear(match.doomed, shore.position).position);
   const Vec3 beyond = shore.position + shore.inwards * (kStripWidths * width + kLinearResolution);
   const auto domain = DomainOf(face);
-  return !domain->Contains(domain->chart().Project(beyond, shore.uv).uv);
+  // A face that fills its surface ends where the surface does: the point beyond is then off it.
+  const SurfacePoint across = domain->chart().Project(beyond, shore.uv);
+  return across.distance > width || !domain->Contains(across.uv);
 }
 
 bool FacesOverlap(const EdgeMatch& match, double tolerance) {
