@@ -21,6 +21,8 @@ constexpr double kFoldAngle = 0.02;
 constexpr int kOverlapSamples = 4;
 // A face that ends within this many gaps of one side of a match is no more than the strip between.
 constexpr double kStripWidths = 2;
+// The share of a width by which the point beyond a strip must miss its surface to lie off it.
+constexpr double kOffSurfaceShare = 0.5;
 
 // How far apart the edges' ends are, taken in that direction, if they meet.
 std::optional<double> GapAtEnds(Edge a, Edge b, bool same_direction, double tolerance) {
@@ -135,9 +137,11 @@ bool AreSidesOfStrip(const EdgeMatch& match) {
   const double width = Distance(shore.position, ShoreNear(match.doomed, shore.position).position);
   const Vec3 beyond = shore.position + shore.inwards * (kStripWidths * width + kLinearResolution);
   const auto domain = DomainOf(face);
-  // A face that fills its surface ends where the surface does: the point beyond is then off it.
+  // A face that fills its surface ends where the surface does: the point beyond is then about a
+  // width off it, where a surface that goes on would pass through it.
   const SurfacePoint across = domain->chart().Project(beyond, shore.uv);
-  return across.distance > width || !domain->Contains(across.uv);
+  return across.distance > kOffSurfaceShare * (width + kLinearResolution) ||
+         !domain->Contains(across.uv);
 }
 
 bool FacesOverlap(const EdgeMatch& match, double tolerance) {
