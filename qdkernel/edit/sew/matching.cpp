@@ -21,6 +21,8 @@ constexpr double kFoldAngle = 0.02;
 constexpr int kOverlapSamples = 4;
 // A face that ends within this many gaps of one side of a match is no more than the strip between.
 constexpr double kStripWidths = 2;
+// The share of a width by which the point beyond a strip must miss its surface to lie off it.
+constexpr double kOffSurfaceShare = 0.5;
 
 // How far apart the edges' ends are, taken in that direction, if they meet.
 std::optional<double> GapAtEnds(Edge a, Edge b, bool same_direction, double tolerance) {
@@ -74,6 +76,28 @@ Face FaceOf(Edge edge) { return edge.first_fin().face(); }
 
 bool IsCharted(Face face) { return face.surface() && !IsMeshFace(face); }
 
+// The way the edge leaves its vertex at that end.
+Vec3 Departure(Edge edge, bool at_end) {
+  const Course course = RequireCourse(edge);
+  const Vec3 along = course.Tangent(course.At(at_end ? 1 : 0));
+  return at_end ? -along : along;
+}
+
+// Whether the two edges leave a vertex that they share apart, at a corner of their face: joining
+// them would fold the face there. The sides of a slit or of a seam leave their vertex together.
+bool FlankCorner(Edge a, Edge b) {
+  if (a.is_ring() || b.is_ring()) return false;
+  for (const bool a_end : {false, true}) {
+    for (const bool b_end : {false, true}) {
+      if (a.vertex(a_end) == b.vertex(b_end) &&
+          AngleBetween(Departure(a, a_end), Departure(b, b_end)) > kFoldAngle) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<MatchGroup> FindMatches(const std::vector<Edge>& edges, double tolerance) {
@@ -106,12 +130,18 @@ std::vector<MatchGroup> FindMatches(const std::vector<Edge>& edges, double toler
 
 bool AreSidesOfStrip(const EdgeMatch& match) {
   const Face face = FaceOf(match.survivor);
-  if (face != FaceOf(match.doomed) || !IsCharted(face)) return false;
+  if (face != FaceOf(match.doomed)) return false;
+  if (FlankCorner(match.survivor, match.doomed)) return true;
+  if (!IsCharted(face)) return false;
   const Shore shore = ShoreNear(match.survivor, RequireCourse(match.survivor).Position(0.5));
   const double width = Distance(shore.position, ShoreNear(match.doomed, shore.position).position);
   const Vec3 beyond = shore.position + shore.inwards * (kStripWidths * width + kLinearResolution);
   const auto domain = DomainOf(face);
-  return !domain->Contains(domain->chart().Project(beyond, shore.uv).uv);
+  // A face that fills its surface ends where the surface does: the point beyond is then about a
+  // width off it, where a surface that goes on would pass through it.
+  const SurfacePoint across = domain->chart().Project(beyond, shore.uv);
+  return across.distance > kOffSurfaceShare * (width + kLinearResolution) ||
+         !domain->Contains(across.uv);
 }
 
 bool FacesOverlap(const EdgeMatch& match, double tolerance) {

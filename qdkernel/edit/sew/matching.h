@@ -24,8 +24,8 @@ struct MatchGroup {
 // Two edges match when they meet from end to end.
 std::vector<MatchGroup> FindMatches(const std::vector<Edge>& edges, double tolerance);
 
-// Whether the two edges are the sides of a strip of one face, which joining them would crush. The
-// sides of a slit or of a seam are not.
+// Whether the two edges are the sides of a strip or of a corner of one face, which joining them
+// would crush or fold. The sides of a slit or of a seam are not.
 bool AreSidesOfStrip(const EdgeMatch& match);
 
 // Whether the edges' faces run off the same way, lying on each other.

@@ -56,6 +56,18 @@ int FreeEdgesOf(const Tags& bodies) {
   return free_edges;
 }
 
+int FaceCountOf(const Tags& bodies) {
+  int faces = 0;
+  for (const Tag body : bodies) faces += static_cast<int>(FacesOf(body).size());
+  return faces;
+}
+
+double TotalAreaOf(const Tags& bodies) {
+  double area = 0;
+  for (const Tag body : bodies) area += AreaOf(body);
+  return area;
+}
+
 class SheetSewing : public testing::Test {
  protected:
   // Sews as heal-and-sew does, without cleaning the sheets first.
@@ -303,9 +315,14 @@ TEST_F(SheetSewing, LeavesFewFreeEdgesInExchangedFaces) {
   if (ModelsIn("faces").empty()) GTEST_SKIP();
   for (const auto& [model, most] :
        {std::pair{"faces/bearing.qx", 25}, {"faces/transistor.qx", 7}}) {
-    const Tags results = Sew(ReceiveBodies(model), 1e-5, /*fill_holes=*/true);
+    const Tags sheets = ReceiveBodies(model);
+    const Reference reference = ReferenceOf(model);
+    const Tags results = Sew(sheets, 1e-5, /*fill_holes=*/true);
     const int free_edges = FreeEdgesOf(results);
     EXPECT_LE(free_edges, most) << model;
+    // No face is lost, nor folded onto another.
+    EXPECT_EQ(FaceCountOf(results), reference.faces) << model;
+    EXPECT_NEAR(TotalAreaOf(results), reference.area, 1e-4 * reference.area) << model;
   }
 }
 

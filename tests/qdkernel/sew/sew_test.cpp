@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "qdkernel.h"
+#include "qk/conversion.h"
+#include "qk/derived_geom.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
 #include "tests/support/linkage.h"
@@ -158,6 +160,26 @@ TEST(Sew, NeitherCrushesASliverNorFoldsSheetsOntoEachOther) {
   const Sewn folded =
       Sew({MakeRectangle(1, 1), MakePolygon({{0, 0, 0}, {1, 0, 0}, {0.5, 0.5, 0}})}, 1e-6);
   EXPECT_THAT(folded.problems, ElementsAre(Pair(QK_sew_problem_overlap, SizeIs(2))));
+}
+
+// A sheet that fills its B-surface, 1 long and `width` wide.
+Tag MakeSplineStrip(double width) {
+  const QK_UVBOX_t box{0, 0, 1, width};
+  const Tag plane = MakePlane({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}});
+  const QK_SURF_make_bsurf_2_o_t options = QK_SURF_make_bsurf_2_o_default();
+  int accuracy = 0, level = 0;
+  double deviation = 0;
+  Tag bsurf = 0, sheet = 0;
+  EXPECT_OK(QK_SURF_make_bsurf_2(plane, box, &options, &accuracy, &bsurf, &deviation, &level));
+  EXPECT_OK(QK_SURF_make_sheet_body(bsurf, box, &sheet));
+  return sheet;
+}
+
+// A strip narrower than the tolerance is not crushed either where it ends with its surface.
+TEST(Sew, CrushesNoStripThatFillsItsSurface) {
+  const Tag strip = MakeSplineStrip(1e-5);
+  EXPECT_THAT(Sew({strip}, 2e-4).unsewn, ElementsAre(strip));
+  EXPECT_THAT(EdgesOf(strip), SizeIs(4));
 }
 
 TEST(Sew, PutsEveryRealSolidTogetherAgain) {
