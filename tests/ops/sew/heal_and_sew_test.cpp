@@ -116,10 +116,13 @@ TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
   }
 }
 
+// The sheets are cleaned before they are sewn, and a sheet that its cleaning empties is dropped as
+// a sliver: on the bearing, fourteen strips narrower than the repair tolerance, along which their
+// neighbours' edges stay free. Sewn as they came, its faces leave fewer (see the sewing driver's test).
 TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
   if (ModelsIn("faces").empty()) GTEST_SKIP();
   for (const auto& [model, most] :
-       {std::pair{"faces/bearing.qx", 25}, {"faces/transistor.qx", 7}}) {
+       {std::pair{"faces/bearing.qx", 27}, {"faces/transistor.qx", 7}}) {
     const Sewn sewn = HealAndSew(ReceiveBodies(model), 1e-5);
     ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
     EXPECT_LE(FreeEdgesOf(sewn.bodies), most) << model;
