@@ -44,7 +44,10 @@ class Checker {
       Each(edges, [&](Edge edge) { return AsReported(TangentBreaks(edge)); });
     }
     if (StrayVerticesComeFirst()) Each(faces, StrayVertices);
-    if (options_.edge_fit) Each(edges, [](Edge edge) { return EdgeFitFaults(edge); });
+    if (options_.edge_fit) {
+      Each(edges, [](Edge edge) { return EdgeFitFaults(edge); });
+      if (options_.loops) Each(edges, [](Edge edge) { return EdgeAgainstFaces(edge); });
+    }
     if (options_.size_box) {
       Each(faces, OutsideSizeBox);
       if (!subject_.As<Face>()) Each(edges, OutsideSizeBox);

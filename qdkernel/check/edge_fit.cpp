@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "qdkernel/check/loop_layout.h"
+#include "qdkernel/check/missing_geometry.h"
+#include "qdkernel/check/self_contact.h"
 #include "qdkernel/query/domain/face_domain.h"
 #include "qdkernel/query/gap.h"
 #include "qdkernel/store/derived.h"
@@ -103,7 +106,40 @@ void FindNominalFaults(Edge edge, Course nominal, std::span<const Course> others
   }
 }
 
+// Runs the edge's curve the other way while it lives, and puts it back as it was.
+class ReversedForNow {
+ public:
+  explicit ReversedForNow(Edge edge) : edge_(edge) { Flip(); }
+  ~ReversedForNow() { Flip(); }
+  ReversedForNow(const ReversedForNow&) = delete;
+  ReversedForNow& operator=(const ReversedForNow&) = delete;
+
+ private:
+  void Flip() const { edge_.set_curve(edge_.curve(), !edge_.curve_sense()); }
+  Edge edge_;
+};
+
 }  // namespace
+
+Faults EdgeAgainstFaces(Edge edge) {
+  if (edge.is_tolerant()) return {};
+  const std::optional<Course> own = OwnCourse(edge);
+  if (!own || (edge.is_open() && !own->curve->closed()) || !EdgeFitFaults(edge).empty()) return {};
+  const std::vector<Face> faces = edge.faces();
+  const auto judged = [](Face face) { return HasAllGeometry(face) && !IsMeshFace(face); };
+  if (faces.empty() || !std::ranges::all_of(faces, judged) ||
+      std::ranges::all_of(faces, BoundsOneRegion)) {
+    return {};
+  }
+  // Of two edges that share a closed curve, the sound one turned round would bound a region too,
+  // but would run over the other.
+  const auto sound = [](Face face) {
+    return BoundsOneRegion(face) && FindSelfContacts(face).empty();
+  };
+  const ReversedForNow reversed(edge);
+  if (!std::ranges::all_of(faces, sound)) return {};
+  return {{QK_check_edge_reversed, edge}};
+}
 
 Faults EdgeFitFaults(Edge edge) {
   struct Misfits : Faults {};

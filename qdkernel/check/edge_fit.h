@@ -9,6 +9,13 @@ namespace qk {
 // Whatever geometry is missing is passed over.
 Faults EdgeFitFaults(Edge edge);
 
+// An exact edge on a closed curve, or one that ends where it starts, can run either way round
+// between its vertices, so their order does not show a curve that runs backwards. Its faces do:
+// the curve is taken to run backwards when a face it bounds has loops that bound no region, and
+// all its faces would bound one, free of contact, with the curve the other way. The faces must be
+// whole and charted; an edge with faults of its own fit is left to those.
+Faults EdgeAgainstFaces(Edge edge);
+
 // The fault of an exact edge between a mesh face and an ordinary one.
 Faults ExactEdgeOnMesh(Edge edge);
 

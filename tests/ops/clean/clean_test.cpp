@@ -157,6 +157,18 @@ TEST(Clean, TurnsAnInsideOutBlockRightWayOut) {
   EXPECT_THAT(FaultsOf(cleaned.body), IsEmpty());
 }
 
+TEST(Clean, TurnsTheCurveOfAClosedEdgeBackTheWayItsFacesRun) {
+  const Tag cylinder = MakeCylinder(0.01, 0.02);
+  const double volume = VolumeOf(cylinder);
+  FlipCurveSense(EdgesOf(cylinder).front());
+  ASSERT_THAT(FaultsOf(cylinder), Contains(QK_check_edge_reversed));
+  Cleaned cleaned;
+  CLEAN_OR_SKIP(cleaned, cylinder);
+  ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
+  EXPECT_THAT(FaultsOf(cleaned.body), IsEmpty());
+  EXPECT_NEAR(VolumeOf(cleaned.body), volume, 1e-4 * volume);
+}
+
 // Every model of the collection comes back whole: no fault that it did not have, the same volume.
 TEST(Clean, KeepsEachModelWholeAndAddsNoFault) {
   std::vector<std::string> models = ModelsIn("solids");

@@ -229,6 +229,14 @@ const std::map<std::string, Damaged (*)()> kCases{
        edge.set_curve(edge.curve(), !edge.curve_sense());
        return Damaged{edge.body(), {QK_check_edge_reversed, edge}};
      }},
+    // A closed edge has no vertex order to run against; its faces show which way it must go.
+    {"ClosedEdgeReversed",
+     [] {
+       const Body body(support::MakeCylinder(1, 2));
+       const Edge rim = body.edges().front();
+       rim.set_curve(rim.curve(), !rim.curve_sense());
+       return Damaged{body, {QK_check_edge_reversed, rim}};
+     }},
     {"FinCurvesApart",
      [] {
        const Body body = Block();
