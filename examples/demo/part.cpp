@@ -157,15 +157,15 @@ QK_BODY_t MakeDrilledFilletedBlock() {
 void MakeSpline(QK_BODY_t sheet) {
   const QK_FACE_t face = repair::Ask(QK_BODY_ask_faces, sheet).front();
   QK_SURF_t surface = QK_ENTITY_null;
+  QK_LOGICAL_t sense = QK_LOGICAL_true;
   QK_UVBOX_t box{};
-  Check(QK_FACE_ask_surf(face, &surface));
+  Check(QK_FACE_ask_oriented_surf(face, &surface, &sense));
   Check(QK_FACE_find_uvbox(face, &box));
   const QK_SURF_make_bsurf_2_o_t options = QK_SURF_make_bsurf_2_o_default();
   int accuracy = 0, level = 0;
   double deviation = 0;
   QK_BSURF_t spline = QK_ENTITY_null;
   Check(QK_SURF_make_bsurf_2(surface, box, &options, &accuracy, &spline, &deviation, &level));
-  const QK_LOGICAL_t sense = QK_LOGICAL_true;
   const QK_FACE_replace_surfs_o_t replace = QK_FACE_replace_surfs_o_default();
   QK_TOPOL_track_r_t tracking{};
   QK_TOPOL_local_r_t result{};
