@@ -194,7 +194,7 @@ Tags MakeLooseDrilledBlock() {
   }
   Check(QK_ENTITY_delete(1, &solid));
 
-  // The sliver: a strip along the block's front bottom edge, standing on the bottom face.
+  // The sliver: a strip along the block's front bottom edge, in the plane of the bottom face.
   const QK_VECTOR_t strip[] = {{0, 0, 0}, {kSize, 0, 0}, {kSize, kSliverWidth, 0},
                                {0, kSliverWidth, 0}};
   QK_BODY_t& sliver = sheets.emplace_back();
