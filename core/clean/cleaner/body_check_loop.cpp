@@ -81,22 +81,9 @@ bool LooksInverted(Tag face) {
 }  // namespace
 
 void BodyCleaner::SetBodyCheckOptions(int mode) {
-  check_options_ = QKBodyCheckOptions{.o_t_version = 5,
-                                      .max_faults = kOldMaxFaults,
-                                      .geom = QK_check_geom_full,
-                                      .continuity = QK_check_continuity_yes,
-                                      .mesh = QK_check_mesh_yes,
-                                      .fit = QK_check_fit_yes,
-                                      .size_box = QK_check_size_box_yes,
-                                      .self_contact = QK_check_self_contact_yes,
-                                      .loops = QK_check_loops_yes,
-                                      .face_face = QK_check_face_face_yes,
-                                      .shells = QK_check_shells_yes,
-                                      .structure = QK_check_structure_yes,
-                                      .nominal = QK_check_nominal_yes,
-                                      .generation = QK_check_generation_newest,
-                                      .states = QK_check_states_summary,
-                                      .reserved_1 = QK_check_reserved_default};
+  // Every stage to begin with, as the kernel defaults them.
+  check_options_ = QK_BODY_check_o_default();
+  check_options_.max_faults = kOldMaxFaults;
   SetVersionedBodyCheckOptions(check_options_);
   // The faces and edges have had their own checks; the body check looks at the whole.
   check_options_.geom = QK_check_geom_no;

@@ -90,28 +90,12 @@ std::vector<Tag> SortedUnique(std::vector<Tag> entities) {
 }  // namespace
 
 std::vector<CheckRecord> MeshFaultGrouper::CheckEntities() const {
-  QKEdgeCheckOptions edge_options{.o_t_version = 3,
-                                  .max_faults = kMeshCheckFaults,
-                                  .geom = QK_check_geom_full,
-                                  .continuity = QK_check_continuity_yes,
-                                  .fit = QK_check_fit_edges,
-                                  .size_box = QK_check_size_box_yes,
-                                  .nominal = QK_check_nominal_yes,
-                                  .generation = QK_check_generation_newest,
-                                  .reserved_1 = QK_check_reserved_default};
+  // Every stage, as the kernel defaults them.
+  QKEdgeCheckOptions edge_options = QK_EDGE_check_o_default();
+  edge_options.max_faults = kMeshCheckFaults;
   SetVersionedEdgeCheckOptions(edge_options);
-  QKFaceCheckOptions face_options{.o_t_version = 4,
-                                  .max_faults = kMeshCheckFaults,
-                                  .geom = QK_check_geom_full,
-                                  .continuity = QK_check_continuity_yes,
-                                  .mesh = QK_check_mesh_yes,
-                                  .fit = QK_check_fit_yes,
-                                  .size_box = QK_check_size_box_yes,
-                                  .self_contact = QK_check_self_contact_yes,
-                                  .loops = QK_check_loops_yes,
-                                  .nominal = QK_check_nominal_yes,
-                                  .generation = QK_check_generation_newest,
-                                  .reserved_1 = QK_check_reserved_default};
+  QKFaceCheckOptions face_options = QK_FACE_check_o_default();
+  face_options.max_faults = kMeshCheckFaults;
   SetVersionedFaceCheckOptions(face_options);
 
   std::vector<CheckRecord> faults;
