@@ -13,8 +13,6 @@
 
 namespace qmr {
 
-class BlendMergeSet;
-
 // What a step of the pipeline answers. The first two let the run go on; the others stop it.
 inline constexpr int kStepDone = 0;
 inline constexpr int kStepPartlyFailed = 1;  // Something failed that the run tolerates.
@@ -24,18 +22,13 @@ inline constexpr int kStepKernelFailure = 3;  // A kernel error the run does not
 // The run's status after a step: the worse of the two.
 int CombineStepStatus(int run, int step);
 
-// How blends are treated: left as other faces, recognised and kept, or rebuilt as exact blends.
-inline constexpr int kBlendsIgnored = 0;
-inline constexpr int kBlendsKept = 1;
-inline constexpr int kBlendsRebuilt = 2;
-
 // The options as the engine works by them.
 struct OptimiseSettings {
   bool simplify_faces = false;
   bool improve_edge_accuracy = false;
   bool merge_geometry = false;
   bool merge_topology = false;
-  int blend_mode = kBlendsRebuilt;
+  int blend_mode = 2;  // As the face analysis reads it: 0 ignore, 1 keep, 2 rebuild blends.
   bool avoid_face_clashes = false;
   bool surface_sharing = false;
   int reparameterise_surfaces = 0;  // 0 or 1
@@ -79,16 +72,6 @@ class QIM_TopolOptimise : public QIM_API {
   // The run status, kStepDone to kStepKernelFailure.
   int Optimise();
 
-  // Divides the candidates into working faces, blends and their neighbours, and fills the merge set
-  // with the blends or blend groups to be rebuilt. kStepDone, or kStepFailed when the kernel cannot
-  // identify the blends or they cannot be grouped.
-  int AnalyseFaces(const std::vector<Tag>& candidate_faces, BlendMergeSet& merge_set,
-                   std::vector<Tag>& working_faces, std::set<Tag>& blend_region_faces,
-                   std::set<Tag>& blend_faces, std::set<Tag>& blend_neighbour_faces);
-  // Whether a blend face rests as it should on `under_faces`. False on a kernel failure.
-  bool IsAcceptedBlendFace(Tag face, const std::set<Tag>& under_faces, bool& accepted);
-  bool IsMeshBlendFace(Tag face, const std::set<Tag>& under_faces, bool& accepted);
-
   // Records a simpler surface on each free-form working face, for ApplySolvedSurfaces. Removes
   // two-edge slivers from `working_faces`. kStepPartlyFailed when a record could not be written.
   int SimplifyFaceSurfaces(std::vector<Tag>& working_faces, double surface_fit_tolerance,
@@ -117,13 +100,6 @@ class QIM_TopolOptimise : public QIM_API {
   int ImproveEdgeAccuracy(const std::vector<Tag>& working_faces,
                           const std::set<Tag>& blend_region_faces,
                           const std::set<Tag>& replaced_surface_edges);
-
-  // Turns the blend groups of the merge set into exact blends, by the driver of the version.
-  int MergeBlendGroups(BlendMergeSet& merge_set);
-  int MergeBlendGroupsWithoutEdgeCheck(BlendMergeSet& merge_set);
-  int MergeBlendGroupsBefore150(BlendMergeSet& merge_set);
-  // May append the indices of records split off to `group`. Always true.
-  bool RetryBlendGroup(BlendMergeSet& merge_set, std::vector<int>& group);
 
   // Rebuilds the edges round the blend region, simplifies edge curves on analytic faces, and merges
   // chains of small boundary edges. kStepDone or kStepPartlyFailed.
