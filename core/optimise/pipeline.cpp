@@ -213,7 +213,7 @@ int QIM_TopolOptimise::MergeRedundantTopology(std::vector<Tag>& working_faces,
   const auto merge = [&](const std::vector<Tag>& faces) {
     QK_TOPOL_track_r_t tracking{};
     const int code = Topol::DeleteRedundantWithOptions(faces, RedundantTopologyOptions(), &tracking);
-    if (code == QK_ERROR_no_errors) {
+    if (code == QK_ERROR_none) {
       if (tracking.n_track_records > 0) {
         CurrentFeatureGroupCollector().AddKernelTrackRecords(tracking);
         QK_TOPOL_track_r_f(&tracking);
@@ -238,7 +238,7 @@ void QIM_TopolOptimise::DropRetiredFaces(std::vector<Tag>& faces, std::set<Tag>&
     for (size_t j = 0; j < record.originals.size(); ++j) {
       const Tag original = record.originals[j];
       if (record.original_classes[j] != QK_CLASS_face) continue;
-      if (record.kind == kKindMerged && std::ranges::contains(record.products, original)) continue;
+      if (record.kind == kKindMerged && std::ranges::find(record.products, original) != record.products.end()) continue;
       retired.insert(original);
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/frame/errors.h"
+#include "core/frame/feature_groups.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
@@ -30,7 +31,7 @@ constexpr int kEdgeRecordsRemovedRelease = Release(28, 1);
 
 bool IsLiveFace(Tag face) {
   bool is_face = false;
-  return Face::IsFace(face, is_face) == QK_ERROR_no_errors && is_face;
+  return Face::IsFace(face, is_face) == QK_ERROR_none && is_face;
 }
 
 }  // namespace
@@ -168,7 +169,7 @@ bool QIM_TopolOptimise::CollectTargetFaces(int n_topols, const QK_TOPOL_t* topol
     target_faces_.assign(topols, topols + n_topols);
   }
   if (!target_body_ && Face::AskBody(target_faces_.front(), target_body_)) return false;
-  return Topol::FindBox(target_body_, body_box_) == QK_ERROR_no_errors;
+  return Topol::FindBox(target_body_, body_box_) == QK_ERROR_none;
 }
 
 int QIM_TopolOptimise::Run() {
@@ -187,7 +188,7 @@ void QIM_TopolOptimise::ReturnResults(QMR_TOPOL_optimise_r_t* results) {
 
   optimised_edges_.clear();
   std::vector<Tag> edges;
-  if (Face::AskEdgesOfFaceList(reported_faces, edges) == QK_ERROR_no_errors) {
+  if (Face::AskEdgesOfFaceList(reported_faces, edges) == QK_ERROR_none) {
     for (Tag edge : edges) {
       int status = 0;
       ASolverEdgeAttrib(edge).AskStatus(status);

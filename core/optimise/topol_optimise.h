@@ -142,6 +142,8 @@ class QIM_TopolOptimise : public QIM_API {
   int CheckArguments(int n_topols, const QK_TOPOL_t* topols) const;
   bool CollectTargetFaces(int n_topols, const QK_TOPOL_t* topols);
   void RecordChangedSurfaces();
+  // Merges chains of small edges round the laminar loops of the faces. False when a step failed.
+  bool MergeBoundaryEdgeChains(const std::vector<Tag>& live_faces);
 
   std::vector<Tag> target_faces_;
   std::set<Tag> optimised_faces_;
