@@ -31,6 +31,12 @@ struct FaceSurfaces {
   std::map<Tag, std::set<Tag>> faces_of;
   std::map<Tag, int> state_of;  // that of the last face in list order
 
+  // A surface that no face has is in no state that a run may change.
+  bool IsOpenTo(PropertyKind kind, Tag surface) const {
+    const auto found = state_of.find(surface);
+    return found != state_of.end() && IsOpenState(kind, found->second);
+  }
+
   const std::set<Tag>& FacesOf(Tag surface) const {
     static const std::set<Tag> kNone;
     const auto found = faces_of.find(surface);
@@ -177,7 +183,8 @@ bool RecordEvaluatorChanges(int version, const RunGroups& grouped, const FaceSur
     for (const Tag member : members) {
       for (const Tag moved : grouped.MovingWith(member)) {
         const std::set<Tag>& faces = gathered.FacesOf(moved);
-        if (faces.empty()) continue;
+        // A value whose state closes it to this run may be taken, but keeps its own.
+        if (faces.empty() || !gathered.IsOpenTo(kind, moved)) continue;
         const std::optional<Box3> box = boxed ? BoxOf(faces) : std::nullopt;
         Tag surface = kNullTag;
         if (!evaluator.MergeValues(moved, root, surface, box ? &*box : nullptr)) continue;
@@ -219,8 +226,7 @@ bool RecordSizeChanges(int version, const std::map<Tag, std::vector<Tag>>& targe
   if (!body) return false;
   for (const auto& [surface, roots] : targets) {
     const std::set<Tag>& faces = gathered.FacesOf(surface);
-    // A surface that no face has would be made for nothing.
-    if (faces.empty()) continue;
+    if (faces.empty() || !gathered.IsOpenTo(PropertyKind::kSize, surface)) continue;
     const std::optional<Box3> box = NewFlow(version) ? BoxOf(faces) : std::nullopt;
     Tag made = kNullTag;
     if (!evaluator.SolveValues(surface, roots, made, box ? &*box : nullptr)) continue;
