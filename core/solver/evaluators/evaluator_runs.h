@@ -14,6 +14,7 @@
 
 #include "core/math/tag.h"
 #include "core/solver/evaluators/property_evaluators.h"
+#include "core/solver/properties/surface_properties.h"
 
 namespace qmr {
 
