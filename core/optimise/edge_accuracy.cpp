@@ -42,7 +42,8 @@ int QIM_TopolOptimise::ImproveEdgeAccuracy(const std::vector<Tag>& working_faces
                                            const std::set<Tag>& blend_region_faces,
                                            const std::set<Tag>& replaced_surface_edges) {
   if (!settings_.improve_edge_accuracy) return kStepDone;
-  const bool old_form = requested_version_ != kLatestVersion && requested_version_ < kOldRebuildBelow;
+  const bool old_form =
+      requested_version_ != kLatestVersion && requested_version_ < kOldRebuildBelow;
   const bool skip = VersionFrom(kSkipMeshEdgesRelease);
 
   std::vector<Tag> away, beside;
@@ -57,13 +58,13 @@ int QIM_TopolOptimise::ImproveEdgeAccuracy(const std::vector<Tag>& working_faces
   }
 
   QK_TOPOL_track_r_t tracking{};
-  const int away_code = RebuildEdgeCurves(requested_version_, away, old_form,
-                                          settings_.edge_tolerance, tracking, true, true,
-                                          &replaced_surface_edges);
+  const int away_code =
+      RebuildEdgeCurves(requested_version_, away, old_form, settings_.edge_tolerance, tracking,
+                        true, true, &replaced_surface_edges);
   HandOver(tracking);
-  const int beside_code = RebuildEdgeCurves(requested_version_, beside, old_form,
-                                            settings_.edge_tolerance, tracking, false, true,
-                                            &replaced_surface_edges);
+  const int beside_code =
+      RebuildEdgeCurves(requested_version_, beside, old_form, settings_.edge_tolerance, tracking,
+                        false, true, &replaced_surface_edges);
   HandOver(tracking);
   return away_code == 0 && beside_code == 0 ? kStepDone : kStepPartlyFailed;
 }

@@ -15,9 +15,9 @@
 #include "core/kernel/surf.h"
 #include "core/kernel/vertex.h"
 #include "core/math/interval.h"
+#include "core/simplify/edge_curves/edge_curve_simplifier.h"
 #include "qk/entity.h"
 #include "qk/euler.h"
-#include "core/simplify/edge_curves/edge_curve_simplifier.h"
 
 namespace qmr {
 

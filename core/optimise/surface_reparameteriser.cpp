@@ -128,8 +128,7 @@ void SurfaceReparameteriser::CollectGroup(Tag face, std::vector<Tag>& group) {
   const auto add_faces_of = [&](Tag surf) {
     std::vector<Tag> faces;
     if (Surf::AskFaces(surf, faces)) return;
-    std::ranges::copy_if(faces, std::back_inserter(group),
-                         [&](Tag f) { return IsCandidate(f); });
+    std::ranges::copy_if(faces, std::back_inserter(group), [&](Tag f) { return IsCandidate(f); });
   };
   const auto add_offsets_of = [&](Tag surf) {
     std::vector<Tag> owners;
