@@ -27,15 +27,6 @@ constexpr int kMergeableEdgesRelease = Release(34, 0);
 constexpr double kSmallEdgeLength = 1000.0;
 constexpr double kCollapseLength = 1e-8;
 
-// Hands the tracking of a rebuild to the operation's records.
-void HandOver(QK_TOPOL_track_r_t& tracking) {
-  if (tracking.n_track_records > 0) {
-    CurrentFeatureGroupCollector().AddKernelTrackRecords(tracking);
-    QK_TOPOL_track_r_f(&tracking);
-  }
-  tracking = {};
-}
-
 }  // namespace
 
 int QIM_TopolOptimise::ImproveEdgeAccuracy(const std::vector<Tag>& working_faces,
@@ -61,11 +52,11 @@ int QIM_TopolOptimise::ImproveEdgeAccuracy(const std::vector<Tag>& working_faces
   const int away_code =
       RebuildEdgeCurves(requested_version_, away, old_form, settings_.edge_tolerance, tracking,
                         true, true, &replaced_surface_edges);
-  HandOver(tracking);
+  HandOverTracking(tracking);
   const int beside_code =
       RebuildEdgeCurves(requested_version_, beside, old_form, settings_.edge_tolerance, tracking,
                         false, true, &replaced_surface_edges);
-  HandOver(tracking);
+  HandOverTracking(tracking);
   return away_code == 0 && beside_code == 0 ? kStepDone : kStepPartlyFailed;
 }
 
@@ -85,7 +76,7 @@ int QIM_TopolOptimise::RebuildAndSimplifyEdges(std::vector<Tag>& working_faces,
     if (RebuildEdgeCurves(requested_version_, outer, false, settings_.edge_tolerance, tracking,
                           false, false, nullptr))
       result = kStepPartlyFailed;
-    HandOver(tracking);
+    HandOverTracking(tracking);
   }
 
   std::vector<Tag> live_faces;

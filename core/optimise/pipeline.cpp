@@ -26,7 +26,6 @@ using namespace ToQKApi;
 namespace {
 
 constexpr int kShareGeomRelease = Release(16, 1);
-constexpr int kFittingRelease = Release(15, 1);
 constexpr int kEdgeCheckRelease = Release(15, 1);
 constexpr int kBlendGroupRelease = Release(15, 0);
 constexpr int kEdgeRebuildRelease = Release(27, 0);
@@ -213,13 +212,7 @@ int QIM_TopolOptimise::MergeRedundantTopology(std::vector<Tag>& working_faces,
     QK_TOPOL_track_r_t tracking{};
     const int code =
         Topol::DeleteRedundantWithOptions(faces, RedundantTopologyOptions(), &tracking);
-    if (code == QK_ERROR_none) {
-      if (tracking.n_track_records > 0) {
-        CurrentFeatureGroupCollector().AddKernelTrackRecords(tracking);
-        QK_TOPOL_track_r_f(&tracking);
-      }
-      return;
-    }
+    if (code == QK_ERROR_none) return HandOverTracking(tracking);
     result = IsMergeRefusal(code) ? std::max(result, kStepPartlyFailed) : kStepKernelFailure;
   };
   if (settings_.merge_topology && !others.empty()) merge(others);
@@ -247,6 +240,14 @@ void QIM_TopolOptimise::DropRetiredFaces(std::vector<Tag>& faces, std::set<Tag>&
   records_examined_ = records.size();
   std::erase_if(faces, [&](Tag face) { return retired.contains(face); });
   for (Tag face : retired) face_set.erase(face);
+}
+
+void HandOverTracking(QK_TOPOL_track_r_t& tracking) {
+  if (tracking.n_track_records > 0) {
+    CurrentFeatureGroupCollector().AddKernelTrackRecords(tracking);
+    QK_TOPOL_track_r_f(&tracking);
+  }
+  tracking = {};
 }
 
 bool AllSurfFacesInSet(Tag surface, const std::set<Tag>& faces) {
