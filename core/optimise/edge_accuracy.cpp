@@ -41,7 +41,9 @@ int QIM_TopolOptimise::ImproveEdgeAccuracy(const std::vector<Tag>& working_faces
   if (!blend_region_faces.empty()) {
     std::vector<Tag> edges;
     std::set<Tag> region_edges;
-    if (!Face::AskEdgesOfFaceList(working_faces, edges, skip, skip))
+    if (Face::AskEdgesOfFaceList(working_faces, edges, skip, skip))
+      edges.clear();
+    else
       Face::AskEdgesOfFaceSet(blend_region_faces, region_edges, skip, skip);
     for (Tag edge : edges) (region_edges.contains(edge) ? beside : away).push_back(edge);
   } else if (Face::AskEdgesOfFaceList(working_faces, away, skip, skip)) {

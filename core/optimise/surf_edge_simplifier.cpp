@@ -348,8 +348,7 @@ bool WalkMergeableChain(Tag fin, EdgeChain& chain) {
   Tag start = fin;
   for (;;) {
     const std::optional<bool> passing = passes(start, false);
-    if (!passing) return false;
-    if (!*passing) break;
+    if (!passing || !*passing) break;
     Tag previous = kNullTag;
     if (QK_FIN_ask_previous_in_loop(start, &previous) || !previous || previous == fin) break;
     start = previous;

@@ -159,7 +159,7 @@ void SurfaceReparameteriser::CollectGroup(Tag face, std::vector<Tag>& group) {
 
 bool SurfaceReparameteriser::ReparameteriseGroup(const std::vector<Tag>& group) {
   if (group.empty()) return true;
-  ScopedMark mark;
+  ScopedMark mark(ScopedMark::Options{.clear_exclusion = true});
   QK_FACE_reparameterise_surf_o_t options{};
   options.o_t_version = 1;
   options.method = QK_reparameterise_by_arc_length;
