@@ -61,7 +61,9 @@ TEST_F(FilletRecord, KeepsEdgesInsideTheRecordAndToItsOwnUnderFacesOffTheSupport
   // The side's other edges bound a face that the round rests on, but it is in the record.
   const std::set<Tag> inside = Between(round_, side_);
   for (const Tag edge : support::EdgesOf(side_)) {
-    if (!inside.contains(edge)) EXPECT_THAT(record.free_edges, testing::Contains(edge));
+    if (!inside.contains(edge)) {
+      EXPECT_THAT(record.free_edges, testing::Contains(edge));
+    }
   }
   for (const Tag edge : Between(round_, other_side_))
     EXPECT_THAT(record.support_edges, testing::Contains(edge));
