@@ -114,11 +114,25 @@ QK_BODY_t HealEdges(QK_BODY_t body, Job& job) {
   return body;
 }
 
+// Makes surfaces consistent and simpler, edges accurate and blends exact, and merges faces.
+QK_BODY_t Optimise(QK_BODY_t body, Job& job) {
+  QMR_TOPOL_optimise_o_t options = QMR_TOPOL_optimise_o_default();
+  options.surface_fit_tolerance = job.ToleranceOr(options.surface_fit_tolerance);
+  options.edge_tolerance = options.surface_fit_tolerance;
+  QMR_TOPOL_optimise_r_t results{};
+  job.Call(QMR_TOPOL_optimise, 1, &body, &options, &results);
+  std::printf("  %d edges and faces optimised\n", results.n_optimised_entities);
+  QMR_TOPOL_optimise_r_f(&results);
+  return body;
+}
+
 constexpr Operation kOperations[] = {
     {"clean", "repair the faults of each body", EachBody<Clean>},
     {"heal-edges", "make analytic surfaces meet exactly at their edges, and rebuild those",
      EachBody<HealEdges>},
     {"inspect", "list the faults, and change nothing", EachBody<Inspect>},
+    {"optimise", "make surfaces consistent and simpler, blends exact, and merge faces",
+     EachBody<Optimise>},
     {"remove-small", "remove short edges, small and sliver faces, spikes and gashes",
      EachBody<RemoveSmall>},
     {"sew", "sew sheets into solids along edges within the tolerance, and fill small holes", Sew},

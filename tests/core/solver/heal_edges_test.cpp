@@ -102,8 +102,8 @@ TEST(HealEdges, MakesALooseFilletTangentOnExactEdges) {
   const Tag block = support::MakeFilletedBlock(10, 2);
   const Tag round = support::FacesOf(block)[2];
   Tag moved = kNullTag;
-  ASSERT_TRUE(CreateAnalyticSurface(SurfaceFrame::Translation({3e-6, 4e-6, 0}), SurfaceOf(round),
-                                    moved));
+  ASSERT_TRUE(
+      CreateAnalyticSurface(SurfaceFrame::Translation({3e-6, 4e-6, 0}), SurfaceOf(round), moved));
   support::SwapSurface(round, moved, true);
   for (const Tag edge : support::EdgesOf(round)) support::ForcePrecision(edge, 1e-5);
   const Healed healed = Heal(block, 1e-4);
@@ -167,13 +167,14 @@ void Loosen(Tag body, double tolerance, std::mt19937& random) {
     const Tag surface = SurfaceOf(face);
     auto [image, added] = moved.try_emplace(surface, kNullTag);
     if (added) {
-      const Vector3 offset = VectorUnit({normal(random), normal(random), normal(random)}) *
-                             (tolerance / 10);
+      const Vector3 offset =
+          VectorUnit({normal(random), normal(random), normal(random)}) * (tolerance / 10);
       CreateAnalyticSurface(SurfaceFrame::Translation(offset), surface, image->second);
     }
     QK_LOGICAL_t sense = QK_LOGICAL_true;
     ToQKApi::Face::AskSense(face, sense);
-    if (image->second != kNullTag) support::SwapSurface(face, image->second, sense == QK_LOGICAL_true);
+    if (image->second != kNullTag)
+      support::SwapSurface(face, image->second, sense == QK_LOGICAL_true);
   }
   for (const Tag vertex : support::VerticesOf(body)) support::ForcePrecision(vertex, tolerance);
   for (const Tag edge : support::EdgesOf(body)) support::ForcePrecision(edge, tolerance);
@@ -186,7 +187,8 @@ TEST(HealEdges, BringsBackTheEdgesOfLoosenedAnalyticParts) {
   for (const std::string& model : support::ModelsIn("solids")) {
     const support::Reference reference = support::ReferenceOf(model);
     if (reference.planes + reference.cylinders + reference.cones + reference.spheres +
-            reference.tori != reference.faces) {
+            reference.tori !=
+        reference.faces) {
       continue;
     }
     SCOPED_TRACE(model);
