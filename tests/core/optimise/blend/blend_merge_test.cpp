@@ -29,7 +29,8 @@ QK_CLASS_t SurfClassOf(Tag face) {
 
 // The driver that each behaviour runs.
 int MergeForVersion(BlendMergeSet& set, int blend_mode, BlendMergeResults results) {
-  if (VersionAtLeast(set.version, Release(15, 1))) return MergeBlendGroups(set, blend_mode, results);
+  if (VersionAtLeast(set.version, Release(15, 1)))
+    return MergeBlendGroups(set, blend_mode, results);
   if (VersionAtLeast(set.version, Release(15, 0)))
     return MergeBlendGroupsWithoutEdgeCheck(set, blend_mode, results);
   return MergeBlendGroupsBefore150(set, blend_mode, results);
@@ -135,9 +136,9 @@ TEST(MergeableEdges, JoinBlendsOfOneKindAndRadius) {
     double radius;
     bool mergeable;
   };
-  for (const Case& c : {Case{QK_convexity_convex, 0.002 + 1.5e-5, true},
-                        Case{QK_convexity_concave, 0.002, false},
-                        Case{QK_convexity_convex, 0.002 + 2e-5, false}}) {
+  for (const Case& c :
+       {Case{QK_convexity_convex, 0.002 + 1.5e-5, true}, Case{QK_convexity_concave, 0.002, false},
+        Case{QK_convexity_convex, 0.002 + 2e-5, false}}) {
     BlendMergeSet set(kLatestVersion);
     set.edge_tolerance = 1e-5;
     for (const auto& [face, kind, radius] :
@@ -148,9 +149,8 @@ TEST(MergeableEdges, JoinBlendsOfOneKindAndRadius) {
     }
     EXPECT_TRUE(FindMergeableEdges(set));
     if (c.mergeable) {
-      EXPECT_THAT(set.mergeable_edges,
-                  UnorderedElementsAre(std::pair{sides[0], std::set{edge}},
-                                       std::pair{sides[1], std::set{edge}}));
+      EXPECT_THAT(set.mergeable_edges, UnorderedElementsAre(std::pair{sides[0], std::set{edge}},
+                                                            std::pair{sides[1], std::set{edge}}));
     } else {
       EXPECT_THAT(set.mergeable_edges, IsEmpty());
     }
