@@ -4,6 +4,7 @@
 #include "core/frame/version.h"
 #include "core/optimise/analysis/face_analysis.h"
 #include "tests/core/optimise/blend/blend_models.h"
+#include "tests/support/face_splits.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 
@@ -153,6 +154,47 @@ TEST(MergeableEdges, JoinBlendsOfOneKindAndRadius) {
                                                             std::pair{sides[1], std::set{edge}}));
     } else {
       EXPECT_THAT(set.mergeable_edges, IsEmpty());
+    }
+  }
+}
+
+// A round cut along its length: one half is a blend record, the other a cylinder that goes on.
+TEST(MergeableEdges, JoinABlendToTheCylinderThatContinuesIt) {
+  support::ScopedOperation operation;
+  const Tag block = support::MakeFilletedBlock(kSize, kRadius);
+  const Tag round = FacesOf(block)[kRound];
+  UVBox box;
+  ASSERT_OK(ToQKApi::Face::FindUvBox(round, box));
+  const Tags made = support::SplitFace(round, QK_direction_u, (box.low.u + box.high.u) / 2);
+  ASSERT_EQ(made.size(), 1u);
+  const Tag halves[] = {round, made[0]};
+  Tag between = kNullTag;
+  for (const Tag edge : support::EdgesOf(halves[0])) {
+    if (std::ranges::count(FacesOf(edge), halves[1])) between = edge;
+  }
+  ASSERT_NE(between, kNullTag);
+  struct Case {
+    const char* name;
+    int kind;
+    double radius;
+    int version;
+    bool mergeable;
+  };
+  for (const Case& c :
+       {Case{"continued", QK_convexity_convex, kRadius, kLatestVersion, true},
+        Case{"on the other side", QK_convexity_concave, kRadius, kLatestVersion, false},
+        Case{"of another radius", QK_convexity_convex, kRadius + 2e-5, kLatestVersion, false},
+        Case{"before 16.0.0", QK_convexity_convex, kRadius, Release(15, 1), false}}) {
+    BlendMergeSet set(c.version);
+    set.edge_tolerance = kTolerance;
+    BlendRecord record({halves[0]}, c.radius, c.kind, kTolerance, c.version);
+    record.support_edges = {between};
+    record.under_face_sets[halves[0]] = {};
+    set.AddRecord(record);
+    EXPECT_TRUE(FindMergeableEdges(set));
+    EXPECT_EQ(set.mergeable_edges.size(), c.mergeable ? 2u : 0u) << c.name;
+    if (c.mergeable) {
+      EXPECT_THAT(set.mergeable_edges[halves[1]], ElementsAre(between));
     }
   }
 }
