@@ -3,6 +3,7 @@
 #include "core/frame/feature_groups.h"
 #include "core/frame/version.h"
 #include "core/optimise/analysis/face_analysis.h"
+#include "qmr.h"
 #include "tests/core/optimise/blend/blend_models.h"
 #include "tests/support/face_splits.h"
 #include "tests/support/models.h"
@@ -220,6 +221,37 @@ TEST(RealBlends, BecomeExactWithoutNewFaults) {
     changed_models += !changed.empty();
   }
   EXPECT_GE(changed_models, 9);
+}
+
+}  // namespace
+}  // namespace qmr::blend_test
+
+namespace qmr::blend_test {
+namespace {
+
+// The whole optimisation, as an application calls it.
+TEST(OptimiseSplineFillet, MakesItExactUnlessBlendsAreKept) {
+  for (const int treatment : {QMR_optimise_blend_rebuild, QMR_optimise_blend_preserve}) {
+    const Tag block = MakeSplineFilletedBlock(kSize, kRadius, kError);
+    const Tag round = FacesOf(block)[kRound];
+    const double volume = support::VolumeOf(block);
+    QMR_TOPOL_optimise_o_t options = QMR_TOPOL_optimise_o_default();
+    options.blend_treatment = treatment;
+    QMR_TOPOL_optimise_r_t results{};
+    ASSERT_EQ(QMR_TOPOL_optimise(1, &block, &options, &results), QMR_ERROR_no_errors);
+    const std::vector<Tag> optimised(results.optimised_entities,
+                                     results.optimised_entities + results.n_optimised_entities);
+    EXPECT_EQ(QMR_TOPOL_optimise_r_f(&results), QMR_ERROR_no_errors);
+    if (treatment == QMR_optimise_blend_rebuild) {
+      EXPECT_EQ(SurfClassOf(round), QK_CLASS_cyl);
+      EXPECT_THAT(optimised, testing::Contains(round));
+    } else {
+      EXPECT_EQ(SurfClassOf(round), QK_CLASS_bsurf);
+      EXPECT_THAT(optimised, testing::Not(testing::Contains(round)));
+    }
+    EXPECT_THAT(support::FaultsOf(block), IsEmpty());
+    EXPECT_NEAR(support::VolumeOf(block) / volume, 1, 1e-4);
+  }
 }
 
 }  // namespace
