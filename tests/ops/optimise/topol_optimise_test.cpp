@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/frame/feature_groups.h"
+#include "core/frame/repair_report.h"
 #include "core/frame/version.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/face.h"
@@ -243,6 +245,15 @@ TEST(Optimise, TurnsASplineBushIntoPlanesAndACylinderWithExactEdges) {
   }
 }
 
+// The records of a kind that the last call wrote to the library's report.
+FeatureGroupRecords ReportedRecords(int track_type) {
+  int report = 0;
+  EXPECT_EQ(QMR_REPORT_identify(&report), QMR_ERROR_no_errors);
+  FeatureGroupRecords records;
+  EXPECT_TRUE(ReadRepairReportRecordsOfType(report, track_type, records));
+  return records;
+}
+
 // A block whose top is two faces on planes a little apart.
 Tag BlockWithSplitTop(double gap) {
   const Tag block = MakeBlock(0.01);
@@ -266,6 +277,14 @@ TEST(Optimise, MergesTwoFacesOfATopWithinTheToleranceOrOnlySharesTheirPlane) {
   EXPECT_EQ(FacesOf(merged).size(), 6u);
   EXPECT_THAT(FaultsOf(merged), IsEmpty());
   EXPECT_NEAR(VolumeOf(merged), 1e-6, 1e-10);
+  // The report has the merge of the top, and new surfaces only on faces that are still there.
+  const FeatureGroupRecords merges = ReportedRecords(QMR_track_merged);
+  EXPECT_TRUE(std::ranges::any_of(merges, [&](const FeatureGroupRecord& merge) {
+    return merge.originals.size() == 2 && merge.products.size() == 1 &&
+           merge.products[0] == FaceAt(merged, {0.005, 0.005, 0.01});
+  }));
+  for (const FeatureGroupRecord& record : ReportedRecords(QMR_track_new_geometry))
+    EXPECT_TRUE(IsAlive(record.products.at(0)));
 
   const Tag shared = BlockWithSplitTop(2e-6);
   QMR_TOPOL_optimise_o_t options = Defaults();
