@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "core/frame/feature_groups.h"
 #include "core/frame/repair_report.h"
@@ -18,6 +19,7 @@
 #include "qk/debug.h"
 #include "qk/face_measures.h"
 #include "qk/tokens.h"
+#include "qk/topology.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
@@ -25,6 +27,7 @@
 #include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
+#include "tests/support/spline_forms.h"
 
 namespace qmr {
 namespace {
@@ -330,9 +333,54 @@ TEST(Optimise, ReparameterisesSplineFacesWithoutChangingTheirShape) {
   ASSERT_EQ(QMR_TOPOL_optimise(1, &body, &options, &results), QMR_ERROR_no_errors);
   EXPECT_GT(results.n_optimised_entities, 0);
   QMR_TOPOL_optimise_r_f(&results);
+  EXPECT_THAT(ReportedRecords(QMR_track_new_geometry), testing::Not(IsEmpty()));
   EXPECT_NEAR(VolumeOf(body), volume, 1e-9 * volume);
   EXPECT_NEAR(AreaOf(body), area, 1e-9 * area);
   EXPECT_THAT(FaultsOf(body), IsEmpty());
+}
+
+// A planar sheet bounded by three arcs of one circle of radius 5 mm, each a rational B-curve.
+Tag SheetInBCurveArcs() {
+  constexpr double kRadius = 0.005;
+  std::vector<QK_VECTOR_t> corners;
+  for (double degrees : {90.0, 210.0, 330.0}) {
+    const double angle = degrees * std::numbers::pi / 180;
+    corners.push_back({kRadius * std::cos(angle), kRadius * std::sin(angle), 0});
+  }
+  const Tag sheet = MakePolygon(corners);
+  for (Tag edge : EdgesOf(sheet)) {
+    const QK_VECTOR_t from = PositionOf(VerticesOf(edge)[0]), to = PositionOf(VerticesOf(edge)[1]);
+    const double start = std::atan2(from.y, from.x);
+    const double turn = std::remainder(std::atan2(to.y, to.x) - start, 2 * std::numbers::pi);
+    const double middle = start + turn / 2, weight = std::cos(turn / 2);
+    const double reach = kRadius / weight;  // where the tangents at the ends meet
+    SwapCurve(edge,
+              MakeBezierCurve(4,
+                              {from.x, from.y, 0, 1, reach * std::cos(middle) * weight,
+                               reach * std::sin(middle) * weight, 0, weight, to.x, to.y, 0, 1},
+                              true));
+  }
+  return sheet;
+}
+
+TEST(Optimise, GivesAPlanarSheetBoundedByArcsOfOneCircleACircularBoundary) {
+  const Tag sheet = SheetInBCurveArcs();
+  const double area = AreaOf(sheet);
+  ASSERT_NEAR(area, std::numbers::pi * 0.005 * 0.005, 1e-9);
+  QMR_TOPOL_optimise_r_t results{};
+  ASSERT_EQ(QMR_TOPOL_optimise(1, &sheet, nullptr, &results), QMR_ERROR_no_errors);
+  QMR_TOPOL_optimise_r_f(&results);
+  std::set<Tag> curves;
+  for (Tag edge : EdgesOf(sheet)) {
+    Tag curve = kNullTag;
+    EXPECT_OK(QK_EDGE_ask_curve(edge, &curve));
+    EXPECT_EQ(ClassOf(curve), QK_CLASS_circle);
+    curves.insert(curve);
+  }
+  EXPECT_EQ(curves.size(), 1u);
+  EXPECT_EQ(ShapeOf(sheet).tolerant_edges, 0);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
 }
 
 // ---- Real parts ----
