@@ -2,8 +2,8 @@
 
 #include "core/kernel/conventions.h"
 #include "core/kernel/edge.h"
-#include "core/kernel/general.h"
 #include "core/kernel/forms.h"
+#include "core/kernel/general.h"
 #include "core/solver/attributes/solver_attributes.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"

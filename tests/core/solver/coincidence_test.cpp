@@ -46,14 +46,13 @@ struct Verdict {
   bool coincide, exact, opposite;
   bool operator==(const Verdict&) const = default;
 };
-void PrintTo(const Verdict& v, std::ostream* out) {
-  *out << v.coincide << v.exact << v.opposite;
-}
+void PrintTo(const Verdict& v, std::ostream* out) { *out << v.coincide << v.exact << v.opposite; }
 
 Verdict Judge(Tag a, Tag b, const Box3* box, int version = 0) {
   CoincidenceResult result;
   bool exact = false;
-  const bool coincide = AnalyticSurfaceCoincidence(version, a, b, result, exact, QK_CLASS_null, box);
+  const bool coincide =
+      AnalyticSurfaceCoincidence(version, a, b, result, exact, QK_CLASS_null, box);
   return {coincide, exact, result.opposite};
 }
 
@@ -76,7 +75,10 @@ TEST(SurfaceCoincidence, TellsSameSurfacesFromNearAndFarOnes) {
       {"far radii in a box", Cyl({}, 1), Cyl({}, 1.01), &unit, {false, false, false}},
       {"one cone in a box", Cone({}, kZ), Cone({0, 0, 2}, kZ, 3), &unit, {true, true, false}},
       // Radii that agree everywhere do not make axes that only nearly do exact.
-      {"near cone axes in a box", Cone({}, kZ), Cone({5e-5, 0, 0}, kZ), &unit,
+      {"near cone axes in a box",
+       Cone({}, kZ),
+       Cone({5e-5, 0, 0}, kZ),
+       &unit,
        {true, false, false}},
       {"near cone axes", Cone({}, kZ), Cone({5e-5, 0, 0}, kZ), nullptr, {true, false, false}},
       {"opposite cones", Cone({}, kZ), Cone({0, 0, 2}, -kZ), nullptr, {false, false, false}},
@@ -87,11 +89,21 @@ TEST(SurfaceCoincidence, TellsSameSurfacesFromNearAndFarOnes) {
       {"tori of two tubes", Torus({}, 1), Torus({}, 1.1), nullptr, {false, false, false}},
       {"one ball", Ball({}, 2), Ball({}, 2), nullptr, {true, true, false}},
       // Touching spheres that differ in radius but not within the box.
-      {"balls alike at the top", Ball({}, 1000), Ball({0, 0, -0.5}, 1000.5), &top,
+      {"balls alike at the top",
+       Ball({}, 1000),
+       Ball({0, 0, -0.5}, 1000.5),
+       &top,
        {true, false, false}},
-      {"balls alike at the top before", Ball({}, 1000), Ball({0, 0, -0.5}, 1000.5), &top,
-       {false, false, false}, 150000},
-      {"balls unlike at the top", Ball({}, 1000), Ball({0, 0, -0.5}, 1000.6), &top,
+      {"balls alike at the top before",
+       Ball({}, 1000),
+       Ball({0, 0, -0.5}, 1000.5),
+       &top,
+       {false, false, false},
+       150000},
+      {"balls unlike at the top",
+       Ball({}, 1000),
+       Ball({0, 0, -0.5}, 1000.6),
+       &top,
        {false, false, false}},
       {"different classes", Ball({}, 1), Cyl({}, 1), nullptr, {false, false, false}},
   };

@@ -51,8 +51,7 @@ TEST(SimpleIntersection, TellsLinesCirclesAndEllipsesFromHarderCurves) {
       {"plane across a cone", Plane({0, 0, 3}, {0.1, 0, 1}), Cone({}, kZ, quarter), true},
       {"plane across a cone before", Plane({0, 0, 3}, {0.1, 0, 1}), Cone({}, kZ, quarter), false,
        150000},
-      {"plane nearly along a cone", Plane({0, 0, 3}, {1, 0, 1.0019}), Cone({}, kZ, quarter),
-       false},
+      {"plane nearly along a cone", Plane({0, 0, 3}, {1, 0, 1.0019}), Cone({}, kZ, quarter), false},
       {"plane through a torus's centre", Plane({}, kX), Torus({}, kZ, 3, 1), true},
       {"plane beside a torus's axis", Plane({1, 0, 0}, kX), Torus({}, kZ, 3, 1), false},
       {"coaxial cylinders", Cyl({}, kZ, 1), Cyl({0, 0, 5}, -kZ, 2), false},
@@ -112,10 +111,9 @@ TEST(SimpleIntersection, ProjectsALineOntoACylinder) {
     for (const Vector3& end : {Vector3{1, 0, 0}, Vector3{0, 1, 0}}) {
       double distance = -1;
       if (curve == curves[1] && end.y > 0) continue;
-      ASSERT_EQ(ToQKApi::Geom::RangeVectorDistance(curve, end + (curve == curves[0] && end.y > 0
-                                                                      ? Vector3{0, 0, 3}
-                                                                      : Vector3{}),
-                                                   distance),
+      ASSERT_EQ(ToQKApi::Geom::RangeVectorDistance(
+                    curve, end + (curve == curves[0] && end.y > 0 ? Vector3{0, 0, 3} : Vector3{}),
+                    distance),
                 0);
       EXPECT_LT(distance, 1e-6);
     }

@@ -170,7 +170,8 @@ std::map<Tag, RelationCode> TangentRelations(Tag block, bool recorded) {
 }
 
 MATCHER_P(AllAre, code, "") {
-  return !arg.empty() && std::ranges::all_of(arg, [&](const auto& entry) { return entry.second == code; });
+  return !arg.empty() &&
+         std::ranges::all_of(arg, [&](const auto& entry) { return entry.second == code; });
 }
 
 TEST(AnalyticSolver, HealingEdgesPutsTheSolvedSurfacesOnTheFaces) {

@@ -48,9 +48,9 @@ TEST(SurfaceGrouping, NearlyCoplanarFacesTakeOnePlane) {
     SCOPED_TRACE(version);
     std::set<Tag> changed;
     const bool grouped =
-        version == 0 ? BuildAnalyticSurfaceGroups(version, tops, {tops[0]}, changed, nullptr,
-                                                  false, false)
-                     : BuildAnalyticSurfaceGroupsLegacy(version, tops, {tops[0]}, changed, false);
+        version == 0
+            ? BuildAnalyticSurfaceGroups(version, tops, {tops[0]}, changed, nullptr, false, false)
+            : BuildAnalyticSurfaceGroupsLegacy(version, tops, {tops[0]}, changed, false);
     ASSERT_TRUE(grouped);
     // The fixed face keeps its surface, and the other takes it.
     EXPECT_THAT(changed, ElementsAreArray({tops[1]}));
@@ -61,8 +61,8 @@ TEST(SurfaceGrouping, NearlyCoplanarFacesTakeOnePlane) {
   std::set<Tag> changed;
   ASSERT_TRUE(BuildAnalyticSurfaceGroups(0, tops, {}, changed, nullptr, true, false));
   EXPECT_THAT(changed, IsEmpty());
-  ASSERT_TRUE(BuildAnalyticSurfaceGroups(0, tops, {tops[0], tops[1]}, changed, nullptr, false,
-                                         false));
+  ASSERT_TRUE(
+      BuildAnalyticSurfaceGroups(0, tops, {tops[0], tops[1]}, changed, nullptr, false, false));
   EXPECT_THAT(changed, IsEmpty());
 }
 
@@ -95,11 +95,12 @@ TEST(SurfaceGrouping, ALargeClassIsSearchedThroughTrees) {
 TEST(SurfaceGrouping, BoresOfOneAxisAreOne) {
   SetSolverTolerances(kTolerance, 0);
   const Tag bore = support::FacesOf(support::MakeDrilledBlock(20, 5)).back();
-  const Tag post = support::FacesOf(support::MakeCylinder(5.000001, 20, {10 + 1e-6, 10, 0})).front();
+  const Tag post =
+      support::FacesOf(support::MakeCylinder(5.000001, 20, {10 + 1e-6, 10, 0})).front();
   const Tag other = support::FacesOf(support::MakeCylinder(5.000001, 20, {40, 10, 0})).front();
   std::set<Tag> changed;
-  ASSERT_TRUE(BuildAnalyticSurfaceGroups(0, {bore, post, other}, {bore}, changed, nullptr, false,
-                                         false));
+  ASSERT_TRUE(
+      BuildAnalyticSurfaceGroups(0, {bore, post, other}, {bore}, changed, nullptr, false, false));
   EXPECT_THAT(changed, ElementsAreArray({post}));
   bool same_sense = true;
   EXPECT_EQ(Recorded(post, &same_sense), SurfaceOf(bore));
