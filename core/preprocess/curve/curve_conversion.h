@@ -90,6 +90,7 @@ class QIM_CurveConversion {
   const std::vector<Tag>& nominal_edges() const { return nominal_edges_; }
   const std::vector<Tag>& fins() const { return fins_; }
   const std::vector<Tag>& done() const { return done_; }
+  void ClearDone() { done_.clear(); }
   const std::vector<double>& discontinuity_params() const { return discontinuity_params_; }
 
  private:

@@ -78,6 +78,28 @@ class QIM_SurfConversion {
   // them a surface over its own box. Without a list, the item's faces. Returns 0.
   int RebuildEscapingFaces(const std::optional<std::vector<Tag>>& faces = std::nullopt);
 
+  // A new surface made for the whole item elsewhere; the item owns it until a face takes it.
+  void SetReplacementOwned(Tag surf, const UVBox& box) {
+    DropReplacement();
+    replacement_ = surf;
+    replacement_box_ = box;
+  }
+
+  // What a rollback of the model must take the item back to as well.
+  struct State {
+    std::vector<Tag> faces;
+    Tag replacement;
+    bool in_use;
+    UVBox box;
+  };
+  State SaveState() const { return {faces_, replacement_, replacement_in_use_, replacement_box_}; }
+  void RestoreState(State state) {
+    faces_ = std::move(state.faces);
+    replacement_ = state.replacement;
+    replacement_in_use_ = state.in_use;
+    replacement_box_ = state.box;
+  }
+
   // ---- The final passes ----
 
   // Splits the faces at each discontinuity and fits a B-surface to each side. The face list of the
