@@ -13,7 +13,6 @@ namespace qmr {
 class QIM_BodyOutputPreprocess : public QIM_API {
  public:
   QIM_BodyOutputPreprocess() : QIM_API(false, false) {}
-  ~QIM_BodyOutputPreprocess() override;
 
   // Upgrades and checks the options, journals the call and checks the body. QMR_ERROR_bad_value for
   // missing or unknown options, QMR_ERROR_invalid_version or QMR_ERROR_unsupported_version for the
@@ -32,8 +31,9 @@ class QIM_BodyOutputPreprocess : public QIM_API {
   // Faceting stands in for every other stage. Returns whether it worked.
   bool RunStages();
 
-  std::unique_ptr<QIM_PreProcessOperations> operations_;
+  // The operations hold on to the options, so they go first.
   std::unique_ptr<PreprocessOptions> options_;
+  std::unique_ptr<QIM_PreProcessOperations> operations_;
   Tag body_ = kNullTag;
   int version_ = 0;
 };
