@@ -99,6 +99,31 @@ int CountSeamEdges(Tag body) {
   return seams;
 }
 
+// Faces whose surface is no B-surface, and edges or fins whose curve is no B-curve or SP-curve.
+int CountNonSplineGeometry(Tag body) {
+  int other = 0;
+  for (Tag face : FacesOf(body))
+    if (ClassOf(SurfOf(face)) != QK_CLASS_bsurf) ++other;
+  const auto is_spline = [](Tag curve) {
+    return ClassOf(curve) == QK_CLASS_bcurve || ClassOf(curve) == QK_CLASS_spcurve;
+  };
+  for (Tag edge : EdgesOf(body)) {
+    const Tag curve = Ask(QK_EDGE_ask_curve, edge);
+    if (curve && !is_spline(curve)) ++other;
+  }
+  for (Tag fin : FinsOf(body)) {
+    const Tag curve = Ask(QK_FIN_ask_curve, fin);
+    if (curve && !is_spline(curve)) ++other;
+  }
+  return other;
+}
+
+const QMR_GEOM_convert_to_bspline_o_t everything_to_splines = [] {
+  QMR_GEOM_convert_to_bspline_o_t o = QMR_GEOM_convert_to_bspline_o_default();
+  o.surfs_to_bsurfs = o.curves_to_bcurves = QK_LOGICAL_true;
+  return o;
+}();
+
 // ---- What is refused ----
 
 struct Refusal {
@@ -296,6 +321,17 @@ TEST(Preprocess, SplitsAFaceAcrossTheSeamWithoutConcealment) {
   EXPECT_EQ(CountWrappingFaces(cylinder), 0);
 }
 
+TEST(Preprocess, TurnsADrilledBlockIntoSplinesOfTheSameShape) {
+  const Tag block = MakeDrilledBlock(1, 0.2);
+  const double volume = VolumeOf(block);
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.spline_conversion = &everything_to_splines;
+  ASSERT_EQ(Preprocess(block, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountNonSplineGeometry(block), 0);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), volume, 1e-4 * volume);
+}
+
 // ---- Parameter-space curves ----
 
 // A block of which one edge has a piece 5e-7 long at its start.
@@ -332,6 +368,7 @@ struct Run {
   const char* name;
   void (*choose)(QMR_BODY_output_preprocess_o_t&);
   bool spcurves;
+  bool splines_only;
 };
 
 class OnRealParts : public testing::TestWithParam<Run> {};
@@ -352,6 +389,9 @@ TEST_P(OnRealParts, MeetTheOptionsWithoutNewFaultsOrChangeOfShape) {
     if (GetParam().spcurves) {
       EXPECT_EQ(CountFinsWithoutSpcurve(body), 0);
     }
+    if (GetParam().splines_only) {
+      EXPECT_EQ(CountNonSplineGeometry(body), 0);
+    }
     if (faults_before.empty()) {
       EXPECT_THAT(FaultsOf(body), IsEmpty());
     }
@@ -361,9 +401,12 @@ TEST_P(OnRealParts, MeetTheOptionsWithoutNewFaultsOrChangeOfShape) {
 
 INSTANTIATE_TEST_SUITE_P(
     Preprocess, OnRealParts,
-    testing::Values(Run{"Defaults", [](auto&) {}, false},
+    testing::Values(Run{"Defaults", [](auto&) {}, false, false},
                     Run{"ParameterSpaceLoops",
-                        [](auto& o) { o.ensure_pspace_loops = QK_LOGICAL_true; }, true}),
+                        [](auto& o) { o.ensure_pspace_loops = QK_LOGICAL_true; }, true, false},
+                    Run{"AllToSplines",
+                        [](auto& o) { o.spline_conversion = &everything_to_splines; }, false,
+                        true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
