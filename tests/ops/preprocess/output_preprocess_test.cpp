@@ -332,6 +332,42 @@ TEST(Preprocess, TurnsADrilledBlockIntoSplinesOfTheSameShape) {
   EXPECT_NEAR(VolumeOf(block), volume, 1e-4 * volume);
 }
 
+// ---- Faceting, and the constraints that change the splits ----
+
+TEST(Preprocess, FacetsEveryFaceAndNothingElseWhenAsked) {
+  const Tag cylinder = MakeCylinder(1, 2);
+  QMR_GEOM_convert_to_facet_o_t facets = QMR_GEOM_convert_to_facet_o_default();
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.facet_conversion = &facets;
+  ASSERT_EQ(Preprocess(cylinder, options), QMR_ERROR_no_errors);
+  ASSERT_EQ(CountsOf(cylinder)[0], 3u);  // Not split.
+  for (Tag face : FacesOf(cylinder)) EXPECT_EQ(ClassOf(SurfOf(face)), QK_CLASS_mesh);
+
+  const Tag other = MakeCylinder(1, 2);
+  facets.make_facet = QMR_GEOM_make_facet_no;
+  ASSERT_EQ(Preprocess(other, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountsOf(other)[0], 4u);
+  for (Tag face : FacesOf(other)) EXPECT_NE(ClassOf(SurfOf(face)), QK_CLASS_mesh);
+}
+
+TEST(Preprocess, SplitsPeriodicFacesWhereLoopConstraintsNeedItThoughNotAsked) {
+  QMR_LOOP_2d_constraints_o_t loops = QMR_LOOP_2d_constraints_o_default();
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.split_periodic_faces = QK_LOGICAL_false;
+  options.constraints_in_2d = &loops;
+  const Tag left_alone = MakeCylinder(1, 2);
+  ASSERT_EQ(Preprocess(left_alone, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountsOf(left_alone)[0], 3u);
+
+  loops.continuity = QMR_LOOP_2d_continuity_joined;
+  const Tag split = MakeCylinder(1, 2);
+  ASSERT_EQ(Preprocess(split, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountsOf(split)[0], 3u);
+  EXPECT_EQ(CountSeamEdges(split), 1);  // At the seam only.
+  EXPECT_FALSE(options.split_periodic_faces);
+  EXPECT_THAT(FaultsOf(split), IsEmpty());
+}
+
 // ---- Parameter-space curves ----
 
 // A block of which one edge has a piece 5e-7 long at its start.
