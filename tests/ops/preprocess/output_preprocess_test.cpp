@@ -332,6 +332,85 @@ TEST(Preprocess, TurnsADrilledBlockIntoSplinesOfTheSameShape) {
   EXPECT_NEAR(VolumeOf(block), volume, 1e-4 * volume);
 }
 
+TEST(Preprocess, SplitsAtTheHalfPeriodOnlyAfterASeamSplitWhenAskedSo) {
+  // The face of 240 degrees crosses the half period, not the seam.
+  const double a = 0.01;
+  const QK_VECTOR_t beside_middle{-std::cos(a), std::sin(a), 1},
+      other_side{-std::cos(a), -std::sin(a), 1};
+  for (const auto& [method, split] : {std::pair{QMR_periodic_split_middle_if_seam, false},
+                                      std::pair{QMR_periodic_split_seam_and_middle, true}}) {
+    const Tag cylinder = CylinderWithFaceAcrossSeam();
+    QMR_BODY_output_preprocess_o_t options = Defaults();
+    options.split_periodic_face_method = method;
+    ASSERT_EQ(Preprocess(cylinder, options), QMR_ERROR_no_errors);
+    EXPECT_EQ(FaceAt(cylinder, beside_middle) != FaceAt(cylinder, other_side), split) << method;
+  }
+}
+
+// ---- Options that keep a body sound ----
+
+QMR_GEOM_rep_constraints_o_t bounded_form = [] {
+  QMR_GEOM_rep_constraints_o_t o = QMR_GEOM_rep_constraints_o_default();
+  o.impose_clamping = o.fully_explicit = o.degree_bounded = o.weights_bounded = QK_LOGICAL_true;
+  o.degree_bounds[0] = 3;
+  o.degree_bounds[1] = 5;
+  o.weights_bounds[0] = 1;
+  o.weights_bounds[1] = 10;
+  return o;
+}();
+QMR_LOOP_2d_constraints_o_t loops_in_range = [] {
+  QMR_LOOP_2d_constraints_o_t o = QMR_LOOP_2d_constraints_o_default();
+  o.continuity = QMR_LOOP_2d_continuity_in_range;
+  o.confinement = QMR_LOOP_2d_confinement_yes;
+  return o;
+}();
+
+struct SoundRun {
+  const char* name;
+  void (*choose)(QMR_BODY_output_preprocess_o_t&);
+};
+
+class KeepsADrilledBlockSound : public testing::TestWithParam<SoundRun> {};
+
+TEST_P(KeepsADrilledBlockSound, InShapeAndWithoutFaults) {
+  const Tag block = MakeDrilledBlock(1, 0.2);
+  const double volume = VolumeOf(block);
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  GetParam().choose(options);
+  ASSERT_EQ(Preprocess(block, options), QMR_ERROR_no_errors);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_EQ(CountWrappingFaces(block), 0);
+  EXPECT_NEAR(VolumeOf(block), volume, 1e-4 * volume);
+}
+
+INSTANTIATE_TEST_SUITE_P(Preprocess, KeepsADrilledBlockSound,
+                         testing::Values(SoundRun{"ClosedLoopGaps",
+                                                  [](auto& o) {
+                                                    o.ensure_pspace_loops = QK_LOGICAL_true;
+                                                    o.trim_fin_geom = QMR_LOOP_trim_geom_yes;
+                                                  }},
+                                         SoundRun{"LoopsInRange",
+                                                  [](auto& o) {
+                                                    o.ensure_pspace_loops = QK_LOGICAL_true;
+                                                    o.constraints_in_2d = &loops_in_range;
+                                                  }},
+                                         SoundRun{"BoundedSplines",
+                                                  [](auto& o) {
+                                                    o.spline_conversion = &everything_to_splines;
+                                                    o.representation_constraints = &bounded_form;
+                                                  }},
+                                         SoundRun{"SmallAndSingularEdges",
+                                                  [](auto& o) {
+                                                    o.remove_small_edges = o.split_singular_edges =
+                                                        QK_LOGICAL_true;
+                                                  }},
+                                         SoundRun{"FallbackTolerance",
+                                                  [](auto& o) {
+                                                    o.ensure_pspace_loops =
+                                                        o.use_fallback_tolerance = QK_LOGICAL_true;
+                                                  }}),
+                         [](const auto& info) { return info.param.name; });
+
 // ---- Faceting, and the constraints that change the splits ----
 
 TEST(Preprocess, FacetsEveryFaceAndNothingElseWhenAsked) {
