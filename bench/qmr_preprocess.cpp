@@ -2,40 +2,26 @@
 // should follow the number of faces.
 #include <benchmark/benchmark.h>
 
+#include "bench/copies_timing.h"
 #include "qdkernel.h"
 #include "qmr.h"
-#include "tests/support/copies.h"
 #include "tests/support/inquiries.h"
-#include "tests/support/models.h"
 
 namespace {
 
 constexpr const char* kChip = "solids/chip.qx";
-constexpr double kCopySpacing = 5;  // well clear of the part
-constexpr auto kUnit = benchmark::kMillisecond;
+using bench::kUnit;
 
 void Preprocess(benchmark::State& state, const char* model, bool to_splines) {
-  if (support::ModelsIn("solids").empty()) {
-    state.SkipWithError("the collection of real parts is absent");
-    return;
-  }
   QMR_GEOM_convert_to_bspline_o_t splines = QMR_GEOM_convert_to_bspline_o_default();
   splines.surfs_to_bsurfs = splines.curves_to_bcurves = QK_LOGICAL_true;
   QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
   if (to_splines) options.spline_conversion = &splines;
-  const int copies = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    QK_SESSION_start(nullptr);
-    const QK_BODY_t body = support::ReceiveCopies(model, copies, kCopySpacing);
-    state.counters["faces"] = static_cast<double>(support::FacesOf(body).size());
-    state.ResumeTiming();
-    state.counters["code"] = QMR_BODY_output_preprocess(body, &options);
-    state.PauseTiming();
-    state.counters["faces_after"] = static_cast<double>(support::FacesOf(body).size());
-    QK_SESSION_stop();
-    state.ResumeTiming();
-  }
+  bench::TimeOnCopies(
+      state, model, [&](QK_BODY_t body) { return QMR_BODY_output_preprocess(body, &options); },
+      [&](QK_BODY_t body) {
+        state.counters["faces_after"] = static_cast<double>(support::FacesOf(body).size());
+      });
 }
 
 BENCHMARK_CAPTURE(Preprocess, chip, kChip, false)->Arg(1)->Arg(4)->Unit(kUnit)->Iterations(1);
