@@ -477,6 +477,21 @@ TEST(Preprocess, GivesEveryFinAnSpcurveAndCollapsesAnEdgeShorterThanTheTolerance
   EXPECT_NEAR(VolumeOf(block), 1, 1e-6);
 }
 
+TEST(Preprocess, KeepsNominalCurvesOnTheTolerantEdgesWhenAsked) {
+  const Tag block = BlockWithShortEdge();
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.ensure_pspace_loops = QK_LOGICAL_true;
+  options.ensure_3d_curve = QMR_EDGE_ensure_3d_curve_yes;
+  ASSERT_EQ(Preprocess(block, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountsOf(block), (Counts{6, 12, 8}));
+  EXPECT_EQ(CountFinsWithoutSpcurve(block), 0);
+  for (Tag edge : EdgesOf(block)) EXPECT_NE(Ask(QK_EDGE_ask_curve_nmnl, edge), QK_ENTITY_null);
+  int state = 0;
+  ASSERT_OK(QK_BODY_ask_curve_nmnl_state(block, &state));
+  EXPECT_EQ(state, QK_nominal_curves_off);  // As it was before the call.
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
 // ---- Real parts ----
 
 struct Run {
