@@ -8,7 +8,9 @@
 #include "core/kernel/conventions.h"
 #include "core/math/model/entities.h"
 #include "core/preprocess/body_output_preprocess.h"
+#include "core/preprocess/curve/curve_stage.h"
 #include "core/preprocess/preprocess_options.h"
+#include "core/preprocess/surface/surface_stage.h"
 #include "core/report/argument_list.h"
 
 namespace qmr {
@@ -72,7 +74,11 @@ bool QIM_BodyOutputPreprocess::RunStages() {
   if (AsksFacets(options)) return operations.MakeFacets();
 
   operations.SimplifyNested();
-  // STAGES
+  // The stages live until the end, so that what they keep is released last.
+  QIM_PreProcessSurfaces surfaces(body_, options, version_);
+  surfaces.Run();
+  QIM_PreProcessCurves curves(body_, options);
+  curves.Run();
   if (options.representation_constraints) operations.ApplyRepresentationConstraints();
   ApplySplitsThatLoopConstraintsNeed(options);
   operations.SplitAndClean(options.split_ring_edge_method, options.split_periodic_face_method,

@@ -92,9 +92,9 @@ void QIM_CurveConversion::Reset(Tag curve, Tag edge,
   spline_conversion_ = spline_conversion;
   ensure_continuity_ = ensure_continuity;
   constraints_ = constraints;
-  constraints_record_ = std::make_unique<RepConstraints>(MakeRepConstraints(
-      constraints,
-      level_c2_ ? RepConstraints::kEnsureContinuity : RepConstraints::kKeepContinuity));
+  constraints_record_ = std::make_unique<RepConstraints>(
+      MakeRepConstraints(constraints, level_c2_ ? RepConstraints::kEnsureContinuity
+                                                : RepConstraints::kKeepContinuity));
   discontinuity_params_.clear();
 }
 
@@ -106,10 +106,10 @@ int QIM_CurveConversion::Analyse() {
     convert_ = spline_conversion_ && IsSet(spline_conversion_->curves_to_bcurves);
   }
   if (spcurve || !convert_) {
-    discontinuous_ = level_c2_ &&
-                     Curve::FindDiscontinuities(curve_, QK_continuity_c2,
-                                                discontinuity_params_) == 0 &&
-                     !discontinuity_params_.empty();
+    discontinuous_ =
+        level_c2_ &&
+        Curve::FindDiscontinuities(curve_, QK_continuity_c2, discontinuity_params_) == 0 &&
+        !discontinuity_params_.empty();
   }
   if (convert_) {
     tolerance_ = spline_conversion_->tolerance;
@@ -274,8 +274,8 @@ int QIM_CurveConversion::SpcurveFitInterval(const Interval& range, Interval& fit
   if (range.low - range.high > kParamTolerance) return QK_ERROR_bad_value;
   bool periodic = false;
   if (const int code = Curve::IsPeriodic(curve_, periodic)) return code;
-  if (periodic && (range_.low - range.low > kParamTolerance ||
-                   range.high - range_.high > kParamTolerance))
+  if (periodic &&
+      (range_.low - range.low > kParamTolerance || range.high - range_.high > kParamTolerance))
     fit_range = range_;
   return 0;
 }
@@ -345,8 +345,10 @@ int QIM_CurveConversion::ApplyReplacement() {
     return reversed;
   };
   const auto took = [&](Tag given) {
-    if (given == reversed) reversed_used = true;
-    else replacement_used = true;
+    if (given == reversed)
+      reversed_used = true;
+    else
+      replacement_used = true;
   };
 
   if (!exact_) {
@@ -413,9 +415,8 @@ int QIM_CurveConversion::ApplyReplacement() {
       Edge::AskPrecision(edge, precision);
       Tag given = candidate(same_sense, replacement_);
       const Tag offered = given;
-      if (given == kNullTag ||
-          !ReplaceFinCurve(fin, given, std::max(precision, tolerance_),
-                           {.optimise_edge = !FinEdgeIsLaminar(edge)}))
+      if (given == kNullTag || !ReplaceFinCurve(fin, given, std::max(precision, tolerance_),
+                                                {.optimise_edge = !FinEdgeIsLaminar(edge)}))
         return false;
       took(offered);
       done_.push_back(edge);

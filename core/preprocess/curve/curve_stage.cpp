@@ -49,7 +49,7 @@ struct FinChoice {
 int ClassOf(Tag entity) {
   QK_CLASS_t entity_class = QK_CLASS_null;
   return entity != kNullTag && ToQKApi::AskClass(entity, entity_class) == 0 ? entity_class
-                                                                             : QK_CLASS_null;
+                                                                            : QK_CLASS_null;
 }
 
 // -1 when the first class ranks lower, 1 when the second does, 0 when neither.
@@ -117,9 +117,9 @@ void QIM_PreProcessCurves::ClearItems() { items_.clear(); }
 
 bool QIM_PreProcessCurves::HasWork() const {
   const auto* options = spline_conversion_;
-  return (options && (IsSet(options->foreign_curves_to_bcurves) ||
-                      IsSet(options->intersection_curves_to_bcurves) ||
-                      IsSet(options->curves_to_bcurves))) ||
+  return (options &&
+          (IsSet(options->foreign_curves_to_bcurves) ||
+           IsSet(options->intersection_curves_to_bcurves) || IsSet(options->curves_to_bcurves))) ||
          (ensure_continuity_ && ensure_continuity_->level == QMR_GEOM_continuity_c2) ||
          ensure_3d_curve_;
 }
@@ -297,8 +297,7 @@ void QIM_PreProcessCurves::MakeBCurveFromFinCurve(Tag curve, Tag& bcurve,
   }
   if (ensure_continuity_ && ensure_continuity_->level == QMR_GEOM_continuity_c2 &&
       IsSet(ensure_continuity_->nominal_geom) &&
-      Curve::MakeBCurve2(curve, interval, fallback_tolerance_, bcurve) == 0 &&
-      bcurve != kNullTag)
+      Curve::MakeBCurve2(curve, interval, fallback_tolerance_, bcurve) == 0 && bcurve != kNullTag)
     return;
   bcurve = kNullTag;
   if (Curve::MakeBCurve(curve, interval, tolerance_, bcurve) != 0) bcurve = kNullTag;

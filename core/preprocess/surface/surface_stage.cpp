@@ -51,10 +51,10 @@ void QIM_PreProcessSurfaces::ClearItems() { items_.clear(); }
 bool QIM_PreProcessSurfaces::HasWork() const {
   const auto* options = spline_conversion_;
   const bool convert =
-      options && (IsSet(options->blend_surf_to_bsurf) || IsSet(options->offset_surf_to_bsurf) ||
-                  IsSet(options->foreign_surf_to_bsurf) ||
-                  IsSet(options->swept_and_spun_surf_to_bsurf) ||
-                  IsSet(options->surfs_to_bsurfs) || IsSet(options->degenerate_tori_to_bsurf));
+      options &&
+      (IsSet(options->blend_surf_to_bsurf) || IsSet(options->offset_surf_to_bsurf) ||
+       IsSet(options->foreign_surf_to_bsurf) || IsSet(options->swept_and_spun_surf_to_bsurf) ||
+       IsSet(options->surfs_to_bsurfs) || IsSet(options->degenerate_tori_to_bsurf));
   return convert || (ensure_continuity_ && ensure_continuity_->level == QMR_GEOM_continuity_c2);
 }
 
@@ -106,8 +106,7 @@ int QIM_PreProcessSurfaces::Analyse() {
     if (code != 0) break;
     if (surf == kNullTag || !visited.insert(surf).second) continue;
     if (spare) {
-      spare->Reset(surf, spline_conversion_, ensure_continuity_, constraints_,
-                   fallback_tolerance_);
+      spare->Reset(surf, spline_conversion_, ensure_continuity_, constraints_, fallback_tolerance_);
     } else {
       spare = std::make_unique<QIM_SurfConversion>(surf, spline_conversion_, ensure_continuity_,
                                                    constraints_, fallback_tolerance_);
