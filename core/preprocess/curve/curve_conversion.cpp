@@ -351,8 +351,26 @@ int QIM_CurveConversion::ApplyReplacement() {
       replacement_used = true;
   };
 
+  // An edge without fins would keep no geometry at all once tolerant, so it takes the new curve
+  // as its own whether exact or not.
+  const auto replace_own_curve = [&](Tag edge) {
+    Tag curve = kNullTag;
+    bool same_sense = true;
+    if (Edge::AskOrientedCurve(edge, curve, same_sense) != 0) return false;
+    const Tag given = candidate(same_sense, replacement_);
+    if (given == kNullTag || !ReplaceEdgeCurve(edge, given, tolerance_, {.delete_old = true}))
+      return false;
+    took(given);
+    done_.push_back(edge);
+    return true;
+  };
+  const auto has_fins = [](Tag edge) {
+    std::vector<Tag> fins;
+    return Edge::AskFins(edge, fins) != 0 || !fins.empty();
+  };
   if (!exact_) {
     std::erase_if(edges_, [&](Tag edge) {
+      if (!has_fins(edge)) return replace_own_curve(edge);
       const double precision = std::min(kPrecisionPerDeviation * deviation_, tolerance_);
       if (Edge::SetPrecision(edge, precision, level_c2_) != 0) return false;
       Tag nominal = kNullTag;
@@ -368,19 +386,7 @@ int QIM_CurveConversion::ApplyReplacement() {
       return true;
     });
   } else {
-    std::erase_if(edges_, [&](Tag edge) {
-      Tag curve = kNullTag;
-      bool same_sense = true;
-      if (Edge::AskOrientedCurve(edge, curve, same_sense) != 0) return false;
-      const Tag given = candidate(same_sense, replacement_);
-      if (given == kNullTag ||
-          !ReplaceEdgeCurve(edge, given, tolerance_,
-                            {.set_precision = true, .precision_flag = level_c2_}))
-        return false;
-      took(given);
-      done_.push_back(edge);
-      return true;
-    });
+    std::erase_if(edges_, replace_own_curve);
   }
   std::erase_if(nominal_edges_, [&](Tag edge) {
     Tag nominal = kNullTag;
