@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "core/preprocess/curve/curve_stage.h"
+#include "core/preprocess/failure_registry.h"
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
@@ -165,6 +166,58 @@ TEST(CurveStage, SplitsAnEdgeAtTheKinkOfItsCurve) {
   ASSERT_THAT(edges, SizeIs(2));
   for (Tag edge : edges) EXPECT_EQ(CountCurveDiscontinuities(CurveOf(edge)), 0);
   EXPECT_NEAR(LengthOf(wire), length, 1e-6 * length);
+}
+
+// The top edge of a cylinder made tolerant: its fins carry SP-curves on the top plane and on the
+// cylinder.
+struct TolerantRim {
+  Tag cylinder = MakeCylinder(0.01, 0.02);
+  Tag edge = EdgeNear(cylinder, {0.01, 0, 0.02});
+
+  TolerantRim() {
+    int n_new = 0;
+    QK_EDGE_t* new_edges = nullptr;
+    EXPECT_OK(QK_EDGE_set_precision(edge, 1e-5, &n_new, &new_edges));
+    QK_MEMORY_free(new_edges);
+  }
+
+  Tag FinOn(QK_CLASS_t surf_class) const {
+    for (Tag fin : FinsOf(edge)) {
+      const Tag face = Ask(QK_FIN_ask_face, fin);
+      if (ClassOf(Ask(QK_FACE_ask_surf, face)) == surf_class) return fin;
+    }
+    return QK_ENTITY_null;
+  }
+};
+
+TEST(CurveStage, BuildsFromTheFinCurveThatIsAnIsoparameterBeforeTheSimplerSurface) {
+  ScopedOperation operation;
+  const TolerantRim rim;
+  ASSERT_EQ(CurveOf(rim.edge), QK_ENTITY_null);
+  QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
+  QIM_PreProcessCurves stage(rim.cylinder, options);
+  Tag chosen = QK_ENTITY_null;
+  // In either order the iso-parameter curve on the cylinder wins over the one on the plane.
+  for (bool plane_first : {true, false}) {
+    Tags fins{rim.FinOn(QK_CLASS_plane), rim.FinOn(QK_CLASS_cyl)};
+    if (!plane_first) std::swap(fins[0], fins[1]);
+    EXPECT_EQ(stage.ChooseFinCurve(fins, chosen), 0);
+    EXPECT_EQ(chosen, Ask(QK_FIN_ask_curve, rim.FinOn(QK_CLASS_cyl)));
+  }
+}
+
+TEST(CurveStage, GivesATolerantEdgeABNominalCurveBuiltFromAFinCurve) {
+  ScopedOperation operation;
+  qmr::ClearPreprocessFailures();
+  QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
+  options.ensure_3d_curve = QMR_EDGE_ensure_3d_curve_yes;
+  const TolerantRim rim;
+  ASSERT_OK(QK_BODY_set_curve_nmnl_state(rim.cylinder, QK_nominal_curves_on));
+  QIM_PreProcessCurves stage(rim.cylinder, options);
+  EXPECT_EQ(stage.Run(), 0);
+  EXPECT_EQ(ClassOf(Ask(QK_EDGE_ask_curve_nmnl, rim.edge)), QK_CLASS_bcurve);
+  EXPECT_THAT(qmr::PreprocessEntityCategories(), IsEmpty());
+  EXPECT_THAT(FaultsOf(rim.cylinder), IsEmpty());
 }
 
 }  // namespace
