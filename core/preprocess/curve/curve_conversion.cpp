@@ -5,6 +5,7 @@
 #include "core/algo/convert/spline_conversion.h"
 #include "core/algo/replace/edge_curve.h"
 #include "core/algo/replace/fin_curve.h"
+#include "core/frame/protected_frame.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
@@ -53,11 +54,7 @@ QIM_CurveConversion::QIM_CurveConversion(Tag curve, Tag edge,
 }
 
 QIM_CurveConversion::~QIM_CurveConversion() {
-  try {
-    DeleteOwnedReplacement();
-  } catch (...) {
-    // Freeing must not fail the stage.
-  }
+  DropExceptions([&] { DeleteOwnedReplacement(); });
 }
 
 void QIM_CurveConversion::DeleteOwnedReplacement() {

@@ -6,6 +6,7 @@
 #include "core/algo/convert/spline_conversion.h"
 #include "core/algo/replace/edge_curve.h"
 #include "core/algo/vertex/vertex_repair.h"
+#include "core/frame/protected_frame.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
 #include "core/kernel/curve.h"
@@ -105,12 +106,10 @@ QIM_PreProcessCurves::QIM_PreProcessCurves(Tag body, const QMR_BODY_output_prepr
                                                        : options.pspace_curve_tolerance) {}
 
 QIM_PreProcessCurves::~QIM_PreProcessCurves() {
-  try {
+  DropExceptions([&] {
     ClearItems();
     spare_.reset();
-  } catch (...) {
-    // Freeing must not fail the stage.
-  }
+  });
 }
 
 void QIM_PreProcessCurves::ClearItems() { items_.clear(); }

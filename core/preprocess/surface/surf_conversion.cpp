@@ -6,6 +6,7 @@
 #include "core/algo/convert/spline_conversion.h"
 #include "core/algo/replace/face_surface.h"
 #include "core/algo/surface/surface_queries.h"
+#include "core/frame/protected_frame.h"
 #include "core/frame/rollback.h"
 #include "core/kernel/face.h"
 #include "core/kernel/general.h"
@@ -99,11 +100,7 @@ QIM_SurfConversion::QIM_SurfConversion(Tag surf,
 }
 
 QIM_SurfConversion::~QIM_SurfConversion() {
-  try {
-    DropReplacement();
-  } catch (...) {
-    // Freeing must not fail the stage.
-  }
+  DropExceptions([&] { DropReplacement(); });
 }
 
 void QIM_SurfConversion::DropReplacement() {

@@ -3,6 +3,7 @@
 #include "core/algo/convert/spline_conversion.h"
 #include "core/algo/face/clusters.h"
 #include "core/algo/surface/surface_queries.h"
+#include "core/frame/protected_frame.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
 #include "core/kernel/face.h"
@@ -39,11 +40,7 @@ QIM_PreProcessSurfaces::QIM_PreProcessSurfaces(Tag body,
       constraints_(options.representation_constraints) {}
 
 QIM_PreProcessSurfaces::~QIM_PreProcessSurfaces() {
-  try {
-    ClearItems();
-  } catch (...) {
-    // Freeing must not fail the stage.
-  }
+  DropExceptions([&] { ClearItems(); });
 }
 
 void QIM_PreProcessSurfaces::ClearItems() { items_.clear(); }
