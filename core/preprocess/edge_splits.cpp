@@ -30,15 +30,16 @@ bool IsLengthZeroCode(int code) {
   return code == QK_ERROR_empty_interval || code == QK_ERROR_zero_length;
 }
 
-// The length of the edge, or nothing when the edge is to be left alone. An edge whose curve or
-// length cannot be had is small only when its ends tell so.
+// The length of the edge, or nothing when the edge is to be left alone. One whose curve cannot be
+// asked counts as of no length only when the kernel says that it has none, or its ends lie closer
+// than `min_length`; any other is left alone, whatever its length.
 std::optional<double> EdgeLength(Tag edge, double min_length) {
   Tag curve = kNullTag;
   Interval interval;
   if (const int code = Edge::AskCurveAndInterval(edge, curve, interval)) {
     if (IsLengthZeroCode(code)) return 0.0;
     double gap = 0;
-    if (EdgeVertexGap(edge, gap) == 0 && gap < min_length) return gap;
+    if (EdgeVertexGap(edge, gap) == 0 && gap < min_length) return 0.0;
     return std::nullopt;
   }
   double length = kUnknownLength;

@@ -74,7 +74,7 @@ bool QIM_BodyOutputPreprocess::RunStages() {
   if (AsksFacets(options)) return operations.MakeFacets();
 
   operations.SimplifyNested();
-  // The stages live until the end, so that what they keep is released last.
+  // The stages live until the others are done.
   QIM_PreProcessSurfaces surfaces(body_, options, version_);
   surfaces.Run();
   QIM_PreProcessCurves curves(body_, options);

@@ -99,6 +99,31 @@ int CountSeamEdges(Tag body) {
   return seams;
 }
 
+// Faces whose surface is no B-surface, and edges or fins whose curve is no B-curve or SP-curve.
+int CountNonSplineGeometry(Tag body) {
+  int other = 0;
+  for (Tag face : FacesOf(body))
+    if (ClassOf(SurfOf(face)) != QK_CLASS_bsurf) ++other;
+  const auto is_spline = [](Tag curve) {
+    return ClassOf(curve) == QK_CLASS_bcurve || ClassOf(curve) == QK_CLASS_spcurve;
+  };
+  for (Tag edge : EdgesOf(body)) {
+    const Tag curve = Ask(QK_EDGE_ask_curve, edge);
+    if (curve && !is_spline(curve)) ++other;
+  }
+  for (Tag fin : FinsOf(body)) {
+    const Tag curve = Ask(QK_FIN_ask_curve, fin);
+    if (curve && !is_spline(curve)) ++other;
+  }
+  return other;
+}
+
+const QMR_GEOM_convert_to_bspline_o_t everything_to_splines = [] {
+  QMR_GEOM_convert_to_bspline_o_t o = QMR_GEOM_convert_to_bspline_o_default();
+  o.surfs_to_bsurfs = o.curves_to_bcurves = QK_LOGICAL_true;
+  return o;
+}();
+
 // ---- What is refused ----
 
 struct Refusal {
@@ -296,6 +321,132 @@ TEST(Preprocess, SplitsAFaceAcrossTheSeamWithoutConcealment) {
   EXPECT_EQ(CountWrappingFaces(cylinder), 0);
 }
 
+TEST(Preprocess, TurnsADrilledBlockIntoSplinesOfTheSameShape) {
+  const Tag block = MakeDrilledBlock(1, 0.2);
+  const double volume = VolumeOf(block);
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.spline_conversion = &everything_to_splines;
+  ASSERT_EQ(Preprocess(block, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountNonSplineGeometry(block), 0);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), volume, 1e-4 * volume);
+}
+
+TEST(Preprocess, SplitsAtTheHalfPeriodOnlyAfterASeamSplitWhenAskedSo) {
+  // The face of 240 degrees crosses the half period, not the seam.
+  const double a = 0.01;
+  const QK_VECTOR_t beside_middle{-std::cos(a), std::sin(a), 1},
+      other_side{-std::cos(a), -std::sin(a), 1};
+  for (const auto& [method, split] : {std::pair{QMR_periodic_split_middle_if_seam, false},
+                                      std::pair{QMR_periodic_split_seam_and_middle, true}}) {
+    const Tag cylinder = CylinderWithFaceAcrossSeam();
+    QMR_BODY_output_preprocess_o_t options = Defaults();
+    options.split_periodic_face_method = method;
+    ASSERT_EQ(Preprocess(cylinder, options), QMR_ERROR_no_errors);
+    EXPECT_EQ(FaceAt(cylinder, beside_middle) != FaceAt(cylinder, other_side), split) << method;
+  }
+}
+
+// ---- Options that keep a body sound ----
+
+QMR_GEOM_rep_constraints_o_t bounded_form = [] {
+  QMR_GEOM_rep_constraints_o_t o = QMR_GEOM_rep_constraints_o_default();
+  o.impose_clamping = o.fully_explicit = o.degree_bounded = o.weights_bounded = QK_LOGICAL_true;
+  o.degree_bounds[0] = 3;
+  o.degree_bounds[1] = 5;
+  o.weights_bounds[0] = 1;
+  o.weights_bounds[1] = 10;
+  return o;
+}();
+QMR_LOOP_2d_constraints_o_t loops_in_range = [] {
+  QMR_LOOP_2d_constraints_o_t o = QMR_LOOP_2d_constraints_o_default();
+  o.continuity = QMR_LOOP_2d_continuity_in_range;
+  o.confinement = QMR_LOOP_2d_confinement_yes;
+  return o;
+}();
+
+struct SoundRun {
+  const char* name;
+  void (*choose)(QMR_BODY_output_preprocess_o_t&);
+};
+
+class KeepsADrilledBlockSound : public testing::TestWithParam<SoundRun> {};
+
+TEST_P(KeepsADrilledBlockSound, InShapeAndWithoutFaults) {
+  const Tag block = MakeDrilledBlock(1, 0.2);
+  const double volume = VolumeOf(block);
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  GetParam().choose(options);
+  ASSERT_EQ(Preprocess(block, options), QMR_ERROR_no_errors);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_EQ(CountWrappingFaces(block), 0);
+  EXPECT_NEAR(VolumeOf(block), volume, 1e-4 * volume);
+}
+
+INSTANTIATE_TEST_SUITE_P(Preprocess, KeepsADrilledBlockSound,
+                         testing::Values(SoundRun{"ClosedLoopGaps",
+                                                  [](auto& o) {
+                                                    o.ensure_pspace_loops = QK_LOGICAL_true;
+                                                    o.trim_fin_geom = QMR_LOOP_trim_geom_yes;
+                                                  }},
+                                         SoundRun{"LoopsInRange",
+                                                  [](auto& o) {
+                                                    o.ensure_pspace_loops = QK_LOGICAL_true;
+                                                    o.constraints_in_2d = &loops_in_range;
+                                                  }},
+                                         SoundRun{"BoundedSplines",
+                                                  [](auto& o) {
+                                                    o.spline_conversion = &everything_to_splines;
+                                                    o.representation_constraints = &bounded_form;
+                                                  }},
+                                         SoundRun{"SmallAndSingularEdges",
+                                                  [](auto& o) {
+                                                    o.remove_small_edges = o.split_singular_edges =
+                                                        QK_LOGICAL_true;
+                                                  }},
+                                         SoundRun{"FallbackTolerance",
+                                                  [](auto& o) {
+                                                    o.ensure_pspace_loops =
+                                                        o.use_fallback_tolerance = QK_LOGICAL_true;
+                                                  }}),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- Faceting, and the constraints that change the splits ----
+
+TEST(Preprocess, FacetsEveryFaceAndNothingElseWhenAsked) {
+  const Tag cylinder = MakeCylinder(1, 2);
+  QMR_GEOM_convert_to_facet_o_t facets = QMR_GEOM_convert_to_facet_o_default();
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.facet_conversion = &facets;
+  ASSERT_EQ(Preprocess(cylinder, options), QMR_ERROR_no_errors);
+  ASSERT_EQ(CountsOf(cylinder)[0], 3u);  // Not split.
+  for (Tag face : FacesOf(cylinder)) EXPECT_EQ(ClassOf(SurfOf(face)), QK_CLASS_mesh);
+
+  const Tag other = MakeCylinder(1, 2);
+  facets.make_facet = QMR_GEOM_make_facet_no;
+  ASSERT_EQ(Preprocess(other, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountsOf(other)[0], 4u);
+  for (Tag face : FacesOf(other)) EXPECT_NE(ClassOf(SurfOf(face)), QK_CLASS_mesh);
+}
+
+TEST(Preprocess, SplitsPeriodicFacesWhereLoopConstraintsNeedItThoughNotAsked) {
+  QMR_LOOP_2d_constraints_o_t loops = QMR_LOOP_2d_constraints_o_default();
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.split_periodic_faces = QK_LOGICAL_false;
+  options.constraints_in_2d = &loops;
+  const Tag left_alone = MakeCylinder(1, 2);
+  ASSERT_EQ(Preprocess(left_alone, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountsOf(left_alone)[0], 3u);
+
+  loops.continuity = QMR_LOOP_2d_continuity_joined;
+  const Tag split = MakeCylinder(1, 2);
+  ASSERT_EQ(Preprocess(split, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountsOf(split)[0], 3u);
+  EXPECT_EQ(CountSeamEdges(split), 1);  // At the seam only.
+  EXPECT_FALSE(options.split_periodic_faces);
+  EXPECT_THAT(FaultsOf(split), IsEmpty());
+}
+
 // ---- Parameter-space curves ----
 
 // A block of which one edge has a piece 5e-7 long at its start.
@@ -332,6 +483,7 @@ struct Run {
   const char* name;
   void (*choose)(QMR_BODY_output_preprocess_o_t&);
   bool spcurves;
+  bool splines_only;
 };
 
 class OnRealParts : public testing::TestWithParam<Run> {};
@@ -352,6 +504,9 @@ TEST_P(OnRealParts, MeetTheOptionsWithoutNewFaultsOrChangeOfShape) {
     if (GetParam().spcurves) {
       EXPECT_EQ(CountFinsWithoutSpcurve(body), 0);
     }
+    if (GetParam().splines_only) {
+      EXPECT_EQ(CountNonSplineGeometry(body), 0);
+    }
     if (faults_before.empty()) {
       EXPECT_THAT(FaultsOf(body), IsEmpty());
     }
@@ -359,12 +514,23 @@ TEST_P(OnRealParts, MeetTheOptionsWithoutNewFaultsOrChangeOfShape) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Preprocess, OnRealParts,
-    testing::Values(Run{"Defaults", [](auto&) {}, false},
-                    Run{"ParameterSpaceLoops",
-                        [](auto& o) { o.ensure_pspace_loops = QK_LOGICAL_true; }, true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Preprocess, OnRealParts,
+                         testing::Values(Run{"Defaults", [](auto&) {}, false, false},
+                                         Run{"ParameterSpaceLoops",
+                                             [](auto& o) {
+                                               o.ensure_pspace_loops = QK_LOGICAL_true;
+                                               // Half the default: some parts have faces and edges
+                                               // under 2e-6 across, which the balls of vertices of
+                                               // the default precision would swallow.
+                                               o.pspace_curve_tolerance = 5e-7;
+                                             },
+                                             true, false},
+                                         Run{"AllToSplines",
+                                             [](auto& o) {
+                                               o.spline_conversion = &everything_to_splines;
+                                             },
+                                             false, true}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace support
