@@ -5,6 +5,7 @@
 #include "core/algo/convert/spline_conversion.h"
 #include "core/algo/replace/edge_curve.h"
 #include "core/algo/replace/fin_curve.h"
+#include "core/frame/protected_frame.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
@@ -53,11 +54,7 @@ QIM_CurveConversion::QIM_CurveConversion(Tag curve, Tag edge,
 }
 
 QIM_CurveConversion::~QIM_CurveConversion() {
-  try {
-    DeleteOwnedReplacement();
-  } catch (...) {
-    // Freeing must not fail the stage.
-  }
+  DropExceptions([&] { DeleteOwnedReplacement(); });
 }
 
 void QIM_CurveConversion::DeleteOwnedReplacement() {
@@ -92,9 +89,9 @@ void QIM_CurveConversion::Reset(Tag curve, Tag edge,
   spline_conversion_ = spline_conversion;
   ensure_continuity_ = ensure_continuity;
   constraints_ = constraints;
-  constraints_record_ = std::make_unique<RepConstraints>(MakeRepConstraints(
-      constraints,
-      level_c2_ ? RepConstraints::kEnsureContinuity : RepConstraints::kKeepContinuity));
+  constraints_record_ = std::make_unique<RepConstraints>(
+      MakeRepConstraints(constraints, level_c2_ ? RepConstraints::kEnsureContinuity
+                                                : RepConstraints::kKeepContinuity));
   discontinuity_params_.clear();
 }
 
@@ -106,10 +103,10 @@ int QIM_CurveConversion::Analyse() {
     convert_ = spline_conversion_ && IsSet(spline_conversion_->curves_to_bcurves);
   }
   if (spcurve || !convert_) {
-    discontinuous_ = level_c2_ &&
-                     Curve::FindDiscontinuities(curve_, QK_continuity_c2,
-                                                discontinuity_params_) == 0 &&
-                     !discontinuity_params_.empty();
+    discontinuous_ =
+        level_c2_ &&
+        Curve::FindDiscontinuities(curve_, QK_continuity_c2, discontinuity_params_) == 0 &&
+        !discontinuity_params_.empty();
   }
   if (convert_) {
     tolerance_ = spline_conversion_->tolerance;
@@ -274,8 +271,8 @@ int QIM_CurveConversion::SpcurveFitInterval(const Interval& range, Interval& fit
   if (range.low - range.high > kParamTolerance) return QK_ERROR_bad_value;
   bool periodic = false;
   if (const int code = Curve::IsPeriodic(curve_, periodic)) return code;
-  if (periodic && (range_.low - range.low > kParamTolerance ||
-                   range.high - range_.high > kParamTolerance))
+  if (periodic &&
+      (range_.low - range.low > kParamTolerance || range.high - range_.high > kParamTolerance))
     fit_range = range_;
   return 0;
 }
@@ -345,12 +342,32 @@ int QIM_CurveConversion::ApplyReplacement() {
     return reversed;
   };
   const auto took = [&](Tag given) {
-    if (given == reversed) reversed_used = true;
-    else replacement_used = true;
+    if (given == reversed)
+      reversed_used = true;
+    else
+      replacement_used = true;
   };
 
+  // An edge without fins would keep no geometry at all once tolerant, so it takes the new curve
+  // as its own whether exact or not.
+  const auto replace_own_curve = [&](Tag edge) {
+    Tag curve = kNullTag;
+    bool same_sense = true;
+    if (Edge::AskOrientedCurve(edge, curve, same_sense) != 0) return false;
+    const Tag given = candidate(same_sense, replacement_);
+    if (given == kNullTag || !ReplaceEdgeCurve(edge, given, tolerance_, {.delete_old = true}))
+      return false;
+    took(given);
+    done_.push_back(edge);
+    return true;
+  };
+  const auto has_fins = [](Tag edge) {
+    std::vector<Tag> fins;
+    return Edge::AskFins(edge, fins) != 0 || !fins.empty();
+  };
   if (!exact_) {
     std::erase_if(edges_, [&](Tag edge) {
+      if (!has_fins(edge)) return replace_own_curve(edge);
       const double precision = std::min(kPrecisionPerDeviation * deviation_, tolerance_);
       if (Edge::SetPrecision(edge, precision, level_c2_) != 0) return false;
       Tag nominal = kNullTag;
@@ -366,19 +383,7 @@ int QIM_CurveConversion::ApplyReplacement() {
       return true;
     });
   } else {
-    std::erase_if(edges_, [&](Tag edge) {
-      Tag curve = kNullTag;
-      bool same_sense = true;
-      if (Edge::AskOrientedCurve(edge, curve, same_sense) != 0) return false;
-      const Tag given = candidate(same_sense, replacement_);
-      if (given == kNullTag ||
-          !ReplaceEdgeCurve(edge, given, tolerance_,
-                            {.set_precision = true, .precision_flag = level_c2_}))
-        return false;
-      took(given);
-      done_.push_back(edge);
-      return true;
-    });
+    std::erase_if(edges_, replace_own_curve);
   }
   std::erase_if(nominal_edges_, [&](Tag edge) {
     Tag nominal = kNullTag;
@@ -413,9 +418,8 @@ int QIM_CurveConversion::ApplyReplacement() {
       Edge::AskPrecision(edge, precision);
       Tag given = candidate(same_sense, replacement_);
       const Tag offered = given;
-      if (given == kNullTag ||
-          !ReplaceFinCurve(fin, given, std::max(precision, tolerance_),
-                           {.optimise_edge = !FinEdgeIsLaminar(edge)}))
+      if (given == kNullTag || !ReplaceFinCurve(fin, given, std::max(precision, tolerance_),
+                                                {.optimise_edge = !FinEdgeIsLaminar(edge)}))
         return false;
       took(offered);
       done_.push_back(edge);

@@ -6,6 +6,7 @@
 #include "core/algo/convert/spline_conversion.h"
 #include "core/algo/replace/edge_curve.h"
 #include "core/algo/vertex/vertex_repair.h"
+#include "core/frame/protected_frame.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
 #include "core/kernel/curve.h"
@@ -49,7 +50,7 @@ struct FinChoice {
 int ClassOf(Tag entity) {
   QK_CLASS_t entity_class = QK_CLASS_null;
   return entity != kNullTag && ToQKApi::AskClass(entity, entity_class) == 0 ? entity_class
-                                                                             : QK_CLASS_null;
+                                                                            : QK_CLASS_null;
 }
 
 // -1 when the first class ranks lower, 1 when the second does, 0 when neither.
@@ -105,21 +106,19 @@ QIM_PreProcessCurves::QIM_PreProcessCurves(Tag body, const QMR_BODY_output_prepr
                                                        : options.pspace_curve_tolerance) {}
 
 QIM_PreProcessCurves::~QIM_PreProcessCurves() {
-  try {
+  DropExceptions([&] {
     ClearItems();
     spare_.reset();
-  } catch (...) {
-    // Freeing must not fail the stage.
-  }
+  });
 }
 
 void QIM_PreProcessCurves::ClearItems() { items_.clear(); }
 
 bool QIM_PreProcessCurves::HasWork() const {
   const auto* options = spline_conversion_;
-  return (options && (IsSet(options->foreign_curves_to_bcurves) ||
-                      IsSet(options->intersection_curves_to_bcurves) ||
-                      IsSet(options->curves_to_bcurves))) ||
+  return (options &&
+          (IsSet(options->foreign_curves_to_bcurves) ||
+           IsSet(options->intersection_curves_to_bcurves) || IsSet(options->curves_to_bcurves))) ||
          (ensure_continuity_ && ensure_continuity_->level == QMR_GEOM_continuity_c2) ||
          ensure_3d_curve_;
 }
@@ -297,8 +296,7 @@ void QIM_PreProcessCurves::MakeBCurveFromFinCurve(Tag curve, Tag& bcurve,
   }
   if (ensure_continuity_ && ensure_continuity_->level == QMR_GEOM_continuity_c2 &&
       IsSet(ensure_continuity_->nominal_geom) &&
-      Curve::MakeBCurve2(curve, interval, fallback_tolerance_, bcurve) == 0 &&
-      bcurve != kNullTag)
+      Curve::MakeBCurve2(curve, interval, fallback_tolerance_, bcurve) == 0 && bcurve != kNullTag)
     return;
   bcurve = kNullTag;
   if (Curve::MakeBCurve(curve, interval, tolerance_, bcurve) != 0) bcurve = kNullTag;

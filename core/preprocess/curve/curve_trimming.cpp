@@ -12,9 +12,9 @@
 #include "core/kernel/fin.h"
 #include "core/kernel/general.h"
 #include "core/kernel/geom.h"
+#include "core/preprocess/curve/curve_conversion.h"
 #include "core/qd/curve/qd_bcurve.h"
 #include "core/qd/curve/qd_spcurve.h"
-#include "core/preprocess/curve/curve_conversion.h"
 #include "qk/fitting.h"
 
 namespace qmr {
@@ -49,8 +49,7 @@ bool EdgeIsLaminar(Tag edge) {
 
 }  // namespace
 
-int QIM_CurveConversion::MakeSpcurvePiece(Tag spcurve, const Interval& interval,
-                                          Tag& piece) const {
+int QIM_CurveConversion::MakeSpcurvePiece(Tag spcurve, const Interval& interval, Tag& piece) const {
   piece = kNullTag;
   QD_SPCurve wrapper(spcurve);
   Interval range;
@@ -117,9 +116,7 @@ int QIM_CurveConversion::TrimAtDiscontinuities() {
     Tag reversed;
     const Tag given = candidate_for(same_sense, reversed);
     const bool replaced =
-        given != kNullTag &&
-        ReplaceEdgeCurve(edge, given, tolerance_,
-                         {.set_precision = true, .precision_flag = level_c2_});
+        given != kNullTag && ReplaceEdgeCurve(edge, given, tolerance_, {.delete_old = true});
     settle(replaced, reversed);
     if (replaced) done_.push_back(edge);
     return replaced;
@@ -151,8 +148,7 @@ int QIM_CurveConversion::TrimAtDiscontinuities() {
     Interval interval;
     double precision = 0.0;
     if (Fin::AskEdge(fin, edge) != 0 || !MayTrimOn(edge, periodic_) ||
-        Fin::AskOrientedCurve(fin, curve, same_sense) != 0 ||
-        Fin::FindInterval(fin, interval) != 0)
+        Fin::AskOrientedCurve(fin, curve, same_sense) != 0 || Fin::FindInterval(fin, interval) != 0)
       return false;
     MakeTrimmedCopy(interval);
     Edge::AskPrecision(edge, precision);
@@ -232,8 +228,7 @@ int QIM_CurveConversion::SplitAtDiscontinuities() {
   if (most < pieces.size()) {
     for (Tag piece : usable) {
       int users = 0;
-      if (ToQKApi::Geom::CountUsers(piece, users) == 0 && users == 0)
-        ToQKApi::DeleteEntity(piece);
+      if (ToQKApi::Geom::CountUsers(piece, users) == 0 && users == 0) ToQKApi::DeleteEntity(piece);
     }
   }
   return code;

@@ -1,6 +1,6 @@
-// The last tries of the surface stage, for the faces that refused their new surfaces: small features
-// round them are removed, discontinuous faces are split and each side refitted, and the fallback
-// tolerance is tried.
+// The last tries of the surface stage, for the faces that refused their new surfaces: small
+// features round them are removed, discontinuous faces are split and each side refitted, and the
+// fallback tolerance is tried.
 #include <algorithm>
 #include <cmath>
 
@@ -36,8 +36,7 @@ QMR_BODY_remove_small_entity_o_t SmallFeatureOptions(double tolerance) {
 
 }  // namespace
 
-bool QIM_PreProcessSurfaces::RemoveSmallFeatures(double tolerance,
-                                                 const QIM_SurfConversion* item) {
+bool QIM_PreProcessSurfaces::RemoveSmallFeatures(double tolerance, const QIM_SurfConversion* item) {
   if (!item && items_.empty()) return false;
   std::set<Tag> concerned;
   if (item) {
@@ -57,9 +56,8 @@ bool QIM_PreProcessSurfaces::RemoveSmallFeatures(double tolerance,
 int QIM_PreProcessSurfaces::FinalPasses() {
   if (items_.empty()) return 0;
   int answer = 0;
-  const double cleanup =
-      2 * std::max(spline_conversion_ ? spline_conversion_->tolerance : 0.0,
-                   ensure_continuity_ ? ensure_continuity_->tolerance : 0.0);
+  const double cleanup = 2 * std::max(spline_conversion_ ? spline_conversion_->tolerance : 0.0,
+                                      ensure_continuity_ ? ensure_continuity_->tolerance : 0.0);
   if (RemoveSmallFeatures(cleanup, nullptr)) answer = ReplaceEach();
 
   if (!items_.empty() && ensure_continuity_ && ensure_continuity_->split_last == QK_LOGICAL_true) {

@@ -6,6 +6,7 @@
 #include "core/algo/convert/spline_conversion.h"
 #include "core/algo/replace/face_surface.h"
 #include "core/algo/surface/surface_queries.h"
+#include "core/frame/protected_frame.h"
 #include "core/frame/rollback.h"
 #include "core/kernel/face.h"
 #include "core/kernel/general.h"
@@ -48,8 +49,7 @@ bool IsDegenerateTorus(Tag torus) {
          major < -kTorusDegeneracy;
 }
 
-bool ConversionRequested(const QMR_GEOM_convert_to_bspline_o_t& options, int surf_class,
-                         Tag surf) {
+bool ConversionRequested(const QMR_GEOM_convert_to_bspline_o_t& options, int surf_class, Tag surf) {
   if (IsSet(options.surfs_to_bsurfs)) return true;
   switch (surf_class) {
     case QK_CLASS_torus:
@@ -72,11 +72,12 @@ bool ConversionRequested(const QMR_GEOM_convert_to_bspline_o_t& options, int sur
 void IntervalsOf(Tag surf, const UVBox& face_box, ParamInterval face[2], ParamInterval whole[2]) {
   UVBox box;
   bool u_periodic = false, v_periodic = false;
-  const bool known = Surf::AskUVBox(surf, box) == 0 &&
-                     Surf::AskPeriodicity(surf, u_periodic, v_periodic) == 0;
+  const bool known =
+      Surf::AskUVBox(surf, box) == 0 && Surf::AskPeriodicity(surf, u_periodic, v_periodic) == 0;
   const auto mark = [&](bool periodic) {
-    return !known ? Periodicity::kUndetermined
-                  : periodic ? Periodicity::kPeriodic : Periodicity::kNotPeriodic;
+    return !known     ? Periodicity::kUndetermined
+           : periodic ? Periodicity::kPeriodic
+                      : Periodicity::kNotPeriodic;
   };
   whole[0] = {box.low.u, box.high.u, mark(u_periodic)};
   whole[1] = {box.low.v, box.high.v, mark(v_periodic)};
@@ -99,11 +100,7 @@ QIM_SurfConversion::QIM_SurfConversion(Tag surf,
 }
 
 QIM_SurfConversion::~QIM_SurfConversion() {
-  try {
-    DropReplacement();
-  } catch (...) {
-    // Freeing must not fail the stage.
-  }
+  DropExceptions([&] { DropReplacement(); });
 }
 
 void QIM_SurfConversion::DropReplacement() {
@@ -130,9 +127,9 @@ void QIM_SurfConversion::Reset(Tag surf, const QMR_GEOM_convert_to_bspline_o_t* 
   spline_conversion_ = spline_conversion;
   ensure_continuity_ = ensure_continuity;
   constraints_ = constraints;
-  constraints_record_ = std::make_unique<RepConstraints>(MakeRepConstraints(
-      constraints,
-      level_c2_ ? RepConstraints::kEnsureContinuity : RepConstraints::kKeepContinuity));
+  constraints_record_ = std::make_unique<RepConstraints>(
+      MakeRepConstraints(constraints, level_c2_ ? RepConstraints::kEnsureContinuity
+                                                : RepConstraints::kKeepContinuity));
   discontinuity_kinds_.clear();
   discontinuity_directions_.clear();
   discontinuity_params_.clear();
@@ -147,11 +144,11 @@ int QIM_SurfConversion::Analyse() {
   if (convert_) {
     if (tolerance_ == 0.0) tolerance_ = spline_conversion_->tolerance;
   } else {
-    discontinuous_ = level_c2_ &&
-                     Surf::FindDiscontinuities(surf_, QK_continuity_c2, discontinuity_kinds_,
-                                               discontinuity_directions_,
-                                               discontinuity_params_) == 0 &&
-                     !discontinuity_params_.empty();
+    discontinuous_ =
+        level_c2_ &&
+        Surf::FindDiscontinuities(surf_, QK_continuity_c2, discontinuity_kinds_,
+                                  discontinuity_directions_, discontinuity_params_) == 0 &&
+        !discontinuity_params_.empty();
     if (discontinuous_) {
       if (tolerance_ == 0.0) tolerance_ = ensure_continuity_->tolerance;
     } else {
@@ -234,8 +231,7 @@ bool QIM_SurfConversion::CollectReplacements(double& tolerance, bool per_face,
   };
   if (discontinuous_only && !discontinuous_) return true;
   if (!per_face && !discontinuous_only) {
-    if (replacement_ == kNullTag &&
-        (MakeSurfaceOverBox() != 0 || replacement_ == kNullTag))
+    if (replacement_ == kNullTag && (MakeSurfaceOverBox() != 0 || replacement_ == kNullTag))
       return false;
     if (replacement_ == kNullTag) return false;
     for (Tag face : faces_) {
@@ -296,14 +292,12 @@ int QIM_SurfConversion::MakeSurfaceOverBox(const std::optional<UVBox>& box) {
 int QIM_SurfConversion::MakeSurfacePiece(const std::optional<UVBox>& given) {
   DropReplacement();
   const UVBox box = given.value_or(faces_box_);
-  const bool within = box.low.u > surf_box_.low.u - kBoxSlack &&
-                      box.low.v > surf_box_.low.v - kBoxSlack &&
-                      box.high.u < surf_box_.high.u + kBoxSlack &&
-                      box.high.v < surf_box_.high.v + kBoxSlack;
-  const bool smaller = box.low.u > surf_box_.low.u + kBoxSlack ||
-                       box.low.v > surf_box_.low.v + kBoxSlack ||
-                       box.high.u < surf_box_.high.u - kBoxSlack ||
-                       box.high.v < surf_box_.high.v - kBoxSlack;
+  const bool within =
+      box.low.u > surf_box_.low.u - kBoxSlack && box.low.v > surf_box_.low.v - kBoxSlack &&
+      box.high.u < surf_box_.high.u + kBoxSlack && box.high.v < surf_box_.high.v + kBoxSlack;
+  const bool smaller =
+      box.low.u > surf_box_.low.u + kBoxSlack || box.low.v > surf_box_.low.v + kBoxSlack ||
+      box.high.u < surf_box_.high.u - kBoxSlack || box.high.v < surf_box_.high.v - kBoxSlack;
   if (!within || !smaller) return QK_ERROR_unsuitable_entity;
   for (size_t i = 0; i < discontinuity_params_.size(); ++i) {
     const double t = discontinuity_params_[i];
@@ -359,8 +353,8 @@ int QIM_SurfConversion::ReplaceOnFaces() {
       bool took = false;
       if (Face::FindUvBox(face, face_box) == 0 && Face::AskSense(face, sense) == 0 &&
           MakeSurfaceOverBox(face_box) == 0 && replacement_ != kNullTag) {
-        took = Face::ReplaceSurfInGivenBox(face, replacement_, replacement_box_, sense,
-                                           tolerance_, choices) == 0;
+        took = Face::ReplaceSurfInGivenBox(face, replacement_, replacement_box_, sense, tolerance_,
+                                           choices) == 0;
         if (!took) ToQKApi::DeleteEntity(replacement_);
       }
       replacement_ = kNullTag;
@@ -444,8 +438,10 @@ bool QIM_SurfConversion::FitSide(Tag piece, Tag face_surf, int direction, double
   const double mid = in_u ? (own.low.u + own.high.u) / 2 : (own.low.v + own.high.v) / 2;
   double& low = in_u ? target.low.u : target.low.v;
   double& high = in_u ? target.high.u : target.high.v;
-  if (mid < param) high = param;
-  else low = param;
+  if (mid < param)
+    high = param;
+  else
+    low = param;
 
   QK_BSURF_create_fitted_o_t options = QK_BSURF_create_fitted_o_default();
   options.source = QK_BSURF_fit_source_surf;
@@ -476,8 +472,7 @@ bool QIM_SurfConversion::FitSide(Tag piece, Tag face_surf, int direction, double
     QK_LOGICAL_t sense;
     int result_code = 0;
     return Face::AskSense(piece, sense) == 0 &&
-           ReplaceFaceSurface(piece, fitted, tolerance_, result_code, sense == QK_LOGICAL_true,
-                              {});
+           ReplaceFaceSurface(piece, fitted, tolerance_, result_code, sense == QK_LOGICAL_true, {});
   };
   {
     ScopedMark mark;

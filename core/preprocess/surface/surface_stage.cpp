@@ -3,6 +3,7 @@
 #include "core/algo/convert/spline_conversion.h"
 #include "core/algo/face/clusters.h"
 #include "core/algo/surface/surface_queries.h"
+#include "core/frame/protected_frame.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
 #include "core/kernel/face.h"
@@ -39,11 +40,7 @@ QIM_PreProcessSurfaces::QIM_PreProcessSurfaces(Tag body,
       constraints_(options.representation_constraints) {}
 
 QIM_PreProcessSurfaces::~QIM_PreProcessSurfaces() {
-  try {
-    ClearItems();
-  } catch (...) {
-    // Freeing must not fail the stage.
-  }
+  DropExceptions([&] { ClearItems(); });
 }
 
 void QIM_PreProcessSurfaces::ClearItems() { items_.clear(); }
@@ -51,10 +48,10 @@ void QIM_PreProcessSurfaces::ClearItems() { items_.clear(); }
 bool QIM_PreProcessSurfaces::HasWork() const {
   const auto* options = spline_conversion_;
   const bool convert =
-      options && (IsSet(options->blend_surf_to_bsurf) || IsSet(options->offset_surf_to_bsurf) ||
-                  IsSet(options->foreign_surf_to_bsurf) ||
-                  IsSet(options->swept_and_spun_surf_to_bsurf) ||
-                  IsSet(options->surfs_to_bsurfs) || IsSet(options->degenerate_tori_to_bsurf));
+      options &&
+      (IsSet(options->blend_surf_to_bsurf) || IsSet(options->offset_surf_to_bsurf) ||
+       IsSet(options->foreign_surf_to_bsurf) || IsSet(options->swept_and_spun_surf_to_bsurf) ||
+       IsSet(options->surfs_to_bsurfs) || IsSet(options->degenerate_tori_to_bsurf));
   return convert || (ensure_continuity_ && ensure_continuity_->level == QMR_GEOM_continuity_c2);
 }
 
@@ -106,8 +103,7 @@ int QIM_PreProcessSurfaces::Analyse() {
     if (code != 0) break;
     if (surf == kNullTag || !visited.insert(surf).second) continue;
     if (spare) {
-      spare->Reset(surf, spline_conversion_, ensure_continuity_, constraints_,
-                   fallback_tolerance_);
+      spare->Reset(surf, spline_conversion_, ensure_continuity_, constraints_, fallback_tolerance_);
     } else {
       spare = std::make_unique<QIM_SurfConversion>(surf, spline_conversion_, ensure_continuity_,
                                                    constraints_, fallback_tolerance_);
