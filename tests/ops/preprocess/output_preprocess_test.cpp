@@ -477,6 +477,31 @@ TEST(Preprocess, GivesEveryFinAnSpcurveAndCollapsesAnEdgeShorterThanTheTolerance
   EXPECT_NEAR(VolumeOf(block), 1, 1e-6);
 }
 
+// A solid cylinder whose side has a face that runs across the seam by only `overlap`.
+Tag CylinderWithFaceJustAcrossSeam(double overlap) {
+  const Tag cylinder = MakeCylinder(1, 2);
+  const Tag side = FaceAt(cylinder, {1, 0, 1});
+  SplitFace(side, QK_direction_u, 2 * kPi - overlap);
+  SplitFace(side, QK_direction_u, 1);
+  return cylinder;
+}
+
+TEST(Preprocess, KeepsAPieceOfTwoTolerancesFromTheSeamSplitByTighteningItsEdges) {
+  const Tag cylinder = CylinderWithFaceJustAcrossSeam(2e-6);
+  const double volume = VolumeOf(cylinder);
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.ensure_pspace_loops = QK_LOGICAL_true;
+  ASSERT_EQ(Preprocess(cylinder, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountWrappingFaces(cylinder), 0);
+  EXPECT_EQ(CountFinsWithoutSpcurve(cylinder), 0);
+  EXPECT_THAT(FaultsOf(cylinder), IsEmpty());
+  EXPECT_NEAR(VolumeOf(cylinder), volume, 1e-6 * volume);
+  // The narrow piece keeps its short edges, at a precision that they can take.
+  int tight = 0;
+  for (Tag edge : EdgesOf(cylinder)) tight += PrecisionOf(edge) < 1e-6;
+  EXPECT_GT(tight, 0);
+}
+
 TEST(Preprocess, KeepsNominalCurvesOnTheTolerantEdgesWhenAsked) {
   const Tag block = BlockWithShortEdge();
   QMR_BODY_output_preprocess_o_t options = Defaults();
