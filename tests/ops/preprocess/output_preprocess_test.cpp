@@ -11,6 +11,7 @@
 #include "qmr.h"
 #include "tests/support/builders.h"
 #include "tests/support/face_splits.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 
@@ -427,6 +428,18 @@ TEST(Preprocess, FacetsEveryFaceAndNothingElseWhenAsked) {
   ASSERT_EQ(Preprocess(other, options), QMR_ERROR_no_errors);
   EXPECT_EQ(CountsOf(other)[0], 4u);
   for (Tag face : FacesOf(other)) EXPECT_NE(ClassOf(SurfOf(face)), QK_CLASS_mesh);
+}
+
+TEST(Preprocess, ReportsAFailedFacetingAndLeavesTheBodyAsItWas) {
+  const Tag cylinder = MakeCylinder(1, 2);
+  const std::string before = TextOf(cylinder);
+  const QMR_GEOM_convert_to_facet_o_t facets = QMR_GEOM_convert_to_facet_o_default();
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.facet_conversion = &facets;
+  FailCalls("QK_TOPOL_make_facet_topol");
+  EXPECT_EQ(Preprocess(cylinder, options), QMR_ERROR_failed_to_facet);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(TextOf(cylinder), before);
 }
 
 TEST(Preprocess, SplitsPeriodicFacesWhereLoopConstraintsNeedItThoughNotAsked) {
