@@ -567,23 +567,24 @@ TEST_P(OnRealParts, MeetTheOptionsWithoutNewFaultsOrChangeOfShape) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Preprocess, OnRealParts,
-                         testing::Values(Run{"Defaults", [](auto&) {}, false, false},
-                                         Run{"ParameterSpaceLoops",
-                                             [](auto& o) {
-                                               o.ensure_pspace_loops = QK_LOGICAL_true;
-                                               // Half the default: some parts have faces and edges
-                                               // under 2e-6 across, which the balls of vertices of
-                                               // the default precision would swallow.
-                                               o.pspace_curve_tolerance = 5e-7;
-                                             },
-                                             true, false},
-                                         Run{"AllToSplines",
-                                             [](auto& o) {
-                                               o.spline_conversion = &everything_to_splines;
-                                             },
-                                             false, true}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Preprocess, OnRealParts,
+    testing::Values(Run{"Defaults", [](auto&) {}, false, false},
+                    Run{"ParameterSpaceLoops",
+                        [](auto& o) {
+                          o.ensure_pspace_loops = QK_LOGICAL_true;
+                          // Half the default: some parts have faces and edges
+                          // under 2e-6 across, which the balls of vertices of
+                          // the default precision would swallow.
+                          o.pspace_curve_tolerance = 5e-7;
+                        },
+                        true, false},
+                    Run{"ConcealedSeams",
+                        [](auto& o) { o.conceal_face_seam = QMR_seam_conceal_yes; }, false, false},
+                    Run{"AllToSplines",
+                        [](auto& o) { o.spline_conversion = &everything_to_splines; }, false,
+                        true}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace support
