@@ -89,8 +89,11 @@ TEST(CurveStage, DoesNothingWithoutConversionContinuityOrNominalCurves) {
   EXPECT_EQ(TextOf(block), before);
 }
 
-TEST(CurveStage, TreatsACurveSharedByTwoEdgesOnceAndGivesBothTheBCurve) {
-  ScopedOperation operation;
+// Before 31.1.0 curves are converted one at a time, since then together.
+class CurvePasses : public testing::TestWithParam<int> {};
+
+TEST_P(CurvePasses, TreatACurveSharedByTwoEdgesOnceAndGiveBothTheBCurve) {
+  ScopedOperation operation(GetParam());
   const Tag block = MakeBlock(0.01);
   const double volume = VolumeOf(block);
   const Tag edge = EdgesOf(block).front();
@@ -116,6 +119,9 @@ TEST(CurveStage, TreatsACurveSharedByTwoEdgesOnceAndGivesBothTheBCurve) {
   EXPECT_THAT(FaultsOf(block), IsEmpty());
   EXPECT_NEAR(VolumeOf(block), volume, 1e-9 * volume);
 }
+
+INSTANTIATE_TEST_SUITE_P(CurveStage, CurvePasses,
+                         testing::Values(qmr::kLatestVersion, qmr::Release(31, 0)));
 
 TEST(CurveStage, TrimsACurveToTheEdgeWhenThatLeavesItsKinkOut) {
   ScopedOperation operation;

@@ -128,18 +128,27 @@ INSTANTIATE_TEST_SUITE_P(SurfaceStage, DegenerateTori,
                          testing::Values(TorusCase{0.02, 0.025, true},
                                          TorusCase{0.02, 0.01, false}));
 
-TEST(SurfaceStage, PutsEveryFaceOfADrilledBlockOnABSurfaceKeepingItsShape) {
-  ScopedOperation operation;
+// Each behaviour version has its own order of passes: one surface at a time (before 26.0.0), whole
+// surfaces in clusters (before 30.1.0), or all surfaces in one conversion.
+class SurfacePasses : public testing::TestWithParam<int> {};
+
+TEST_P(SurfacePasses, PutEveryFaceOfADrilledBlockOnABSurfaceKeepingItsShape) {
+  ScopedOperation operation(GetParam());
   const Tag block = MakeDrilledBlock(0.02, 0.004);
   const double volume = VolumeOf(block);
   StageOptions asked;
   asked.Convert(&QMR_GEOM_convert_to_bspline_o_t::surfs_to_bsurfs);
-  QIM_PreProcessSurfaces stage(block, asked.options, qmr::kLatestVersion);
+  QIM_PreProcessSurfaces stage(block, asked.options, GetParam());
   EXPECT_EQ(stage.Run(), 0);
+  EXPECT_THAT(stage.items(), IsEmpty());
   EXPECT_THAT(SurfaceClassesOf(block), Each(QK_CLASS_bsurf));
   EXPECT_THAT(FaultsOf(block), IsEmpty());
   EXPECT_NEAR(VolumeOf(block), volume, 1e-4 * volume);
 }
+
+INSTANTIATE_TEST_SUITE_P(SurfaceStage, SurfacePasses,
+                         testing::Values(qmr::kLatestVersion, qmr::Release(16, 1),
+                                         qmr::Release(30, 0)));
 
 // The whole of a creased surface is refitted smooth within the tolerance, which leaves nothing to
 // split.
