@@ -141,6 +141,19 @@ TEST_F(PreprocessOperations, JudgeAnEdgeWhoseCurveCannotBeAskedByItsEnds) {
   EXPECT_THAT(support::FaultsOf(block), testing::IsEmpty());
 }
 
+TEST_F(PreprocessOperations, LeaveTolerantEdgesAsTheyAreAndListThem) {
+  const Tag block = support::MakeBlock(1);
+  support::ScopedOperation operation;
+  const std::vector<Tag> edges = EdgesOf(block);
+  ASSERT_OK(ToQKApi::Edge::SetPrecision(edges[0], 1e-5, false));
+  std::set<Tag> failed;
+  ASSERT_TRUE(OperationsOn(block).EnsurePspaceCurves(failed, nullptr, 1e-6));
+  EXPECT_THAT(failed, testing::ElementsAre(edges[0]));
+  EXPECT_EQ(support::PrecisionOf(edges[0]), 1e-5);
+  for (Tag edge : edges) EXPECT_GE(support::PrecisionOf(edge), 1e-6);
+  EXPECT_THAT(support::FaultsOf(block), testing::IsEmpty());
+}
+
 TEST(PreprocessFailures, AreThoseOfTheLatestCallOnly) {
   RecordPreprocessFailure(12345, PreprocessFailure::kNominalCurve);
   const QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
