@@ -1,6 +1,9 @@
 // The stages of preprocessing that work on the whole body, on real bodies.
 #include <gmock/gmock.h>
 
+#include <set>
+#include <vector>
+
 #include "core/algo/convert/spline_conversion.h"
 #include "core/algo/replace/edge_curve.h"
 #include "core/frame/report_writers.h"
