@@ -56,6 +56,9 @@ void MarkSplitAndGoBack(benchmark::State& state, Tag (*make)(int n_faces)) {
 constexpr int kIterations = 20000;
 
 BENCHMARK_CAPTURE(MarkSplitAndGoBack, sheet, MakeSheetOfFaces)->Arg(10000)->Iterations(kIterations);
-BENCHMARK_CAPTURE(MarkSplitAndGoBack, solid, MakeSolidOfFaces)->Arg(10000)->Arg(6)->Iterations(kIterations);
+BENCHMARK_CAPTURE(MarkSplitAndGoBack, solid, MakeSolidOfFaces)
+    ->Arg(10000)
+    ->Arg(6)
+    ->Iterations(kIterations);
 
 }  // namespace

@@ -37,13 +37,15 @@ void OnPart(benchmark::State& state, double (*work)(QK_BODY_t), const char* mode
     state.SkipWithError("the collection of real parts is absent");
     return;
   }
-  OnFreshBody(state, [&] { return support::ReceiveModel(model); }, work);
+  OnFreshBody(
+      state, [&] { return support::ReceiveModel(model); }, work);
 }
 
 // The cost should follow the number of faces.
 void FacetsOfGrid(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
-  OnFreshBody(state, [&] { return support::MakeGridSheet(side, side, 0.01); }, CountFacets);
+  OnFreshBody(
+      state, [&] { return support::MakeGridSheet(side, side, 0.01); }, CountFacets);
 }
 
 constexpr auto kUnit = benchmark::kMillisecond;

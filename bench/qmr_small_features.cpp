@@ -14,16 +14,16 @@ namespace {
 
 constexpr double kPitch = 0.01, kTolerance = 1e-4, kFeatureSize = kTolerance / 10;
 
-// A square sheet of `side` by `side` faces, each with a tiny disc imprinted in its middle and a short
-// piece cut off the start of its lower edge.
+// A square sheet of `side` by `side` faces, each with a tiny disc imprinted in its middle and a
+// short piece cut off the start of its lower edge.
 Tag MakeGridWithFeatures(int side) {
   const Tag sheet = MakeGridSheet(side, side, kPitch);
   for (int row = 0; row < side; ++row) {
     for (int column = 0; column < side; ++column) {
       const double x = column * kPitch, y = row * kPitch;
       const Tag face = FaceAt(sheet, {x + kPitch / 2, y + kPitch / 2, 0});
-      const Tag circle = MakeCircle({{x + kPitch / 2, y + kPitch / 2, 0}, {0, 0, 1}, {1, 0, 0}},
-                                    kFeatureSize);
+      const Tag circle =
+          MakeCircle({{x + kPitch / 2, y + kPitch / 2, 0}, {0, 0, 1}, {1, 0, 0}}, kFeatureSize);
       qmr::ToQKApi::Face::ImprintCurve(face, circle, {0, 2 * M_PI});
       Tag vertex, piece;
       qmr::ToQKApi::Edge::ImprintPosition(EdgeNear(sheet, {x + kPitch / 2, y, 0}),

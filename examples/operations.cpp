@@ -126,6 +126,16 @@ QK_BODY_t Optimise(QK_BODY_t body, Job& job) {
   return body;
 }
 
+// Splits periodic faces and ring edges, and gives every fin a curve in its surface's parameters, as
+// systems that take no seams or tolerant edges need.
+QK_BODY_t Preprocess(QK_BODY_t body, Job& job) {
+  QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
+  options.ensure_pspace_loops = QK_LOGICAL_true;
+  options.pspace_curve_tolerance = job.ToleranceOr(options.pspace_curve_tolerance);
+  job.Call(QMR_BODY_output_preprocess, body, &options);
+  return body;
+}
+
 constexpr Operation kOperations[] = {
     {"clean", "repair the faults of each body", EachBody<Clean>},
     {"heal-edges", "make analytic surfaces meet exactly at their edges, and rebuild those",
@@ -133,6 +143,8 @@ constexpr Operation kOperations[] = {
     {"inspect", "list the faults, and change nothing", EachBody<Inspect>},
     {"optimise", "make surfaces consistent and simpler, blends exact, and merge faces",
      EachBody<Optimise>},
+    {"preprocess", "split periodic faces and ring edges, and give every fin a parameter curve",
+     EachBody<Preprocess>},
     {"remove-small", "remove short edges, small and sliver faces, spikes and gashes",
      EachBody<RemoveSmall>},
     {"sew", "sew sheets into solids along edges within the tolerance, and fill small holes", Sew},

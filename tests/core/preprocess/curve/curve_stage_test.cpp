@@ -1,0 +1,230 @@
+// The curve stage on bodies built for the purpose: which curves it takes up, what the edges and
+// fins carry afterwards, and which fin curve a tolerant edge's nominal curve is built from.
+#include <gmock/gmock.h>
+
+#include "core/preprocess/curve/curve_stage.h"
+#include "core/preprocess/failure_registry.h"
+#include "qdkernel.h"
+#include "qmr.h"
+#include "tests/support/builders.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/models.h"
+#include "tests/support/operation.h"
+
+namespace support {
+namespace {
+
+using qmr::QIM_PreProcessCurves;
+using testing::Each;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+Tag CurveOf(Tag edge) { return Ask(QK_EDGE_ask_curve, edge); }
+
+std::vector<QK_CLASS_t> EdgeCurveClassesOf(Tag body) {
+  std::vector<QK_CLASS_t> classes;
+  for (Tag edge : EdgesOf(body)) classes.push_back(ClassOf(CurveOf(edge)));
+  return classes;
+}
+
+int CountCurveDiscontinuities(Tag curve) {
+  QK_CURVE_find_discontinuity_o_t options = QK_CURVE_find_discontinuity_o_default();
+  options.level = QK_continuity_c2;
+  int n = 0;
+  double* parameters = nullptr;
+  int* levels = nullptr;
+  EXPECT_OK(QK_CURVE_find_discontinuity(curve, &options, &n, &parameters, &levels));
+  QK_MEMORY_free(parameters);
+  QK_MEMORY_free(levels);
+  return n;
+}
+
+// A wire along a polyline that turns at (1, 0, 0), its parameter 1, over the interval.
+Tag MakeKinkedWire(const QK_INTERVAL_t& interval) {
+  double vertices[] = {0, 0, 0, 1, 0, 0, 2, 1, 0};
+  double knots[] = {0, 1, 2};
+  int multiplicities[] = {2, 1, 2};
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  form.degree = 1;
+  form.n_vertices = 3;
+  form.vertex_dim = 3;
+  form.vertices = vertices;
+  form.n_knots = 3;
+  form.knots = knots;
+  form.multiplicities = multiplicities;
+  Tag curve = QK_ENTITY_null;
+  EXPECT_OK(QK_BCURVE_create(&form, &curve));
+  Tag wire = QK_ENTITY_null;
+  EXPECT_OK(QK_CURVE_make_wire_body(curve, interval, &wire));
+  return wire;
+}
+
+struct StageOptions {
+  QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
+  QMR_GEOM_convert_to_bspline_o_t conversion = QMR_GEOM_convert_to_bspline_o_default();
+  QMR_GEOM_ensure_continuity_o_t continuity = QMR_GEOM_ensure_continuity_o_default();
+
+  StageOptions& ConvertCurves() {
+    conversion.curves_to_bcurves = QK_LOGICAL_true;
+    options.spline_conversion = &conversion;
+    return *this;
+  }
+  StageOptions& Continuity(bool trim, bool split_last) {
+    continuity.level = QMR_GEOM_continuity_c2;
+    continuity.trim = trim ? QK_LOGICAL_true : QK_LOGICAL_false;
+    continuity.split_last = split_last ? QK_LOGICAL_true : QK_LOGICAL_false;
+    options.ensure_continuity = &continuity;
+    return *this;
+  }
+};
+
+TEST(CurveStage, DoesNothingWithoutConversionContinuityOrNominalCurves) {
+  ScopedOperation operation;
+  const Tag block = MakeDrilledBlock(0.02, 0.004);
+  const std::string before = TextOf(block);
+  StageOptions asked;
+  QIM_PreProcessCurves stage(block, asked.options);
+  EXPECT_EQ(stage.Run(), 0);
+  EXPECT_THAT(stage.items(), IsEmpty());
+  EXPECT_EQ(TextOf(block), before);
+}
+
+// Before 31.1.0 curves are converted one at a time, since then together.
+class CurvePasses : public testing::TestWithParam<int> {};
+
+TEST_P(CurvePasses, TreatACurveSharedByTwoEdgesOnceAndGiveBothTheBCurve) {
+  ScopedOperation operation(GetParam());
+  const Tag block = MakeBlock(0.01);
+  const double volume = VolumeOf(block);
+  const Tag edge = EdgesOf(block).front();
+  const Tag line = CurveOf(edge);
+  QK_VERTEX_t vertex = QK_ENTITY_null;
+  QK_EDGE_t half = QK_ENTITY_null;
+  ASSERT_OK(QK_EDGE_split_at_param(edge, 0.005, &vertex, &half));
+  ASSERT_EQ(CurveOf(half), line);
+  StageOptions asked;
+  asked.ConvertCurves();
+  QIM_PreProcessCurves stage(block, asked.options);
+  ASSERT_EQ(stage.Analyse(), 0);
+  EXPECT_THAT(stage.items(), SizeIs(EdgesOf(block).size() - 1));
+  for (const auto& item : stage.items()) {
+    if (item->curve() == line) {
+      EXPECT_THAT(item->edges(), SizeIs(2));
+    }
+  }
+  EXPECT_EQ(stage.Run(), 0);
+  EXPECT_THAT(stage.items(), IsEmpty());
+  EXPECT_THAT(EdgeCurveClassesOf(block), Each(QK_CLASS_bcurve));
+  EXPECT_EQ(CurveOf(edge), CurveOf(half));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), volume, 1e-9 * volume);
+}
+
+INSTANTIATE_TEST_SUITE_P(CurveStage, CurvePasses,
+                         testing::Values(qmr::kLatestVersion, qmr::Release(31, 0)));
+
+TEST(CurveStage, TrimsACurveToTheEdgeWhenThatLeavesItsKinkOut) {
+  ScopedOperation operation;
+  const Tag wire = MakeKinkedWire({0.0, 0.8});
+  const Tag edge = EdgesOf(wire).front();
+  ASSERT_EQ(CountCurveDiscontinuities(CurveOf(edge)), 1);
+  StageOptions asked;
+  asked.Continuity(/*trim=*/true, /*split_last=*/false);
+  QIM_PreProcessCurves stage(wire, asked.options);
+  EXPECT_EQ(stage.Run(), 0);
+  EXPECT_THAT(stage.items(), IsEmpty());
+  EXPECT_THAT(stage.changed_edges(), testing::ElementsAre(edge));
+  EXPECT_EQ(CountCurveDiscontinuities(CurveOf(edge)), 0);
+  EXPECT_NEAR(LengthOf(wire), 0.8, 1e-9);
+}
+
+// The fit rounds the kink within the tolerance. A wire edge, which has no fins to carry
+// parameter-space curves, keeps a curve of its own.
+TEST(CurveStage, RefitsAKinkedWireSmoothWithinTheTolerance) {
+  ScopedOperation operation;
+  const Tag wire = MakeKinkedWire({0.0, 2.0});
+  const double length = LengthOf(wire);
+  StageOptions asked;
+  asked.Continuity(/*trim=*/true, /*split_last=*/true);
+  QIM_PreProcessCurves stage(wire, asked.options);
+  EXPECT_EQ(stage.Run(), 0);
+  const Tags edges = EdgesOf(wire);
+  ASSERT_THAT(edges, SizeIs(1));
+  ASSERT_EQ(ClassOf(CurveOf(edges.front())), QK_CLASS_bcurve);
+  EXPECT_EQ(CountCurveDiscontinuities(CurveOf(edges.front())), 0);
+  EXPECT_NEAR(LengthOf(wire), length, 1e-5 * length);
+}
+
+// What is left for the last resort: the edge is split at the kink and each piece follows a side.
+TEST(CurveStage, SplitsAnEdgeAtTheKinkOfItsCurve) {
+  ScopedOperation operation;
+  const Tag wire = MakeKinkedWire({0.0, 2.0});
+  const double length = LengthOf(wire);
+  StageOptions asked;
+  asked.Continuity(/*trim=*/false, /*split_last=*/true);
+  qmr::QIM_CurveConversion item(CurveOf(EdgesOf(wire).front()), EdgesOf(wire).front(), nullptr,
+                                &asked.continuity, nullptr);
+  ASSERT_EQ(item.Analyse(), 0);
+  ASSERT_TRUE(item.discontinuous());
+  EXPECT_EQ(item.SplitAtDiscontinuities(), 0);
+  EXPECT_FALSE(item.HasUsers());
+  const Tags edges = EdgesOf(wire);
+  ASSERT_THAT(edges, SizeIs(2));
+  for (Tag edge : edges) EXPECT_EQ(CountCurveDiscontinuities(CurveOf(edge)), 0);
+  EXPECT_NEAR(LengthOf(wire), length, 1e-6 * length);
+}
+
+// The top edge of a cylinder made tolerant: its fins carry SP-curves on the top plane and on the
+// cylinder.
+struct TolerantRim {
+  Tag cylinder = MakeCylinder(0.01, 0.02);
+  Tag edge = EdgeNear(cylinder, {0.01, 0, 0.02});
+
+  TolerantRim() {
+    int n_new = 0;
+    QK_EDGE_t* new_edges = nullptr;
+    EXPECT_OK(QK_EDGE_set_precision(edge, 1e-5, &n_new, &new_edges));
+    QK_MEMORY_free(new_edges);
+  }
+
+  Tag FinOn(QK_CLASS_t surf_class) const {
+    for (Tag fin : FinsOf(edge)) {
+      const Tag face = Ask(QK_FIN_ask_face, fin);
+      if (ClassOf(Ask(QK_FACE_ask_surf, face)) == surf_class) return fin;
+    }
+    return QK_ENTITY_null;
+  }
+};
+
+TEST(CurveStage, BuildsFromTheFinCurveThatIsAnIsoparameterBeforeTheSimplerSurface) {
+  ScopedOperation operation;
+  const TolerantRim rim;
+  ASSERT_EQ(CurveOf(rim.edge), QK_ENTITY_null);
+  QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
+  QIM_PreProcessCurves stage(rim.cylinder, options);
+  Tag chosen = QK_ENTITY_null;
+  // In either order the iso-parameter curve on the cylinder wins over the one on the plane.
+  for (bool plane_first : {true, false}) {
+    Tags fins{rim.FinOn(QK_CLASS_plane), rim.FinOn(QK_CLASS_cyl)};
+    if (!plane_first) std::swap(fins[0], fins[1]);
+    EXPECT_EQ(stage.ChooseFinCurve(fins, chosen), 0);
+    EXPECT_EQ(chosen, Ask(QK_FIN_ask_curve, rim.FinOn(QK_CLASS_cyl)));
+  }
+}
+
+TEST(CurveStage, GivesATolerantEdgeABNominalCurveBuiltFromAFinCurve) {
+  ScopedOperation operation;
+  qmr::ClearPreprocessFailures();
+  QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
+  options.ensure_3d_curve = QMR_EDGE_ensure_3d_curve_yes;
+  const TolerantRim rim;
+  ASSERT_OK(QK_BODY_set_curve_nmnl_state(rim.cylinder, QK_nominal_curves_on));
+  QIM_PreProcessCurves stage(rim.cylinder, options);
+  EXPECT_EQ(stage.Run(), 0);
+  EXPECT_EQ(ClassOf(Ask(QK_EDGE_ask_curve_nmnl, rim.edge)), QK_CLASS_bcurve);
+  EXPECT_THAT(qmr::PreprocessEntityCategories(), IsEmpty());
+  EXPECT_THAT(FaultsOf(rim.cylinder), IsEmpty());
+}
+
+}  // namespace
+}  // namespace support

@@ -1,0 +1,70 @@
+// Output preprocessing asked to leave nothing but B-geometry, on a drilled block and on real parts.
+#include <gmock/gmock.h>
+
+#include "qdkernel.h"
+#include "qmr.h"
+#include "tests/support/builders.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/models.h"
+
+namespace support {
+namespace {
+
+using testing::IsEmpty;
+
+struct SplineOptions {
+  QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
+  QMR_GEOM_convert_to_bspline_o_t conversion = QMR_GEOM_convert_to_bspline_o_default();
+
+  SplineOptions() {
+    conversion.surfs_to_bsurfs = QK_LOGICAL_true;
+    conversion.curves_to_bcurves = QK_LOGICAL_true;
+    options.spline_conversion = &conversion;
+  }
+};
+
+// Surfaces other than B-surfaces, and curves of edges and fins other than B-curves and SP-curves.
+int CountOtherGeometry(Tag body) {
+  int others = 0;
+  for (Tag face : FacesOf(body)) {
+    const Tag surf = Ask(QK_FACE_ask_surf, face);
+    if (surf && ClassOf(surf) != QK_CLASS_bsurf) ++others;
+  }
+  const auto count_curve = [&](Tag curve) {
+    if (curve && ClassOf(curve) != QK_CLASS_bcurve && ClassOf(curve) != QK_CLASS_spcurve) ++others;
+  };
+  for (Tag edge : EdgesOf(body)) count_curve(Ask(QK_EDGE_ask_curve, edge));
+  for (Tag fin : FinsOf(body)) count_curve(Ask(QK_FIN_ask_curve, fin));
+  return others;
+}
+
+TEST(SplineOutput, LeavesADrilledBlockOnlyBGeometryOfTheSameShape) {
+  const Tag block = MakeDrilledBlock(0.02, 0.004);
+  const double volume = VolumeOf(block);
+  SplineOptions asked;
+  ASSERT_EQ(QMR_BODY_output_preprocess(block, &asked.options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountOtherGeometry(block), 0);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), volume, 1e-6 * volume);
+}
+
+TEST(SplineOutput, LeavesRealPartsOnlyBGeometryWithoutNewFaultsOrChangeOfShape) {
+  const std::vector<std::string> models = ModelsIn("solids");
+  if (models.empty()) GTEST_SKIP() << "the collection of real parts is absent";
+  for (const std::string& model : models) {
+    SCOPED_TRACE(model);
+    const Tag body = ReceiveModel(model);
+    const bool sound = FaultsOf(body).empty();
+    const double volume = VolumeOf(body);
+    SplineOptions asked;
+    ASSERT_EQ(QMR_BODY_output_preprocess(body, &asked.options), QMR_ERROR_no_errors);
+    EXPECT_EQ(CountOtherGeometry(body), 0);
+    if (sound) {
+      EXPECT_THAT(FaultsOf(body), IsEmpty());
+    }
+    EXPECT_NEAR(VolumeOf(body), volume, 1e-4 * volume);
+  }
+}
+
+}  // namespace
+}  // namespace support

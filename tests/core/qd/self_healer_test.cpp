@@ -1,0 +1,272 @@
+// The self-healers on geometry that a body uses: the repaired curve or surface goes back onto the
+// same edge, fin or face, and the body comes out valid.
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <vector>
+
+#include "core/qd/self_heal/self_healer.h"
+#include "qk/curve.h"
+#include "qk/curve_forms.h"
+#include "qk/precision.h"
+#include "qk/surf.h"
+#include "qk/surf_forms.h"
+#include "qk/topology.h"
+#include "qk/unchecked.h"
+#include "qmr.h"
+#include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/operation.h"
+#include "tests/support/surfaces.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+
+constexpr double kTolerance = 1e-5;
+constexpr double kSize = 0.01;
+
+SelfHealOptions HealOptionsFor(Tag geometry) {
+  SelfHealOptions options;
+  options.geometry = geometry;
+  options.heal_self_int = options.heal_degenerate = options.heal_corrupt = true;
+  options.tolerance = kTolerance;
+  options.angular_tolerance = 0.1;
+  options.version = kLatestVersion;
+  return options;
+}
+
+bool HasFaults(Tag geometry) {
+  std::vector<CheckRecord> faults;
+  EXPECT_EQ(CheckForHealing(geometry, faults), QK_ERROR_none);
+  return !faults.empty();
+}
+
+// A clamped cubic through the vertices, of `dim` coordinates each, with even knots.
+Tag MakeCubicCurve(int dim, std::vector<double> vertices) {
+  const int n_vertices = static_cast<int>(vertices.size()) / dim;
+  std::vector<double> knots;
+  std::vector<int> multiplicities;
+  for (int i = 0; i <= n_vertices - 3; ++i) {
+    knots.push_back(i);
+    multiplicities.push_back(i == 0 || i == n_vertices - 3 ? 4 : 1);
+  }
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  form.degree = 3;
+  form.n_vertices = n_vertices;
+  form.vertex_dim = dim;
+  form.vertices = vertices.data();
+  form.n_knots = static_cast<int>(knots.size());
+  form.knots = knots.data();
+  form.multiplicities = multiplicities.data();
+  Tag curve = kNullTag;
+  EXPECT_OK(QK_BCURVE_create(&form, &curve));
+  return curve;
+}
+
+// Along x from 0 to `length`, running back on itself in a loop `size` across at the middle.
+Tag MakeLoopedLine(double length, double size) {
+  const double m = length / 2, s = size / 2;
+  return MakeCubicCurve(
+      3, {0,     0,     0, 0.3 * length, 0,  0, m + s,        0, 0, m + s,  2 * s, 0,
+          m - s, 2 * s, 0, m - s,        -s, 0, 0.7 * length, 0, 0, length, 0,     0});
+}
+
+TEST(SelfHealer, CutsASmallLoopOutOfAnEdgeCurveAndKeepsTheEdge) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(kSize);
+  const Tag edge = EdgeNear(block, {kSize / 2, 0, 0});
+  const Tag looped = MakeLoopedLine(kSize, 0.4 * kTolerance);
+  SwapCurve(edge, looped);
+  ASSERT_THAT(FaultsOf(block), testing::Contains(QK_check_self_intersecting));
+
+  const auto healer = CreateSelfHealer(HealOptionsFor(looped));
+  ASSERT_NE(healer, nullptr);
+  EXPECT_TRUE(healer->HealAndApply());
+
+  ASSERT_TRUE(IsAlive(edge));
+  const Tag curve = Ask(QK_EDGE_ask_curve, edge);
+  EXPECT_NE(curve, looped);
+  EXPECT_FALSE(HasFaults(curve));
+  EXPECT_NEAR(LengthOf(edge), kSize, kTolerance);
+  EXPECT_THAT(FaultsOf(block), testing::Not(testing::Contains(QK_check_self_intersecting)));
+}
+
+// The cleaner heals the curve as above, then fits the edge to its faces again.
+TEST(SelfHealer, ACleanOfTheBlockWithTheLoopedEdgeGivesAValidBlock) {
+  const Tag block = MakeBlock(kSize);
+  SwapCurve(EdgeNear(block, {kSize / 2, 0, 0}), MakeLoopedLine(kSize, 0.4 * kTolerance));
+  QMR_BODY_clean_o_t options = QMR_BODY_clean_o_default();
+  options.tolerance = kTolerance;
+  options.tracking_type = QMR_clean_tracking_no;
+  QK_TOPOL_track_r_t tracking{};
+  Tag cleaned = kNullTag;
+  ASSERT_EQ(QMR_BODY_clean(block, &options, &cleaned, &tracking), QMR_ERROR_no_errors);
+  QK_TOPOL_track_r_f(&tracking);
+  EXPECT_THAT(FaultsOf(cleaned), testing::IsEmpty());
+  EXPECT_EQ(CountsOf(cleaned), (Counts{6, 12, 8}));
+  EXPECT_NEAR(VolumeOf(cleaned), kSize * kSize * kSize, kTolerance * kSize * kSize);
+}
+
+// A bicubic over the square [-size, 2 size] in the plane z = `height`, whose corner vertex at the
+// low u and v is pulled in past its neighbours.
+Tag MakeFoldedPatch(double height) {
+  std::vector<double> vertices;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      vertices.insert(vertices.end(), {-kSize + i * kSize, -kSize + j * kSize, height});
+    }
+  }
+  vertices[0] = vertices[1] = 0.3 * kSize;  // the fold
+  double knots[] = {0, 1};
+  int multiplicities[] = {4, 4};
+  QK_BSURF_sf_t form = QK_BSURF_sf_default();
+  form.u_degree = form.v_degree = 3;
+  form.n_u_vertices = form.n_v_vertices = 4;
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_u_knots = form.n_v_knots = 2;
+  form.u_knots = form.v_knots = knots;
+  form.u_multiplicities = form.v_multiplicities = multiplicities;
+  Tag surface = kNullTag;
+  EXPECT_OK(QK_BSURF_create(&form, &surface));
+  return surface;
+}
+
+TEST(SelfHealer, PutsAPlaneOnAFlatFaceWhoseSurfaceFoldsOverItself) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(kSize);
+  const Tag top = FaceAt(block, {kSize / 2, kSize / 2, kSize});
+  const Tag folded = MakeFoldedPatch(kSize);
+  SwapSurface(top, folded, true);
+  ASSERT_TRUE(HasFaults(folded));
+
+  const auto healer = CreateSelfHealer(HealOptionsFor(folded));
+  ASSERT_NE(healer, nullptr);
+  EXPECT_TRUE(healer->HealAndApply());
+
+  const Tag surface = Ask(QK_FACE_ask_surf, top);
+  EXPECT_EQ(ClassOf(surface), QK_CLASS_plane);
+  EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, 1e-12);  // so the top still faces up
+}
+
+// A cubic sheet over the looped line, swept along y and bent down towards its sides.
+Tag MakeLoopedSweep() {
+  constexpr double m = kSize / 2, s = 0.15 * kSize, bend = 0.1 * kSize;
+  const double profile[][2] = {{0, 0},         {0.3 * kSize, 0}, {m + s, 0},       {m + s, 2 * s},
+                               {m - s, 2 * s}, {m - s, -s},      {0.7 * kSize, 0}, {kSize, 0}};
+  std::vector<double> vertices;
+  for (const auto& [x, z] : profile) {
+    for (int j = 0; j < 4; ++j) {
+      const double across = j / 3.0 - 0.5;
+      vertices.insert(vertices.end(), {x, kSize * across, z - bend * across * across});
+    }
+  }
+  double u_knots[] = {0, 1, 2, 3, 4, 5}, v_knots[] = {0, 1};
+  int u_multiplicities[] = {4, 1, 1, 1, 1, 4}, v_multiplicities[] = {4, 4};
+  QK_BSURF_sf_t form = QK_BSURF_sf_default();
+  form.u_degree = form.v_degree = 3;
+  form.n_u_vertices = 8;
+  form.n_v_vertices = 4;
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_u_knots = 6;
+  form.n_v_knots = 2;
+  form.u_knots = u_knots;
+  form.v_knots = v_knots;
+  form.u_multiplicities = u_multiplicities;
+  form.v_multiplicities = v_multiplicities;
+  Tag surface = kNullTag;
+  EXPECT_OK(QK_BSURF_create(&form, &surface));
+  return surface;
+}
+
+TEST(SelfHealer, LoftsACurvedFaceClearOfWhereItsSurfaceCrossesItself) {
+  ScopedOperation operation;
+  const Tag looped = MakeLoopedSweep();
+  ASSERT_TRUE(HasFaults(looped));
+  const Tag sheet = SheetOn(looped, {0, 0, 1.2, 1});
+  const Tag face = FacesOf(sheet).front();
+  const double area = AreaOf(face);
+  const auto crossings = [&] {
+    return std::ranges::count(FaultsOf(sheet), QK_check_self_intersecting);
+  };
+  const auto crossings_before = crossings();
+
+  const auto healer = CreateSelfHealer(HealOptionsFor(looped));
+  ASSERT_NE(healer, nullptr);
+  EXPECT_TRUE(healer->HealAndApply());
+
+  const Tag surface = Ask(QK_FACE_ask_surf, face);
+  EXPECT_NE(surface, looped);
+  EXPECT_EQ(ClassOf(surface), QK_CLASS_bsurf);
+  EXPECT_FALSE(HasFaults(surface));
+  // The edges along the sweep keep their curves, whole iso-curves through the loop.
+  EXPECT_EQ(crossings(), crossings_before - 1);
+  EXPECT_NEAR(AreaOf(face), area, 1e-3 * area);
+}
+
+// The 2-D curve of an SP-curve at the ends of a fin's interval on it.
+std::array<QK_VECTOR_t, 2> FinEndsInSurface(Tag fin) {
+  QK_SPCURVE_sf_t form;
+  EXPECT_OK(QK_SPCURVE_ask(Ask(QK_FIN_ask_curve, fin), &form));
+  const QK_INTERVAL_t range = Ask(QK_FIN_find_interval, fin);
+  std::array<QK_VECTOR_t, 2> ends;
+  EXPECT_OK(QK_CURVE_eval(form.curve, range.low, 0, &ends[0]));
+  EXPECT_OK(QK_CURVE_eval(form.curve, range.high, 0, &ends[1]));
+  return ends;
+}
+
+TEST(SelfHealer, CutsTheLoopOutOfAFinCurveOfATolerantEdge) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(kSize);
+  const Tag edge = EdgeNear(block, {kSize / 2, 0, 0});
+  int n_new_edges = 0;
+  ASSERT_OK(QK_EDGE_set_precision(edge, kTolerance, &n_new_edges, nullptr));
+  const Tags fins = FinsOf(edge);
+  ASSERT_EQ(fins.size(), 2);
+  const Tag ruined_fin = fins[0];
+
+  // The same ends, by way of a loop that stays within the tolerance of the edge.
+  const auto [from, to] = FinEndsInSurface(ruined_fin);
+  const double du = to.x - from.x, dv = to.y - from.y, s = 0.4 * kTolerance / kSize;
+  std::vector<double> uv;
+  for (const auto [along, aside] : std::initializer_list<std::array<double, 2>>{{0, 0},
+                                                                                {0.3, 0},
+                                                                                {0.5 + s, 0},
+                                                                                {0.5 + s, 2 * s},
+                                                                                {0.5 - s, 2 * s},
+                                                                                {0.5 - s, -s},
+                                                                                {0.7, 0},
+                                                                                {1, 0}}) {
+    uv.insert(uv.end(), {from.x + along * du - aside * dv, from.y + along * dv + aside * du});
+  }
+  QK_SPCURVE_sf_t form;
+  ASSERT_OK(QK_SPCURVE_ask(Ask(QK_FIN_ask_curve, ruined_fin), &form));
+  form.curve = MakeCubicCurve(2, uv);
+  Tag ruined = kNullTag;
+  ASSERT_OK(QK_SPCURVE_create(&form, &ruined));
+  QK_LOGICAL_t sense = QK_LOGICAL_true;
+  Tag old = kNullTag;
+  ASSERT_OK(QK_FIN_ask_oriented_curve(ruined_fin, &old, &sense));
+  StripGeometry(ruined_fin);
+  ASSERT_OK(QK_FIN_force_curve(ruined_fin, ruined, Ask(QK_CURVE_ask_interval, ruined), sense));
+  ASSERT_THAT(FaultsOf(block), testing::Contains(QK_check_self_intersecting));
+
+  const auto healer = CreateSelfHealer(HealOptionsFor(ruined));
+  ASSERT_NE(healer, nullptr);
+  EXPECT_TRUE(healer->HealAndApply());
+
+  const Tag rebuilt = Ask(QK_FIN_ask_curve, ruined_fin);
+  EXPECT_NE(rebuilt, ruined);
+  EXPECT_FALSE(HasFaults(rebuilt));
+  EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
+  // The boundary of the face moved within the tolerance at most.
+  EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, kTolerance * kSize * kSize);
+}
+
+}  // namespace
+}  // namespace qmr
