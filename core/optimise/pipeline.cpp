@@ -61,8 +61,9 @@ void DivideByMesh(Tag face, std::vector<Tag>* mesh, std::vector<Tag>* other) {
 }  // namespace
 
 int QIM_TopolOptimise::Optimise() {
-  OptimiseFaceSets sets;
+  // The merge set goes last, with its records.
   BlendMergeSet merge_set(requested_version_);
+  OptimiseFaceSets sets;
   auto& [candidates, working, blend, neighbours, region, replaced_edges] = sets;
 
   if (settings_.blend_mode == kBlendModeMerge && VersionFrom(kMeshRelease))
