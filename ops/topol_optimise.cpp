@@ -1,8 +1,8 @@
+#include "core/optimise/topol_optimise.h"
 #include "core/frame/exported_call.h"
 #include "core/frame/feature_groups.h"
 #include "core/frame/report_writers.h"
 #include "core/kernel/memory.h"
-#include "core/optimise/topol_optimise.h"
 #include "qmr.h"
 
 QMR_ERROR_code_t QMR_TOPOL_optimise(int n_topols, const QK_TOPOL_t topols[],

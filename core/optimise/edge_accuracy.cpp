@@ -27,29 +27,23 @@ constexpr int kMergeableEdgesRelease = Release(34, 0);
 constexpr double kSmallEdgeLength = 1000.0;
 constexpr double kCollapseLength = 1e-8;
 
-// Hands the tracking of a rebuild to the operation's records.
-void HandOver(QK_TOPOL_track_r_t& tracking) {
-  if (tracking.n_track_records > 0) {
-    CurrentFeatureGroupCollector().AddKernelTrackRecords(tracking);
-    QK_TOPOL_track_r_f(&tracking);
-  }
-  tracking = {};
-}
-
 }  // namespace
 
 int QIM_TopolOptimise::ImproveEdgeAccuracy(const std::vector<Tag>& working_faces,
                                            const std::set<Tag>& blend_region_faces,
                                            const std::set<Tag>& replaced_surface_edges) {
   if (!settings_.improve_edge_accuracy) return kStepDone;
-  const bool old_form = requested_version_ != kLatestVersion && requested_version_ < kOldRebuildBelow;
+  const bool old_form =
+      requested_version_ != kLatestVersion && requested_version_ < kOldRebuildBelow;
   const bool skip = VersionFrom(kSkipMeshEdgesRelease);
 
   std::vector<Tag> away, beside;
   if (!blend_region_faces.empty()) {
     std::vector<Tag> edges;
     std::set<Tag> region_edges;
-    if (!Face::AskEdgesOfFaceList(working_faces, edges, skip, skip))
+    if (Face::AskEdgesOfFaceList(working_faces, edges, skip, skip))
+      edges.clear();
+    else
       Face::AskEdgesOfFaceSet(blend_region_faces, region_edges, skip, skip);
     for (Tag edge : edges) (region_edges.contains(edge) ? beside : away).push_back(edge);
   } else if (Face::AskEdgesOfFaceList(working_faces, away, skip, skip)) {
@@ -57,14 +51,14 @@ int QIM_TopolOptimise::ImproveEdgeAccuracy(const std::vector<Tag>& working_faces
   }
 
   QK_TOPOL_track_r_t tracking{};
-  const int away_code = RebuildEdgeCurves(requested_version_, away, old_form,
-                                          settings_.edge_tolerance, tracking, true, true,
-                                          &replaced_surface_edges);
-  HandOver(tracking);
-  const int beside_code = RebuildEdgeCurves(requested_version_, beside, old_form,
-                                            settings_.edge_tolerance, tracking, false, true,
-                                            &replaced_surface_edges);
-  HandOver(tracking);
+  const int away_code =
+      RebuildEdgeCurves(requested_version_, away, old_form, settings_.edge_tolerance, tracking,
+                        true, true, &replaced_surface_edges);
+  HandOverTracking(tracking);
+  const int beside_code =
+      RebuildEdgeCurves(requested_version_, beside, old_form, settings_.edge_tolerance, tracking,
+                        false, true, &replaced_surface_edges);
+  HandOverTracking(tracking);
   return away_code == 0 && beside_code == 0 ? kStepDone : kStepPartlyFailed;
 }
 
@@ -84,7 +78,7 @@ int QIM_TopolOptimise::RebuildAndSimplifyEdges(std::vector<Tag>& working_faces,
     if (RebuildEdgeCurves(requested_version_, outer, false, settings_.edge_tolerance, tracking,
                           false, false, nullptr))
       result = kStepPartlyFailed;
-    HandOver(tracking);
+    HandOverTracking(tracking);
   }
 
   std::vector<Tag> live_faces;

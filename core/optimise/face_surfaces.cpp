@@ -135,8 +135,7 @@ bool GroupOffsetFamilies(const std::vector<Tag>& working_faces,
     faces.insert(face);
     if (!surfaces.insert(surface).second) continue;
     bool is_offset = false;
-    if (Surf::IsOffset(surface, is_offset) == QK_ERROR_none && is_offset)
-      offsets.insert(surface);
+    if (Surf::IsOffset(surface, is_offset) == QK_ERROR_none && is_offset) offsets.insert(surface);
   }
   if (offsets.empty()) {
     remaining_faces = working_faces;
@@ -198,8 +197,8 @@ bool SimplifyOffsetFamily(const FaceSimplification& run, const OffsetFamily& fam
 
 bool SimplifySurfaceFaces(const FaceSimplification& run, Tag surface,
                           const std::set<Tag>& blend_neighbour_faces,
-                          const std::set<Tag>& blend_faces, double factor,
-                          std::set<Tag>& recorded, bool& succeeded, bool stop_at_first_failure) {
+                          const std::set<Tag>& blend_faces, double factor, std::set<Tag>& recorded,
+                          bool& succeeded, bool stop_at_first_failure) {
   double base = 0;
   GetSimplifyTolerance(base);
   const double tight = base * factor;

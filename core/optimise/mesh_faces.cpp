@@ -73,8 +73,7 @@ bool QIM_TopolOptimise::RefitMeshFaces(const std::vector<Tag>& faces, std::set<T
   std::vector<Tag> fitted;
   std::vector<bool> same_sense;
   std::vector<double> deviations;
-  if (!FitAnalyticSurfsToMeshes(options, meshes, kMeshSampleCounts, fitted, same_sense,
-                                deviations))
+  if (!FitAnalyticSurfsToMeshes(options, meshes, kMeshSampleCounts, fitted, same_sense, deviations))
     return false;
   for (size_t i = 0; i < mesh_faces.size() && i < fitted.size(); ++i) {
     if (!fitted[i]) continue;
@@ -82,8 +81,8 @@ bool QIM_TopolOptimise::RefitMeshFaces(const std::vector<Tag>& faces, std::set<T
     if (Face::AskSenseIsPositive(mesh_faces[i], positive)) continue;
     Body::AddGeom(target_body_, fitted[i]);
     refit_faces.insert(mesh_faces[i]);
-    ASolverFaceSimpSurfAttrib(mesh_faces[i]).Set(fitted[i], positive == same_sense[i],
-                                                 kRecordOfFitting);
+    ASolverFaceSimpSurfAttrib(mesh_faces[i])
+        .Set(fitted[i], positive == same_sense[i], kRecordOfFitting);
     int count = 0;
     AddSurfOwnersCount(count, fitted[i], 1);
   }

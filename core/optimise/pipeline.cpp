@@ -26,7 +26,6 @@ using namespace ToQKApi;
 namespace {
 
 constexpr int kShareGeomRelease = Release(16, 1);
-constexpr int kFittingRelease = Release(15, 1);
 constexpr int kEdgeCheckRelease = Release(15, 1);
 constexpr int kBlendGroupRelease = Release(15, 0);
 constexpr int kEdgeRebuildRelease = Release(27, 0);
@@ -36,7 +35,9 @@ constexpr int kMeshRelease = Release(33, 1);
 constexpr double kMeshNeighbourFactor = 0.15;
 
 // The kernel refuses to merge these faces; the run goes on without.
-bool IsMergeRefusal(int code) { return code == QK_ERROR_wrong_class || code == QK_ERROR_bad_option; }
+bool IsMergeRefusal(int code) {
+  return code == QK_ERROR_wrong_class || code == QK_ERROR_bad_option;
+}
 
 QK_TOPOL_delete_redundant_o_t RedundantTopologyOptions() {
   QK_TOPOL_delete_redundant_o_t options{};
@@ -78,9 +79,9 @@ int QIM_TopolOptimise::Optimise() {
   };
 
   step([&] {
-    const FaceAnalysisSettings analysis{settings_.blend_mode, settings_.surface_fit_tolerance,
-                                        settings_.edge_tolerance, settings_.mesh_fit_tolerance,
-                                        settings_.avoid_face_clashes, requested_version_};
+    const FaceAnalysisSettings analysis{
+        settings_.blend_mode,         settings_.surface_fit_tolerance, settings_.edge_tolerance,
+        settings_.mesh_fit_tolerance, settings_.avoid_face_clashes,    requested_version_};
     FaceDivision division;
     const int result = AnalyseFaces(analysis, candidates, merge_set, division);
     working = std::move(division.working_faces);
@@ -95,8 +96,8 @@ int QIM_TopolOptimise::Optimise() {
   });
   step([&] {
     if (!settings_.simplify_faces) return kStepDone;
-    return SimplifyFaceSurfaces(working, settings_.surface_fit_tolerance,
-                                settings_.edge_tolerance, region, neighbours, blend);
+    return SimplifyFaceSurfaces(working, settings_.surface_fit_tolerance, settings_.edge_tolerance,
+                                region, neighbours, blend);
   });
   step([&] { return SimplifyMeshFaces(working, region, neighbours, blend); });
   // The solver's failures are tolerated, and only those count.
@@ -115,8 +116,7 @@ int QIM_TopolOptimise::Optimise() {
     return MergeBlendGroupsBefore150(merge_set, settings_.blend_mode, results);
   });
   step([&] {
-    return VersionFrom(kEdgeRebuildRelease) ? RebuildAndSimplifyEdges(working, region)
-                                            : kStepDone;
+    return VersionFrom(kEdgeRebuildRelease) ? RebuildAndSimplifyEdges(working, region) : kStepDone;
   });
   step([&] { return MergeRedundantTopology(working, region, true); });
   step([&] { return ReparameteriseSurfaces(working, region); });
@@ -168,10 +168,9 @@ int QIM_TopolOptimise::ApplySolvedSurfaces(std::vector<Tag>& working_faces,
   bool applied = ApplySimplifiedSurfaces(requested_version_, others,
                                          settings_.surface_fit_tolerance, settings_.edge_tolerance,
                                          changed_others, replaced_surface_edges, avoid);
-  applied = applied && ApplySimplifiedSurfaces(requested_version_, meshes,
-                                               settings_.mesh_fit_tolerance,
-                                               settings_.edge_tolerance, changed_meshes,
-                                               mesh_edges, avoid);
+  applied = applied &&
+            ApplySimplifiedSurfaces(requested_version_, meshes, settings_.mesh_fit_tolerance,
+                                    settings_.edge_tolerance, changed_meshes, mesh_edges, avoid);
   DropRetiredFaces(working_faces, blend_region_faces);
   if (!applied) return kStepPartlyFailed;
 
@@ -207,19 +206,13 @@ int QIM_TopolOptimise::MergeRedundantTopology(std::vector<Tag>& working_faces,
   if (meshes.empty() && others.empty()) return kStepDone;
 
   int result = kStepDone;
-  if (settings_.merge_geometry && Body::ShareGeom(target_body_, false))
-    result = kStepPartlyFailed;
+  if (settings_.merge_geometry && Body::ShareGeom(target_body_, false)) result = kStepPartlyFailed;
 
   const auto merge = [&](const std::vector<Tag>& faces) {
     QK_TOPOL_track_r_t tracking{};
-    const int code = Topol::DeleteRedundantWithOptions(faces, RedundantTopologyOptions(), &tracking);
-    if (code == QK_ERROR_none) {
-      if (tracking.n_track_records > 0) {
-        CurrentFeatureGroupCollector().AddKernelTrackRecords(tracking);
-        QK_TOPOL_track_r_f(&tracking);
-      }
-      return;
-    }
+    const int code =
+        Topol::DeleteRedundantWithOptions(faces, RedundantTopologyOptions(), &tracking);
+    if (code == QK_ERROR_none) return HandOverTracking(tracking);
     result = IsMergeRefusal(code) ? std::max(result, kStepPartlyFailed) : kStepKernelFailure;
   };
   if (settings_.merge_topology && !others.empty()) merge(others);
@@ -238,13 +231,23 @@ void QIM_TopolOptimise::DropRetiredFaces(std::vector<Tag>& faces, std::set<Tag>&
     for (size_t j = 0; j < record.originals.size(); ++j) {
       const Tag original = record.originals[j];
       if (record.original_classes[j] != QK_CLASS_face) continue;
-      if (record.kind == kKindMerged && std::ranges::find(record.products, original) != record.products.end()) continue;
+      if (record.kind == kKindMerged &&
+          std::ranges::find(record.products, original) != record.products.end())
+        continue;
       retired.insert(original);
     }
   }
   records_examined_ = records.size();
   std::erase_if(faces, [&](Tag face) { return retired.contains(face); });
   for (Tag face : retired) face_set.erase(face);
+}
+
+void HandOverTracking(QK_TOPOL_track_r_t& tracking) {
+  if (tracking.n_track_records > 0) {
+    CurrentFeatureGroupCollector().AddKernelTrackRecords(tracking);
+    QK_TOPOL_track_r_f(&tracking);
+  }
+  tracking = {};
 }
 
 bool AllSurfFacesInSet(Tag surface, const std::set<Tag>& faces) {

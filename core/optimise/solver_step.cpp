@@ -49,8 +49,8 @@ int QIM_TopolOptimise::SolveAnalyticSurfaces(const std::vector<Tag>& working_fac
       const bool copy_representatives = !merge_geometry && VersionFrom(kExactOnlyRelease);
       count(BuildAnalyticSurfaceGroups(version, working_faces, blend_faces, changed, &body_box_,
                                        false, copy_representatives));
-      count(BuildAnalyticSurfaceGroups(version, region, nothing_left_out, changed, &body_box_,
-                                       true, false));
+      count(BuildAnalyticSurfaceGroups(version, region, nothing_left_out, changed, &body_box_, true,
+                                       false));
     }
     if (!edges) return succeeded ? kStepDone : kStepPartlyFailed;
     const std::vector<Tag> evaluated = VersionFrom(kWorkingFacesOnlyRelease)

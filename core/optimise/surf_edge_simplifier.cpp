@@ -15,9 +15,9 @@
 #include "core/kernel/surf.h"
 #include "core/kernel/vertex.h"
 #include "core/math/interval.h"
+#include "core/simplify/edge_curves/edge_curve_simplifier.h"
 #include "qk/entity.h"
 #include "qk/euler.h"
-#include "core/simplify/edge_curves/edge_curve_simplifier.h"
 
 namespace qmr {
 
@@ -348,8 +348,7 @@ bool WalkMergeableChain(Tag fin, EdgeChain& chain) {
   Tag start = fin;
   for (;;) {
     const std::optional<bool> passing = passes(start, false);
-    if (!passing) return false;
-    if (!*passing) break;
+    if (!passing || !*passing) break;
     Tag previous = kNullTag;
     if (QK_FIN_ask_previous_in_loop(start, &previous) || !previous || previous == fin) break;
     start = previous;

@@ -128,8 +128,7 @@ void SurfaceReparameteriser::CollectGroup(Tag face, std::vector<Tag>& group) {
   const auto add_faces_of = [&](Tag surf) {
     std::vector<Tag> faces;
     if (Surf::AskFaces(surf, faces)) return;
-    std::ranges::copy_if(faces, std::back_inserter(group),
-                         [&](Tag f) { return IsCandidate(f); });
+    std::ranges::copy_if(faces, std::back_inserter(group), [&](Tag f) { return IsCandidate(f); });
   };
   const auto add_offsets_of = [&](Tag surf) {
     std::vector<Tag> owners;
@@ -160,7 +159,7 @@ void SurfaceReparameteriser::CollectGroup(Tag face, std::vector<Tag>& group) {
 
 bool SurfaceReparameteriser::ReparameteriseGroup(const std::vector<Tag>& group) {
   if (group.empty()) return true;
-  ScopedMark mark;
+  ScopedMark mark(ScopedMark::Options{.clear_exclusion = true});
   QK_FACE_reparameterise_surf_o_t options{};
   options.o_t_version = 1;
   options.method = QK_reparameterise_by_arc_length;

@@ -9,6 +9,7 @@
 #include "core/frame/operation.h"
 #include "core/math/box.h"
 #include "core/math/tag.h"
+#include "qk/track.h"
 #include "qmr/optimise.h"
 
 namespace qmr {
@@ -156,6 +157,9 @@ class QIM_TopolOptimise : public QIM_API {
   int requested_version_ = 0;
   size_t records_examined_ = 0;
 };
+
+// Gives the records of a kernel's tracking to the current operation's collector, and releases it.
+void HandOverTracking(QK_TOPOL_track_r_t& tracking);
 
 // Whether every face on the surface is in the set; true for a surface without faces, false when
 // they cannot be asked.

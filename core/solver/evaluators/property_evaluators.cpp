@@ -47,9 +47,6 @@ bool HasInnerRadius(double minor, double major) { return major - minor > kLinear
 
 // ---- The base: an evaluator that knows no values ----
 
-ValueComparison PropertyEvaluator::CompareValues(Tag, Tag) const {
-  return ValueComparison::kUnknown;
-}
 ValueComparison PropertyEvaluator::CompareValuesWithin(Tag, Tag, double) const {
   return ValueComparison::kUnknown;
 }
@@ -89,7 +86,7 @@ const LocationEvaluator::Axis* LocationEvaluator::AxisOf(Tag id) const {
   return found == axes_.end() ? nullptr : &found->second;
 }
 
-ValueComparison LocationEvaluator::Compare(Tag a, Tag b, double factor) const {
+ValueComparison LocationEvaluator::CompareValuesWithin(Tag a, Tag b, double factor) const {
   const Axis* first = AxisOf(a);
   const Axis* second = AxisOf(b);
   if (!first || !second) return ValueComparison::kUnknown;
@@ -98,11 +95,6 @@ ValueComparison LocationEvaluator::Compare(Tag a, Tag b, double factor) const {
     return ValueComparison::kApart;
   const Vector3 foot = ProjectPointToLine(second->point, first->point, first->direction);
   return FromRelation(RelationComparer::DistanceWithinScaled(foot, second->point, 0, factor));
-}
-
-ValueComparison LocationEvaluator::CompareValues(Tag a, Tag b) const { return Compare(a, b, 1); }
-ValueComparison LocationEvaluator::CompareValuesWithin(Tag a, Tag b, double factor) const {
-  return Compare(a, b, factor);
 }
 
 bool LocationEvaluator::MergeValues(Tag a, Tag b, Tag& new_surface, const Box3*) const {
@@ -139,16 +131,11 @@ bool NormalEvaluator::CollectValues(const std::vector<Tag>& surfaces, std::vecto
   return true;
 }
 
-ValueComparison NormalEvaluator::Compare(Tag a, Tag b, double factor) const {
+ValueComparison NormalEvaluator::CompareValuesWithin(Tag a, Tag b, double factor) const {
   const auto first = directions_.find(a);
   const auto second = directions_.find(b);
   if (first == directions_.end() || second == directions_.end()) return ValueComparison::kUnknown;
   return FromRelation(AngleTest(first->second, second->second, target_angle_, factor));
-}
-
-ValueComparison NormalEvaluator::CompareValues(Tag a, Tag b) const { return Compare(a, b, 1); }
-ValueComparison NormalEvaluator::CompareValuesWithin(Tag a, Tag b, double factor) const {
-  return Compare(a, b, factor);
 }
 
 bool NormalEvaluator::MergeValues(Tag a, Tag b, Tag& new_surface, const Box3* box) const {
@@ -214,16 +201,11 @@ const double* ScaleEvaluator::ValueOf(Tag id) const {
   return found == values_.end() ? nullptr : &found->second;
 }
 
-ValueComparison ScaleEvaluator::Compare(Tag a, Tag b, double factor) const {
+ValueComparison ScaleEvaluator::CompareValuesWithin(Tag a, Tag b, double factor) const {
   const double* first = ValueOf(a);
   const double* second = ValueOf(b);
   if (!first || !second) return ValueComparison::kUnknown;
   return FromRelation(RelationComparer::RadiusWithinScaled(*first, *second, factor));
-}
-
-ValueComparison ScaleEvaluator::CompareValues(Tag a, Tag b) const { return Compare(a, b, 1); }
-ValueComparison ScaleEvaluator::CompareValuesWithin(Tag a, Tag b, double factor) const {
-  return Compare(a, b, factor);
 }
 
 bool ScaleEvaluator::SolveValues(Tag surface, const std::vector<Tag>& roots, Tag& new_surface,

@@ -35,8 +35,9 @@ class PropertyEvaluator {
   // Replaces `ids` by the ids of the values read, in list order. A surface without the property is
   // left out. Always true.
   virtual bool CollectValues(const std::vector<Tag>& surfaces, std::vector<Tag>& ids) = 0;
-  virtual ValueComparison CompareValues(Tag a, Tag b) const;
-  // With the solver's tolerance times `factor`.
+  // Within the solver's tolerance.
+  virtual ValueComparison CompareValues(Tag a, Tag b) const { return CompareValuesWithin(a, b, 1); }
+  // Within the solver's tolerance times `factor`.
   virtual ValueComparison CompareValuesWithin(Tag a, Tag b, double factor) const;
 
   // A new surface for the surface of `a` that carries the value of `b`; false, with nothing made,
@@ -72,7 +73,6 @@ class LocationEvaluator : public PropertyEvaluator {
   using PropertyEvaluator::PropertyEvaluator;
 
   bool CollectValues(const std::vector<Tag>& surfaces, std::vector<Tag>& ids) override;
-  ValueComparison CompareValues(Tag a, Tag b) const override;
   ValueComparison CompareValuesWithin(Tag a, Tag b, double factor) const override;
   // Moves the axis of `a` onto that of `b`.
   bool MergeValues(Tag a, Tag b, Tag& new_surface, const Box3* box) const override;
@@ -85,7 +85,6 @@ class LocationEvaluator : public PropertyEvaluator {
     Vector3 point, direction;
   };
   const Axis* AxisOf(Tag id) const;
-  ValueComparison Compare(Tag a, Tag b, double factor) const;
 
   std::map<Tag, Axis> axes_;
 };
@@ -96,7 +95,6 @@ class NormalEvaluator : public PropertyEvaluator {
   using PropertyEvaluator::PropertyEvaluator;
 
   bool CollectValues(const std::vector<Tag>& surfaces, std::vector<Tag>& ids) override;
-  ValueComparison CompareValues(Tag a, Tag b) const override;
   ValueComparison CompareValuesWithin(Tag a, Tag b, double factor) const override;
   // Turns `a` onto the direction of `b`, about the centre of the box when there is one.
   bool MergeValues(Tag a, Tag b, Tag& new_surface, const Box3* box) const override;
@@ -108,8 +106,6 @@ class NormalEvaluator : public PropertyEvaluator {
   Vector3 AskDirection(Tag id) const;
 
  private:
-  ValueComparison Compare(Tag a, Tag b, double factor) const;
-
   double target_angle_ = 0;
   std::map<Tag, Vector3> directions_;
 };
@@ -123,7 +119,6 @@ class ScaleEvaluator : public PropertyEvaluator {
   enum TorusSlot { kMinor = 0, kOuter = 1, kInner = 2 };
 
   bool CollectValues(const std::vector<Tag>& surfaces, std::vector<Tag>& ids) override;
-  ValueComparison CompareValues(Tag a, Tag b) const override;
   ValueComparison CompareValuesWithin(Tag a, Tag b, double factor) const override;
   // `roots` holds one root for a surface with one radius and three, by TorusSlot, for a torus.
   bool SolveValues(Tag surface, const std::vector<Tag>& roots, Tag& new_surface,
@@ -140,7 +135,6 @@ class ScaleEvaluator : public PropertyEvaluator {
   using TorusIds = std::array<Tag, 3>;  // by TorusSlot; no inner id is null
 
   const double* ValueOf(Tag id) const;
-  ValueComparison Compare(Tag a, Tag b, double factor) const;
   bool SolveRadius(Tag surface, Tag root, Tag& new_surface, const Box3* box) const;
   bool SolveTorus(Tag surface, const std::vector<Tag>& roots, Tag& new_surface,
                   const Box3* box) const;

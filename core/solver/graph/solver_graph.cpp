@@ -18,7 +18,6 @@ constexpr double kReplaceTolerance = 1e-6;
 // A relation is tested against one to three others.
 constexpr std::size_t kMostRelated = 3;
 
-
 bool IsCurved(Tag surface) {
   QK_CLASS_t kind = QK_CLASS_null;
   return ToQKApi::AskClass(surface, kind) == 0 && kind >= QK_CLASS_cyl && kind <= QK_CLASS_torus;
@@ -35,8 +34,7 @@ void SortForOrdering(std::vector<ASolverNode*>::iterator from,
 
 }  // namespace
 
-ASolverLink::ASolverLink(ASolverNode& first, ASolverNode& second)
-    : first(&first), second(&second) {
+ASolverLink::ASolverLink(ASolverNode& first, ASolverNode& second) : first(&first), second(&second) {
   first.links_.push_back(this);
   second.links_.push_back(this);
   first.neighbours_.push_back(&second);
@@ -49,8 +47,8 @@ ASolverNode* ASolverNode::FindNeighbour(Tag tag) const {
 }
 
 void ASolverNode::CountUnassignedLinks() {
-  unassigned_ = static_cast<int>(std::ranges::count(links_, ASolverLink::kNone,
-                                                    &ASolverLink::direction));
+  unassigned_ =
+      static_cast<int>(std::ranges::count(links_, ASolverLink::kNone, &ASolverLink::direction));
 }
 
 void ASolverNode::AssignLinks() {
@@ -72,9 +70,8 @@ void ASolverNode::CollectSuccessors() {
 
 RelationCode ASolverNode::Solve(SurfaceFrame& frame, bool apply) {
   const RelationCode code = SolveAgainst(frame, apply);
-  return code == RelationCode::kExact || code == RelationCode::kCorrected
-             ? code
-             : RelationCode::kViolated;
+  return code == RelationCode::kExact || code == RelationCode::kCorrected ? code
+                                                                          : RelationCode::kViolated;
 }
 
 RelationCode ASolverNode::SolveAgainst(SurfaceFrame& frame, bool apply) {
@@ -94,7 +91,11 @@ RelationCode ASolverNode::SolveAgainst(SurfaceFrame& frame, bool apply) {
     bool positive = true;
     ToQKApi::Face::AskSenseIsPositive(face, positive);
     int result = 0;
-    if (ReplaceFaceSurface(face, solved, kReplaceTolerance, result, positive, {})) taken = true;
+    // A solved surface that would make the face clash with another is refused: the fit to the
+    // node's successors says nothing of faces that only touch it near a vertex.
+    if (ReplaceFaceSurface(face, solved, kReplaceTolerance, result, positive,
+                           {.check_face_face = true}))
+      taken = true;
   }
   if (taken) {
     tag_ = solved;
@@ -159,9 +160,8 @@ void AnalyticSolver::OrderComponent(ASolverComponent& component) {
     const auto run_end = std::ranges::find_if(nodes, [&](const ASolverNode* node) {
       return node->unassigned() != nodes.front()->unassigned();
     });
-    const auto curved = std::find_if(nodes.begin(), run_end - 1, [](const ASolverNode* node) {
-      return IsCurved(node->tag());
-    });
+    const auto curved = std::find_if(nodes.begin(), run_end - 1,
+                                     [](const ASolverNode* node) { return IsCurved(node->tag()); });
     if (curved != run_end - 1) std::iter_swap(nodes.begin(), curved);
   }
   for (auto node = nodes.begin(); node != nodes.end(); ++node) {

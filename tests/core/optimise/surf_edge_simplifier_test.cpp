@@ -1,8 +1,8 @@
 // Lines and circles for the edges of analytic faces, kept only where the face stays sound.
 #include <gmock/gmock.h>
 
-#include "core/optimise/surf_edge_simplifier.h"
 #include "core/frame/version.h"
+#include "core/optimise/surf_edge_simplifier.h"
 #include "qk/classes.h"
 #include "qk/topology.h"
 #include "tests/support/builders.h"

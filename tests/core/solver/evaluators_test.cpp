@@ -142,9 +142,6 @@ class Radii : public PropertyEvaluator {
     for (const auto& [id, radius] : radii_) ids.push_back(id);
     return true;
   }
-  ValueComparison CompareValues(Tag a, Tag b) const override {
-    return CompareValuesWithin(a, b, 1);
-  }
   ValueComparison CompareValuesWithin(Tag a, Tag b, double factor) const override {
     switch (RelationComparer::RadiusWithinScaled(radii_.at(a), radii_.at(b), factor)) {
       case RelationCode::kExact:

@@ -40,15 +40,24 @@ Healed Heal(Tag body, double tolerance) {
   return healed;
 }
 
-// Whether some edge of the body still carries the solver's attribute.
+// Whether some edge, face or surface of the body still carries one of the solver's attributes.
 bool HasWorkingAttributes(Tag body) {
-  Tag definition = kNullTag;
-  QK_ATTDEF_find(kSolverEdgeAttribName, &definition);
-  if (definition == kNullTag) return false;
-  for (const Tag edge : support::EdgesOf(body)) {
-    std::vector<Tag> attribs;
-    ToQKApi::AskAttribs(edge, definition, attribs);
-    if (!attribs.empty()) return true;
+  std::vector<Tag> owners = support::EdgesOf(body);
+  for (const Tag face : support::FacesOf(body)) {
+    owners.push_back(face);
+    Tag surface = kNullTag;
+    if (ToQKApi::Face::AskSurf(face, surface) == 0) owners.push_back(surface);
+  }
+  for (const char* name :
+       {kSolverEdgeAttribName, kSolverFaceSurfaceAttribName, kSolverSurfaceOwnersAttribName}) {
+    Tag definition = kNullTag;
+    QK_ATTDEF_find(name, &definition);
+    if (definition == kNullTag) continue;
+    for (const Tag owner : owners) {
+      std::vector<Tag> attribs;
+      ToQKApi::AskAttribs(owner, definition, attribs);
+      if (!attribs.empty()) return true;
+    }
   }
   return false;
 }
@@ -183,7 +192,7 @@ void Loosen(Tag body, double tolerance, std::mt19937& random) {
 TEST(HealEdges, BringsBackTheEdgesOfLoosenedAnalyticParts) {
   constexpr double kTolerance = 1e-5;
   std::mt19937 random(7);
-  int simple = 0, exact_again = 0;
+  int simple = 0, exact_again = 0, new_faults = 0;
   for (const std::string& model : support::ModelsIn("solids")) {
     const support::Reference reference = support::ReferenceOf(model);
     if (reference.planes + reference.cylinders + reference.cones + reference.spheres +
@@ -198,17 +207,27 @@ TEST(HealEdges, BringsBackTheEdgesOfLoosenedAnalyticParts) {
       if (IsLineOrCircle(edge) && IsExact(edge)) lines_and_circles.push_back(edge);
     }
     Loosen(body, kTolerance, random);
+    const std::vector<int> loose_faults = support::FaultsOf(body);
 
     const Healed healed = Heal(body, kTolerance);
     EXPECT_EQ(healed.code, QMR_ERROR_no_errors);
     EXPECT_FALSE(HasWorkingAttributes(body));
+    // Faults of a kind that the part has more often than before the healing.
+    const std::vector<int> faults = support::FaultsOf(body);
+    for (const int state : std::set<int>(faults.begin(), faults.end())) {
+      const auto more = std::ranges::count(faults, state) - std::ranges::count(loose_faults, state);
+      if (more <= 0) continue;
+      new_faults += static_cast<int>(more);
+      std::printf("%s: %d more faults of state %d\n", model.c_str(), static_cast<int>(more), state);
+    }
     int back = 0;
     for (const Tag edge : lines_and_circles) back += IsExact(edge) ? 1 : 0;
     simple += static_cast<int>(lines_and_circles.size());
     exact_again += back;
   }
   if (simple == 0) GTEST_SKIP() << "no real parts here";
-  std::printf("%d of %d lines and circles exact again\n", exact_again, simple);
+  std::printf("%d of %d lines and circles exact again, %d new faults\n", exact_again, simple,
+              new_faults);
   EXPECT_GE(exact_again, 0.95 * simple);
 }
 

@@ -4,14 +4,23 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/kernel/edge.h"
 #include "core/frame/version.h"
+#include "core/kernel/edge.h"
 #include "core/kernel/face.h"
+#include "core/kernel/general.h"
 #include "core/kernel/memory.h"
 #include "core/optimise/topol_optimise.h"
+#include "core/solver/attributes/solver_attributes.h"
+#include "qk/attrib.h"
 #include "qk/classes.h"
+#include "qk/debug.h"
+#include "qk/face_measures.h"
+#include "qk/tokens.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/damage.h"
+#include "tests/support/face_splits.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 
@@ -109,8 +118,13 @@ TEST(Optimise, ReadsOlderLayoutsAndForcesOffWhatOlderReleasesDidNotKnow) {
     int improve_edge_accuracy;
     double edge_tolerance;
     int merge_geoms_topols, blend_treatment;
-  } first = {1, QMR_optimise_simplify_no, 1e-4, QMR_optimise_edge_acc_yes, 2e-4,
-             QMR_optimise_merge_geoms, QMR_optimise_blend_preserve};
+  } first = {1,
+             QMR_optimise_simplify_no,
+             1e-4,
+             QMR_optimise_edge_acc_yes,
+             2e-4,
+             QMR_optimise_merge_geoms,
+             QMR_optimise_blend_preserve};
   const OptimiseSettings older =
       SettingsFrom(block, reinterpret_cast<const QMR_TOPOL_optimise_o_t*>(&first));
   EXPECT_FALSE(older.simplify_faces);
@@ -144,7 +158,7 @@ TEST(Optimise, ReleasesTheResultAndNullsItsArrays) {
   EXPECT_EQ(QMR_TOPOL_optimise_r_f(nullptr), QMR_ERROR_bad_value);
 }
 
-// ---- Real parts ----
+// ---- What it makes of bodies ----
 
 struct Shape {
   int faces = 0, free_form_faces = 0, tolerant_edges = 0;
@@ -167,10 +181,148 @@ Shape ShapeOf(Tag body) {
   return shape;
 }
 
+// Whether some edge or face of the body still carries one of the optimisation's working records.
+bool HasWorkingAttributes(Tag body, const char* name) {
+  Tag definition = kNullTag;
+  QK_ATTDEF_find(name, &definition);
+  if (definition == kNullTag) return false;
+  for (const Tags& entities : {EdgesOf(body), FacesOf(body)}) {
+    for (Tag entity : entities) {
+      std::vector<Tag> attribs;
+      ToQKApi::AskAttribs(entity, definition, attribs);
+      if (!attribs.empty()) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<QK_CLASS_t> SurfaceClassesOf(Tag body) {
+  std::vector<QK_CLASS_t> classes;
+  for (Tag face : FacesOf(body)) {
+    Tag surf = kNullTag;
+    EXPECT_EQ(ToQKApi::Face::AskSurf(face, surf), 0);
+    classes.push_back(ClassOf(surf));
+  }
+  return classes;
+}
+
+TEST(Optimise, TurnsASplineBushIntoPlanesAndACylinderWithExactEdges) {
+  if (ModelsIn("splines").empty()) GTEST_SKIP() << "no models";
+  for (int version : {kLatestVersion, Release(28, 0)}) {
+    SCOPED_TRACE(version);
+    const Tag body = ReceiveModel("splines/bush.qx");
+    const double volume = VolumeOf(body);
+    QMR_TOPOL_optimise_o_t options = Defaults();
+    options.qmr_version = version;
+    QMR_TOPOL_optimise_r_t results{};
+    ASSERT_EQ(QMR_TOPOL_optimise(1, &body, &options, &results), QMR_ERROR_no_errors);
+
+    EXPECT_THAT(SurfaceClassesOf(body),
+                testing::UnorderedElementsAre(QK_CLASS_plane, QK_CLASS_plane, QK_CLASS_cyl));
+    EXPECT_EQ(ShapeOf(body).tolerant_edges, 0);
+    EXPECT_THAT(FaultsOf(body), IsEmpty());
+    EXPECT_NEAR(VolumeOf(body), volume, 1e-6 * volume);
+    // Every face that is left is new, and reported once.
+    const std::vector<QK_ENTITY_t> entities(
+        results.optimised_entities, results.optimised_entities + results.n_optimised_entities);
+    const std::vector<QK_CLASS_t> classes(results.entity_classes,
+                                          results.entity_classes + results.n_optimised_entities);
+    std::vector<QK_ENTITY_t> faces;
+    for (size_t i = 0; i < entities.size(); ++i) {
+      EXPECT_EQ(results.optimisation_statuses[i], QMR_optimise_status_ok);
+      EXPECT_EQ(classes[i], ClassOf(entities[i]));
+      if (classes[i] == QK_CLASS_face) faces.push_back(entities[i]);
+    }
+    EXPECT_THAT(faces, testing::UnorderedElementsAreArray(FacesOf(body)));
+    EXPECT_TRUE(std::ranges::is_sorted(classes));
+    EXPECT_EQ(QMR_TOPOL_optimise_r_f(&results), QMR_ERROR_no_errors);
+    EXPECT_EQ(results.optimised_entities, nullptr);
+    // Older releases left the solver's records on the edges.
+    EXPECT_EQ(HasWorkingAttributes(body, kSolverEdgeAttribName), version != kLatestVersion);
+    EXPECT_FALSE(HasWorkingAttributes(body, kSolverFaceSurfaceAttribName));
+  }
+}
+
+// A block whose top is two faces on planes a little apart.
+Tag BlockWithSplitTop(double gap) {
+  const Tag block = MakeBlock(0.01);
+  const Tag top = FaceAt(block, {0.005, 0.005, 0.01});
+  Tag surf = kNullTag;
+  EXPECT_EQ(ToQKApi::Face::AskSurf(top, surf), 0);
+  QK_UVBOX_t box{};
+  EXPECT_OK(QK_FACE_find_uvbox(top, &box));
+  const Tags halves = SplitFace(top, QK_direction_u, (box.u_low + box.u_high) / 2);
+  EXPECT_EQ(halves.size(), 1u);
+  SwapSurface(halves.at(0), MakePlane(FrameAt({0, 0, 0.01 + gap})), true);
+  return block;
+}
+
+TEST(Optimise, MergesTwoFacesOfATopWithinTheToleranceOrOnlySharesTheirPlane) {
+  const Tag merged = BlockWithSplitTop(2e-6);
+  ASSERT_EQ(FacesOf(merged).size(), 7u);
+  QMR_TOPOL_optimise_r_t results{};
+  ASSERT_EQ(QMR_TOPOL_optimise(1, &merged, nullptr, &results), QMR_ERROR_no_errors);
+  QMR_TOPOL_optimise_r_f(&results);
+  EXPECT_EQ(FacesOf(merged).size(), 6u);
+  EXPECT_THAT(FaultsOf(merged), IsEmpty());
+  EXPECT_NEAR(VolumeOf(merged), 1e-6, 1e-10);
+
+  const Tag shared = BlockWithSplitTop(2e-6);
+  QMR_TOPOL_optimise_o_t options = Defaults();
+  options.merge_geoms_topols = QMR_optimise_merge_geoms;
+  ASSERT_EQ(QMR_TOPOL_optimise(1, &shared, &options, &results), QMR_ERROR_no_errors);
+  QMR_TOPOL_optimise_r_f(&results);
+  EXPECT_EQ(FacesOf(shared).size(), 7u);
+  // Opposite corners of the top lie on different halves.
+  const Tag near = FaceAt(shared, {0.002, 0.002, 0.01}), far = FaceAt(shared, {0.008, 0.008, 0.01});
+  ASSERT_NE(near, far);
+  Tag near_surf = kNullTag, far_surf = kNullTag;
+  ToQKApi::Face::AskSurf(near, near_surf);
+  ToQKApi::Face::AskSurf(far, far_surf);
+  EXPECT_EQ(near_surf, far_surf);
+}
+
+TEST(Optimise, GoesOnWhenTheKernelRefusesAMergeAndStopsOnAnyOtherError) {
+  for (auto [code, expected] : {std::pair{QK_ERROR_bad_option, QMR_ERROR_no_errors},
+                                std::pair{QK_ERROR_failed, QMR_ERROR_internal_error}}) {
+    const Tag body = BlockWithSplitTop(2e-6);
+    FailCalls("QK_TOPOL_delete_redundant_2", code);
+    QMR_TOPOL_optimise_r_t results{-1, nullptr, nullptr, nullptr};
+    EXPECT_EQ(QMR_TOPOL_optimise(1, &body, nullptr, &results), expected) << code;
+    QK_DEBUG_inject_fault(nullptr);
+    // A run that fails leaves the result as it was given.
+    if (expected != QMR_ERROR_no_errors) {
+      EXPECT_EQ(results.n_optimised_entities, -1);
+    }
+    QMR_TOPOL_optimise_r_f(&results);
+  }
+}
+
+TEST(Optimise, ReparameterisesSplineFacesWithoutChangingTheirShape) {
+  if (ModelsIn("splines").empty()) GTEST_SKIP() << "no models";
+  const Tag body = ReceiveModel("splines/pin.qx");
+  const double volume = VolumeOf(body), area = AreaOf(body);
+  QMR_TOPOL_optimise_o_t options = Defaults();
+  options.simplify_faces = QMR_optimise_simplify_no;
+  options.improve_edge_accuracy = QMR_optimise_edge_acc_no;
+  options.merge_geoms_topols = QMR_optimise_merge_no;
+  options.reparam_surfaces = QMR_SURF_reparam_yes;
+  QMR_TOPOL_optimise_r_t results{};
+  ASSERT_EQ(QMR_TOPOL_optimise(1, &body, &options, &results), QMR_ERROR_no_errors);
+  EXPECT_GT(results.n_optimised_entities, 0);
+  QMR_TOPOL_optimise_r_f(&results);
+  EXPECT_NEAR(VolumeOf(body), volume, 1e-9 * volume);
+  EXPECT_NEAR(AreaOf(body), area, 1e-9 * area);
+  EXPECT_THAT(FaultsOf(body), IsEmpty());
+}
+
+// ---- Real parts ----
+
 TEST(Optimise, GivesSplinePartsBackSoundAndNoLargerThanTheirAnalyticTwins) {
   const std::vector<std::string> models = ModelsIn("splines");
   if (models.empty()) GTEST_SKIP() << "no models";
-  int as_simple = 0;
+  const double kFitTolerance = Defaults().surface_fit_tolerance;
+  int as_simple = 0, within_volume = 0;
   for (const std::string& model : models) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveModel(model);
@@ -181,7 +333,11 @@ TEST(Optimise, GivesSplinePartsBackSoundAndNoLargerThanTheirAnalyticTwins) {
     EXPECT_EQ(QMR_TOPOL_optimise_r_f(&results), QMR_ERROR_no_errors);
     for (int fault : FaultsOf(body))
       EXPECT_THAT(faults_before, testing::Contains(fault)) << "new fault " << fault;
-    EXPECT_NEAR(VolumeOf(body), volume, 1e-4 * std::abs(volume));
+    // Faces may move by up to the fit tolerance; on the smallest parts that is more than 1e-4 of
+    // the volume.
+    const double change = std::abs(VolumeOf(body) - volume);
+    EXPECT_LE(change, std::max(1e-4 * volume, kFitTolerance * AreaOf(body)));
+    within_volume += change <= 1e-4 * volume;
 
     const Shape got = ShapeOf(body);
     const std::string twin = "solids/" + model.substr(model.find('/') + 1);
@@ -193,7 +349,8 @@ TEST(Optimise, GivesSplinePartsBackSoundAndNoLargerThanTheirAnalyticTwins) {
                 got.faces, want.faces, got.free_form_faces, want.free_form_faces,
                 got.tolerant_edges, want.tolerant_edges);
   }
-  std::printf("%d of %zu parts no larger than their twins\n", as_simple, models.size());
+  std::printf("%d of %zu parts no larger than their twins, %d within 1e-4 of their volume\n",
+              as_simple, models.size(), within_volume);
 }
 
 }  // namespace
