@@ -49,8 +49,8 @@ struct BlendSurroundings {
   std::set<Tag> blend_edges;              // Before 16.0.0: the edges of blend faces.
 };
 
-bool IdentifyBlends(const AnalysisContext& context, std::span<const Tag> faces, double tolerance,
-                    IdentifiedBlends& blends) {
+bool Identify(const AnalysisContext& context, std::span<const Tag> faces, double tolerance,
+              IdentifiedBlends& blends) {
   blends = {};
   return ToQKApi::Face::IdentifyBlends(faces, QK_blends_chains, tolerance, blends.faces,
                                        &blends.radii, &blends.kinds,
@@ -111,7 +111,7 @@ int RecordBlends(const AnalysisContext& context, std::span<const Tag> candidates
                  BlendMergeSet& merge_set, FaceDivision& division,
                  BlendSurroundings& surroundings) {
   IdentifiedBlends blends;
-  if (!IdentifyBlends(context, candidates, context.tolerance, blends)) return 2;
+  if (!Identify(context, candidates, context.tolerance, blends)) return 2;
   for (size_t i = 0; i < blends.faces.size(); ++i) {
     BlendRecord record = NewRecord(context, blends.faces[i], blends.radii[i], blends.kinds[i]);
     FindUnderFaces(record, context.tolerance, 0.0);
@@ -128,8 +128,8 @@ int RecordBlendChains(const AnalysisContext& context, std::span<const Tag> candi
                       BlendSurroundings& surroundings) {
   const double coarse_tolerance = std::min(kCoarseTolerance, kCoarseFactor * context.tolerance);
   IdentifiedBlends coarse, fine, groups;
-  if (!IdentifyBlends(context, candidates, coarse_tolerance, coarse) ||
-      !IdentifyBlends(context, candidates, context.tolerance, fine))
+  if (!Identify(context, candidates, coarse_tolerance, coarse) ||
+      !Identify(context, candidates, context.tolerance, fine))
     return 2;
   const bool grouped =
       context.from_151    ? GroupBlendChains(fine, coarse, groups, context.settings.version)

@@ -11,11 +11,6 @@
 
 namespace qmr {
 
-// What the optimisation does with blends, from the option blend_treatment.
-inline constexpr int kBlendModeIgnore = 0;  // Blends are faces like any other.
-inline constexpr int kBlendModeKeep = 1;    // Blends are left as they are.
-inline constexpr int kBlendModeMerge = 2;   // Blends are made exact, in groups.
-
 // What of the optimisation the analysis reads.
 struct FaceAnalysisSettings {
   int blend_mode = kBlendModeMerge;

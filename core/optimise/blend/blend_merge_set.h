@@ -10,6 +10,11 @@
 
 namespace qmr {
 
+// What the optimisation does with blends, from the option blend_treatment.
+inline constexpr int kBlendModeIgnore = 0;  // Blends are faces like any other.
+inline constexpr int kBlendModeKeep = 1;    // Blends are left as they are.
+inline constexpr int kBlendModeMerge = 2;   // Blends are made exact, in groups.
+
 // Indices of records, in the order in which they are changed.
 using BlendGroup = std::vector<int>;
 using BlendGroups = std::vector<BlendGroup>;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "core/algo/vertex/vertex_precision.h"
 #include "core/frame/repair_report.h"

@@ -44,8 +44,8 @@ void AddCheckEdgesOf(const BlendMergeSet& set, int index, std::set<Tag>& edges) 
   if (!record.faces.empty()) edges.insert(record.free_edges.begin(), record.free_edges.end());
 }
 
-// The change under the caller's mark: once, and again with the edges that moved held in place.
-// `held_first` is held in both.
+// After a first change made since `mark`: when edges moved, goes back to the mark and changes again
+// with them, and with `held_first`, held in place.
 template <class Change>
 bool ChangeHoldingMovedEdges(BlendMergeSet& set, ScopedMark& mark, const EdgeSampleMap& samples,
                              const std::set<Tag>& held_first, const Change& change) {

@@ -1,6 +1,8 @@
 #include "core/optimise/blend/merge_drivers.h"
 
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "core/frame/version.h"
 #include "core/kernel/conventions.h"
@@ -8,7 +10,6 @@
 #include "core/kernel/face.h"
 #include "core/kernel/forms.h"
 #include "core/kernel/general.h"
-#include "core/optimise/analysis/face_analysis.h"
 #include "core/optimise/blend/group_optimisation.h"
 #include "core/optimise/blend/group_order.h"
 #include "qk/errors.h"
@@ -63,7 +64,7 @@ bool IsNear(double a, double b, double edge_tolerance) {
   return std::abs(a - b) < kRadiusMatchFactor * edge_tolerance;
 }
 
-void AddMergeableEdge(BlendMergeSet& set, Tag edge, std::initializer_list<Tag> faces) {
+void AddMergeableEdge(BlendMergeSet& set, Tag edge, std::span<const Tag> faces) {
   for (const Tag face : faces) set.mergeable_edges[face].insert(edge);
 }
 
@@ -74,7 +75,7 @@ void JudgeEdgeBetweenRecords(BlendMergeSet& set, Tag edge, int a, int b) {
   if (first.kind != second.kind || !IsNear(first.radius, second.radius, set.edge_tolerance)) return;
   std::vector<Tag> faces;
   if (ToQKApi::Edge::AskFaces(edge, faces) != QK_ERROR_none) return;
-  for (const Tag face : faces) set.mergeable_edges[face].insert(edge);
+  AddMergeableEdge(set, edge, faces);
 }
 
 // An edge between a blend on a cylinder and a cylinder that goes on from it: the same radius, the
@@ -105,7 +106,7 @@ void JudgeEdgeToCylinder(BlendMergeSet& set, Tag edge, int index) {
     return;
   if (IsNear(record.radius, other_radius, set.edge_tolerance) &&
       std::abs(VectorDot(blend_axis, other_axis)) >= kLeastAxisAlignment)
-    AddMergeableEdge(set, edge, {blend, other});
+    AddMergeableEdge(set, edge, std::array{blend, other});
 }
 
 }  // namespace
