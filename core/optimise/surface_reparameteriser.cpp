@@ -10,7 +10,7 @@
 #include "core/kernel/general.h"
 #include "core/kernel/geom.h"
 #include "core/kernel/surf.h"
-#include "core/optimise/analysis/face_analysis.h"
+#include "core/optimise/blend/blend_merge_set.h"
 #include "core/optimise/topol_optimise.h"
 #include "qk/classes.h"
 #include "qk/errors.h"

@@ -11,7 +11,7 @@
 #include "core/kernel/general.h"
 #include "core/kernel/memory.h"
 #include "core/kernel/topol.h"
-#include "core/optimise/analysis/face_analysis.h"
+#include "core/optimise/blend/blend_merge_set.h"
 #include "core/report/argument_list.h"
 #include "core/solver/attributes/solver_attributes.h"
 #include "qk/classes.h"

@@ -9,6 +9,7 @@
 #include "core/frame/operation.h"
 #include "core/math/box.h"
 #include "core/math/tag.h"
+#include "core/optimise/blend/blend_merge_set.h"
 #include "qk/track.h"
 #include "qmr/optimise.h"
 
@@ -29,7 +30,7 @@ struct OptimiseSettings {
   bool improve_edge_accuracy = false;
   bool merge_geometry = false;
   bool merge_topology = false;
-  int blend_mode = 2;  // As the face analysis reads it: 0 ignore, 1 keep, 2 rebuild blends.
+  int blend_mode = kBlendModeMerge;
   bool avoid_face_clashes = false;
   bool surface_sharing = false;
   int reparameterise_surfaces = 0;  // 0 or 1
