@@ -112,7 +112,7 @@ TEST(Optimise, ReadsOlderLayoutsAndForcesOffWhatOlderReleasesDidNotKnow) {
   const OptimiseSettings defaults = SettingsFrom(block, nullptr);
   EXPECT_TRUE(defaults.simplify_faces && defaults.improve_edge_accuracy &&
               defaults.merge_geometry && defaults.merge_topology);
-  EXPECT_EQ(defaults.blend_mode, 2);
+  EXPECT_EQ(defaults.blend_mode, kBlendModeMerge);
   EXPECT_FALSE(defaults.surface_sharing || defaults.simplify_mesh ||
                defaults.reparameterise_surfaces);
 
@@ -137,7 +137,7 @@ TEST(Optimise, ReadsOlderLayoutsAndForcesOffWhatOlderReleasesDidNotKnow) {
   EXPECT_EQ(older.edge_tolerance, 2e-4);
   EXPECT_TRUE(older.merge_geometry);
   EXPECT_FALSE(older.merge_topology);
-  EXPECT_EQ(older.blend_mode, 1);
+  EXPECT_EQ(older.blend_mode, kBlendModeKeep);
   EXPECT_EQ(older.mesh_fit_tolerance, 1e-5);
 
   QMR_TOPOL_optimise_o_t options = Defaults();
