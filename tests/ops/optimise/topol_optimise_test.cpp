@@ -144,7 +144,7 @@ TEST(Optimise, ReadsOlderLayoutsAndForcesOffWhatOlderReleasesDidNotKnow) {
   options.surface_sharing = QMR_GEOM_share_yes;
   options.reparam_surfaces = QMR_SURF_reparam_yes;
   options.simplify_mesh = QMR_mesh_simplify_yes;
-  options.merge_geoms_topols = 10284;
+  options.merge_geoms_topols = QMR_optimise_merge_both + 1;  // no merge that it knows
   EXPECT_TRUE(SettingsFrom(block, &options).surface_sharing);
   const OptimiseSettings neither = SettingsFrom(block, &options);
   EXPECT_FALSE(neither.merge_geometry || neither.merge_topology);
