@@ -150,6 +150,27 @@ INSTANTIATE_TEST_SUITE_P(SurfaceStage, SurfacePasses,
                          testing::Values(qmr::kLatestVersion, qmr::Release(16, 1),
                                          qmr::Release(30, 0)));
 
+// More faces than a cluster takes: the one new surface reaches them all, cluster by cluster.
+TEST(SurfaceStage, ReplacesTheSurfaceOfManyFacesInClusters) {
+  ScopedOperation operation;
+  const Tag grid = MakeGridSheet(10, 6, 0.001);
+  const Tags faces = FacesOf(grid);
+  ASSERT_THAT(faces, SizeIs(60));
+  const double area = AreaOf(grid);
+  StageOptions asked;
+  asked.Convert(&QMR_GEOM_convert_to_bspline_o_t::surfs_to_bsurfs);
+  QIM_PreProcessSurfaces stage(grid, asked.options, qmr::kLatestVersion);
+  ASSERT_EQ(stage.Analyse(), 0);
+  ASSERT_THAT(stage.items(), SizeIs(1));
+  EXPECT_EQ(stage.Run(), 0);
+  EXPECT_THAT(SurfaceClassesOf(grid), Each(QK_CLASS_bsurf));
+  std::set<Tag> surfs;
+  for (Tag face : FacesOf(grid)) surfs.insert(SurfOf(face));
+  EXPECT_THAT(surfs, SizeIs(1));
+  EXPECT_THAT(FaultsOf(grid), IsEmpty());
+  EXPECT_NEAR(AreaOf(grid), area, 1e-9 * area);
+}
+
 // The whole of a creased surface is refitted smooth within the tolerance, which leaves nothing to
 // split.
 TEST(SurfaceStage, RefitsACreasedFaceSmoothWithinTheTolerance) {
