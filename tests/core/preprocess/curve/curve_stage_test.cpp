@@ -27,18 +27,6 @@ std::vector<QK_CLASS_t> EdgeCurveClassesOf(Tag body) {
   return classes;
 }
 
-int CountCurveDiscontinuities(Tag curve) {
-  QK_CURVE_find_discontinuity_o_t options = QK_CURVE_find_discontinuity_o_default();
-  options.level = QK_continuity_c2;
-  int n = 0;
-  double* parameters = nullptr;
-  int* levels = nullptr;
-  EXPECT_OK(QK_CURVE_find_discontinuity(curve, &options, &n, &parameters, &levels));
-  QK_MEMORY_free(parameters);
-  QK_MEMORY_free(levels);
-  return n;
-}
-
 // A wire along a polyline that turns at (1, 0, 0), its parameter 1, over the interval.
 Tag MakeKinkedWire(const QK_INTERVAL_t& interval) {
   double vertices[] = {0, 0, 0, 1, 0, 0, 2, 1, 0};
@@ -127,14 +115,14 @@ TEST(CurveStage, TrimsACurveToTheEdgeWhenThatLeavesItsKinkOut) {
   ScopedOperation operation;
   const Tag wire = MakeKinkedWire({0.0, 0.8});
   const Tag edge = EdgesOf(wire).front();
-  ASSERT_EQ(CountCurveDiscontinuities(CurveOf(edge)), 1);
+  ASSERT_EQ(CountC2Discontinuities(CurveOf(edge)), 1);
   StageOptions asked;
   asked.Continuity(/*trim=*/true, /*split_last=*/false);
   QIM_PreProcessCurves stage(wire, asked.options);
   EXPECT_EQ(stage.Run(), 0);
   EXPECT_THAT(stage.items(), IsEmpty());
   EXPECT_THAT(stage.changed_edges(), testing::ElementsAre(edge));
-  EXPECT_EQ(CountCurveDiscontinuities(CurveOf(edge)), 0);
+  EXPECT_EQ(CountC2Discontinuities(CurveOf(edge)), 0);
   EXPECT_NEAR(LengthOf(wire), 0.8, 1e-9);
 }
 
@@ -151,7 +139,7 @@ TEST(CurveStage, RefitsAKinkedWireSmoothWithinTheTolerance) {
   const Tags edges = EdgesOf(wire);
   ASSERT_THAT(edges, SizeIs(1));
   ASSERT_EQ(ClassOf(CurveOf(edges.front())), QK_CLASS_bcurve);
-  EXPECT_EQ(CountCurveDiscontinuities(CurveOf(edges.front())), 0);
+  EXPECT_EQ(CountC2Discontinuities(CurveOf(edges.front())), 0);
   EXPECT_NEAR(LengthOf(wire), length, 1e-5 * length);
 }
 
@@ -170,7 +158,7 @@ TEST(CurveStage, SplitsAnEdgeAtTheKinkOfItsCurve) {
   EXPECT_FALSE(item.HasUsers());
   const Tags edges = EdgesOf(wire);
   ASSERT_THAT(edges, SizeIs(2));
-  for (Tag edge : edges) EXPECT_EQ(CountCurveDiscontinuities(CurveOf(edge)), 0);
+  for (Tag edge : edges) EXPECT_EQ(CountC2Discontinuities(CurveOf(edge)), 0);
   EXPECT_NEAR(LengthOf(wire), length, 1e-6 * length);
 }
 

@@ -27,20 +27,6 @@ std::vector<QK_CLASS_t> SurfaceClassesOf(Tag body) {
   return classes;
 }
 
-int CountSurfDiscontinuities(Tag surf) {
-  QK_SURF_find_discontinuity_o_t options = QK_SURF_find_discontinuity_o_default();
-  options.level = QK_continuity_c2;
-  int n = 0;
-  double* parameters = nullptr;
-  int* directions = nullptr;
-  int* levels = nullptr;
-  EXPECT_OK(QK_SURF_find_discontinuity(surf, &options, &n, &parameters, &directions, &levels));
-  QK_MEMORY_free(parameters);
-  QK_MEMORY_free(directions);
-  QK_MEMORY_free(levels);
-  return n;
-}
-
 // A sheet folded along u = 0.5 of its B-surface: a roof of two planes.
 Tag MakeCreasedSheet() {
   return SheetOn(MakeSplineSurface(
@@ -177,7 +163,7 @@ TEST(SurfaceStage, RefitsACreasedFaceSmoothWithinTheTolerance) {
   ScopedOperation operation;
   const Tag sheet = MakeCreasedSheet();
   const double area = AreaOf(sheet);
-  ASSERT_EQ(CountSurfDiscontinuities(SurfOf(FacesOf(sheet).front())), 1);
+  ASSERT_EQ(CountC2Discontinuities(SurfOf(FacesOf(sheet).front())), 1);
   StageOptions asked;
   asked.Continuity(QMR_GEOM_continuity_c2, /*split_last=*/true);
   QIM_PreProcessSurfaces stage(sheet, asked.options, qmr::kLatestVersion);
@@ -185,7 +171,7 @@ TEST(SurfaceStage, RefitsACreasedFaceSmoothWithinTheTolerance) {
   const Tags faces = FacesOf(sheet);
   ASSERT_THAT(faces, SizeIs(1));
   EXPECT_EQ(ClassOf(SurfOf(faces.front())), QK_CLASS_bsurf);
-  EXPECT_EQ(CountSurfDiscontinuities(SurfOf(faces.front())), 0);
+  EXPECT_EQ(CountC2Discontinuities(SurfOf(faces.front())), 0);
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
   EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
 }
@@ -206,7 +192,7 @@ TEST(SurfaceStage, SplitsACreasedFaceIntoTwoSmoothOnes) {
   ASSERT_THAT(faces, SizeIs(2));
   for (Tag face : faces) {
     EXPECT_EQ(ClassOf(SurfOf(face)), QK_CLASS_bsurf);
-    EXPECT_EQ(CountSurfDiscontinuities(SurfOf(face)), 0);
+    EXPECT_EQ(CountC2Discontinuities(SurfOf(face)), 0);
   }
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
   EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
