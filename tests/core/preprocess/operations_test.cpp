@@ -1,6 +1,9 @@
 // The stages of preprocessing that work on the whole body, on real bodies.
 #include <gmock/gmock.h>
 
+#include <set>
+#include <vector>
+
 #include "core/algo/convert/spline_conversion.h"
 #include "core/algo/replace/edge_curve.h"
 #include "core/frame/report_writers.h"
@@ -138,6 +141,19 @@ TEST_F(PreprocessOperations, JudgeAnEdgeWhoseCurveCannotBeAskedByItsEnds) {
   QK_DEBUG_inject_fault(nullptr);
   // Only the short one goes; the long ones, whose length was not known either, stay.
   EXPECT_EQ(CountsOf(block), (Counts{6, 12, 8}));
+  EXPECT_THAT(support::FaultsOf(block), testing::IsEmpty());
+}
+
+TEST_F(PreprocessOperations, LeaveTolerantEdgesAsTheyAreAndListThem) {
+  const Tag block = support::MakeBlock(1);
+  support::ScopedOperation operation;
+  const std::vector<Tag> edges = EdgesOf(block);
+  ASSERT_OK(ToQKApi::Edge::SetPrecision(edges[0], 1e-5, false));
+  std::set<Tag> failed;
+  ASSERT_TRUE(OperationsOn(block).EnsurePspaceCurves(failed, nullptr, 1e-6));
+  EXPECT_THAT(failed, testing::ElementsAre(edges[0]));
+  EXPECT_EQ(support::PrecisionOf(edges[0]), 1e-5);
+  for (Tag edge : edges) EXPECT_GE(support::PrecisionOf(edge), 1e-6);
   EXPECT_THAT(support::FaultsOf(block), testing::IsEmpty());
 }
 

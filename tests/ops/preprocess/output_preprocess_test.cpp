@@ -11,6 +11,7 @@
 #include "qmr.h"
 #include "tests/support/builders.h"
 #include "tests/support/face_splits.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 
@@ -429,6 +430,18 @@ TEST(Preprocess, FacetsEveryFaceAndNothingElseWhenAsked) {
   for (Tag face : FacesOf(other)) EXPECT_NE(ClassOf(SurfOf(face)), QK_CLASS_mesh);
 }
 
+TEST(Preprocess, ReportsAFailedFacetingAndLeavesTheBodyAsItWas) {
+  const Tag cylinder = MakeCylinder(1, 2);
+  const std::string before = TextOf(cylinder);
+  const QMR_GEOM_convert_to_facet_o_t facets = QMR_GEOM_convert_to_facet_o_default();
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.facet_conversion = &facets;
+  FailCalls("QK_TOPOL_make_facet_topol");
+  EXPECT_EQ(Preprocess(cylinder, options), QMR_ERROR_failed_to_facet);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(TextOf(cylinder), before);
+}
+
 TEST(Preprocess, SplitsPeriodicFacesWhereLoopConstraintsNeedItThoughNotAsked) {
   QMR_LOOP_2d_constraints_o_t loops = QMR_LOOP_2d_constraints_o_default();
   QMR_BODY_output_preprocess_o_t options = Defaults();
@@ -477,6 +490,46 @@ TEST(Preprocess, GivesEveryFinAnSpcurveAndCollapsesAnEdgeShorterThanTheTolerance
   EXPECT_NEAR(VolumeOf(block), 1, 1e-6);
 }
 
+// A solid cylinder whose side has a face that runs across the seam by only `overlap`.
+Tag CylinderWithFaceJustAcrossSeam(double overlap) {
+  const Tag cylinder = MakeCylinder(1, 2);
+  const Tag side = FaceAt(cylinder, {1, 0, 1});
+  SplitFace(side, QK_direction_u, 2 * kPi - overlap);
+  SplitFace(side, QK_direction_u, 1);
+  return cylinder;
+}
+
+TEST(Preprocess, KeepsAPieceOfTwoTolerancesFromTheSeamSplitByTighteningItsEdges) {
+  const Tag cylinder = CylinderWithFaceJustAcrossSeam(2e-6);
+  const double volume = VolumeOf(cylinder);
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.ensure_pspace_loops = QK_LOGICAL_true;
+  ASSERT_EQ(Preprocess(cylinder, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountWrappingFaces(cylinder), 0);
+  EXPECT_EQ(CountFinsWithoutSpcurve(cylinder), 0);
+  EXPECT_THAT(FaultsOf(cylinder), IsEmpty());
+  EXPECT_NEAR(VolumeOf(cylinder), volume, 1e-6 * volume);
+  // The narrow piece keeps its short edges, at a precision that they can take.
+  int tight = 0;
+  for (Tag edge : EdgesOf(cylinder)) tight += PrecisionOf(edge) < 1e-6;
+  EXPECT_GT(tight, 0);
+}
+
+TEST(Preprocess, KeepsNominalCurvesOnTheTolerantEdgesWhenAsked) {
+  const Tag block = BlockWithShortEdge();
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.ensure_pspace_loops = QK_LOGICAL_true;
+  options.ensure_3d_curve = QMR_EDGE_ensure_3d_curve_yes;
+  ASSERT_EQ(Preprocess(block, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountsOf(block), (Counts{6, 12, 8}));
+  EXPECT_EQ(CountFinsWithoutSpcurve(block), 0);
+  for (Tag edge : EdgesOf(block)) EXPECT_NE(Ask(QK_EDGE_ask_curve_nmnl, edge), QK_ENTITY_null);
+  int state = 0;
+  ASSERT_OK(QK_BODY_ask_curve_nmnl_state(block, &state));
+  EXPECT_EQ(state, QK_nominal_curves_off);  // As it was before the call.
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
 // ---- Real parts ----
 
 struct Run {
@@ -514,23 +567,24 @@ TEST_P(OnRealParts, MeetTheOptionsWithoutNewFaultsOrChangeOfShape) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Preprocess, OnRealParts,
-                         testing::Values(Run{"Defaults", [](auto&) {}, false, false},
-                                         Run{"ParameterSpaceLoops",
-                                             [](auto& o) {
-                                               o.ensure_pspace_loops = QK_LOGICAL_true;
-                                               // Half the default: some parts have faces and edges
-                                               // under 2e-6 across, which the balls of vertices of
-                                               // the default precision would swallow.
-                                               o.pspace_curve_tolerance = 5e-7;
-                                             },
-                                             true, false},
-                                         Run{"AllToSplines",
-                                             [](auto& o) {
-                                               o.spline_conversion = &everything_to_splines;
-                                             },
-                                             false, true}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Preprocess, OnRealParts,
+    testing::Values(Run{"Defaults", [](auto&) {}, false, false},
+                    Run{"ParameterSpaceLoops",
+                        [](auto& o) {
+                          o.ensure_pspace_loops = QK_LOGICAL_true;
+                          // Half the default: some parts have faces and edges
+                          // under 2e-6 across, which the balls of vertices of
+                          // the default precision would swallow.
+                          o.pspace_curve_tolerance = 5e-7;
+                        },
+                        true, false},
+                    Run{"ConcealedSeams",
+                        [](auto& o) { o.conceal_face_seam = QMR_seam_conceal_yes; }, false, false},
+                    Run{"AllToSplines",
+                        [](auto& o) { o.spline_conversion = &everything_to_splines; }, false,
+                        true}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace support
