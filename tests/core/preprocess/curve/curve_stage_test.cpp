@@ -108,6 +108,29 @@ TEST_P(CurvePasses, TreatACurveSharedByTwoEdgesOnceAndGiveBothTheBCurve) {
   EXPECT_NEAR(VolumeOf(block), volume, 1e-9 * volume);
 }
 
+TEST(CurveStage, GivesEdgesThatRunAgainstTheCurveOneReversedCopyAndLeavesNothingBehind) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(0.01);
+  const Tag edge = EdgesOf(block).front();
+  QK_VERTEX_t vertex = QK_ENTITY_null;
+  QK_EDGE_t half = QK_ENTITY_null;
+  ASSERT_OK(QK_EDGE_split_at_param(edge, 0.005, &vertex, &half));
+  ASSERT_OK(QK_EDGE_reverse(half));
+  QK_DEBUG_counts_t before;
+  ASSERT_OK(QK_DEBUG_ask_counts(&before));
+  StageOptions asked;
+  asked.ConvertCurves();
+  QIM_PreProcessCurves stage(block, asked.options);
+  EXPECT_EQ(stage.Run(), 0);
+  // Each line has given way to a B-curve; the reversed copy is the one curve more.
+  QK_DEBUG_counts_t after;
+  ASSERT_OK(QK_DEBUG_ask_counts(&after));
+  EXPECT_EQ(after.n_entities, before.n_entities + 1);
+  EXPECT_THAT(EdgeCurveClassesOf(block), Each(QK_CLASS_bcurve));
+  EXPECT_NE(CurveOf(edge), CurveOf(half));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(CurveStage, CurvePasses,
                          testing::Values(qmr::kLatestVersion, qmr::Release(31, 0)));
 
