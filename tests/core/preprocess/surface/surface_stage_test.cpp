@@ -176,6 +176,39 @@ TEST(SurfaceStage, RefitsACreasedFaceSmoothWithinTheTolerance) {
   EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
 }
 
+// Faces clear of the crease get a piece of the surface over their own boxes; the face across it
+// is refitted smooth.
+TEST(SurfaceStage, GivesFacesClearOfACreaseAPieceEach) {
+  ScopedOperation operation;
+  const Tag sheet = MakeCreasedSheet();
+  const double area = AreaOf(sheet);
+  for (double u : {0.4, 0.6}) {
+    // The face that holds the point above x = 0.2, then the one above x = 1.8.
+    const Tag face = FaceAt(sheet, {u < 0.5 ? 0.2 : 1.8, 0.5, 0.1});
+    int n_edges = 0, n_faces = 0;
+    QK_EDGE_t* edges = nullptr;
+    QK_FACE_t* faces = nullptr;
+    ASSERT_OK(QK_FACE_split_at_param(face, u, QK_direction_u, nullptr, &n_edges, &edges, &n_faces,
+                                     &faces));
+    QK_MEMORY_free(edges);
+    QK_MEMORY_free(faces);
+  }
+  ASSERT_THAT(FacesOf(sheet), SizeIs(3));
+  StageOptions asked;
+  asked.Continuity(QMR_GEOM_continuity_c2);
+  QIM_PreProcessSurfaces stage(sheet, asked.options, qmr::kLatestVersion);
+  EXPECT_EQ(stage.Run(), 0);
+  EXPECT_THAT(stage.items(), IsEmpty());
+  std::set<Tag> surfs;
+  for (Tag face : FacesOf(sheet)) {
+    surfs.insert(SurfOf(face));
+    EXPECT_EQ(CountC2Discontinuities(SurfOf(face)), 0);
+  }
+  EXPECT_THAT(surfs, SizeIs(3));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
+}
+
 // What is left for the last resort: the face is cut along the crease and each side refitted.
 TEST(SurfaceStage, SplitsACreasedFaceIntoTwoSmoothOnes) {
   ScopedOperation operation;
