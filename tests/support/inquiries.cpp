@@ -4,6 +4,7 @@
 #include "qk/curve.h"
 #include "qk/curve_forms.h"
 #include "qk/entity.h"
+#include "qk/geom_faults.h"
 #include "qk/measures.h"
 #include "qk/topology.h"
 
@@ -167,6 +168,27 @@ std::vector<int> FaultsOf(Tag topol) {
     default:
       return StatesOf(QK_BODY_check, QK_BODY_check_o_default(), topol);
   }
+}
+
+int CountC2Discontinuities(Tag curve_or_surf) {
+  int n = 0;
+  double* parameters = nullptr;
+  int* directions = nullptr;
+  int* levels = nullptr;
+  if (Ask(QK_ENTITY_is_surf, curve_or_surf)) {
+    QK_SURF_find_discontinuity_o_t options = QK_SURF_find_discontinuity_o_default();
+    options.level = QK_continuity_c2;
+    EXPECT_OK(
+        QK_SURF_find_discontinuity(curve_or_surf, &options, &n, &parameters, &directions, &levels));
+  } else {
+    QK_CURVE_find_discontinuity_o_t options = QK_CURVE_find_discontinuity_o_default();
+    options.level = QK_continuity_c2;
+    EXPECT_OK(QK_CURVE_find_discontinuity(curve_or_surf, &options, &n, &parameters, &levels));
+  }
+  QK_MEMORY_free(parameters);
+  QK_MEMORY_free(directions);
+  QK_MEMORY_free(levels);
+  return n;
 }
 
 }  // namespace support

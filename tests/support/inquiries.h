@@ -80,4 +80,7 @@ double LengthOf(Tag edge_or_wire);
 // The states that the full check finds in a body, face or edge.
 std::vector<int> FaultsOf(Tag topol);
 
+// The places where a curve, or the lines where a surface, falls short of continuous curvature.
+int CountC2Discontinuities(Tag curve_or_surf);
+
 }  // namespace support

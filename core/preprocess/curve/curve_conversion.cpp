@@ -6,12 +6,14 @@
 #include "core/algo/replace/edge_curve.h"
 #include "core/algo/replace/fin_curve.h"
 #include "core/frame/protected_frame.h"
+#include "core/kernel/conventions.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/forms.h"
 #include "core/kernel/general.h"
 #include "core/math/model/bcurves.h"
+#include "core/preprocess/conversion_limits.h"
 #include "core/preprocess/failure_registry.h"
 #include "qk/curve_forms.h"
 #include "qk/fitting.h"
@@ -24,12 +26,8 @@ namespace Curve = ToQKApi::Curve;
 namespace Edge = ToQKApi::Edge;
 namespace Fin = ToQKApi::Fin;
 
-bool IsSet(QK_LOGICAL_t logical) { return logical == QK_LOGICAL_true; }
-
-// A fit this close is as good as the curve itself.
-constexpr double kExactFit = 5e-9;
-constexpr double kDefaultDeviation = 1e-8;
-constexpr double kParamTolerance = 1e-8;
+constexpr double kDefaultDeviation = kLinearResolution;
+constexpr double kParamTolerance = kLinearResolution;
 constexpr double kPrecisionPerDeviation = 10.0;
 
 void AppendMissing(std::vector<Tag>& list, const std::vector<Tag>& more,
@@ -100,7 +98,7 @@ int QIM_CurveConversion::Analyse() {
   if (!spcurve) {
     convert_ = spline_conversion_ && class_ != QK_CLASS_bcurve && WantsBCurve();
   } else {
-    convert_ = spline_conversion_ && IsSet(spline_conversion_->curves_to_bcurves);
+    convert_ = spline_conversion_ && IsTrue(spline_conversion_->curves_to_bcurves);
   }
   if (spcurve || !convert_) {
     discontinuous_ =
@@ -186,9 +184,9 @@ void QIM_CurveConversion::SetTolerance(double tolerance) {
 
 bool QIM_CurveConversion::WantsBCurve() const {
   if (!spline_conversion_ || class_ == QK_CLASS_bcurve) return false;
-  if (IsSet(spline_conversion_->curves_to_bcurves)) return true;
-  if (class_ == QK_CLASS_icurve) return IsSet(spline_conversion_->intersection_curves_to_bcurves);
-  if (class_ == QK_CLASS_fcurve) return IsSet(spline_conversion_->foreign_curves_to_bcurves);
+  if (IsTrue(spline_conversion_->curves_to_bcurves)) return true;
+  if (class_ == QK_CLASS_icurve) return IsTrue(spline_conversion_->intersection_curves_to_bcurves);
+  if (class_ == QK_CLASS_fcurve) return IsTrue(spline_conversion_->foreign_curves_to_bcurves);
   return false;
 }
 
@@ -321,7 +319,7 @@ int QIM_CurveConversion::MakeFittedCurve(const std::optional<Interval>& given, b
   replacement_ = made;
   if (made != kNullTag) {
     deviation_ = result.deviation;
-    exact_ = deviation_ <= kExactFit;
+    exact_ = deviation_ <= kExactReplacement;
     owns_replacement_ = true;
     ConstrainReplacement();
   }

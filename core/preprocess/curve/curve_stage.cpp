@@ -9,12 +9,14 @@
 #include "core/frame/protected_frame.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
+#include "core/kernel/conventions.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/forms.h"
 #include "core/kernel/general.h"
 #include "core/kernel/surf.h"
+#include "core/preprocess/conversion_limits.h"
 #include "core/preprocess/failure_registry.h"
 #include "qk/attachment.h"
 
@@ -26,15 +28,13 @@ namespace Curve = ToQKApi::Curve;
 namespace Edge = ToQKApi::Edge;
 namespace Fin = ToQKApi::Fin;
 
-bool IsSet(QK_LOGICAL_t logical) { return logical == QK_LOGICAL_true; }
-
 // Before this release curves were converted one at a time.
 constexpr int kBatchConversion = Release(31, 1);
 // Edges are repaired at least this closely.
-constexpr double kLeastRepairTolerance = 5e-9;
+constexpr double kLeastRepairTolerance = kExactReplacement;
 // The curve fed to the batch conversion that the item tolerance must come under.
 constexpr double kBatchToleranceStart = 1000.0;
-constexpr double kToleranceSlack = 1e-8;
+constexpr double kToleranceSlack = kLinearResolution;
 
 bool IsNominalClass(int curve_class) {
   return curve_class == QK_CLASS_icurve || curve_class == QK_CLASS_spcurve;
@@ -96,14 +96,15 @@ bool FinComesFirst(const FinChoice& a, const FinChoice& b) {
 
 QIM_PreProcessCurves::QIM_PreProcessCurves(Tag body, const QMR_BODY_output_preprocess_o_t& options)
     : body_(body),
-      fallback_tolerance_(IsSet(options.use_fallback_tolerance) ? options.fallback_tolerance : 0.0),
-      pspace_loops_off_(!IsSet(options.ensure_pspace_loops)),
+      fallback_tolerance_(IsTrue(options.use_fallback_tolerance) ? options.fallback_tolerance
+                                                                 : 0.0),
+      pspace_loops_off_(!IsTrue(options.ensure_pspace_loops)),
       spline_conversion_(options.spline_conversion),
       ensure_continuity_(options.ensure_continuity),
       constraints_(options.representation_constraints),
       ensure_3d_curve_(options.ensure_3d_curve != QMR_EDGE_ensure_3d_curve_no),
-      tolerance_(IsSet(options.use_fallback_tolerance) ? options.fallback_tolerance
-                                                       : options.pspace_curve_tolerance) {}
+      tolerance_(IsTrue(options.use_fallback_tolerance) ? options.fallback_tolerance
+                                                        : options.pspace_curve_tolerance) {}
 
 QIM_PreProcessCurves::~QIM_PreProcessCurves() {
   DropExceptions([&] {
@@ -116,9 +117,9 @@ void QIM_PreProcessCurves::ClearItems() { items_.clear(); }
 
 bool QIM_PreProcessCurves::HasWork() const {
   const auto* options = spline_conversion_;
-  return (options &&
-          (IsSet(options->foreign_curves_to_bcurves) ||
-           IsSet(options->intersection_curves_to_bcurves) || IsSet(options->curves_to_bcurves))) ||
+  return (options && (IsTrue(options->foreign_curves_to_bcurves) ||
+                      IsTrue(options->intersection_curves_to_bcurves) ||
+                      IsTrue(options->curves_to_bcurves))) ||
          (ensure_continuity_ && ensure_continuity_->level == QMR_GEOM_continuity_c2) ||
          ensure_3d_curve_;
 }
@@ -156,8 +157,8 @@ int QIM_PreProcessCurves::Analyse() {
   std::set<Tag> visited;
   int state = QK_nominal_curves_off;
   if (QK_BODY_ask_curve_nmnl_state(body_, &state) != QK_ERROR_none) state = QK_nominal_curves_off;
-  const bool cont_nominal = ensure_continuity_ && IsSet(ensure_continuity_->nominal_geom);
-  const bool spline_nominal = spline_conversion_ && IsSet(spline_conversion_->nominal_geom);
+  const bool cont_nominal = ensure_continuity_ && IsTrue(ensure_continuity_->nominal_geom);
+  const bool spline_nominal = spline_conversion_ && IsTrue(spline_conversion_->nominal_geom);
   const bool nominal_on = state == QK_nominal_curves_on;
   const bool use_cont = ensure_continuity_ && (pspace_loops_off_ || (cont_nominal && nominal_on));
   const bool use_spline =
@@ -239,7 +240,7 @@ void QIM_PreProcessCurves::RebuildNominalCurve(Tag edge) {
   }
   if (convert) {
     const bool strict = ensure_continuity_ && ensure_continuity_->level == QMR_GEOM_continuity_c2 &&
-                        IsSet(ensure_continuity_->nominal_geom);
+                        IsTrue(ensure_continuity_->nominal_geom);
     if (strict && (Curve::MakeBCurve2(nominal, interval, fallback_tolerance_, bcurve) != 0 ||
                    bcurve == kNullTag))
       bcurve = kNullTag;
@@ -295,7 +296,7 @@ void QIM_PreProcessCurves::MakeBCurveFromFinCurve(Tag curve, Tag& bcurve,
     if (Curve::AskFin(curve, fin) != 0 || Fin::FindInterval(fin, interval) != 0) return;
   }
   if (ensure_continuity_ && ensure_continuity_->level == QMR_GEOM_continuity_c2 &&
-      IsSet(ensure_continuity_->nominal_geom) &&
+      IsTrue(ensure_continuity_->nominal_geom) &&
       Curve::MakeBCurve2(curve, interval, fallback_tolerance_, bcurve) == 0 && bcurve != kNullTag)
     return;
   bcurve = kNullTag;
@@ -404,7 +405,7 @@ int QIM_PreProcessCurves::RetryWithTolerance(double tolerance, bool averaged) {
 }
 
 int QIM_PreProcessCurves::TrimPass() {
-  if (!ensure_continuity_ || !IsSet(ensure_continuity_->trim)) return 0;
+  if (!ensure_continuity_ || !IsTrue(ensure_continuity_->trim)) return 0;
   for (auto item = items_.begin(); item != items_.end();) {
     (*item)->TrimAtDiscontinuities();
     item = Served(item);
@@ -414,7 +415,7 @@ int QIM_PreProcessCurves::TrimPass() {
 
 int QIM_PreProcessCurves::SplitPass() {
   if (items_.empty()) return 0;
-  if (ensure_continuity_ && IsSet(ensure_continuity_->split_last)) {
+  if (ensure_continuity_ && IsTrue(ensure_continuity_->split_last)) {
     for (auto item = items_.begin(); item != items_.end();)
       item = (*item)->SplitAtDiscontinuities() == 0 ? Served(item) : std::next(item);
   }

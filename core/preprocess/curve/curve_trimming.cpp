@@ -7,11 +7,13 @@
 #include "core/algo/replace/edge_curve.h"
 #include "core/algo/replace/fin_curve.h"
 #include "core/frame/version.h"
+#include "core/kernel/conventions.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/general.h"
 #include "core/kernel/geom.h"
+#include "core/preprocess/conversion_limits.h"
 #include "core/preprocess/curve/curve_conversion.h"
 #include "core/qd/curve/qd_bcurve.h"
 #include "core/qd/curve/qd_spcurve.h"
@@ -28,9 +30,8 @@ namespace Fin = ToQKApi::Fin;
 // Before this release a trimmed nominal edge stayed to be treated again.
 constexpr int kNominalEdgeLeavesOnTrim = Release(33, 0, 8);
 
-constexpr double kRangeSlack = 1e-11;
-constexpr double kDiscontinuitySlack = 1.6e-14;
-constexpr double kSegmentTolerance = 1e-8;
+constexpr double kRangeSlack = kParamResolution;
+constexpr double kSegmentTolerance = kLinearResolution;
 constexpr double kPieceFitTolerance = 1e-6;
 constexpr double kPieceFitAngle = 1e-8;
 

@@ -8,6 +8,7 @@
 #include "core/features/entities/small_entity_remover.h"
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
+#include "core/math/resolution.h"
 #include "core/preprocess/surface/surface_stage.h"
 
 namespace qmr {
@@ -16,21 +17,17 @@ namespace {
 
 // From this release a fallback retry that fails undoes its feature removal too.
 constexpr int kMarkedFallback = Release(33, 0, 8);
-constexpr double kNoFallback = 1e-8;
+constexpr double kNoFallback = kLinearResolution;
 
+// Everything small but gashes, at the one tolerance; the rest as the defaults have it.
 QMR_BODY_remove_small_entity_o_t SmallFeatureOptions(double tolerance) {
   QMR_BODY_remove_small_entity_o_t options = QMR_BODY_remove_small_entity_o_default();
-  options.o_t_version = 5;
-  options.qmr_version = QMR_version_latest;
   options.spike_tolerance = options.min_length = options.face_size = options.sliver_tolerance =
       options.edge_pinch_tolerance = tolerance;
   options.remove_spikes = options.remove_small_edges = options.remove_small_faces =
       options.remove_sliver_faces = options.remove_edge_pinches = QK_LOGICAL_true;
   options.remove_gashes = QK_LOGICAL_false;
-  options.gash_width_bound = 1e-6;
-  options.gash_aspect_bound = 0.1;
   options.heal_wound = QMR_EDGE_heal_wound_no;
-  options.fitting_tolerance = 1e-6;
   return options;
 }
 

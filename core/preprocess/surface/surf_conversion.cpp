@@ -8,11 +8,13 @@
 #include "core/algo/surface/surface_queries.h"
 #include "core/frame/protected_frame.h"
 #include "core/frame/rollback.h"
+#include "core/kernel/conventions.h"
 #include "core/kernel/face.h"
 #include "core/kernel/general.h"
 #include "core/kernel/geom.h"
 #include "core/kernel/surf.h"
 #include "core/math/interval.h"
+#include "core/preprocess/conversion_limits.h"
 #include "qk/fitting.h"
 #include "qk/imprint.h"
 #include "qk/memory.h"
@@ -26,20 +28,14 @@ namespace {
 namespace Face = ToQKApi::Face;
 namespace Surf = ToQKApi::Surf;
 
-bool IsSet(QK_LOGICAL_t logical) { return logical == QK_LOGICAL_true; }
-
 // A torus whose tube reaches or passes its axis.
-constexpr double kTorusDegeneracy = 1e-8;
-// Pieces, cuts and the ends of boxes are compared at these.
-constexpr double kBoxSlack = 1e-11;
-constexpr double kDiscontinuitySlack = 1.6e-14;
+constexpr double kTorusDegeneracy = kLinearResolution;
+// Pieces, cuts and the ends of boxes are compared at this.
+constexpr double kBoxSlack = kParamResolution;
 // A direction whose faces use this much of the period is converted whole.
 constexpr double kWholePeriodFraction = 0.79;
-// A side of a converted box this near a pole is moved onto it.
-constexpr double kPoleFraction = 0.15;
-constexpr double kExactConversion = 5e-9;
 constexpr double kSplitSideExtension = 0.1;
-constexpr double kIntervalTolerance = 1e-8;
+constexpr double kIntervalTolerance = kLinearResolution;
 
 bool IsDegenerateTorus(Tag torus) {
   QK_TORUS_sf_t form;
@@ -50,19 +46,19 @@ bool IsDegenerateTorus(Tag torus) {
 }
 
 bool ConversionRequested(const QMR_GEOM_convert_to_bspline_o_t& options, int surf_class, Tag surf) {
-  if (IsSet(options.surfs_to_bsurfs)) return true;
+  if (IsTrue(options.surfs_to_bsurfs)) return true;
   switch (surf_class) {
     case QK_CLASS_torus:
-      return IsSet(options.degenerate_tori_to_bsurf) && IsDegenerateTorus(surf);
+      return IsTrue(options.degenerate_tori_to_bsurf) && IsDegenerateTorus(surf);
     case QK_CLASS_blendsf:
-      return IsSet(options.blend_surf_to_bsurf);
+      return IsTrue(options.blend_surf_to_bsurf);
     case QK_CLASS_offset:
-      return IsSet(options.offset_surf_to_bsurf);
+      return IsTrue(options.offset_surf_to_bsurf);
     case QK_CLASS_swept:
     case QK_CLASS_spun:
-      return IsSet(options.swept_and_spun_surf_to_bsurf);
+      return IsTrue(options.swept_and_spun_surf_to_bsurf);
     case QK_CLASS_fsurf:
-      return IsSet(options.foreign_surf_to_bsurf);
+      return IsTrue(options.foreign_surf_to_bsurf);
     default:
       return false;
   }
@@ -308,7 +304,7 @@ int QIM_SurfConversion::MakeSurfacePiece(const std::optional<UVBox>& given) {
   }
   Tag piece = kNullTag;
   bool exact = false;
-  int code = Surf::MakeBSurfWithOptions(surf_, box, false, false, kExactConversion, piece, exact);
+  int code = Surf::MakeBSurfWithOptions(surf_, box, false, false, kExactReplacement, piece, exact);
   if (code != 0 || piece == kNullTag) {
     piece = kNullTag;
     code = Surf::MakeBSurfWithOptions(surf_, box, false, false, tolerance_, piece, exact);
@@ -407,7 +403,7 @@ bool QIM_SurfConversion::UpdateAfterReplace(const std::set<Tag>& done,
 }
 
 int QIM_SurfConversion::RebuildEscapingFaces(const std::optional<std::vector<Tag>>& given) {
-  if (!constraints_ || !IsSet(constraints_->fully_explicit)) return 0;
+  if (!constraints_ || !IsTrue(constraints_->fully_explicit)) return 0;
   for (Tag face : given.value_or(faces_)) {
     Tag surf = kNullTag;
     QK_LOGICAL_t sense;

@@ -6,10 +6,12 @@
 #include "core/frame/protected_frame.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
+#include "core/kernel/conventions.h"
 #include "core/kernel/face.h"
 #include "core/kernel/general.h"
 #include "core/kernel/geom.h"
 #include "core/kernel/surf.h"
+#include "core/preprocess/conversion_limits.h"
 
 namespace qmr {
 
@@ -17,15 +19,12 @@ namespace {
 
 namespace Face = ToQKApi::Face;
 
-bool IsSet(QK_LOGICAL_t logical) { return logical == QK_LOGICAL_true; }
-
 // Behaviour before these releases replaced one surface at a time, and converted whole surfaces one
 // by one.
 constexpr int kClusteredReplacement = Release(26, 0);
 constexpr int kBatchConversion = Release(30, 1);
 
 constexpr int kClusterSize = 25;
-constexpr double kPoleFraction = 0.15;
 
 }  // namespace
 
@@ -34,7 +33,8 @@ QIM_PreProcessSurfaces::QIM_PreProcessSurfaces(Tag body,
                                                int version)
     : body_(body),
       version_(version),
-      fallback_tolerance_(IsSet(options.use_fallback_tolerance) ? options.fallback_tolerance : 0.0),
+      fallback_tolerance_(IsTrue(options.use_fallback_tolerance) ? options.fallback_tolerance
+                                                                 : 0.0),
       spline_conversion_(options.spline_conversion),
       ensure_continuity_(options.ensure_continuity),
       constraints_(options.representation_constraints) {}
@@ -49,9 +49,9 @@ bool QIM_PreProcessSurfaces::HasWork() const {
   const auto* options = spline_conversion_;
   const bool convert =
       options &&
-      (IsSet(options->blend_surf_to_bsurf) || IsSet(options->offset_surf_to_bsurf) ||
-       IsSet(options->foreign_surf_to_bsurf) || IsSet(options->swept_and_spun_surf_to_bsurf) ||
-       IsSet(options->surfs_to_bsurfs) || IsSet(options->degenerate_tori_to_bsurf));
+      (IsTrue(options->blend_surf_to_bsurf) || IsTrue(options->offset_surf_to_bsurf) ||
+       IsTrue(options->foreign_surf_to_bsurf) || IsTrue(options->swept_and_spun_surf_to_bsurf) ||
+       IsTrue(options->surfs_to_bsurfs) || IsTrue(options->degenerate_tori_to_bsurf));
   return convert || (ensure_continuity_ && ensure_continuity_->level == QMR_GEOM_continuity_c2);
 }
 
@@ -66,7 +66,7 @@ int QIM_PreProcessSurfaces::Run() {
 
   const bool clustered = VersionAtLeast(version_, kClusteredReplacement);
   if (!clustered) {
-    if (ensure_continuity_ && IsSet(ensure_continuity_->trim)) {
+    if (ensure_continuity_ && IsTrue(ensure_continuity_->trim)) {
       for (auto& item : items_)
         if (item->discontinuous()) item->ReplaceWithPieces();
       RemoveFinishedItems();

@@ -1,9 +1,12 @@
 // Output preprocessing asked to leave nothing but B-geometry, on a drilled block and on real parts.
 #include <gmock/gmock.h>
 
+#include "core/frame/version.h"
+#include "core/preprocess/failure_registry.h"
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 
@@ -46,6 +49,25 @@ TEST(SplineOutput, LeavesADrilledBlockOnlyBGeometryOfTheSameShape) {
   EXPECT_EQ(CountOtherGeometry(block), 0);
   EXPECT_THAT(FaultsOf(block), IsEmpty());
   EXPECT_NEAR(VolumeOf(block), volume, 1e-6 * volume);
+}
+
+// The edges are listed by the call that failed them, and only by that call.
+TEST(SplineOutput, ReportsTheEdgesWhoseCurvesCouldNotBeConverted) {
+  const Tag block = MakeBlock(0.01);
+  SplineOptions asked;
+  asked.options.qmr_version = qmr::Release(31, 0);  // which converts each curve by itself
+  FailCalls("QK_CURVE_make_bcurve");
+  ASSERT_EQ(QMR_BODY_output_preprocess(block, &asked.options), QMR_ERROR_no_errors);
+  QK_DEBUG_inject_fault(nullptr);
+  const Tags edges = EdgesOf(block);
+  EXPECT_THAT(qmr::PreprocessEntityCategories()[qmr::PreprocessFailure::kConvertedCurve],
+              testing::UnorderedElementsAreArray(edges));
+  for (Tag edge : edges) EXPECT_EQ(ClassOf(Ask(QK_EDGE_ask_curve, edge)), QK_CLASS_line);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+
+  ASSERT_EQ(QMR_BODY_output_preprocess(block, &asked.options), QMR_ERROR_no_errors);
+  EXPECT_THAT(qmr::PreprocessEntityCategories(), IsEmpty());
+  EXPECT_EQ(CountOtherGeometry(block), 0);
 }
 
 TEST(SplineOutput, LeavesRealPartsOnlyBGeometryWithoutNewFaultsOrChangeOfShape) {

@@ -27,18 +27,6 @@ std::vector<QK_CLASS_t> EdgeCurveClassesOf(Tag body) {
   return classes;
 }
 
-int CountCurveDiscontinuities(Tag curve) {
-  QK_CURVE_find_discontinuity_o_t options = QK_CURVE_find_discontinuity_o_default();
-  options.level = QK_continuity_c2;
-  int n = 0;
-  double* parameters = nullptr;
-  int* levels = nullptr;
-  EXPECT_OK(QK_CURVE_find_discontinuity(curve, &options, &n, &parameters, &levels));
-  QK_MEMORY_free(parameters);
-  QK_MEMORY_free(levels);
-  return n;
-}
-
 // A wire along a polyline that turns at (1, 0, 0), its parameter 1, over the interval.
 Tag MakeKinkedWire(const QK_INTERVAL_t& interval) {
   double vertices[] = {0, 0, 0, 1, 0, 0, 2, 1, 0};
@@ -120,6 +108,29 @@ TEST_P(CurvePasses, TreatACurveSharedByTwoEdgesOnceAndGiveBothTheBCurve) {
   EXPECT_NEAR(VolumeOf(block), volume, 1e-9 * volume);
 }
 
+TEST(CurveStage, GivesEdgesThatRunAgainstTheCurveOneReversedCopyAndLeavesNothingBehind) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(0.01);
+  const Tag edge = EdgesOf(block).front();
+  QK_VERTEX_t vertex = QK_ENTITY_null;
+  QK_EDGE_t half = QK_ENTITY_null;
+  ASSERT_OK(QK_EDGE_split_at_param(edge, 0.005, &vertex, &half));
+  ASSERT_OK(QK_EDGE_reverse(half));
+  QK_DEBUG_counts_t before;
+  ASSERT_OK(QK_DEBUG_ask_counts(&before));
+  StageOptions asked;
+  asked.ConvertCurves();
+  QIM_PreProcessCurves stage(block, asked.options);
+  EXPECT_EQ(stage.Run(), 0);
+  // Each line has given way to a B-curve; the reversed copy is the one curve more.
+  QK_DEBUG_counts_t after;
+  ASSERT_OK(QK_DEBUG_ask_counts(&after));
+  EXPECT_EQ(after.n_entities, before.n_entities + 1);
+  EXPECT_THAT(EdgeCurveClassesOf(block), Each(QK_CLASS_bcurve));
+  EXPECT_NE(CurveOf(edge), CurveOf(half));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(CurveStage, CurvePasses,
                          testing::Values(qmr::kLatestVersion, qmr::Release(31, 0)));
 
@@ -127,14 +138,14 @@ TEST(CurveStage, TrimsACurveToTheEdgeWhenThatLeavesItsKinkOut) {
   ScopedOperation operation;
   const Tag wire = MakeKinkedWire({0.0, 0.8});
   const Tag edge = EdgesOf(wire).front();
-  ASSERT_EQ(CountCurveDiscontinuities(CurveOf(edge)), 1);
+  ASSERT_EQ(CountC2Discontinuities(CurveOf(edge)), 1);
   StageOptions asked;
   asked.Continuity(/*trim=*/true, /*split_last=*/false);
   QIM_PreProcessCurves stage(wire, asked.options);
   EXPECT_EQ(stage.Run(), 0);
   EXPECT_THAT(stage.items(), IsEmpty());
   EXPECT_THAT(stage.changed_edges(), testing::ElementsAre(edge));
-  EXPECT_EQ(CountCurveDiscontinuities(CurveOf(edge)), 0);
+  EXPECT_EQ(CountC2Discontinuities(CurveOf(edge)), 0);
   EXPECT_NEAR(LengthOf(wire), 0.8, 1e-9);
 }
 
@@ -151,7 +162,7 @@ TEST(CurveStage, RefitsAKinkedWireSmoothWithinTheTolerance) {
   const Tags edges = EdgesOf(wire);
   ASSERT_THAT(edges, SizeIs(1));
   ASSERT_EQ(ClassOf(CurveOf(edges.front())), QK_CLASS_bcurve);
-  EXPECT_EQ(CountCurveDiscontinuities(CurveOf(edges.front())), 0);
+  EXPECT_EQ(CountC2Discontinuities(CurveOf(edges.front())), 0);
   EXPECT_NEAR(LengthOf(wire), length, 1e-5 * length);
 }
 
@@ -170,7 +181,7 @@ TEST(CurveStage, SplitsAnEdgeAtTheKinkOfItsCurve) {
   EXPECT_FALSE(item.HasUsers());
   const Tags edges = EdgesOf(wire);
   ASSERT_THAT(edges, SizeIs(2));
-  for (Tag edge : edges) EXPECT_EQ(CountCurveDiscontinuities(CurveOf(edge)), 0);
+  for (Tag edge : edges) EXPECT_EQ(CountC2Discontinuities(CurveOf(edge)), 0);
   EXPECT_NEAR(LengthOf(wire), length, 1e-6 * length);
 }
 

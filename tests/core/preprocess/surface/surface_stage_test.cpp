@@ -27,20 +27,6 @@ std::vector<QK_CLASS_t> SurfaceClassesOf(Tag body) {
   return classes;
 }
 
-int CountSurfDiscontinuities(Tag surf) {
-  QK_SURF_find_discontinuity_o_t options = QK_SURF_find_discontinuity_o_default();
-  options.level = QK_continuity_c2;
-  int n = 0;
-  double* parameters = nullptr;
-  int* directions = nullptr;
-  int* levels = nullptr;
-  EXPECT_OK(QK_SURF_find_discontinuity(surf, &options, &n, &parameters, &directions, &levels));
-  QK_MEMORY_free(parameters);
-  QK_MEMORY_free(directions);
-  QK_MEMORY_free(levels);
-  return n;
-}
-
 // A sheet folded along u = 0.5 of its B-surface: a roof of two planes.
 Tag MakeCreasedSheet() {
   return SheetOn(MakeSplineSurface(
@@ -150,13 +136,34 @@ INSTANTIATE_TEST_SUITE_P(SurfaceStage, SurfacePasses,
                          testing::Values(qmr::kLatestVersion, qmr::Release(16, 1),
                                          qmr::Release(30, 0)));
 
+// More faces than a cluster takes: the one new surface reaches them all, cluster by cluster.
+TEST(SurfaceStage, ReplacesTheSurfaceOfManyFacesInClusters) {
+  ScopedOperation operation;
+  const Tag grid = MakeGridSheet(10, 6, 0.001);
+  const Tags faces = FacesOf(grid);
+  ASSERT_THAT(faces, SizeIs(60));
+  const double area = AreaOf(grid);
+  StageOptions asked;
+  asked.Convert(&QMR_GEOM_convert_to_bspline_o_t::surfs_to_bsurfs);
+  QIM_PreProcessSurfaces stage(grid, asked.options, qmr::kLatestVersion);
+  ASSERT_EQ(stage.Analyse(), 0);
+  ASSERT_THAT(stage.items(), SizeIs(1));
+  EXPECT_EQ(stage.Run(), 0);
+  EXPECT_THAT(SurfaceClassesOf(grid), Each(QK_CLASS_bsurf));
+  std::set<Tag> surfs;
+  for (Tag face : FacesOf(grid)) surfs.insert(SurfOf(face));
+  EXPECT_THAT(surfs, SizeIs(1));
+  EXPECT_THAT(FaultsOf(grid), IsEmpty());
+  EXPECT_NEAR(AreaOf(grid), area, 1e-9 * area);
+}
+
 // The whole of a creased surface is refitted smooth within the tolerance, which leaves nothing to
 // split.
 TEST(SurfaceStage, RefitsACreasedFaceSmoothWithinTheTolerance) {
   ScopedOperation operation;
   const Tag sheet = MakeCreasedSheet();
   const double area = AreaOf(sheet);
-  ASSERT_EQ(CountSurfDiscontinuities(SurfOf(FacesOf(sheet).front())), 1);
+  ASSERT_EQ(CountC2Discontinuities(SurfOf(FacesOf(sheet).front())), 1);
   StageOptions asked;
   asked.Continuity(QMR_GEOM_continuity_c2, /*split_last=*/true);
   QIM_PreProcessSurfaces stage(sheet, asked.options, qmr::kLatestVersion);
@@ -164,7 +171,40 @@ TEST(SurfaceStage, RefitsACreasedFaceSmoothWithinTheTolerance) {
   const Tags faces = FacesOf(sheet);
   ASSERT_THAT(faces, SizeIs(1));
   EXPECT_EQ(ClassOf(SurfOf(faces.front())), QK_CLASS_bsurf);
-  EXPECT_EQ(CountSurfDiscontinuities(SurfOf(faces.front())), 0);
+  EXPECT_EQ(CountC2Discontinuities(SurfOf(faces.front())), 0);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
+}
+
+// Faces clear of the crease get a piece of the surface over their own boxes; the face across it
+// is refitted smooth.
+TEST(SurfaceStage, GivesFacesClearOfACreaseAPieceEach) {
+  ScopedOperation operation;
+  const Tag sheet = MakeCreasedSheet();
+  const double area = AreaOf(sheet);
+  for (double u : {0.4, 0.6}) {
+    // The face that holds the point above x = 0.2, then the one above x = 1.8.
+    const Tag face = FaceAt(sheet, {u < 0.5 ? 0.2 : 1.8, 0.5, 0.1});
+    int n_edges = 0, n_faces = 0;
+    QK_EDGE_t* edges = nullptr;
+    QK_FACE_t* faces = nullptr;
+    ASSERT_OK(QK_FACE_split_at_param(face, u, QK_direction_u, nullptr, &n_edges, &edges, &n_faces,
+                                     &faces));
+    QK_MEMORY_free(edges);
+    QK_MEMORY_free(faces);
+  }
+  ASSERT_THAT(FacesOf(sheet), SizeIs(3));
+  StageOptions asked;
+  asked.Continuity(QMR_GEOM_continuity_c2);
+  QIM_PreProcessSurfaces stage(sheet, asked.options, qmr::kLatestVersion);
+  EXPECT_EQ(stage.Run(), 0);
+  EXPECT_THAT(stage.items(), IsEmpty());
+  std::set<Tag> surfs;
+  for (Tag face : FacesOf(sheet)) {
+    surfs.insert(SurfOf(face));
+    EXPECT_EQ(CountC2Discontinuities(SurfOf(face)), 0);
+  }
+  EXPECT_THAT(surfs, SizeIs(3));
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
   EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
 }
@@ -185,7 +225,7 @@ TEST(SurfaceStage, SplitsACreasedFaceIntoTwoSmoothOnes) {
   ASSERT_THAT(faces, SizeIs(2));
   for (Tag face : faces) {
     EXPECT_EQ(ClassOf(SurfOf(face)), QK_CLASS_bsurf);
-    EXPECT_EQ(CountSurfDiscontinuities(SurfOf(face)), 0);
+    EXPECT_EQ(CountC2Discontinuities(SurfOf(face)), 0);
   }
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
   EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
