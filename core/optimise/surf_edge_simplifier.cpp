@@ -345,13 +345,15 @@ bool WalkMergeableChain(Tag fin, EdgeChain& chain) {
     return passing;
   };
 
+  // A loop that the chain may pass all round starts again at the given fin.
   Tag start = fin;
   for (;;) {
     const std::optional<bool> passing = passes(start, false);
     if (!passing || !*passing) break;
     Tag previous = kNullTag;
-    if (QK_FIN_ask_previous_in_loop(start, &previous) || !previous || previous == fin) break;
+    if (QK_FIN_ask_previous_in_loop(start, &previous) || !previous) break;
     start = previous;
+    if (start == fin) break;
   }
   Tag edge = kNullTag;
   if (Fin::AskEdge(start, edge)) {

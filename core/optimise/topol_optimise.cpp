@@ -203,26 +203,24 @@ void QIM_TopolOptimise::ReturnResults(QMR_TOPOL_optimise_r_t* results) {
 
   *results = {};
   const int count = Count(optimised_edges_) + Count(reported_faces);
-  if (count > 0) {
-    void *entities = nullptr, *classes = nullptr, *statuses = nullptr;
-    const size_t bytes = sizeof(int) * count;
-    if (AllocMemory(bytes, entities) || AllocMemory(bytes, classes) ||
-        AllocMemory(bytes, statuses)) {
-      FreeMemory(entities), FreeMemory(classes), FreeMemory(statuses);
-    } else {
-      results->n_optimised_entities = count;
-      results->optimised_entities = static_cast<QK_ENTITY_t*>(entities);
-      results->entity_classes = static_cast<QK_CLASS_t*>(classes);
-      results->optimisation_statuses = static_cast<QMR_optimise_status_t*>(statuses);
-      int i = 0;
-      const auto put = [&](Tag entity, QK_CLASS_t entity_class) {
-        results->optimised_entities[i] = entity;
-        results->entity_classes[i] = entity_class;
-        results->optimisation_statuses[i++] = QMR_optimise_status_ok;
-      };
-      for (Tag edge : optimised_edges_) put(edge, QK_CLASS_edge);
-      for (Tag face : reported_faces) put(face, QK_CLASS_face);
-    }
+  // Arrays that cannot all be had are given back; the result is then empty.
+  KernelArray<QK_ENTITY_t> entities;
+  KernelArray<QK_CLASS_t> classes;
+  KernelArray<QMR_optimise_status_t> statuses;
+  if (count > 0 && !entities.Allocate(count) && !classes.Allocate(count) &&
+      !statuses.Allocate(count)) {
+    int i = 0;
+    const auto put = [&](Tag entity, QK_CLASS_t entity_class) {
+      entities[i] = entity;
+      classes[i] = entity_class;
+      statuses[i++] = QMR_optimise_status_ok;
+    };
+    for (Tag edge : optimised_edges_) put(edge, QK_CLASS_edge);
+    for (Tag face : reported_faces) put(face, QK_CLASS_face);
+    results->n_optimised_entities = count;
+    results->optimised_entities = entities.Release();
+    results->entity_classes = classes.Release();
+    results->optimisation_statuses = statuses.Release();
   }
   JournalResults([&](ArgumentList& out) { out.Record(*results); });
 }

@@ -123,7 +123,7 @@ QK_FACE_change_o_t ChangeOptions(bool avoid_face_face, const HeldEntities& held,
                            held.vertex_tolerances.data()};
   options.behaviour = VersionAtLeast(version, Release(16, 1)) ? QK_FACE_change_behaviour_current
                                                               : QK_FACE_change_behaviour_older;
-  options.reserved_4 = 24281;
+  options.reserved_4 = QK_FACE_change_reserved_4_other;
   options.clashes = avoid_face_face ? QK_local_clashes_avoid : QK_local_clashes_ignore;
   options.report = want_repair_records ? QK_FACE_change_report_yes : QK_FACE_change_report_no;
   SetVersionedFaceChangeOptions(options);

@@ -128,6 +128,10 @@ typedef struct {
 #define QK_local_clashes_ignore 24360
 #define QK_local_clashes_avoid 24361 /* a clash between faces fails the call */
 
+/* Values of a field without effect; the library passes the second. */
+#define QK_FACE_change_reserved_4_default 24280
+#define QK_FACE_change_reserved_4_other 24281
+
 #define QK_FACE_change_report_no 25000
 #define QK_FACE_change_report_yes 25001 /* a refusal names its causes in the repair report */
 
@@ -152,7 +156,7 @@ typedef struct {
   int update;                     /* QK_update_default */
   int reserved_3;                 /* 23840 */
   int behaviour;                  /* QK_FACE_change_behaviour_ */
-  int reserved_4;                 /* 24280 or 24281 */
+  int reserved_4;                 /* QK_FACE_change_reserved_4_ */
   int reserved_5;                 /* 24320 */
   int clashes;                    /* QK_local_clashes_ */
   QK_LOGICAL_t reserved_6;        /* false */
@@ -172,7 +176,7 @@ static inline QK_FACE_change_o_t QK_FACE_change_o_default(void) {
                                       QK_update_default,
                                       23840,
                                       QK_FACE_change_behaviour_older,
-                                      24280,
+                                      QK_FACE_change_reserved_4_default,
                                       24320,
                                       QK_local_clashes_ignore,
                                       QK_LOGICAL_false,

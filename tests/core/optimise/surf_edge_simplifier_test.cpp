@@ -79,5 +79,26 @@ TEST(SurfEdgeSimplifier, ChainsTheEdgesOfALoopThroughVerticesThatPassTheTest) {
   EXPECT_THAT(chains[0], UnorderedElementsAreArray(EdgesOf(sheet)));
 }
 
+// Every vertex of a square's loop lets a chain pass, so the chain goes all round, from the fin it
+// was started at and in loop order.
+TEST(MergeableChain, GoesRoundALoopFromTheFinItStartsAt) {
+  ScopedOperation operation;
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tags fins = FinsOf(LoopsOf(FacesOf(sheet)[0])[0]);
+  ASSERT_EQ(fins.size(), 4u);
+  for (Tag fin : fins) {
+    std::vector<Tag> in_loop_order;
+    for (Tag at = fin; in_loop_order.size() < fins.size();) {
+      Tag edge = kNullTag;
+      ASSERT_OK(QK_FIN_ask_edge(at, &edge));
+      in_loop_order.push_back(edge);
+      ASSERT_OK(QK_FIN_ask_next_in_loop(at, &at));
+    }
+    EdgeChain chain;
+    ASSERT_TRUE(WalkMergeableChain(fin, chain));
+    EXPECT_EQ(chain, in_loop_order);
+  }
+}
+
 }  // namespace
 }  // namespace qmr
