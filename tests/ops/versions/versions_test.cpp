@@ -263,14 +263,17 @@ void CallsFindSmallEnts(const QMR_TOPOL_find_small_ents_o_t* options) {
   QMR_TOPOL_find_small_ents_r_f(&results);
 }
 
-// A B-curve with a kink at its middle vertex.
+// A cubic B-curve whose control polygon crosses itself, so that the curve makes a loop.
 void CallsGeomHeal(const QMR_GEOM_heal_o_t* options) {
-  const Tag kinked = MakeBezierCurve(3, {0, 0, 0, 0.01, 0, 0, 0.01, 0.01, 0});
+  const Tag looped = MakeBezierCurve(3, {0, 0, 0, 0.015, 0.01, 0, -0.005, 0.01, 0, 0.01, 0, 0});
   int n_new = 0;
   Tag* made = nullptr;
-  ASSERT_EQ(QMR_GEOM_heal(kinked, options, &n_new, &made), QMR_ERROR_no_errors);
-  EXPECT_TRUE(IsAlive(kinked));
-  Take(n_new, made);
+  ASSERT_EQ(QMR_GEOM_heal(looped, options, &n_new, &made), QMR_ERROR_no_errors);
+  EXPECT_TRUE(IsAlive(looped));
+  // Split where it crosses itself.
+  const Tags healed = Take(n_new, made);
+  EXPECT_THAT(healed, SizeIs(2));
+  EXPECT_TRUE(std::ranges::all_of(healed, IsAlive));
 }
 
 // A square of SP-curves whose second side starts short of the first's end.
