@@ -80,9 +80,9 @@ template <class T>
 class KernelArray {
  public:
   KernelArray() = default;
-  KernelArray(KernelArray&& other)
+  KernelArray(KernelArray&& other) noexcept
       : count_(std::exchange(other.count_, 0)), items_(other.Release()) {}
-  KernelArray& operator=(KernelArray&& other) {
+  KernelArray& operator=(KernelArray&& other) noexcept {
     std::swap(count_, other.count_);
     std::swap(items_, other.items_);
     return *this;

@@ -32,11 +32,11 @@ struct serial_structure {
   std::string_view name;
 };
 
-#define QMR_JOURNAL_AS(Class, Record, type, element)                \
-  using Class = serial_structure<Record>;                           \
-  template <>                                                       \
-  inline constexpr RecordNames kRecordNames<Record>{type, element}; \
-  template <>                                                       \
+#define QMR_JOURNAL_AS(Class, Record, type, element)                               \
+  using Class = serial_structure<Record>; /* NOLINT(bugprone-macro-parentheses) */ \
+  template <>                                                                      \
+  inline constexpr RecordNames kRecordNames<Record>{type, element};                \
+  template <>                                                                      \
   void Class::AddFields(ArgumentList&) const
 #define QMR_JOURNAL(Class, element) QMR_JOURNAL_AS(Class, Class##_t, #Class "_t", element)
 #define QMR_JOURNAL_OPTIONS(Class, Record) QMR_JOURNAL_AS(Class, Record, #Record, "options")

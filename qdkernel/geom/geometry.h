@@ -50,7 +50,7 @@ class Geometry : public std::enable_shared_from_this<Geometry> {
 
  protected:
   Geometry() = default;
-  Geometry(const Geometry&) : enable_shared_from_this() {}
+  Geometry(const Geometry& other) : enable_shared_from_this(other) {}
 };
 
 // An owning pointer to a value known by reference.

@@ -15,6 +15,8 @@ class FunctionRef;
 template <class Result, class... Args>
 class FunctionRef<Result(Args...)> {
  public:
+  // The constraint keeps copies and moves of a FunctionRef from coming here.
+  // NOLINTBEGIN(bugprone-forwarding-reference-overload)
   template <class F>
   requires(!std::same_as<std::remove_cvref_t<F>, FunctionRef> &&
            std::is_invocable_r_v<Result, F&, Args...>) FunctionRef(F&& f)
@@ -23,6 +25,7 @@ class FunctionRef<Result(Args...)> {
           return static_cast<Result>(
               (*static_cast<std::remove_reference_t<F>*>(callable))(std::forward<Args>(args)...));
         }) {}
+  // NOLINTEND(bugprone-forwarding-reference-overload)
 
   Result operator()(Args... args) const { return invoke_(callable_, std::forward<Args>(args)...); }
 

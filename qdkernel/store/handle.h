@@ -51,6 +51,7 @@ class Entity {
     return static_cast<int>(store.Referrers(tag_, role).size());
   }
 
+  // NOLINTNEXTLINE(modernize-use-nullptr): a false alarm on the 0 that the default compares with.
   auto operator<=>(const Entity&) const = default;
 
  private:

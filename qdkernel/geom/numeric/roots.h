@@ -50,11 +50,4 @@ double FindRoot(const F& f, Interval bracket) {
   return FindRoot(f, bracket, f(bracket.low), f(bracket.high));
 }
 
-// The real roots of a x^2 + b x + c, ascending, without cancellation; `a` may be 0.
-std::vector<double> QuadraticRoots(double a, double b, double c);
-
-// The roots in `range`, ascending, at which the polynomial changes sign or is exactly zero.
-// Coefficient i belongs to x^i.
-std::vector<double> PolynomialRoots(std::span<const double> coefficients, Interval range);
-
 }  // namespace qk
