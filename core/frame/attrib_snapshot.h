@@ -93,4 +93,6 @@ class AttribSnapshot {
   SavedAttribs saved_;
 };
 
+
+
 }  // namespace qmr

@@ -26,8 +26,9 @@ inline constexpr int kFaultyBodyStates[] = {QK_check_corrupt, QK_check_missing_g
 inline constexpr double kNarrowBodyToleranceFactor = 1.5;
 
 bool HasGapProblem(const SewProblems& problems) {
-  return std::ranges::any_of(
-      problems, [](const SewProblem& problem) { return problem.code == QK_sew_problem_ambiguous; });
+  return std::ranges::any_of(problems, [](const SewProblem& problem) {
+    return problem.code == QK_sew_problem_ambiguous;
+  });
 }
 
 bool IsFaultyBody(Tag body) {
@@ -189,7 +190,8 @@ int SheetSewer::SewIncrementally(std::span<const Tag> bodies, std::span<const do
   if (mode_ == SewMode::kSeparateDuplicates && duplicates_token_ != QK_sew_duplicates_ignore)
     SeparateDuplicateBodies(originals, small_tolerance_, twins);
   const int code = ToQKApi::Body::SewBodiesWithToleranceListAndProblems(
-      originals, tolerances, /*allow_disjoint=*/true, output.sewn, output.unsewn, output.problems);
+      originals, tolerances, /*allow_disjoint=*/true, output.sewn, output.unsewn,
+      output.problems);
   if (code == QK_ERROR_none) output.unsewn.insert(output.unsewn.end(), twins.begin(), twins.end());
   return code;
 }

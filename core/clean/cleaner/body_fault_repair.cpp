@@ -25,13 +25,11 @@ constexpr int kFirstDetailedState = QK_check_bad_structure;
 constexpr int kLastDetailedState = QK_check_bad_structure_last;
 
 // The detailed states that the shell repair cures, and those that no repair here can mend.
-constexpr std::array kShellStates{
-    QK_check_bad_shell_links, 24629, 24635, 24642, 24652, 24676, 24679, 24685, 24686, 24688};
+constexpr std::array kShellStates{QK_check_bad_shell_links, 24629, 24635, 24642, 24652,
+                                  24676, 24679, 24685, 24686, 24688};
 constexpr std::array kUnrepairableDetails{24638, 24644, 24645, 24666, 24667, 24668};
 
-bool IsShellState(int state) {
-  return std::ranges::find(kShellStates, state) != kShellStates.end();
-}
+bool IsShellState(int state) { return std::ranges::find(kShellStates, state) != kShellStates.end(); }
 
 bool IsUnrepairableDetail(int state) {
   return std::ranges::find(kUnrepairableDetails, state) != kUnrepairableDetails.end();
@@ -62,22 +60,14 @@ QKBodyCheckOptions ManifoldRecheckOptions() {
 bool BodyCleaner::FixBodyFault() {
   const int state = fault_.state;
   switch (state) {
-    case QK_check_inside_out:
-      return FixOrientation();
-    case QK_check_corrupt:
-      return FixManifoldFault();
-    case QK_check_faces_clash:
-      return FixFaceFaceClash();
-    case QK_check_shell_disconnected:
-      return FixRegionFault13828();
-    case QK_check_bad_nesting:
-      return FixRegionFault13835();
-    case QK_check_bad_identifiers:
-      return RectifyIdentifiers();
-    case QK_check_laminar_edges_touch:
-      return FixFacePair();
-    default:
-      break;
+    case QK_check_inside_out: return FixOrientation();
+    case QK_check_corrupt: return FixManifoldFault();
+    case QK_check_faces_clash: return FixFaceFaceClash();
+    case QK_check_shell_disconnected: return FixRegionFault13828();
+    case QK_check_bad_nesting: return FixRegionFault13835();
+    case QK_check_bad_identifiers: return RectifyIdentifiers();
+    case QK_check_laminar_edges_touch: return FixFacePair();
+    default: break;
   }
   if (state < kFirstDetailedState || state > kLastDetailedState ||
       !BehavesFrom(Release(33, 1, 1)) || IsUnrepairableDetail(state))
@@ -114,7 +104,8 @@ bool BodyCleaner::FixManifoldFault() {
   ScopedMark mark;
   const auto repair = [&] {
     const QK_BODY_set_type_o_t type_options = QK_BODY_set_type_o_default();
-    if (QK_BODY_set_type(body_, QK_BODY_type_general, &type_options) != QK_ERROR_none) return false;
+    if (QK_BODY_set_type(body_, QK_BODY_type_general, &type_options) != QK_ERROR_none)
+      return false;
     bool found = true;
     if (Body::HasNonShellFault(body_, found, version_) || found) return false;
     if (Body::SplitManifoldAndRecombine(body_)) return false;

@@ -115,12 +115,14 @@ std::vector<MeshFaultGroup> MeshFaultGrouper::Run() {
   const auto key = [&](const CheckRecord& f) {
     return std::tuple(f.state, Identifier(f.entity_1), Identifier(f.entity_2));
   };
-  std::ranges::stable_sort(
-      faults, [&](const CheckRecord& a, const CheckRecord& b) { return key(a) < key(b); });
-  faults.erase(
-      std::unique(faults.begin(), faults.end(),
-                  [&](const CheckRecord& a, const CheckRecord& b) { return key(a) == key(b); }),
-      faults.end());
+  std::ranges::stable_sort(faults, [&](const CheckRecord& a, const CheckRecord& b) {
+    return key(a) < key(b);
+  });
+  faults.erase(std::unique(faults.begin(), faults.end(),
+                           [&](const CheckRecord& a, const CheckRecord& b) {
+                             return key(a) == key(b);
+                           }),
+               faults.end());
 
   std::map<Tag, std::vector<int>> carried;  // The places of the faults in `faults`.
   std::vector<std::vector<Tag>> carriers_of(faults.size());

@@ -1,6 +1,6 @@
 // The solver's problem as a graph: a node for each surface, a link for each pair of surfaces that a
-// relation accepts. Each link is given a direction, which says which surface is fitted to which,
-// and the nodes are solved so that each comes after all the nodes that it is fitted to.
+// relation accepts. Each link is given a direction, which says which surface is fitted to which, and
+// the nodes are solved so that each comes after all the nodes that it is fitted to.
 #pragma once
 
 #include <map>

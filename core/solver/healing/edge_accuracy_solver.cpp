@@ -22,9 +22,7 @@ using RelationComparer::RadiusRatioWithin;
 
 constexpr double kReplaceTolerance = 1e-6;
 
-bool Agrees(RelationCode code) {
-  return code == RelationCode::kExact || code == RelationCode::kCorrected;
-}
+bool Agrees(RelationCode code) { return code == RelationCode::kExact || code == RelationCode::kCorrected; }
 
 // Puts the face on the surface, in its own sense or against it.
 bool PutOnSurface(Tag face, Tag surface, bool reversed, bool made_here) {

@@ -37,7 +37,9 @@ struct Ball {
   Vector3 centre;
   double radius = 0;
 
-  bool Holds(const Vector3& p) const { return VectorLengthSquared(p - centre) <= radius * radius; }
+  bool Holds(const Vector3& p) const {
+    return VectorLengthSquared(p - centre) <= radius * radius;
+  }
 };
 
 bool AskBall(Tag vertex, Ball& ball) {
@@ -87,9 +89,10 @@ bool GrowFinVertexTolerances(int version, Tag fin, Tag curve, const Interval& in
       return true;
     }
     if (balls[0].Holds(crossing) || balls[1].Holds(crossing)) continue;
-    const int nearer =
-        VectorDistance(crossing, balls[0].centre) < VectorDistance(crossing, balls[1].centre) ? 0
-                                                                                              : 1;
+    const int nearer = VectorDistance(crossing, balls[0].centre) <
+                               VectorDistance(crossing, balls[1].centre)
+                           ? 0
+                           : 1;
     Ball& ball = balls[nearer];
     const double old_precision = ball.radius;
     const double limit = std::min(tolerance, kMostGrowth * old_precision);
@@ -135,8 +138,8 @@ bool FitNeighbourVerticesToCurve(int version, Tag edge, Tag curve, double tolera
         continue;
       }
       bool refused = false;
-      if (!GrowFinVertexTolerances(version, neighbour, curve, interval, tolerance, changed_vertices,
-                                   refused) ||
+      if (!GrowFinVertexTolerances(version, neighbour, curve, interval, tolerance,
+                                   changed_vertices, refused) ||
           refused) {
         fitted = false;
         break;
@@ -201,8 +204,7 @@ int RelocateVertexToEdgeCrossings(int /*version*/, Tag vertex) {
   for (const Vector3& crossing : crossings) target += crossing;
   target /= static_cast<double>(crossings.size());
   double spread = 0;
-  for (const Vector3& crossing : crossings)
-    spread = std::max(spread, VectorDistance(target, crossing));
+  for (const Vector3& crossing : crossings) spread = std::max(spread, VectorDistance(target, crossing));
 
   MoveVertexPoint(vertex, target);
   double precision = 0;

@@ -125,8 +125,8 @@ TEST_F(FaceFixer, BringsTheEdgesOfAFaceToItsSurfaceMovedAHairAway) {
 TEST_F(FaceFixer, ChecksForTwiceAsManyFaultsAsTheFaceHasEdges) {
   const Tag block = MakeBlock(0.01);
   const Tag disc_face = FacesOf(MakeDisc(0.01)).front();
-  for (const auto& [face, most] :
-       {std::pair{FacesOf(block).front(), 8}, {disc_face, 5}, {block, 1000}}) {
+  for (const auto& [face, most] : {std::pair{FacesOf(block).front(), 8}, {disc_face, 5},
+                                   {block, 1000}}) {
     const RemoveFaceErrors fixer(face, block, &options_, false, kLatestVersion, &tracks_);
     EXPECT_EQ(fixer.check_options().max_faults, most) << face;
     EXPECT_EQ(fixer.check_options().geom, QK_check_geom_lazy);
@@ -177,8 +177,8 @@ void ShiftPlane(Tag face) {
 // On every part one planar face is damaged, and its repair keeps the shape.
 TEST_F(FaceFixer, MendsAPlanarFaceOfEveryRealPart) {
   using Damage = void (*)(Tag);
-  for (const auto& [name, damage] :
-       {std::pair<const char*, Damage>{"lost plane", StripPlane}, {"shifted plane", ShiftPlane}}) {
+  for (const auto& [name, damage] : {std::pair<const char*, Damage>{"lost plane", StripPlane},
+                                     {"shifted plane", ShiftPlane}}) {
     for (const std::string& model : ModelsIn("solids")) {
       SCOPED_TRACE(std::string(name) + " " + model);
       const Tag body = ReceiveModel(model);
@@ -242,10 +242,8 @@ TEST_F(FaceFixer, AnswersFalseForAFinThatGotNoCurveOnTheNewSurface) {
 // A B-surface is cut at a knot only on the side that the face does not reach.
 TEST_F(FaceFixer, TrimsAB_SurfaceOnlyWhereTheFaceDoesNotLie) {
   const auto make_surf = [] {
-    return MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}},
-                              {{1, 0, 0}, {1, 1, 0}},
-                              {{2, 0, 0.1}, {2, 1, 0.1}},
-                              {{3, 0, 0}, {3, 1, 0}}});
+    return MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}},
+                              {{2, 0, 0.1}, {2, 1, 0.1}}, {{3, 0, 0}, {3, 1, 0}}});
   };
   const Tag whole_surf = make_surf(), surf = make_surf();
   const Tag whole = FacesOf(SheetOn(whole_surf)).front();

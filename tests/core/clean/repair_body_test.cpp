@@ -184,7 +184,8 @@ TEST_F(RepairBody, CollapsesAShortEdgeAtTheBreak) {
   ASSERT_EQ(CountsOf(sheet), (Counts{1, 5, 5}));
   Tag short_fin = FinsOf(piece).front(), next = kNullTag;
   ASSERT_OK(QK_FIN_ask_next_in_loop(short_fin, &next));
-  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, short_fin, next), options_);
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, short_fin, next),
+                       options_);
   EXPECT_EQ(repair.RepairByPrecision(), 0);
   EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
@@ -202,8 +203,8 @@ TEST_F(RepairBody, CollapsesOnlyBetweenExactlyTwoVerticesAtTheFault) {
 // A square with a spur: two edges out to a tip and back along themselves, which the fins of the
 // loop run over each other on.
 TEST_F(RepairBody, MergesTheTwoFinsOfASpurThatRunOverEachOther) {
-  const Tag sheet = MakeFlatSheet(
-      {{{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.01}, {0.005, 0.02}, {0.005, 0.01}, {0, 0.01}}});
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.01}, {0.005, 0.02},
+                                    {0.005, 0.01}, {0, 0.01}}});
   const Tag face = FacesOf(sheet).front();
   ASSERT_THAT(FaultsOf(face), Not(IsEmpty()));
   const Tags fins = FinsOf(face);

@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <set>
 
 #include "core/clean/cleaner/clean_report.h"
@@ -36,11 +36,11 @@ struct Cleaned {
 };
 
 // A fixer that is still missing shows as a skip that names it.
-#define CLEAN_OR_SKIP(result, ...)                       \
-  try {                                                  \
-    result = Clean(__VA_ARGS__);                         \
-  } catch (const qmr::NotBuiltYetError& missing) {       \
-    GTEST_SKIP() << missing.name << " is not built yet"; \
+#define CLEAN_OR_SKIP(result, ...)                                       \
+  try {                                                                  \
+    result = Clean(__VA_ARGS__);                                         \
+  } catch (const qmr::NotBuiltYetError& missing) {                      \
+    GTEST_SKIP() << missing.name << " is not built yet";                \
   }
 
 Cleaned Clean(Tag body, const Options& options = DefaultOptions()) {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/features/protected_removal.h"
 #include "core/features/slivers/sliver_face_finder.h"
 #include "core/features/slivers/sliver_removal.h"
+#include "core/features/protected_removal.h"
 #include "tests/support/builders.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"

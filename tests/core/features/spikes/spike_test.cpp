@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 
-#include "core/features/protected_removal.h"
 #include "core/features/spikes/spike.h"
 #include "core/features/tiny_feature_attrib.h"
 #include "core/kernel/edge.h"
+#include "core/features/protected_removal.h"
 #include "tests/support/builders.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
