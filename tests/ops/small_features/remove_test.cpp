@@ -360,10 +360,19 @@ Options SpikeOptions() {
   return options;
 }
 
+// Removes what the options ask for, and expects a sound sheet of about the same area.
+std::vector<Entry> RemoveLeavingASoundSheet(Tag sheet, const Options& options) {
+  const double area = AreaOf(sheet);
+  const auto [code, entries] = Remove(sheet, options);
+  EXPECT_EQ(code, QMR_ERROR_no_errors);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-4);
+  return entries;
+}
+
 TEST(RemoveSmallEntity, FindsAndRemovesASpikeOfASphericalFace) {
   const Tag sheet = MakeSphericalNeedleSheet();
   ASSERT_THAT(FaultsOf(sheet), IsEmpty());
-  const double area = AreaOf(sheet);
   auto find = QMR_BODY_find_spikes_o_default();
   find.tolerance = kTolerance;
   int n = 0;
@@ -375,18 +384,14 @@ TEST(RemoveSmallEntity, FindsAndRemovesASpikeOfASphericalFace) {
   QMR_BODY_spikes_r_f(&spikes[0]);
   QK_MEMORY_free(spikes);
 
-  const auto [code, entries] = Remove(sheet, SpikeOptions());
-  ASSERT_EQ(code, QMR_ERROR_no_errors);
-  EXPECT_THAT(entries, ElementsAre(Entry{QMR_small_entity_spike, 2, QMR_small_entity_removed}));
-  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_THAT(RemoveLeavingASoundSheet(sheet, SpikeOptions()),
+              ElementsAre(Entry{QMR_small_entity_spike, 2, QMR_small_entity_removed}));
   EXPECT_EQ(CountsOf(sheet)[0], 1u);
-  EXPECT_NEAR(AreaOf(sheet), area, 1e-4);
 }
 
 TEST(RemoveSmallEntity, FindsAndClosesAGashOfASphericalSheet) {
   const Tag sheet = MakeSphericalVCutSheet();
   ASSERT_THAT(FaultsOf(sheet), IsEmpty());
-  const double area = AreaOf(sheet);
   auto find = QMR_BODY_find_gashes_o_default();
   find.gash_width_bound = kTolerance;
   int n = 0;
@@ -399,12 +404,9 @@ TEST(RemoveSmallEntity, FindsAndClosesAGashOfASphericalSheet) {
   QMR_BODY_gashes_r_f(&gashes[0]);
   QK_MEMORY_free(gashes);
 
-  const auto [code, entries] = Remove(sheet, GashOptions());
-  ASSERT_EQ(code, QMR_ERROR_no_errors);
-  ASSERT_THAT(entries, ElementsAre(Field(&Entry::type, QMR_small_entity_gash)));
-  EXPECT_EQ(entries[0].status, QMR_small_entity_removed);
-  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
-  EXPECT_NEAR(AreaOf(sheet), area, 1e-4);
+  EXPECT_THAT(RemoveLeavingASoundSheet(sheet, GashOptions()),
+              ElementsAre(AllOf(Field(&Entry::type, QMR_small_entity_gash),
+                                Field(&Entry::status, QMR_small_entity_removed))));
 }
 
 }  // namespace
