@@ -22,4 +22,17 @@ inline void FailNextCall(const char* function, QK_ERROR_code_t code = QK_ERROR_f
   QK_DEBUG_inject_fault(&fault);
 }
 
+// Once a call of `first` has started, every call of `then` is refused; `first` itself runs on.
+inline void FailCallsOnceCalled(const char* first, const char* then,
+                                QK_ERROR_code_t code = QK_ERROR_failed) {
+  static const char* armed;
+  static QK_ERROR_code_t armed_code;
+  armed = then;
+  armed_code = code;
+  QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+  fault.function = first;
+  fault.callback = [](void*) { FailCalls(armed, armed_code); };
+  QK_DEBUG_inject_fault(&fault);
+}
+
 }  // namespace support

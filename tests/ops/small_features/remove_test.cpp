@@ -132,7 +132,8 @@ struct RoundWithFeatures {
   RoundWithFeatures() {
     const double c = 1 - kRound, d = kRound * std::sqrt(0.5);
     const Tag round = FaceAt(block, {c + d, c + d, 0.5});
-    const Tag circle = MakeCircle({{c + d, c + d, 0.5}, {std::sqrt(0.5), std::sqrt(0.5), 0}, {0, 0, 1}}, kNarrow / 2);
+    const Tag circle = MakeCircle(
+        {{c + d, c + d, 0.5}, {std::sqrt(0.5), std::sqrt(0.5), 0}, {0, 0, 1}}, kNarrow / 2);
     int n_edges = 0, n_faces = 0;
     Tag *edges = nullptr, *faces = nullptr;
     EXPECT_OK(QK_FACE_imprint_curve(round, circle, QK_INTERVAL_t{0, 2 * M_PI}, &n_edges, &edges,
@@ -186,10 +187,9 @@ TEST(RemoveSmallEntity, FindsAndRemovesTinyFeaturesOfACurvedFace) {
       kTolerance;
   const auto [code, entries] = Remove(model.block, options);
   ASSERT_EQ(code, QMR_ERROR_no_errors);
-  EXPECT_THAT(entries, UnorderedElementsAre(Entry{QMR_small_entity_edge_chain, 1,
-                                                  QMR_small_entity_removed},
-                                            Entry{QMR_small_entity_small_face, 1,
-                                                  QMR_small_entity_removed}));
+  EXPECT_THAT(entries, UnorderedElementsAre(
+                           Entry{QMR_small_entity_edge_chain, 1, QMR_small_entity_removed},
+                           Entry{QMR_small_entity_small_face, 1, QMR_small_entity_removed}));
   EXPECT_FALSE(IsAlive(model.disc));
   EXPECT_FALSE(IsAlive(model.piece));
   EXPECT_EQ(CountsOf(model.block), CountsOf(MakeFilletedBlock(1, RoundWithFeatures::kRound)));
@@ -263,6 +263,150 @@ TEST(SmallFeatureJournal, RecordsTheFindsAndTheRemoval) {
   EXPECT_THAT(report, HasSubstr("QMR_BODY_find_gashes"));
   EXPECT_THAT(report, HasSubstr("returned_gashes"));
   EXPECT_THAT(report, HasSubstr("QMR_BODY_remove_small_entity"));
+}
+
+}  // namespace
+}  // namespace support
+
+namespace support {
+namespace {
+
+// Sheets on the unit sphere, drawn in longitude and latitude (counter-clockwise seen from outside)
+// and bounded by arcs of circles: great circles for sides through a common point, parallels and
+// meridians for the rest.
+struct SphereSheet {
+  BodyBuilder builder;
+  Tag sphere = 0;
+  std::vector<QK_VECTOR_t> at;
+
+  SphereSheet() {
+    const QK_SPHERE_sf_t form{FrameAt({0, 0, 0}), 1};
+    EXPECT_OK(QK_SPHERE_create(&form, &sphere));
+  }
+  static QK_VECTOR_t Point(double longitude, double latitude) {
+    return {std::cos(latitude) * std::cos(longitude), std::cos(latitude) * std::sin(longitude),
+            std::sin(latitude)};
+  }
+  int Vertex(const QK_VECTOR_t& position) {
+    at.push_back(position);
+    return builder.AddVertex(position);
+  }
+  // The shorter arc from `start` to `end` about `centre`.
+  void Arc(int start, int end, const QK_VECTOR_t& centre) {
+    const QK_VECTOR_t s{at[start].x - centre.x, at[start].y - centre.y, at[start].z - centre.z};
+    const QK_VECTOR_t e{at[end].x - centre.x, at[end].y - centre.y, at[end].z - centre.z};
+    QK_VECTOR_t axis{s.y * e.z - s.z * e.y, s.z * e.x - s.x * e.z, s.x * e.y - s.y * e.x};
+    const double n = std::hypot(axis.x, axis.y, axis.z), r = std::hypot(s.x, s.y, s.z);
+    axis = {axis.x / n, axis.y / n, axis.z / n};
+    builder.AddEdge(start, end, MakeCircle({centre, axis, {s.x / r, s.y / r, s.z / r}}, r));
+  }
+  // Along the parallel through both ends.
+  void Parallel(int start, int end) { Arc(start, end, {0, 0, at[start].z}); }
+  void Great(int start, int end) { Arc(start, end, {0, 0, 0}); }
+  void Face(const std::vector<int>& corners) {
+    builder.AddFace(sphere, true, {builder.Through(corners)});
+  }
+};
+
+// A spherical square below the equator with a needle 0.3 long rising out of its top side to the
+// point (1, 0, 0), `kNarrow` wide at its mouth.
+Tag MakeSphericalNeedleSheet() {
+  SphereSheet s;
+  const double top = -0.3, tilt = std::atan(kNarrow / 2 / std::sin(-top));
+  const double y = std::sin(-top) * std::tan(tilt),
+               x = std::sqrt(1 - y * y - std::pow(std::sin(top), 2));
+  const int a = s.Vertex(s.Point(-0.5, -0.9)), b = s.Vertex(s.Point(0.5, -0.9)),
+            c = s.Vertex(s.Point(0.5, top)), right = s.Vertex({x, y, std::sin(top)}),
+            tip = s.Vertex({1, 0, 0}), left = s.Vertex({x, -y, std::sin(top)}),
+            d = s.Vertex(s.Point(-0.5, top));
+  s.Parallel(a, b);
+  s.Great(b, c);
+  s.Parallel(c, right);
+  s.Great(right, tip);
+  s.Great(tip, left);
+  s.Parallel(left, d);
+  s.Great(d, a);
+  s.Face({a, b, c, right, tip, left, d});
+  return s.builder.Build(false);
+}
+
+// Two faces of a spherical sheet either side of the equator, with a V cut 0.5 long between them
+// that opens from (1, 0, 0) to `kNarrow` wide.
+Tag MakeSphericalVCutSheet() {
+  SphereSheet s;
+  const int a = s.Vertex(s.Point(-0.5, -0.5)), b = s.Vertex(s.Point(0.5, -0.5)),
+            c = s.Vertex(s.Point(0.5, 0)), tip = s.Vertex({1, 0, 0}),
+            d = s.Vertex(s.Point(-0.5, 0)), e = s.Vertex(s.Point(0.5, kNarrow)),
+            f = s.Vertex(s.Point(0.5, 0.5)), g = s.Vertex(s.Point(-0.5, 0.5));
+  s.Parallel(a, b);
+  s.Great(b, c);
+  s.Great(c, tip);
+  s.Great(tip, d);
+  s.Great(d, a);
+  s.Great(tip, e);
+  s.Great(e, f);
+  s.Parallel(f, g);
+  s.Great(g, d);
+  s.Face({a, b, c, tip, d});
+  s.Face({f, g, d, tip, e});
+  return s.builder.Build(false);
+}
+
+Options SpikeOptions() {
+  Options options = GashOptions();
+  options.remove_gashes = QK_LOGICAL_false;
+  options.remove_spikes = QK_LOGICAL_true;
+  options.spike_tolerance = kTolerance;
+  return options;
+}
+
+// Removes what the options ask for, and expects a sound sheet of about the same area.
+std::vector<Entry> RemoveLeavingASoundSheet(Tag sheet, const Options& options) {
+  const double area = AreaOf(sheet);
+  const auto [code, entries] = Remove(sheet, options);
+  EXPECT_EQ(code, QMR_ERROR_no_errors);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-4);
+  return entries;
+}
+
+TEST(RemoveSmallEntity, FindsAndRemovesASpikeOfASphericalFace) {
+  const Tag sheet = MakeSphericalNeedleSheet();
+  ASSERT_THAT(FaultsOf(sheet), IsEmpty());
+  auto find = QMR_BODY_find_spikes_o_default();
+  find.tolerance = kTolerance;
+  int n = 0;
+  QMR_BODY_spikes_r_t* spikes = nullptr;
+  ASSERT_EQ(QMR_BODY_find_spikes(sheet, &find, &n, &spikes), QMR_ERROR_no_errors);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(spikes[0].n_edges, 2);
+  EXPECT_NEAR(spikes[0].width, kNarrow, kNarrow / 10);
+  QMR_BODY_spikes_r_f(&spikes[0]);
+  QK_MEMORY_free(spikes);
+
+  EXPECT_THAT(RemoveLeavingASoundSheet(sheet, SpikeOptions()),
+              ElementsAre(Entry{QMR_small_entity_spike, 2, QMR_small_entity_removed}));
+  EXPECT_EQ(CountsOf(sheet)[0], 1u);
+}
+
+TEST(RemoveSmallEntity, FindsAndClosesAGashOfASphericalSheet) {
+  const Tag sheet = MakeSphericalVCutSheet();
+  ASSERT_THAT(FaultsOf(sheet), IsEmpty());
+  auto find = QMR_BODY_find_gashes_o_default();
+  find.gash_width_bound = kTolerance;
+  int n = 0;
+  QMR_BODY_gashes_r_t* gashes = nullptr;
+  ASSERT_EQ(QMR_BODY_find_gashes(sheet, &find, &n, &gashes), QMR_ERROR_no_errors);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(gashes[0].n_edges_on_inward_side, 1);
+  EXPECT_EQ(gashes[0].n_edges_on_outward_side, 1);
+  EXPECT_NEAR(gashes[0].width, kNarrow, kNarrow / 10);
+  QMR_BODY_gashes_r_f(&gashes[0]);
+  QK_MEMORY_free(gashes);
+
+  EXPECT_THAT(RemoveLeavingASoundSheet(sheet, GashOptions()),
+              ElementsAre(AllOf(Field(&Entry::type, QMR_small_entity_gash),
+                                Field(&Entry::status, QMR_small_entity_removed))));
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/features/protected_removal.h"
 #include "core/features/slivers/sliver_face_finder.h"
 #include "core/features/slivers/sliver_removal.h"
-#include "core/features/protected_removal.h"
 #include "tests/support/builders.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
@@ -88,6 +88,23 @@ TEST(SliverRemoval, FailsWhenTheUnslitFailsAfterTheEndsHaveGone) {
             }),
             QMR_ERROR_kernel_rte);
   QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(CountsOf(cube), before);
+  EXPECT_THAT(FaultsOf(cube), testing::IsEmpty());
+}
+
+// Past the unslit a failing query is as much a failure as a failing unslit.
+TEST(SliverRemoval, FailsWhenAQueryAfterTheUnslitFails) {
+  const ScopedOperation operation;
+  const Tag cube = MakeChamferedCube(1e-4);
+  const Counts before = CountsOf(cube);
+  SliverFaceRecord record(ChamferOf(cube, 1e-4), kTolerance, kLatestVersion,
+                          {.retrim_edges = false, .try_chain_collapse = false});
+  std::vector<Tag> touched_edges;
+  FailCallsOnceCalled("QK_FACE_euler_unslit", "QK_EDGE_ask_faces");
+  int code = 0;
+  ProtectedRemoval([&] { return code = RemoveSliver(record, touched_edges); });
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(code, kFailed);
   EXPECT_EQ(CountsOf(cube), before);
   EXPECT_THAT(FaultsOf(cube), testing::IsEmpty());
 }

@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "core/features/protected_removal.h"
 #include "core/features/spikes/spike.h"
 #include "core/features/tiny_feature_attrib.h"
 #include "core/kernel/edge.h"
-#include "core/features/protected_removal.h"
 #include "tests/support/builders.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
@@ -137,6 +137,23 @@ TEST(SpikeRemoval, FailsWhenTheCutOffFaceCannotBeRemoved) {
   FailCalls("QK_FACE_euler_unslit");
   int code = 0;
   EXPECT_EQ(ProtectedRemoval([&] { return code = RemoveSpike(spikes[0]); }), QMR_ERROR_kernel_rte);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(code, kFailed);
+  EXPECT_EQ(CountsOf(sheet), before);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+}
+
+// A removal of the cut-off face that answers anything but success fails the whole removal.
+TEST(SpikeRemoval, FailsWhenTheCutOffFaceIsLeft) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag sheet = MakeNeedleSheet();
+  std::vector<Spike> spikes = IdentifySpikes(sheet);
+  ASSERT_THAT(spikes, Not(IsEmpty()));
+  const Counts before = CountsOf(sheet);
+  // The face of the spike is known once the cut is made; past that no entity can be asked after.
+  FailCallsOnceCalled("QK_VERTEX_ask_faces", "QK_ENTITY_is");
+  int code = 0;
+  ProtectedRemoval([&] { return code = RemoveSpike(spikes[0]); });
   QK_DEBUG_inject_fault(nullptr);
   EXPECT_EQ(code, kFailed);
   EXPECT_EQ(CountsOf(sheet), before);
