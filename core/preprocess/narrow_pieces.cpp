@@ -33,6 +33,11 @@ constexpr double kAloneWidth = 2.1;
 // Sliver tests, as multiples of the tolerance.
 constexpr double kSliverTest = 1.2;
 constexpr double kWideSliverTest = 2.5;
+// The edges of a narrow piece are reset to just under half a small tolerance, so that the balls of
+// their vertices stay clear of each other, and to a fixed precision under a larger one.
+constexpr double kSmallTolerance = 1e-7;
+constexpr double kUnderHalfTolerance = 0.4999;
+constexpr double kNarrowEdgePrecision = 5e-8;
 // The optimiser's behaviour of the releases up to 27.0, which keeps a sliver's edges as they were
 // made.
 constexpr int kEdgeOptimiseUpdate27 = 25640;
@@ -159,8 +164,8 @@ bool PeriodicFaceSplitter::CountNarrowPieces(Tag face, Tag surface, const double
 
 bool PeriodicFaceSplitter::FixNarrowPieces(const std::vector<Tag>& pieces, Tag surface,
                                            double tolerance) {
-  constexpr double kSmallTolerance = 1e-7;
-  const double precision = tolerance < kSmallTolerance ? 0.4999 * tolerance : 5e-8;
+  const double precision =
+      tolerance < kSmallTolerance ? kUnderHalfTolerance * tolerance : kNarrowEdgePrecision;
   std::set<Tag> all_edges;
   const std::set<Tag>* only = &all_edges;
   for (Tag piece : pieces)

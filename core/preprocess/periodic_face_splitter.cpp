@@ -108,9 +108,10 @@ int PeriodicFaceSplitter::Split(int method, int seam_conceal, int* n_faces, Tag*
   if (u_periodic) {
     u = tests(true);
     bool changed = false;
+    // A turned surface replaces the old one, which may be gone, so the face's own is asked again.
     if (seam_conceal == QMR_seam_conceal_yes && u.any() &&
         ConcealSeam(face_, tolerance_, !u.seam && u.mid, u.near_mid, changed) && changed &&
-        Face::FindUvBox(face_, face_box) == 0)
+        Face::AskSurf(face_, surf) == 0 && surf && Face::FindUvBox(face_, face_box) == 0)
       u = tests(true);
   }
   if (v_periodic) v = tests(false);

@@ -61,8 +61,10 @@ bool QIM_PreProcessOperations::MakeFacets() {
 
 bool QIM_PreProcessOperations::SimplifyNested() {
   if (!options_->simplify_spline_geometry) return true;
-  RepConstraints constraints = MakeRepConstraints(options_->representation_constraints,
-                                                  AsksStrictContinuity(*options_) ? 2 : 1);
+  RepConstraints constraints =
+      MakeRepConstraints(options_->representation_constraints,
+                         AsksStrictContinuity(*options_) ? RepConstraints::kEnsureContinuity
+                                                         : RepConstraints::kKeepContinuity);
   // A simplification that fails leaves the body as it was, and preprocessing goes on without it.
   QIM_BodySimplifyGeom simplify(true);
   if (simplify.SetArguments(body_, options_->simplify_spline_geometry, &constraints) == 0)

@@ -168,7 +168,8 @@ bool QIM_PreProcessOperations::MakeBSurfsFullyExplicit() {
   const QMR_GEOM_rep_constraints_o_t* constraints = options_->representation_constraints;
   if (!constraints || !IsTrue(constraints->fully_explicit)) return true;
   const bool strict = AsksStrictContinuity(*options_);
-  const RepConstraints record = MakeRepConstraints(constraints, strict ? 2 : 1);
+  const RepConstraints record = MakeRepConstraints(
+      constraints, strict ? RepConstraints::kEnsureContinuity : RepConstraints::kKeepContinuity);
   const double tolerance = constraints->constraint_tolerance;
 
   for (const auto& [face, surf] : BSurfFaces(body_)) {

@@ -10,6 +10,7 @@
 #include "qk/imprint.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/damage.h"
 #include "tests/support/face_splits.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
@@ -320,6 +321,27 @@ TEST(Preprocess, SplitsAFaceAcrossTheSeamWithoutConcealment) {
             FaceAt(cylinder, {std::cos(a), -std::sin(a), 1}));
   EXPECT_TRUE(IsAlive(across));
   EXPECT_EQ(CountWrappingFaces(cylinder), 0);
+}
+
+TEST(Preprocess, TightensTheEdgesOfNarrowHalvesOfAFaceWhoseTurnedSurfaceIsItsOwn) {
+  // A face of 200 degrees on a thin cylinder of its own: turned, it still crosses the half period,
+  // and its halves are under a hundred tolerances across.
+  const double radius = 5e-5, tolerance = 1e-6;
+  const Tag cylinder = MakeCylinder(radius, 2 * radius);
+  const Tag side = FaceAt(cylinder, {radius, 0, radius});
+  SplitFace(side, QK_direction_u, 5 * kPi / 9);
+  SplitFace(side, QK_direction_u, 13 * kPi / 9);
+  const Tag across = FaceAt(cylinder, {radius, 0, radius});
+  SwapSurface(across, Ask(QK_ENTITY_copy, SurfOf(across)), true);
+  ASSERT_THAT(FaultsOf(cylinder), IsEmpty());
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.conceal_face_seam = QMR_seam_conceal_yes;
+  options.ensure_pspace_loops = QK_LOGICAL_true;
+  options.pspace_curve_tolerance = tolerance;
+  ASSERT_EQ(Preprocess(cylinder, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountWrappingFaces(cylinder), 0);
+  for (Tag edge : EdgesOf(across)) EXPECT_LT(Ask(QK_EDGE_ask_precision, edge), tolerance);
+  EXPECT_THAT(FaultsOf(cylinder), IsEmpty());
 }
 
 TEST(Preprocess, TurnsADrilledBlockIntoSplinesOfTheSameShape) {
