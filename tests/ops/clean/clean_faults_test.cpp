@@ -208,6 +208,11 @@ const Damaged kDamaged[] = {
        return block;
      },
      kBlockVolume},
+    {"CurveStalls", QK_check_degenerate,
+     [] {
+       return SquareWithEdgeOn(MakeSpline(2, {0, 1}, {{0, 0, 0}, {0, 0, 0}, {kSize, 0, 0}}));
+     },
+     kSize* kSize},
     {"CloseKnotsAtAnEnd", QK_check_close_knots,
      [] {
        return SquareWithEdgeOn(MakeSpline(1, {0, 1 - 5e-12, 1},
