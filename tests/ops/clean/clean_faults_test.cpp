@@ -15,6 +15,7 @@
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 #include "tests/support/sheets.h"
+#include "tests/support/spline_forms.h"
 #include "tests/support/surfaces.h"
 
 namespace support {
@@ -40,27 +41,6 @@ Tag TolerantEdgeOn(Tag block, Tag nominal) {
   EXPECT_OK(qmr::ToQKApi::Edge::AttachNmnlCurve(edge, nominal, true));
   ForcePrecision(edge, 1e-6);
   return edge;
-}
-
-// A B-curve through the points, of degree one or two on the knots, each inner one once.
-Tag MakeSpline(int degree, std::vector<double> knots, const std::vector<QK_VECTOR_t>& points) {
-  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  std::vector<double> vertices;
-  std::vector<int> multiplicities;
-  for (const QK_VECTOR_t& point : points)
-    vertices.insert(vertices.end(), {point.x, point.y, point.z});
-  for (size_t i = 0; i < knots.size(); ++i)
-    multiplicities.push_back(i == 0 || i + 1 == knots.size() ? degree + 1 : 1);
-  form.degree = degree;
-  form.n_vertices = static_cast<int>(points.size());
-  form.vertex_dim = 3;
-  form.vertices = vertices.data();
-  form.n_knots = static_cast<int>(knots.size());
-  form.knots = knots.data();
-  form.multiplicities = multiplicities.data();
-  Tag bcurve = kNullTag;
-  EXPECT_OK(QK_BCURVE_create(&form, &bcurve));
-  return bcurve;
 }
 
 // A square sheet whose edge along the x axis lies on the curve, which runs from the origin.
