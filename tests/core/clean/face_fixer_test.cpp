@@ -7,6 +7,7 @@
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/patches.h"
@@ -381,6 +382,35 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           QK_check_close_knots_u}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// When neither a vertex nor an imprint can be put at the apex of a cone, its surface gives way to
+// a spline; a failed replacement leaves the fault unrepaired.
+TEST_F(FaceFixer, LeavesAnApexUnrepairedWhenTheSplineCannotReplaceTheCone) {
+  const Tag cone = MakeCone(0, 1, 0.5, {1, 0, 0});
+  for (const Tag loop : LoopsOf(cone)) {
+    if (FinsOf(loop).empty()) {
+      ASSERT_OK(QK_LOOP_euler_delete_isolated(loop));
+    }
+  }
+  const Tags faces = FacesOf(cone);
+  const Tag face = *std::ranges::find_if(faces, [](Tag face) {
+    return Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)) == QK_CLASS_cone;
+  });
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_missing_vertex));
+  QK_DEBUG_fault_t refuse_imprint = QK_DEBUG_fault_default();
+  refuse_imprint.function = "QK_FACE_imprint_point";
+  refuse_imprint.n_times = -1;
+  refuse_imprint.code = QK_ERROR_failed;
+  refuse_imprint.callback = [](void*) { FailCalls("QK_FACE_replace_surfs_3"); };
+  QK_DEBUG_inject_fault(&refuse_imprint);
+  const RemoveFaceErrors fixer = Fix(face, cone);
+  QK_DEBUG_inject_fault(nullptr);
+  // Once as the repair fails, and once more as the fault comes back in the next round.
+  EXPECT_THAT(fixer.unfixed_faults(),
+              ElementsAre(Field(&CheckRecord::state, QK_check_missing_vertex),
+                          Field(&CheckRecord::state, QK_check_missing_vertex)));
+  EXPECT_EQ(Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)), QK_CLASS_cone);
+}
 
 }  // namespace
 }  // namespace qmr
