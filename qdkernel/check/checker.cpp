@@ -158,7 +158,7 @@ class Checker {
       if (Faults tips = TipsWithoutVertex(face); !tips.empty()) return tips;
     }
     Faults faults = options_.self_contact ? FindSelfContacts(face) : Faults();
-    if (options_.loops && charted && !BoundsOneRegion(face)) {
+    if (options_.loops && charted && (!BoundsOneRegion(face) || LiesOverItsNeighbours(face))) {
       faults.push_back({QK_check_bad_loops, face});
     }
     return faults;

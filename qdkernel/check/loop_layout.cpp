@@ -1,6 +1,7 @@
 #include "qdkernel/check/loop_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "qdkernel/geom/measure/nearest.h"
@@ -84,6 +85,23 @@ bool BoundBand(const FaceDomain& domain, const UvLoop& a, const UvLoop& b) {
 
 bool IsOuter(const UvLoop& loop) { return loop.type == QK_LOOP_type_outer; }
 
+// Normals this close to opposite, and ways into the faces this close to the same, are a fold.
+constexpr double kFoldCosine = 0.9998;  // about a degree
+
+// The way from the middle of the fin's edge into its face, and the face's normal there.
+struct Shore {
+  Vec3 inwards, normal;
+};
+
+std::optional<Shore> ShoreOf(Fin fin) {
+  const std::optional<Course> course = CourseOf(fin);
+  if (!course || !fin.face().surface() || IsMeshFace(fin.face())) return std::nullopt;
+  const double t = course->At(0.5);
+  const Vec3 normal =
+      FaceNormal(fin.face(), Nearest(SurfaceOf(fin.face()), course->curve->Position(t)).uv);
+  return Shore{Cross(normal, course->Tangent(t)), normal};
+}
+
 }  // namespace
 
 bool HasCornersOutOfOrder(Face face) {
@@ -131,6 +149,26 @@ bool BoundsOneRegion(Face face) {
   if (outer > 0) return outer == 1 && winding.empty();
   return winding.size() < 2 ||
          (winding.size() == 2 && BoundBand(*domain, *winding[0], *winding[1]));
+}
+
+bool LiesOverItsNeighbours(Face face) {
+  const Vec2 periods = SurfaceOf(face).periods();
+  if (periods.u <= 0 && periods.v <= 0) return false;
+  int measured = 0, folded = 0;
+  for (const Fin fin : face.fins()) {
+    const Edge edge = fin.edge();
+    if (!edge || edge.fin_count() != 2) continue;
+    const Fin mate = fin.mate();
+    if (mate.face() == face) continue;
+    const std::optional<Shore> own = ShoreOf(fin), other = ShoreOf(mate);
+    if (!own || !other) continue;
+    // Only where the faces meet smoothly, one way or the other, does the fold show.
+    const double facing = Dot(own->normal, other->normal);
+    if (std::abs(facing) < kFoldCosine) continue;
+    ++measured;
+    if (facing < 0 && Dot(own->inwards, other->inwards) > kFoldCosine) ++folded;
+  }
+  return folded > 0 && 2 * folded > measured;
 }
 
 }  // namespace qk

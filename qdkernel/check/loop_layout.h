@@ -16,4 +16,10 @@ bool HasStrayLoop(Face face);
 // Whether the loops bound one finite, connected region on the side that the face's sense demands.
 bool BoundsOneRegion(Face face);
 
+// Whether a face on a closed surface lies back to back with most of the neighbours that it meets
+// smoothly, as one does whose sense was turned over without its loops: it then claims the rest of
+// the surface. The loops of such a face bound a finite region on either side, so only its
+// neighbours tell which side is meant.
+bool LiesOverItsNeighbours(Face face);
+
 }  // namespace qk

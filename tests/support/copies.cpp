@@ -17,8 +17,10 @@ void Translate(QK_BODY_t body, double dx) {
   for (QK_EDGE_t edge : EdgesOf(body)) {
     if (QK_CURVE_t curve = Ask(QK_EDGE_ask_curve, edge)) geoms.insert(curve);
   }
+  // An SP-curve lies in its surface's parameters, so it goes where the surface goes.
   for (QK_FIN_t fin : FinsOf(body)) {
-    if (QK_CURVE_t curve = Ask(QK_FIN_ask_curve, fin)) geoms.insert(curve);
+    const QK_CURVE_t curve = Ask(QK_FIN_ask_curve, fin);
+    if (curve && ClassOf(curve) != QK_CLASS_spcurve) geoms.insert(curve);
   }
   for (QK_FACE_t face : FacesOf(body)) {
     if (QK_SURF_t surf = Ask(QK_FACE_ask_surf, face)) geoms.insert(surf);

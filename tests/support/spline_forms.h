@@ -26,4 +26,27 @@ inline Tag MakeBezierCurve(int vertex_dim, std::vector<double> vertices, bool ra
   return bcurve;
 }
 
+// A clamped B-curve of the degree through the control points, over the distinct knots, each inner
+// one once.
+inline Tag MakeSpline(int degree, std::vector<double> knots,
+                      const std::vector<QK_VECTOR_t>& points) {
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  std::vector<double> vertices;
+  std::vector<int> multiplicities;
+  for (const QK_VECTOR_t& point : points)
+    vertices.insert(vertices.end(), {point.x, point.y, point.z});
+  for (size_t i = 0; i < knots.size(); ++i)
+    multiplicities.push_back(i == 0 || i + 1 == knots.size() ? degree + 1 : 1);
+  form.degree = degree;
+  form.n_vertices = static_cast<int>(points.size());
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_knots = static_cast<int>(knots.size());
+  form.knots = knots.data();
+  form.multiplicities = multiplicities.data();
+  Tag bcurve = QK_ENTITY_null;
+  EXPECT_OK(QK_BCURVE_create(&form, &bcurve));
+  return bcurve;
+}
+
 }  // namespace support

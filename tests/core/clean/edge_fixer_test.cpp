@@ -27,28 +27,6 @@ using namespace testing;
 constexpr double kBlockSize = 0.01;
 constexpr double kBlockVolume = kBlockSize * kBlockSize * kBlockSize;
 
-// A clamped B-curve of the degree over the distinct knots, which are inner ones once.
-Tag MakeSpline(int degree, const std::vector<double>& knots,
-               const std::vector<QK_VECTOR_t>& points) {
-  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  std::vector<double> vertices, values = knots;
-  std::vector<int> multiplicities;
-  for (const QK_VECTOR_t& point : points)
-    vertices.insert(vertices.end(), {point.x, point.y, point.z});
-  for (size_t i = 0; i < knots.size(); ++i)
-    multiplicities.push_back(i == 0 || i + 1 == knots.size() ? degree + 1 : 1);
-  form.degree = degree;
-  form.n_vertices = static_cast<int>(points.size());
-  form.vertex_dim = 3;
-  form.vertices = vertices.data();
-  form.n_knots = static_cast<int>(knots.size());
-  form.knots = values.data();
-  form.multiplicities = multiplicities.data();
-  Tag bcurve = QK_ENTITY_null;
-  EXPECT_OK(QK_BCURVE_create(&form, &bcurve));
-  return bcurve;
-}
-
 // The edge of the block whose middle is there.
 Tag BlockEdgeAt(Tag block, const QK_VECTOR_t& middle) { return EdgeNear(block, middle); }
 

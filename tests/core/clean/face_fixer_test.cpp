@@ -2,12 +2,17 @@
 
 #include "core/clean/facefix/remove_face_errors.h"
 #include "core/kernel/edge.h"
+#include "core/kernel/face.h"
+#include "core/kernel/geom.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
+#include "tests/support/patches.h"
 #include "tests/support/surfaces.h"
+#include "tests/support/vector_matchers.h"
 
 namespace qmr {
 namespace {
@@ -125,8 +130,8 @@ TEST_F(FaceFixer, BringsTheEdgesOfAFaceToItsSurfaceMovedAHairAway) {
 TEST_F(FaceFixer, ChecksForTwiceAsManyFaultsAsTheFaceHasEdges) {
   const Tag block = MakeBlock(0.01);
   const Tag disc_face = FacesOf(MakeDisc(0.01)).front();
-  for (const auto& [face, most] : {std::pair{FacesOf(block).front(), 8}, {disc_face, 5},
-                                   {block, 1000}}) {
+  for (const auto& [face, most] :
+       {std::pair{FacesOf(block).front(), 8}, {disc_face, 5}, {block, 1000}}) {
     const RemoveFaceErrors fixer(face, block, &options_, false, kLatestVersion, &tracks_);
     EXPECT_EQ(fixer.check_options().max_faults, most) << face;
     EXPECT_EQ(fixer.check_options().geom, QK_check_geom_lazy);
@@ -177,8 +182,8 @@ void ShiftPlane(Tag face) {
 // On every part one planar face is damaged, and its repair keeps the shape.
 TEST_F(FaceFixer, MendsAPlanarFaceOfEveryRealPart) {
   using Damage = void (*)(Tag);
-  for (const auto& [name, damage] : {std::pair<const char*, Damage>{"lost plane", StripPlane},
-                                     {"shifted plane", ShiftPlane}}) {
+  for (const auto& [name, damage] :
+       {std::pair<const char*, Damage>{"lost plane", StripPlane}, {"shifted plane", ShiftPlane}}) {
     for (const std::string& model : ModelsIn("solids")) {
       SCOPED_TRACE(std::string(name) + " " + model);
       const Tag body = ReceiveModel(model);
@@ -242,8 +247,10 @@ TEST_F(FaceFixer, AnswersFalseForAFinThatGotNoCurveOnTheNewSurface) {
 // A B-surface is cut at a knot only on the side that the face does not reach.
 TEST_F(FaceFixer, TrimsAB_SurfaceOnlyWhereTheFaceDoesNotLie) {
   const auto make_surf = [] {
-    return MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}},
-                              {{2, 0, 0.1}, {2, 1, 0.1}}, {{3, 0, 0}, {3, 1, 0}}});
+    return MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}},
+                              {{1, 0, 0}, {1, 1, 0}},
+                              {{2, 0, 0.1}, {2, 1, 0.1}},
+                              {{3, 0, 0}, {3, 1, 0}}});
   };
   const Tag whole_surf = make_surf(), surf = make_surf();
   const Tag whole = FacesOf(SheetOn(whole_surf)).front();
@@ -258,6 +265,151 @@ TEST_F(FaceFixer, TrimsAB_SurfaceOnlyWhereTheFaceDoesNotLie) {
   ASSERT_EQ(QK_SURF_eval(trimmed, {box.u_low, box.v_low}, 0, 0, QK_LOGICAL_false, &start),
             QK_ERROR_none);
   EXPECT_GT(start.x, 1.4);
+}
+
+// A fault that a fixer hands on to another stage is not reported by the face fixer, but a later
+// fault of the same face that no fixer repairs still is.
+TEST_F(FaceFixer, ReportsEachFaultThatNoFixerRepairsAfterOneHandedOn) {
+  const Tag block = MakeBlock(0.01);
+  const Tag top = FaceAt(block, {0.005, 0.005, 0.01});
+  const Tag edge = EdgeNear(block, {0.005, 0, 0.01});
+  StripGeometry(edge);
+  SwapSurface(top, MakePlane(FrameAt({0, 0, 0.01 + 1e-3})), true);
+  const std::vector<int> faults = FaultsOf(top);
+  ASSERT_THAT(faults, Contains(QK_check_missing_geometry));
+  ASSERT_THAT(faults, Contains(QK_check_vertex_off_face));
+  const RemoveFaceErrors fixer = Fix(top, block);
+  EXPECT_THAT(fixer.unfixed_faults(),
+              Contains(Field(&CheckRecord::state, QK_check_vertex_off_face)));
+  EXPECT_THAT(fixer.unfixed_faults(), Not(Contains(Field(&CheckRecord::entity_1, edge))));
+}
+
+// The normal on the side of the face's material, near the point.
+Vector3 FaceNormalNear(Tag face, const Vector3& point) {
+  Tag surf = kNullTag;
+  QK_LOGICAL_t sense = QK_LOGICAL_true;
+  EXPECT_OK(QK_FACE_ask_oriented_surf(face, &surf, &sense));
+  const Vector3 normal = NormalNear(surf, point);
+  return sense == QK_LOGICAL_true ? normal : -normal;
+}
+
+// A degree-one B-surface over x in [0, 2] and y in [0, 1] whose two middle u knots are closer
+// than the kernel allows.
+Tag MakeSurfaceWithCloseKnots() {
+  std::vector<double> knots{0, 0.5, 0.5 + 5e-12, 1}, v_knots{0, 1};
+  std::vector<int> multiplicities{2, 1, 1, 2}, v_multiplicities{2, 2};
+  std::vector<double> vertices;
+  for (const double x : {0.0, 1.0, 1 + 1e-11, 2.0})
+    for (const double y : {0.0, 1.0}) vertices.insert(vertices.end(), {x, y, 0});
+  QK_BSURF_sf_t form = QK_BSURF_sf_default();
+  form.u_degree = form.v_degree = 1;
+  form.n_u_vertices = 4;
+  form.n_v_vertices = 2;
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_u_knots = 4;
+  form.n_v_knots = 2;
+  form.u_knots = knots.data();
+  form.v_knots = v_knots.data();
+  form.u_multiplicities = multiplicities.data();
+  form.v_multiplicities = v_multiplicities.data();
+  Tag surface = kNullTag;
+  EXPECT_OK(QK_BSURF_create(&form, &surface));
+  return surface;
+}
+
+struct AgainstItsSurface {
+  const char* name;
+  Tag (*make)();  // A sheet whose surface has a fault of its own.
+  int state;      // That the surface's check finds.
+};
+
+void PrintTo(const AgainstItsSurface& sheet, std::ostream* out) { *out << sheet.name; }
+
+class FaceAgainstItsSurface : public FaceFixer, public WithParamInterface<AgainstItsSurface> {};
+
+// Whichever fixer gives the face new geometry, the face keeps the side it faces, whether it runs
+// with its surface or against it.
+TEST_P(FaceAgainstItsSurface, KeepsFacingTheWayItDid) {
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "against" : "with");
+    const Tag sheet = GetParam().make();
+    if (reversed) {
+      ASSERT_OK(QK_BODY_reverse_orientation(sheet));
+    }
+    const Tag face = FacesOf(sheet).front();
+    const Tag old_surf = Ask(QK_FACE_ask_surf, face);
+    std::vector<CheckRecord> surface_faults;
+    ASSERT_OK(ToQKApi::Geom::Check(old_surf, surface_faults, 10, false, false));
+    ASSERT_THAT(surface_faults, Contains(Field(&CheckRecord::state, GetParam().state)));
+    UVBox box;
+    ASSERT_OK(ToQKApi::Face::FindUvBox(face, box));
+    QK_VECTOR_t middle;
+    ASSERT_OK(QK_SURF_eval(old_surf, {(box.low.u + box.high.u) / 2, (box.low.v + box.high.v) / 2},
+                           0, 0, QK_LOGICAL_false, &middle));
+    const Vector3 point{middle.x, middle.y, middle.z};
+    const Vector3 facing = FaceNormalNear(face, point);
+    const double area = AreaOf(sheet);
+
+    RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
+    fixer.RemoveSurfaceErrs();
+    ASSERT_NE(Ask(QK_FACE_ask_surf, face), old_surf);
+    EXPECT_THAT(FaceNormalNear(face, point), IsAt(facing, 1e-9));
+    std::vector<CheckRecord> left;
+    ASSERT_OK(ToQKApi::Geom::Check(Ask(QK_FACE_ask_surf, face), left, 10, false, false));
+    EXPECT_THAT(left, IsEmpty());
+    EXPECT_THAT(FaultsOf(sheet),
+                AllOf(Not(Contains(QK_check_bad_loops)), Not(Contains(QK_check_bad_loop_layout))));
+    EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixers, FaceAgainstItsSurface,
+    Values(
+        AgainstItsSurface{
+            "SweptInItsOwnPlane",
+            [] {
+              const QK_SWEPT_sf_t form{MakeCircle(FrameAt({0, 0, 0}), 1), {0, 0.5, 0}};
+              Tag swept = kNullTag;
+              EXPECT_OK(QK_SWEPT_create(&form, &swept));
+              return SheetOn(swept, {0.1, 0, 1.0, 1});
+            },
+            QK_check_bad_geometry},
+        AgainstItsSurface{"CloseKnotsInU",
+                          [] {
+                            return SheetOn(MakeSurfaceWithCloseKnots(), {0.6, 0, 1, 1});
+                          },
+                          QK_check_close_knots_u}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// When neither a vertex nor an imprint can be put at the apex of a cone, its surface gives way to
+// a spline; a failed replacement leaves the fault unrepaired.
+TEST_F(FaceFixer, LeavesAnApexUnrepairedWhenTheSplineCannotReplaceTheCone) {
+  const Tag cone = MakeCone(0, 1, 0.5, {1, 0, 0});
+  for (const Tag loop : LoopsOf(cone)) {
+    if (FinsOf(loop).empty()) {
+      ASSERT_OK(QK_LOOP_euler_delete_isolated(loop));
+    }
+  }
+  const Tags faces = FacesOf(cone);
+  const Tag face = *std::ranges::find_if(faces, [](Tag face) {
+    return Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)) == QK_CLASS_cone;
+  });
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_missing_vertex));
+  QK_DEBUG_fault_t refuse_imprint = QK_DEBUG_fault_default();
+  refuse_imprint.function = "QK_FACE_imprint_point";
+  refuse_imprint.n_times = -1;
+  refuse_imprint.code = QK_ERROR_failed;
+  refuse_imprint.callback = [](void*) { FailCalls("QK_FACE_replace_surfs_3"); };
+  QK_DEBUG_inject_fault(&refuse_imprint);
+  const RemoveFaceErrors fixer = Fix(face, cone);
+  QK_DEBUG_inject_fault(nullptr);
+  // Once as the repair fails, and once more as the fault comes back in the next round.
+  EXPECT_THAT(fixer.unfixed_faults(),
+              ElementsAre(Field(&CheckRecord::state, QK_check_missing_vertex),
+                          Field(&CheckRecord::state, QK_check_missing_vertex)));
+  EXPECT_EQ(Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)), QK_CLASS_cone);
 }
 
 }  // namespace

@@ -312,6 +312,26 @@ const std::map<std::string, Damaged (*)()> kCases{
        body.faces().front().set_sense(false);
        return OfFace(QK_check_bad_loops, body);
      }},
+    {"CapTurnedOver",
+     [] {
+       // A ball cut by two rings into two caps and a band; a cap meets the band smoothly.
+       const auto sphere = std::make_shared<Sphere>(Frame{}, 1);
+       const Body body = MakeSolidInside(sphere);
+       Face cap;
+       for (const double z : {0.5, -0.5}) {
+         const FaceSplit split = MakeRingFace(body.faces().front());
+         const double radius = std::sqrt(1 - z * z);
+         AttachCurve(split.edge,
+                     CurveEntity::Create(std::make_shared<Circle>(
+                         Frame{{0, 0, z}, {0, 0, z > 0 ? 1.0 : -1.0}, {1, 0, 0}}, radius)),
+                     true);
+         AttachSurface(split.face, body.faces().front().surface(), true);
+         if (!cap) cap = split.face;
+       }
+       EXPECT_THAT(Check(body), testing::IsEmpty());
+       cap.set_sense(false);
+       return Damaged{body, {QK_check_bad_loops, cap}};
+     }},
     {"ApexWithoutVertex",
      [] {
        const Body body(support::MakeCone(0, 1, 0.5, {1, 0, 0}));
