@@ -217,8 +217,10 @@ std::vector<Edge> LaminarEdgesOf(Body body) {
 }
 
 SewResult Sew(const std::vector<Body>& bodies, const SewOptions& options) {
+  // Twins are judged at the closest tolerance: at a wider one, small neighbouring faces would
+  // pass for each other.
   const std::vector<Body> originals =
-      options.remove_duplicates ? WithoutDuplicates(bodies, options.tolerances.back()) : bodies;
+      options.remove_duplicates ? WithoutDuplicates(bodies, options.tolerances.front()) : bodies;
   Sewer sewer(originals, options);
   for (const double tolerance : options.tolerances) sewer.Pass(tolerance);
 
