@@ -8,7 +8,10 @@
 #include "qdkernel/edit/sew/gathering.h"
 #include "qdkernel/edit/sew/junctions.h"
 #include "qdkernel/edit/sew/matching.h"
+#include "qdkernel/geom/measure/length.h"
+#include "qdkernel/topol/course.h"
 #include "qdkernel/topol/disjoint_sets.h"
+#include "qdkernel/topol/euler.h"
 #include "qdkernel/topol/fans.h"
 #include "qdkernel/topol/shells.h"
 #include "qk/sew.h"
@@ -204,6 +207,40 @@ class Sewer {
   std::vector<SewProblem> problems_;
 };
 
+bool IsNegligible(Edge edge, double negligible) {
+  const std::optional<Course> course = CourseOf(edge);
+  return edge.is_laminar() && !edge.is_ring() && course &&
+         Length(*course->curve, course->interval) < negligible;
+}
+
+// Where a face ended in an edge shorter than the tolerance, joining its neighbours can leave that
+// edge closed on itself, or two such edges running out to a tip and back. Neither bounds anything,
+// and either would keep the shell open. Whether there were any.
+bool RemoveCollapsedEnds(Body body, double negligible) {
+  bool removed = false;
+  constexpr std::size_t kLeastFins = 2;  // that a loop keeps
+  for (const Edge edge : LaminarEdgesOf(body)) {
+    if (!edge.alive() || !IsNegligible(edge, negligible)) continue;
+    const Fin fin = edge.first_fin();
+    const std::size_t fins = fin.loop().fins().size();
+    if (edge.is_closed()) {
+      if (fins > kLeastFins) UnlinkClosedEdge(edge);
+      removed = removed || fins > kLeastFins;
+      continue;
+    }
+    const Fin back = fin.next();
+    const Vertex tip = fin.end();
+    if (back.edge() != edge && back.end() == fin.start() && tip.edge_end_count() == 2 &&
+        fins >= kLeastFins + 2 && IsNegligible(back.edge(), negligible)) {
+      const Edge closed = back.edge();
+      MergeVertices(edge, tip);
+      UnlinkClosedEdge(closed);
+      removed = true;
+    }
+  }
+  return removed;
+}
+
 bool HasNonManifoldVertex(Body body) {
   return !std::ranges::all_of(body.vertices(), [](Vertex vertex) { return IsManifold(vertex); });
 }
@@ -221,14 +258,23 @@ SewResult Sew(const std::vector<Body>& bodies, const SewOptions& options) {
   // pass for each other.
   const std::vector<Body> originals =
       options.remove_duplicates ? WithoutDuplicates(bodies, options.tolerances.front()) : bodies;
+  // Earlier joins, ours or the caller's, may have left such ends.
+  const double negligible = kNegligibleTolerances * options.tolerances.back();
+  std::set<Body> tidied;
+  for (const Body body : originals) {
+    if (RemoveCollapsedEnds(body, negligible)) tidied.insert(body);
+  }
   Sewer sewer(originals, options);
   for (const double tolerance : options.tolerances) sewer.Pass(tolerance);
 
   SewResult result{.problems = sewer.TakeProblems()};
   for (const Body body : bodies) {
-    if (body.alive()) (sewer.WasSewn(body) ? result.sewn : result.unsewn).push_back(body);
+    if (!body.alive()) continue;
+    const bool changed = sewer.WasSewn(body) || tidied.contains(body);
+    (changed ? result.sewn : result.unsewn).push_back(body);
   }
   for (const Body body : result.sewn) {
+    RemoveCollapsedEnds(body, negligible);
     CloseUp(body);
     if (options.allow_general && HasNonManifoldVertex(body)) body.set_flagged_general(true);
   }

@@ -26,8 +26,8 @@ Sewn HealAndSew(const Tags& sheets, double tolerance,
   int n = -1;
   Tag* bodies = nullptr;
   QMR_BODY_fault_list_r_t* lists = nullptr;
-  result.code = QMR_BODY_heal_and_sew(sheets.size(), sheets.data(), tolerance, &options, &n,
-                                      &bodies, &lists);
+  result.code =
+      QMR_BODY_heal_and_sew(sheets.size(), sheets.data(), tolerance, &options, &n, &bodies, &lists);
   if (result.code != QMR_ERROR_no_errors) return result;
   result.bodies = Take(n, bodies);
   for (QMR_BODY_fault_list_r_t& list : Take(n, lists)) {
@@ -98,8 +98,8 @@ TEST(HealAndSew, FillsAHoleOnlyWhenAsked) {
   EXPECT_EQ(BodyTypeOf(open.bodies[0]), QK_BODY_type_sheet);
 }
 
-// Cleaning takes the sheets' edges as precise as their own faces allow, so the tolerance must bridge
-// the widest gap of the part, which its least precise edge shows.
+// Cleaning takes the sheets' edges as precise as their own faces allow, so the tolerance must
+// bridge the widest gap of the part, which its least precise edge shows.
 TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
   for (const std::string& model : ModelsIn("solids")) {
     SCOPED_TRACE(model);
@@ -116,9 +116,28 @@ TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
   }
 }
 
+// Cleaning drops strips narrower than its tolerance; the faces at their ends are left with edges
+// that the joins around them fold back or close on themselves, and which must go for the shell to
+// close.
+TEST(HealAndSew, ClosesRealSplineSolidsAcrossDroppedStrips) {
+  for (const std::string& model : ModelsIn("splines")) {
+    SCOPED_TRACE(model);
+    const Tag original = ReceiveModel(model);
+    const double volume = VolumeOf(original);
+    const double tolerance = std::max(1e-5, 2 * ReferenceOf(model).largest_precision);
+    const Sewn sewn = HealAndSew(TakeApart(original), tolerance);
+    ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+    ASSERT_THAT(sewn.bodies, SizeIs(1));
+    EXPECT_EQ(BodyTypeOf(sewn.bodies[0]), QK_BODY_type_solid);
+    EXPECT_EQ(FreeEdgesOf(sewn.bodies), 0);
+    EXPECT_NEAR(VolumeOf(sewn.bodies[0]), volume, 1e-4 * volume);
+  }
+}
+
 // The sheets are cleaned before they are sewn, and a sheet that its cleaning empties is dropped as
 // a sliver: on the bearing, fourteen strips narrower than the repair tolerance, along which their
-// neighbours' edges stay free. Sewn as they came, its faces leave fewer (see the sewing driver's test).
+// neighbours' edges stay free. Sewn as they came, its faces leave fewer (see the sewing driver's
+// test).
 TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
   if (ModelsIn("faces").empty()) GTEST_SKIP();
   for (const auto& [model, most] :
@@ -143,14 +162,14 @@ TEST(HealAndSew, RefusesBadInputAndChangesNothing) {
   };
   EXPECT_EQ(sew(sides, nullptr), QMR_ERROR_bad_value);
   EXPECT_EQ(sew(sides, &unknown_layout), QMR_ERROR_bad_value);
-  EXPECT_EQ(QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, nullptr, &bodies,
-                                  &lists),
-            QMR_ERROR_bad_value);
+  EXPECT_EQ(
+      QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, nullptr, &bodies, &lists),
+      QMR_ERROR_bad_value);
   EXPECT_EQ(QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, &n, nullptr, &lists),
             QMR_ERROR_bad_value);
-  EXPECT_EQ(QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, &n, &bodies,
-                                  nullptr),
-            QMR_ERROR_bad_value);
+  EXPECT_EQ(
+      QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, &n, &bodies, nullptr),
+      QMR_ERROR_bad_value);
   Tags with_solid = sides;
   with_solid.push_back(MakeBlock(1, {3, 0, 0}));
   EXPECT_EQ(sew(with_solid, &defaults), QMR_ERROR_wrong_entity);
