@@ -107,6 +107,26 @@ class Sewer {
 
   bool WasSewn(Body body) const { return sewn_.contains(body); }
 
+  // A free edge beside an edge that two faces already share is where a third sheet meets them: it
+  // is reported with that edge, unless a problem of the last pass names it already.
+  void ReportFlaps(double tolerance, std::vector<SewProblem>& problems) const {
+    std::vector<Edge> free = FreeEdges();
+    std::erase_if(free, [&](Edge edge) {
+      return std::ranges::any_of(problems, [&](const SewProblem& problem) {
+        return std::ranges::count(problem.edges, edge) > 0;
+      });
+    });
+    if (free.empty()) return;
+    std::vector<Edge> joined;
+    for (const Body body : bodies_) {
+      for (const Edge edge : body.edges()) {
+        if (edge.fin_count() > 1 && HasAllGeometry(edge)) joined.push_back(edge);
+      }
+    }
+    for (const auto& [flap, edge] : FindFlaps(free, joined, tolerance))
+      problems.push_back({QK_sew_problem_ambiguous, {flap, edge}});
+  }
+
   // Those of the last pass, as far as their edges are still free.
   std::vector<SewProblem> TakeProblems() {
     for (SewProblem& problem : problems_) {
@@ -268,6 +288,7 @@ SewResult Sew(const std::vector<Body>& bodies, const SewOptions& options) {
   for (const double tolerance : options.tolerances) sewer.Pass(tolerance);
 
   SewResult result{.problems = sewer.TakeProblems()};
+  sewer.ReportFlaps(options.tolerances.back(), result.problems);
   for (const Body body : bodies) {
     if (!body.alive()) continue;
     const bool changed = sewer.WasSewn(body) || tidied.contains(body);

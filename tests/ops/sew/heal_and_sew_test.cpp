@@ -135,17 +135,28 @@ TEST(HealAndSew, ClosesRealSplineSolidsAcrossDroppedStrips) {
 }
 
 // The sheets are cleaned before they are sewn, and a sheet that its cleaning empties is dropped as
-// a sliver: on the bearing, fourteen strips narrower than the repair tolerance, along which their
-// neighbours' edges stay free. Sewn as they came, its faces leave fewer (see the sewing driver's
-// test).
+// a sliver: on the bearing, fourteen strips narrower than the repair tolerance, across which their
+// neighbours are sewn.
 TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
   if (ModelsIn("faces").empty()) GTEST_SKIP();
   for (const auto& [model, most] :
-       {std::pair{"faces/bearing.qx", 27}, {"faces/transistor.qx", 7}}) {
+       {std::pair{"faces/bearing.qx", 22}, {"faces/transistor.qx", 7}}) {
     const Sewn sewn = HealAndSew(ReceiveBodies(model), 1e-5);
     ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
     EXPECT_LE(FreeEdgesOf(sewn.bodies), most) << model;
   }
+}
+
+// Two of them are sewn; the third stays loose, and the faults say where.
+TEST(HealAndSew, NamesTheEdgeWhereAThirdSheetMeetsTwo) {
+  const Tag flap = MakePolygon({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}});
+  const Sewn sewn = HealAndSew({MakeRectangle(1, 1), MakeRectangle(1, 1, {0, -1, 0}), flap}, 1e-5);
+  ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+  ASSERT_THAT(sewn.bodies, SizeIs(2));
+  std::vector<QMR_BODY_fault_type_t> all;
+  for (const auto& types : sewn.faults) all.insert(all.end(), types.begin(), types.end());
+  EXPECT_THAT(all, testing::Contains(testing::AnyOf(QMR_BODY_fault_non_manifold_edges,
+                                                    QMR_BODY_fault_non_manifold_vertex)));
 }
 
 TEST(HealAndSew, RefusesBadInputAndChangesNothing) {
