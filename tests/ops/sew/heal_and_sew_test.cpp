@@ -70,6 +70,27 @@ TEST(HealAndSew, MakesASolidOfCopiesAndLeavesTheSheetsAlone) {
   EXPECT_EQ(TextOf(sides), before);
 }
 
+// A strip narrower than the tolerance along the top's edge with a side: the edges at its ends are
+// shorter than the tolerance, and the joins around them must not leave them open.
+TEST(HealAndSew, SewsANarrowStripIntoTheSolid) {
+  const double tolerance = 1e-4, w = 0.5 * tolerance;
+  Tags sheets = {MakePolygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}),
+                 MakePolygon({{0, 0, 1}, {1, 0, 1}, {1, 1 - w, 1}, {0, 1 - w, 1}}),
+                 MakePolygon({{0, 1 - w, 1}, {1, 1 - w, 1}, {1, 1, 1}, {0, 1, 1}})};
+  for (const double side : {0, 1}) {
+    sheets.push_back(MakePolygon({{side, 0, 0}, {side, 1, 0}, {side, 1, 1}, {side, 0, 1}}));
+    sheets.push_back(MakePolygon({{0, side, 0}, {1, side, 0}, {1, side, 1}, {0, side, 1}}));
+  }
+  const Sewn sewn = HealAndSew(sheets, tolerance);
+  ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+  ASSERT_THAT(sewn.bodies, SizeIs(1));
+  EXPECT_EQ(BodyTypeOf(sewn.bodies[0]), QK_BODY_type_solid);
+  EXPECT_THAT(FacesOf(sewn.bodies[0]), SizeIs(7));
+  EXPECT_NEAR(VolumeOf(sewn.bodies[0]), 1, 1e-9);
+  EXPECT_THAT(FaultsOf(sewn.bodies[0]), IsEmpty());
+  EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
+}
+
 int FreeEdgesOf(const Tags& bodies) {
   int free_edges = 0;
   for (const Tag body : bodies) {
