@@ -237,26 +237,29 @@ bool IsNegligible(Edge edge, double negligible) {
 // edge closed on itself, or two such edges running out to a tip and back. Neither bounds anything,
 // and either would keep the shell open. Whether there were any.
 bool RemoveCollapsedEnds(Body body, double negligible) {
-  bool removed = false;
   constexpr std::size_t kLeastFins = 2;  // that a loop keeps
+  bool removed = false;
   for (const Edge edge : LaminarEdgesOf(body)) {
-    if (!edge.alive() || !IsNegligible(edge, negligible)) continue;
+    if (!edge.alive() || !edge.is_laminar() || edge.is_ring()) continue;
     const Fin fin = edge.first_fin();
-    const std::size_t fins = fin.loop().fins().size();
     if (edge.is_closed()) {
-      if (fins > kLeastFins) UnlinkClosedEdge(edge);
-      removed = removed || fins > kLeastFins;
+      if (fin.loop().fins().size() > kLeastFins && IsNegligible(edge, negligible)) {
+        UnlinkClosedEdge(edge);
+        removed = true;
+      }
       continue;
     }
     const Fin back = fin.next();
     const Vertex tip = fin.end();
-    if (back.edge() != edge && back.end() == fin.start() && tip.edge_end_count() == 2 &&
-        fins >= kLeastFins + 2 && IsNegligible(back.edge(), negligible)) {
-      const Edge closed = back.edge();
-      MergeVertices(edge, tip);
-      UnlinkClosedEdge(closed);
-      removed = true;
+    if (back.edge() == edge || back.end() != fin.start() || tip.edge_end_count() != 2 ||
+        fin.loop().fins().size() < kLeastFins + 2 || !IsNegligible(edge, negligible) ||
+        !IsNegligible(back.edge(), negligible)) {
+      continue;
     }
+    const Edge closed = back.edge();
+    MergeVertices(edge, tip);
+    UnlinkClosedEdge(closed);
+    removed = true;
   }
   return removed;
 }
