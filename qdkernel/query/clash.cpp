@@ -105,10 +105,12 @@ Meeting MeetHulls(const Hull& first, const Hull& second) {
 }  // namespace
 
 FaceCoincidence CompareFaces(Face first, Face second, double tolerance) {
-  const Surface& surface = SurfaceOf(second);
-  const std::optional<FacePoint> inside = InteriorPoint(first);
   FaceCoincidence result{FindStray(first, second, tolerance)};
   if (!result.stray) result.stray = FindStray(second, first, tolerance);
+  // The normals matter only to faces that coincide.
+  if (result.stray) return result;
+  const Surface& surface = SurfaceOf(second);
+  const std::optional<FacePoint> inside = InteriorPoint(first);
   if (inside) {
     const Vec3 normal = FaceNormal(second, Nearest(surface, inside->position).uv);
     result.opposed = Dot(FaceNormal(first, inside->uv), normal) < 0;

@@ -135,7 +135,7 @@ void Store::RemoveWayBack(Tag source, Role role, Tag target) {
   while (*way && (*way)->role() != role) way = &(*way)->next;
   if (!*way) return;
   (*way)->Remove(source);
-  if ((*way)->sources().empty()) *way = std::move((*way)->next);
+  if ((*way)->empty()) *way = std::move((*way)->next);
 }
 
 void Store::OpenScope() { scopes_.push_back({++last_scope_id_, log_.size()}); }

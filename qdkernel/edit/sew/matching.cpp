@@ -128,6 +128,22 @@ std::vector<MatchGroup> FindMatches(const std::vector<Edge>& edges, double toler
   return groups;
 }
 
+std::vector<std::pair<Edge, Edge>> FindFlaps(const std::vector<Edge>& free,
+                                             const std::vector<Edge>& joined, double tolerance) {
+  std::vector<std::pair<Edge, Edge>> flaps;
+  if (free.empty() || joined.empty()) return flaps;
+  const TopolTree tree(free);
+  for (const Edge edge : joined) {
+    PollAbort();
+    for (const int index : tree.Meeting(BoxOf(edge), tolerance)) {
+      const Edge flap = free[index];
+      if (Match(flap, edge, tolerance)) flaps.emplace_back(flap, edge);
+    }
+  }
+  std::ranges::sort(flaps);
+  return flaps;
+}
+
 bool AreSidesOfStrip(const EdgeMatch& match) {
   const Face face = FaceOf(match.survivor);
   if (face != FaceOf(match.doomed)) return false;

@@ -24,6 +24,11 @@ struct MatchGroup {
 // Two edges match when they meet from end to end.
 std::vector<MatchGroup> FindMatches(const std::vector<Edge>& edges, double tolerance);
 
+// The laminar edges among `free` that lie from end to end along an edge of two fins or more among
+// `joined`, with that edge: a third sheet would meet there. All need their geometry.
+std::vector<std::pair<Edge, Edge>> FindFlaps(const std::vector<Edge>& free,
+                                             const std::vector<Edge>& joined, double tolerance);
+
 // Whether the two edges are the sides of a strip or of a corner of one face, which joining them
 // would crush or fold. The sides of a slit or of a seam are not.
 bool AreSidesOfStrip(const EdgeMatch& match);

@@ -8,7 +8,10 @@
 #include "qdkernel/edit/sew/gathering.h"
 #include "qdkernel/edit/sew/junctions.h"
 #include "qdkernel/edit/sew/matching.h"
+#include "qdkernel/geom/measure/length.h"
+#include "qdkernel/topol/course.h"
 #include "qdkernel/topol/disjoint_sets.h"
+#include "qdkernel/topol/euler.h"
 #include "qdkernel/topol/fans.h"
 #include "qdkernel/topol/shells.h"
 #include "qk/sew.h"
@@ -103,6 +106,26 @@ class Sewer {
   }
 
   bool WasSewn(Body body) const { return sewn_.contains(body); }
+
+  // A free edge beside an edge that two faces already share is where a third sheet meets them: it
+  // is reported with that edge, unless a problem of the last pass names it already.
+  void ReportFlaps(double tolerance, std::vector<SewProblem>& problems) const {
+    std::vector<Edge> free = FreeEdges();
+    std::erase_if(free, [&](Edge edge) {
+      return std::ranges::any_of(problems, [&](const SewProblem& problem) {
+        return std::ranges::count(problem.edges, edge) > 0;
+      });
+    });
+    if (free.empty()) return;
+    std::vector<Edge> joined;
+    for (const Body body : bodies_) {
+      for (const Edge edge : body.edges()) {
+        if (edge.fin_count() > 1 && HasAllGeometry(edge)) joined.push_back(edge);
+      }
+    }
+    for (const auto& [flap, edge] : FindFlaps(free, joined, tolerance))
+      problems.push_back({QK_sew_problem_ambiguous, {flap, edge}});
+  }
 
   // Those of the last pass, as far as their edges are still free.
   std::vector<SewProblem> TakeProblems() {
@@ -204,6 +227,43 @@ class Sewer {
   std::vector<SewProblem> problems_;
 };
 
+bool IsNegligible(Edge edge, double negligible) {
+  const std::optional<Course> course = CourseOf(edge);
+  return edge.is_laminar() && !edge.is_ring() && course &&
+         Length(*course->curve, course->interval) < negligible;
+}
+
+// Where a face ended in an edge shorter than the tolerance, joining its neighbours can leave that
+// edge closed on itself, or two such edges running out to a tip and back. Neither bounds anything,
+// and either would keep the shell open. Whether there were any.
+bool RemoveCollapsedEnds(Body body, double negligible) {
+  constexpr std::size_t kLeastFins = 2;  // that a loop keeps
+  bool removed = false;
+  for (const Edge edge : LaminarEdgesOf(body)) {
+    if (!edge.alive() || !edge.is_laminar() || edge.is_ring()) continue;
+    const Fin fin = edge.first_fin();
+    if (edge.is_closed()) {
+      if (fin.loop().fins().size() > kLeastFins && IsNegligible(edge, negligible)) {
+        UnlinkClosedEdge(edge);
+        removed = true;
+      }
+      continue;
+    }
+    const Fin back = fin.next();
+    const Vertex tip = fin.end();
+    if (back.edge() == edge || back.end() != fin.start() || tip.edge_end_count() != 2 ||
+        fin.loop().fins().size() < kLeastFins + 2 || !IsNegligible(edge, negligible) ||
+        !IsNegligible(back.edge(), negligible)) {
+      continue;
+    }
+    const Edge closed = back.edge();
+    MergeVertices(edge, tip);
+    UnlinkClosedEdge(closed);
+    removed = true;
+  }
+  return removed;
+}
+
 bool HasNonManifoldVertex(Body body) {
   return !std::ranges::all_of(body.vertices(), [](Vertex vertex) { return IsManifold(vertex); });
 }
@@ -217,16 +277,28 @@ std::vector<Edge> LaminarEdgesOf(Body body) {
 }
 
 SewResult Sew(const std::vector<Body>& bodies, const SewOptions& options) {
+  // Twins are judged at the closest tolerance: at a wider one, small neighbouring faces would
+  // pass for each other.
   const std::vector<Body> originals =
-      options.remove_duplicates ? WithoutDuplicates(bodies, options.tolerances.back()) : bodies;
+      options.remove_duplicates ? WithoutDuplicates(bodies, options.tolerances.front()) : bodies;
+  // Earlier joins, ours or the caller's, may have left such ends.
+  const double negligible = kNegligibleTolerances * options.tolerances.back();
+  std::set<Body> tidied;
+  for (const Body body : originals) {
+    if (RemoveCollapsedEnds(body, negligible)) tidied.insert(body);
+  }
   Sewer sewer(originals, options);
   for (const double tolerance : options.tolerances) sewer.Pass(tolerance);
 
   SewResult result{.problems = sewer.TakeProblems()};
+  sewer.ReportFlaps(options.tolerances.back(), result.problems);
   for (const Body body : bodies) {
-    if (body.alive()) (sewer.WasSewn(body) ? result.sewn : result.unsewn).push_back(body);
+    if (!body.alive()) continue;
+    const bool changed = sewer.WasSewn(body) || tidied.contains(body);
+    (changed ? result.sewn : result.unsewn).push_back(body);
   }
   for (const Body body : result.sewn) {
+    RemoveCollapsedEnds(body, negligible);
     CloseUp(body);
     if (options.allow_general && HasNonManifoldVertex(body)) body.set_flagged_general(true);
   }

@@ -210,7 +210,8 @@ TEST_F(SheetSewing, JoinsRingEdgesAndTJunctions) {
 }
 
 TEST_F(SheetSewing, HandsADuplicateSideBackLoose) {
-  const Tag twin = MakePolygon({{0, 0, 1 + 1e-7}, {1, 0, 1 + 1e-7}, {1, 1, 1 + 1e-7}, {0, 1, 1 + 1e-7}});
+  const Tag twin =
+      MakePolygon({{0, 0, 1 + 1e-7}, {1, 0, 1 + 1e-7}, {1, 1, 1 + 1e-7}, {0, 1, 1 + 1e-7}});
   const Tags results = Sew(With(OpenCube(0), {Top(), twin}), 1e-5);
   ASSERT_THAT(results, SizeIs(2));
   EXPECT_EQ(BodyTypeOf(results[0]), QK_BODY_type_solid);
@@ -288,13 +289,12 @@ TEST_F(SheetSewing, ListsEachFaultUnderTheBodiesItNames) {
   using testing::Pair;
   EXPECT_THAT(
       TakeFaultLists(MakeFaultLists(Tags{left, right}, problems), 2),
-      ElementsAre(ElementsAre(Pair(QMR_BODY_fault_non_manifold_vertex, ElementsAre(corner)),
-                              Pair(QMR_BODY_fault_non_manifold_edges,
-                                   ElementsAre(left_side, right_side)),
-                              Pair(QMR_BODY_fault_unknown, ElementsAre(left_base))),
-                  ElementsAre(Pair(QMR_BODY_fault_non_manifold_edges,
-                                   ElementsAre(left_side, right_side)),
-                              Pair(QMR_BODY_fault_not_orientable, ElementsAre(right_side)))));
+      ElementsAre(
+          ElementsAre(Pair(QMR_BODY_fault_non_manifold_vertex, ElementsAre(corner)),
+                      Pair(QMR_BODY_fault_non_manifold_edges, ElementsAre(left_side, right_side)),
+                      Pair(QMR_BODY_fault_unknown, ElementsAre(left_base))),
+          ElementsAre(Pair(QMR_BODY_fault_non_manifold_edges, ElementsAre(left_side, right_side)),
+                      Pair(QMR_BODY_fault_not_orientable, ElementsAre(right_side)))));
   EXPECT_EQ(MakeFaultLists({}, problems), nullptr);
 }
 
@@ -303,8 +303,7 @@ TEST_F(SheetSewing, PutsEveryRealSolidTogetherAgain) {
     SCOPED_TRACE(model);
     const Tag original = ReceiveModel(model);
     const double volume = VolumeOf(original);
-    const Tag solid =
-        SewSolid(TakeApart(original), 1e-5, volume, 1e-4, FaultsOf(original).size());
+    const Tag solid = SewSolid(TakeApart(original), 1e-5, volume, 1e-4, FaultsOf(original).size());
     if (solid != kNullTag) {
       EXPECT_EQ(FacesOf(solid).size(), FacesOf(original).size());
     }
@@ -314,7 +313,7 @@ TEST_F(SheetSewing, PutsEveryRealSolidTogetherAgain) {
 TEST_F(SheetSewing, LeavesFewFreeEdgesInExchangedFaces) {
   if (ModelsIn("faces").empty()) GTEST_SKIP();
   for (const auto& [model, most] :
-       {std::pair{"faces/bearing.qx", 25}, {"faces/transistor.qx", 7}}) {
+       {std::pair{"faces/bearing.qx", 23}, {"faces/transistor.qx", 7}}) {
     const Tags sheets = ReceiveBodies(model);
     const Reference reference = ReferenceOf(model);
     const Tags results = Sew(sheets, 1e-5, /*fill_holes=*/true);

@@ -26,8 +26,8 @@ Sewn HealAndSew(const Tags& sheets, double tolerance,
   int n = -1;
   Tag* bodies = nullptr;
   QMR_BODY_fault_list_r_t* lists = nullptr;
-  result.code = QMR_BODY_heal_and_sew(sheets.size(), sheets.data(), tolerance, &options, &n,
-                                      &bodies, &lists);
+  result.code =
+      QMR_BODY_heal_and_sew(sheets.size(), sheets.data(), tolerance, &options, &n, &bodies, &lists);
   if (result.code != QMR_ERROR_no_errors) return result;
   result.bodies = Take(n, bodies);
   for (QMR_BODY_fault_list_r_t& list : Take(n, lists)) {
@@ -70,6 +70,27 @@ TEST(HealAndSew, MakesASolidOfCopiesAndLeavesTheSheetsAlone) {
   EXPECT_EQ(TextOf(sides), before);
 }
 
+// A strip narrower than the tolerance along the top's edge with a side: the edges at its ends are
+// shorter than the tolerance, and the joins around them must not leave them open.
+TEST(HealAndSew, SewsANarrowStripIntoTheSolid) {
+  const double tolerance = 1e-4, w = 0.5 * tolerance;
+  Tags sheets = {MakePolygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}),
+                 MakePolygon({{0, 0, 1}, {1, 0, 1}, {1, 1 - w, 1}, {0, 1 - w, 1}}),
+                 MakePolygon({{0, 1 - w, 1}, {1, 1 - w, 1}, {1, 1, 1}, {0, 1, 1}})};
+  for (const double side : {0, 1}) {
+    sheets.push_back(MakePolygon({{side, 0, 0}, {side, 1, 0}, {side, 1, 1}, {side, 0, 1}}));
+    sheets.push_back(MakePolygon({{0, side, 0}, {1, side, 0}, {1, side, 1}, {0, side, 1}}));
+  }
+  const Sewn sewn = HealAndSew(sheets, tolerance);
+  ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+  ASSERT_THAT(sewn.bodies, SizeIs(1));
+  EXPECT_EQ(BodyTypeOf(sewn.bodies[0]), QK_BODY_type_solid);
+  EXPECT_THAT(FacesOf(sewn.bodies[0]), SizeIs(7));
+  EXPECT_NEAR(VolumeOf(sewn.bodies[0]), 1, 1e-9);
+  EXPECT_THAT(FaultsOf(sewn.bodies[0]), IsEmpty());
+  EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
+}
+
 int FreeEdgesOf(const Tags& bodies) {
   int free_edges = 0;
   for (const Tag body : bodies) {
@@ -98,8 +119,8 @@ TEST(HealAndSew, FillsAHoleOnlyWhenAsked) {
   EXPECT_EQ(BodyTypeOf(open.bodies[0]), QK_BODY_type_sheet);
 }
 
-// Cleaning takes the sheets' edges as precise as their own faces allow, so the tolerance must bridge
-// the widest gap of the part, which its least precise edge shows.
+// Cleaning takes the sheets' edges as precise as their own faces allow, so the tolerance must
+// bridge the widest gap of the part, which its least precise edge shows.
 TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
   for (const std::string& model : ModelsIn("solids")) {
     SCOPED_TRACE(model);
@@ -116,17 +137,47 @@ TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
   }
 }
 
+// Cleaning drops strips narrower than its tolerance; the faces at their ends are left with edges
+// that the joins around them fold back or close on themselves, and which must go for the shell to
+// close.
+TEST(HealAndSew, ClosesRealSplineSolidsAcrossDroppedStrips) {
+  for (const std::string& model : ModelsIn("splines")) {
+    SCOPED_TRACE(model);
+    const Tag original = ReceiveModel(model);
+    const double volume = VolumeOf(original);
+    const double tolerance = std::max(1e-5, 2 * ReferenceOf(model).largest_precision);
+    const Sewn sewn = HealAndSew(TakeApart(original), tolerance);
+    ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+    ASSERT_THAT(sewn.bodies, SizeIs(1));
+    EXPECT_EQ(BodyTypeOf(sewn.bodies[0]), QK_BODY_type_solid);
+    EXPECT_EQ(FreeEdgesOf(sewn.bodies), 0);
+    EXPECT_NEAR(VolumeOf(sewn.bodies[0]), volume, 1e-4 * volume);
+  }
+}
+
 // The sheets are cleaned before they are sewn, and a sheet that its cleaning empties is dropped as
-// a sliver: on the bearing, fourteen strips narrower than the repair tolerance, along which their
-// neighbours' edges stay free. Sewn as they came, its faces leave fewer (see the sewing driver's test).
+// a sliver: on the bearing, fourteen strips narrower than the repair tolerance, across which their
+// neighbours are sewn.
 TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
   if (ModelsIn("faces").empty()) GTEST_SKIP();
   for (const auto& [model, most] :
-       {std::pair{"faces/bearing.qx", 27}, {"faces/transistor.qx", 7}}) {
+       {std::pair{"faces/bearing.qx", 22}, {"faces/transistor.qx", 7}}) {
     const Sewn sewn = HealAndSew(ReceiveBodies(model), 1e-5);
     ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
     EXPECT_LE(FreeEdgesOf(sewn.bodies), most) << model;
   }
+}
+
+// Two of them are sewn; the third stays loose, and the faults say where.
+TEST(HealAndSew, NamesTheEdgeWhereAThirdSheetMeetsTwo) {
+  const Tag flap = MakePolygon({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}});
+  const Sewn sewn = HealAndSew({MakeRectangle(1, 1), MakeRectangle(1, 1, {0, -1, 0}), flap}, 1e-5);
+  ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+  ASSERT_THAT(sewn.bodies, SizeIs(2));
+  std::vector<QMR_BODY_fault_type_t> all;
+  for (const auto& types : sewn.faults) all.insert(all.end(), types.begin(), types.end());
+  EXPECT_THAT(all, testing::Contains(testing::AnyOf(QMR_BODY_fault_non_manifold_edges,
+                                                    QMR_BODY_fault_non_manifold_vertex)));
 }
 
 TEST(HealAndSew, RefusesBadInputAndChangesNothing) {
@@ -143,14 +194,14 @@ TEST(HealAndSew, RefusesBadInputAndChangesNothing) {
   };
   EXPECT_EQ(sew(sides, nullptr), QMR_ERROR_bad_value);
   EXPECT_EQ(sew(sides, &unknown_layout), QMR_ERROR_bad_value);
-  EXPECT_EQ(QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, nullptr, &bodies,
-                                  &lists),
-            QMR_ERROR_bad_value);
+  EXPECT_EQ(
+      QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, nullptr, &bodies, &lists),
+      QMR_ERROR_bad_value);
   EXPECT_EQ(QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, &n, nullptr, &lists),
             QMR_ERROR_bad_value);
-  EXPECT_EQ(QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, &n, &bodies,
-                                  nullptr),
-            QMR_ERROR_bad_value);
+  EXPECT_EQ(
+      QMR_BODY_heal_and_sew(sides.size(), sides.data(), 1e-5, &defaults, &n, &bodies, nullptr),
+      QMR_ERROR_bad_value);
   Tags with_solid = sides;
   with_solid.push_back(MakeBlock(1, {3, 0, 0}));
   EXPECT_EQ(sew(with_solid, &defaults), QMR_ERROR_wrong_entity);

@@ -129,6 +129,21 @@ TEST(Sew, SetsDuplicatesAsideOnRequest) {
   EXPECT_THAT(result.unsewn, ElementsAre(twin));
 }
 
+// Sheets that are near each other only at the widest tolerance are neighbours, not twins: a box
+// smaller than the tolerance closes at the first.
+TEST(Sew, JudgesDuplicatesAtTheClosestTolerance) {
+  const std::array rising{1e-8, 1e-5};
+  QK_BODY_sew_bodies_o_t options = QK_BODY_sew_bodies_o_default();
+  options.duplicates = QK_sew_duplicates_remove;
+  options.n_tolerances = rising.size();
+  options.tolerances = rising.data();
+  const Tags sides = TakeApart(MakeBlock(5e-6));
+  const Sewn result = Sew(sides, rising.back(), options);
+  EXPECT_THAT(result.unsewn, IsEmpty());
+  ASSERT_THAT(result.sewn, ElementsAre(sides.front()));
+  EXPECT_EQ(BodyTypeOf(sides.front()), QK_BODY_type_solid);
+}
+
 TEST(Sew, ReportsOrResolvesAmbiguousEdges) {
   const auto three_on_one_edge = [] {
     return Tags{MakeRectangle(1, 1), MakeRectangle(1, 1, {1 + 1e-6, 0, 0}),
@@ -215,14 +230,17 @@ TEST(Sew, LeavesFewFreeEdgesInExchangedFaces) {
   QK_BODY_sew_bodies_o_t options = QK_BODY_sew_bodies_o_default();
   options.n_tolerances = rising.size();
   options.tolerances = rising.data();
-  for (const auto& [model, most] :
-       {std::pair{"faces/bearing.qx", 25}, {"faces/transistor.qx", 7}}) {
-    const Sewn result = Sew(ReceiveBodies(model), rising.back(), options);
-    int free_edges = 0;
-    for (const Tag body : With(result.sewn, result.unsewn)) {
-      for (const Tag edge : EdgesOf(body)) free_edges += FinsOf(edge).size() == 1;
+  for (const int duplicates : {QK_sew_duplicates_ignore, QK_sew_duplicates_remove}) {
+    options.duplicates = duplicates;
+    for (const auto& [model, most] :
+         {std::pair{"faces/bearing.qx", 25}, {"faces/transistor.qx", 7}}) {
+      const Sewn result = Sew(ReceiveBodies(model), rising.back(), options);
+      int free_edges = 0;
+      for (const Tag body : With(result.sewn, result.unsewn)) {
+        for (const Tag edge : EdgesOf(body)) free_edges += FinsOf(edge).size() == 1;
+      }
+      EXPECT_LE(free_edges, most) << model << " " << duplicates;
     }
-    EXPECT_LE(free_edges, most) << model;
   }
 }
 
