@@ -3,6 +3,7 @@
 #include "core/frame/feature_groups.h"
 #include "core/frame/report_writers.h"
 #include "core/kernel/memory.h"
+#include "core/solver/attributes/solver_attributes.h"
 #include "qmr.h"
 
 QMR_ERROR_code_t QMR_TOPOL_optimise(int n_topols, const QK_TOPOL_t topols[],
@@ -12,6 +13,8 @@ QMR_ERROR_code_t QMR_TOPOL_optimise(int n_topols, const QK_TOPOL_t topols[],
   return ExportedOperation<QIM_TopolOptimise>(__func__, [&](QIM_TopolOptimise& operation) {
     // The result is asked for before any work is done.
     if (!results) return QMR_ERROR_bad_value;
+    // Faces may have changed since an earlier call checked them, so no verdict is carried over.
+    EdgeFaceCheckCache().clear();
     if (int code = operation.SetArguments(n_topols, topols, options)) return code;
     if (int code = operation.Execute()) return code;
     operation.ReturnResults(results);

@@ -13,8 +13,6 @@
 namespace qmr {
 namespace {
 
-// How far a face may be from its new surface.
-constexpr double kReplaceTolerance = 1e-6;
 // A relation is tested against one to three others.
 constexpr std::size_t kMostRelated = 3;
 
@@ -93,7 +91,7 @@ RelationCode ASolverNode::SolveAgainst(SurfaceFrame& frame, bool apply) {
     int result = 0;
     // A solved surface that would make the face clash with another is refused: the fit to the
     // node's successors says nothing of faces that only touch it near a vertex.
-    if (ReplaceFaceSurface(face, solved, kReplaceTolerance, result, positive,
+    if (ReplaceFaceSurface(face, solved, kSolvedFaceTolerance, result, positive,
                            {.check_face_face = true}))
       taken = true;
   }

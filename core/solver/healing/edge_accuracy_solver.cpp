@@ -20,9 +20,9 @@ namespace {
 using RelationComparer::AngleWithin;
 using RelationComparer::RadiusRatioWithin;
 
-constexpr double kReplaceTolerance = 1e-6;
-
-bool Agrees(RelationCode code) { return code == RelationCode::kExact || code == RelationCode::kCorrected; }
+bool Agrees(RelationCode code) {
+  return code == RelationCode::kExact || code == RelationCode::kCorrected;
+}
 
 // Puts the face on the surface, in its own sense or against it.
 bool PutOnSurface(Tag face, Tag surface, bool reversed, bool made_here) {
@@ -30,7 +30,7 @@ bool PutOnSurface(Tag face, Tag surface, bool reversed, bool made_here) {
   ToQKApi::Face::AskSenseIsPositive(face, sense);
   if (reversed) sense = !sense;
   int result = 0;
-  return ReplaceFaceSurface(face, surface, kReplaceTolerance, result, sense,
+  return ReplaceFaceSurface(face, surface, kSolvedFaceTolerance, result, sense,
                             {.optimise_vertices = true, .delete_on_failure = made_here});
 }
 

@@ -124,9 +124,13 @@ Relation PositionRelations::ConeCylinder(const Surface& cone, const Surface& cyl
 }
 
 Relation PositionRelations::ConeCone(const Surface& a, const Surface& b) const {
-  const std::optional<Vector3> on_b = FootOnCone(b, a.apex()), on_a = FootOnCone(a, b.apex());
-  if (!on_b || !on_a) return kViolatedRelation;
-  return EitherRelation(MoveTo(a.apex(), on_b), MoveTo(*on_a, b.apex()));
+  const std::optional<Vector3> on_b = FootOnCone(b, a.apex());
+  if (!on_b) return kViolatedRelation;
+  // An apex on the axis inside the first cone has no one nearest point of it: only the first
+  // apex can then be moved.
+  const std::optional<Vector3> on_a = FootOnCone(a, b.apex());
+  return EitherRelation(MoveTo(a.apex(), *on_b),
+                        on_a ? MoveTo(*on_a, b.apex()) : kViolatedRelation);
 }
 
 Relation PositionRelations::ConeTorus(const Surface& cone, const Surface& torus) const {

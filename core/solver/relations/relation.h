@@ -31,6 +31,9 @@ inline const Relation kNoRelation{RelationCode::kUndefined};
 inline const Relation kExactRelation{RelationCode::kExact};
 inline const Relation kViolatedRelation{RelationCode::kViolated};
 
+// How far a face may be from the solved surface that it is given.
+inline constexpr double kSolvedFaceTolerance = 1e-6;
+
 // One of several ways to be related. A correction wins over an exact result, and an earlier
 // correction over a later one.
 Relation EitherRelation(const Relation& first, const Relation& second);

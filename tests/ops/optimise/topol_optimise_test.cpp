@@ -99,6 +99,16 @@ TEST(Optimise, RefusesANullResultOrAnUnknownLayoutBeforeAnyWork) {
   }
 }
 
+TEST(Optimise, TakesNoFaceVerdictOverFromAnEarlierCall) {
+  const Tag block = MakeBlock(0.01), earlier = MakeBlock(0.01, {1, 0, 0});
+  const Tag stale = FacesOf(earlier).at(0);
+  EdgeFaceCheckCache()[stale] = true;
+  QMR_TOPOL_optimise_r_t results{};
+  ASSERT_EQ(Optimise({block}, nullptr, &results), QMR_ERROR_no_errors);
+  QMR_TOPOL_optimise_r_f(&results);
+  EXPECT_FALSE(EdgeFaceCheckCache().contains(stale));
+}
+
 // The settings that the operation takes from the caller's options.
 OptimiseSettings SettingsFrom(Tag body, const QMR_TOPOL_optimise_o_t* options) {
   QIM_TopolOptimise operation;
