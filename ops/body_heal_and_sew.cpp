@@ -23,9 +23,6 @@ namespace {
 
 using namespace ToQKApi;
 
-// Returned for a body of facets, which the library's error table does not name.
-constexpr int kRestrictedGeometry = 5237;
-
 int CheckBodyArgument(Tag body) {
   bool is_body = false, in_compound = false, facets = false, is_sheet = false;
   if (IsBody(body, is_body) || !is_body || Topol::IsInCompoundBody(body, in_compound))

@@ -23,13 +23,11 @@ namespace {
 
 using namespace ToQKApi;
 
-constexpr int kCodeOfCategory2Or3 = 5237;
-
 int CheckBodyToHeal(Tag body) {
   bool is_body = false, in_compound = false, has_facets = false, solid_or_sheet = false;
   if (IsBody(body, is_body) || !is_body) return QMR_ERROR_wrong_entity;
   if (Topol::IsInCompoundBody(body, in_compound) || in_compound) return QMR_ERROR_compound_body;
-  if (Body::IsGeomCategory2Or3(body, has_facets) || has_facets) return kCodeOfCategory2Or3;
+  if (Body::IsGeomCategory2Or3(body, has_facets) || has_facets) return kRestrictedGeometry;
   if (Body::IsSolidOrSheet(body, solid_or_sheet) || !solid_or_sheet) return QMR_ERROR_wrong_entity;
   return QMR_ERROR_no_errors;
 }

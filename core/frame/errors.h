@@ -14,6 +14,10 @@ namespace qmr {
 // The code of a step that failed for no reason that has a name.
 inline constexpr int kFailed = -1;
 
+// Returned for a body of facets, or one partly of facets, which the library's error table does not
+// name.
+inline constexpr int kRestrictedGeometry = 5237;
+
 // The token of a code, such as "QMR_ERROR_bad_value"; empty when it has none.
 const char* ErrorCodeName(int code);
 

@@ -36,8 +36,6 @@ constexpr double kMostFittingTolerance = 5e-7;
 constexpr double kFittingShareOfLength = 0.1;
 constexpr double kUnusedFeatureSize = 1e-6;
 constexpr double kUnusedGashAspect = 0.1;
-// Returned for a body of facets, which the library's error table does not name.
-constexpr int kRestrictedGeometry = 5237;
 
 int CheckSheet(Tag sheet) {
   bool is_body = false, in_compound = false;
