@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "core/frame/errors.h"
-#include "core/frame/not_built_yet.h"
 #include "qk/session.h"
 
 namespace qmr {
@@ -374,8 +373,6 @@ void RethrowIfJump() {
   try {
     throw;
   } catch (const Jump&) {
-    throw;
-  } catch (const NotBuiltYetError&) {
     throw;
   } catch (...) {
   }

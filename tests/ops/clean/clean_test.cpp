@@ -1,14 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <set>
 
 #include "core/clean/cleaner/clean_report.h"
-#include "core/frame/not_built_yet.h"
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
@@ -34,14 +32,6 @@ struct Cleaned {
   Tag body = kNullTag;
   int n_track_records = -1;
 };
-
-// A fixer that is still missing shows as a skip that names it.
-#define CLEAN_OR_SKIP(result, ...)                                       \
-  try {                                                                  \
-    result = Clean(__VA_ARGS__);                                         \
-  } catch (const qmr::NotBuiltYetError& missing) {                      \
-    GTEST_SKIP() << missing.name << " is not built yet";                \
-  }
 
 Cleaned Clean(Tag body, const Options& options = DefaultOptions()) {
   Cleaned cleaned;
@@ -81,8 +71,7 @@ TEST(CleanArguments, ReadTheFirstLayout) {
     double angular_tolerance;
   } given{1, QK_LOGICAL_false, 0, 1e-3, QK_LOGICAL_true, QK_LOGICAL_true, 0.1};
   const Tag block = MakeBlock(1);
-  Cleaned cleaned;
-  CLEAN_OR_SKIP(cleaned, block, reinterpret_cast<const Options&>(given));
+  const Cleaned cleaned = Clean(block, reinterpret_cast<const Options&>(given));
   EXPECT_EQ(cleaned.code, QMR_ERROR_no_errors);
   EXPECT_NE(cleaned.body, block);
 }
@@ -128,8 +117,7 @@ TEST(Clean, GivesASoundBodyBackAsItWas) {
   const Tag block = MakeDrilledBlock(0.01, 0.002);
   const std::string before = TextOf(block);
   const double volume = VolumeOf(block);
-  Cleaned copy;
-  CLEAN_OR_SKIP(copy, block);
+  const Cleaned copy = Clean(block);
   ASSERT_EQ(copy.code, QMR_ERROR_no_errors);
   EXPECT_NE(copy.body, block);
   EXPECT_EQ(CountsOf(copy.body), CountsOf(block));
@@ -140,8 +128,7 @@ TEST(Clean, GivesASoundBodyBackAsItWas) {
 
   Options in_place = DefaultOptions();
   in_place.clean_copy = QMR_ENTITY_copy_input_no;
-  Cleaned same;
-  CLEAN_OR_SKIP(same, block, in_place);
+  const Cleaned same = Clean(block, in_place);
   EXPECT_EQ(same.code, QMR_ERROR_no_errors);
   EXPECT_EQ(same.body, block);
 }
@@ -150,8 +137,7 @@ TEST(Clean, TurnsAnInsideOutBlockRightWayOut) {
   const Tag block = MakeBlock(0.01);
   ASSERT_OK(QK_BODY_reverse_orientation(block));
   ASSERT_THAT(FaultsOf(block), Contains(QK_check_inside_out));
-  Cleaned cleaned;
-  CLEAN_OR_SKIP(cleaned, block);
+  const Cleaned cleaned = Clean(block);
   ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
   EXPECT_NEAR(VolumeOf(cleaned.body), 1e-6, 1e-12);
   EXPECT_THAT(FaultsOf(cleaned.body), IsEmpty());
@@ -162,8 +148,7 @@ TEST(Clean, TurnsTheCurveOfAClosedEdgeBackTheWayItsFacesRun) {
   const double volume = VolumeOf(cylinder);
   FlipCurveSense(EdgesOf(cylinder).front());
   ASSERT_THAT(FaultsOf(cylinder), Contains(QK_check_edge_reversed));
-  Cleaned cleaned;
-  CLEAN_OR_SKIP(cleaned, cylinder);
+  const Cleaned cleaned = Clean(cylinder);
   ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
   EXPECT_THAT(FaultsOf(cleaned.body), IsEmpty());
   EXPECT_NEAR(VolumeOf(cleaned.body), volume, 1e-4 * volume);
@@ -174,29 +159,17 @@ TEST(Clean, KeepsEachModelWholeAndAddsNoFault) {
   std::vector<std::string> models = ModelsIn("solids");
   for (const std::string& model : ModelsIn("splines")) models.push_back(model);
   if (models.empty()) GTEST_SKIP() << "no models";
-  std::set<std::string> missing;
   for (const std::string& model : models) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveModel(model);
     const std::vector<int> faults = FaultsOf(body);
     const double volume = VolumeOf(body);
-    Cleaned cleaned;
-    try {
-      cleaned = Clean(body);
-    } catch (const qmr::NotBuiltYetError& unbuilt) {
-      missing.insert(unbuilt.name);
-      continue;
-    }
+    const Cleaned cleaned = Clean(body);
     ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
     for (const int fault : FaultsOf(cleaned.body)) EXPECT_THAT(faults, Contains(fault));
     const double change = std::abs(VolumeOf(cleaned.body) - volume) / std::abs(volume);
     EXPECT_LE(change, 1e-4);
     std::printf("%-28s volume %.9e, relative change %.2e\n", model.c_str(), volume, change);
-  }
-  if (!missing.empty()) {
-    std::string names;
-    for (const std::string& name : missing) names += " " + name;
-    GTEST_SKIP() << "not built yet:" << names;
   }
 }
 
@@ -207,7 +180,6 @@ TEST(Clean, CuresSeededDamageOfEveryModel) {
   const std::vector<std::string> models = ModelsIn("solids");
   if (models.empty()) GTEST_SKIP() << "no models";
   int runs = 0, cured = 0;
-  std::set<std::string> missing;
   for (const std::string& model : models) {
     const Tag sound = ReceiveModel(model);
     const std::vector<int> own_faults = FaultsOf(sound);
@@ -217,13 +189,7 @@ TEST(Clean, CuresSeededDamageOfEveryModel) {
       const std::string damage = DamageAtRandom(body, seed);
       SCOPED_TRACE(model + ": " + damage);
       const std::string before = TextOf(body);
-      Cleaned cleaned;
-      try {
-        cleaned = Clean(body);
-      } catch (const qmr::NotBuiltYetError& unbuilt) {
-        missing.insert(unbuilt.name);
-        continue;
-      }
+      const Cleaned cleaned = Clean(body);
       ++runs;
       EXPECT_EQ(TextOf(body), before);
       ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
@@ -237,11 +203,6 @@ TEST(Clean, CuresSeededDamageOfEveryModel) {
   if (runs > 0) {
     std::printf("seeded damage cured in %d of %d runs\n", cured, runs);
     EXPECT_GE(cured, 0.95 * runs);
-  }
-  if (!missing.empty()) {
-    std::string names;
-    for (const std::string& name : missing) names += " " + name;
-    GTEST_SKIP() << "not built yet:" << names;
   }
 }
 

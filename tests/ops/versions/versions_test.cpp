@@ -363,6 +363,28 @@ void CallsDeleteFidelity(const QMR_TOPOL_delete_fidelity_o_t* options) {
   EXPECT_FALSE(HasTestPoints(face));
 }
 
+// A sheet on a flat B-surface: the optimisation gives it back its plane, with exact edges.
+void CallsOptimise(const QMR_TOPOL_optimise_o_t* options) {
+  const Tag sheet =
+      SheetOn(MakeSplineSurface({{{0, 0, 0}, {0, 0.01, 0}}, {{0.01, 0, 0}, {0.01, 0.01, 0}}}));
+  QMR_TOPOL_optimise_r_t results{};
+  ASSERT_EQ(QMR_TOPOL_optimise(1, &sheet, options, &results), QMR_ERROR_no_errors);
+  EXPECT_GT(results.n_optimised_entities, 0);
+  QMR_TOPOL_optimise_r_f(&results);
+  EXPECT_EQ(ClassOf(Ask(QK_FACE_ask_surf, FacesOf(sheet)[0])), QK_CLASS_plane);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+}
+
+// A cylinder comes out with no face running across or round the seam of its surface.
+void CallsOutputPreprocess(const QMR_BODY_output_preprocess_o_t* options) {
+  const Tag cylinder = MakeCylinder(0.01, 0.02);
+  const double volume = VolumeOf(cylinder);
+  ASSERT_EQ(QMR_BODY_output_preprocess(cylinder, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountsOf(cylinder)[0], 4u);
+  EXPECT_THAT(FaultsOf(cylinder), IsEmpty());
+  EXPECT_NEAR(VolumeOf(cylinder), volume, 1e-9 * volume);
+}
+
 std::string ReportPath() {
   return (std::filesystem::temp_directory_path() /
           ("versions_" + std::to_string(::getpid()) + ".xml"))
@@ -388,7 +410,6 @@ void CallsReportStop(const QMR_DEBUG_report_stop_o_t* options) {
   std::filesystem::remove(path);
 }
 
-// The optimisation and the preprocessing of output join the table when they are built.
 const Operation kOperations[] = {
     Row("BodyInspect", std::function(QMR_BODY_inspect_o_default), std::function(CallsInspect)),
     Row("BodyClean", std::function(QMR_BODY_clean_o_default), std::function(CallsClean)),
@@ -452,6 +473,9 @@ const Operation kOperations[] = {
         std::function(CallsReportStart)),
     Row("DebugReportStop", std::function(QMR_DEBUG_report_stop_o_default),
         std::function(CallsReportStop)),
+    Row("TopolOptimise", std::function(QMR_TOPOL_optimise_o_default), std::function(CallsOptimise)),
+    Row("BodyOutputPreprocess", std::function(QMR_BODY_output_preprocess_o_default),
+        std::function(CallsOutputPreprocess)),
 };
 
 class EveryVersionAndLayout : public TestWithParam<Operation> {};
