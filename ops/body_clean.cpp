@@ -30,7 +30,6 @@ using namespace ToQKApi;
 
 constexpr double kSmallestTolerance = 1e-8;
 constexpr double kSmallestAngle = 1e-11;
-constexpr double kHalfDegree = 0.008726646;
 constexpr int kNominalCurvesOn = QK_nominal_curves_on;
 constexpr double kDefaultFeatureSize = 1e-6;
 constexpr double kGashAspectBound = 0.1;
@@ -120,14 +119,7 @@ class QIM_BodyClean : public QIM_API {
     version_ = BehaviourVersion();
     simplifier_.emplace(version_);
     if (const QMR_BODY_simplify_geom_o_t* o = options_->simplify_geometry_options) {
-      simplifier_->simplify_bgeometry = o->simplify_bgeometry == QK_LOGICAL_true;
-      simplifier_->face_tolerance = o->use_repair_tolerance ? o->repair_tolerance : o->tolerance;
-      simplifier_->simplify_rational_bgeometry = false;
-      simplifier_->class_mask = (o->simplify_bsurfs ? kMaskBSurf : 0) |
-                                (o->simplify_swept_spun_surfs ? kMaskSwept | kMaskSpun : 0);
-      simplifier_->blend_token = o->simplify_to_blends;
-      simplifier_->keep_smooth_edges = false;
-      simplifier_->normal_tolerance = kHalfDegree;
+      WriteCleanSimplifierSettings(*simplifier_, *o, /*rational=*/false);
     }
     return QMR_ERROR_no_errors;
   }

@@ -69,8 +69,10 @@ bool GrowPrecisionsToClash(const std::vector<Tag>& entities, const Vector3& clas
   for (Tag entity : entities) {
     double distance = 0;
     if (Topol::RangeVectorDistance(entity, clash, distance) || distance > tolerance) continue;
-    if (kPrecisionMargin * distance <= tolerance) {
-      if (set_precision(entity, distance) == QK_ERROR_none) changed = true;
+    // Where the distance cannot be had, as below the gap of an edge, the tolerance may still be.
+    if (kPrecisionMargin * distance <= tolerance &&
+        set_precision(entity, distance) == QK_ERROR_none) {
+      changed = true;
       if (kPrecisionMargin * distance < tolerance) continue;
     }
     if (set_precision(entity, tolerance) == QK_ERROR_none) changed = true;

@@ -30,7 +30,6 @@ using namespace ToQKApi;
 
 constexpr int kNoPointCategory = 25874;  // A vertex that takes its place from its edges.
 constexpr int kNominalCheckFaults = 20;
-constexpr double kHalfDegree = 0.008726646;
 
 int BodyClassOf(Tag body) {
   int type = QK_BODY_type_unspecified;
@@ -61,7 +60,7 @@ QMR_BODY_simplify_geom_o_t DefaultCleanSimplifyOptions() {
   o.use_repair_tolerance = QK_LOGICAL_false;
   o.simplify_to_blends = QMR_BODY_simplify_to_blends_no;
   o.normal_constraint = QMR_SURF_normal_constraint_none;
-  o.normal_tolerance = kHalfDegree;
+  o.normal_tolerance = kCleanSimplifyNormalTolerance;
   o.shared_pmark = 0;
   return o;
 }

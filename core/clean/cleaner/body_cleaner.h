@@ -29,6 +29,15 @@ inline constexpr int kCleanWire = 2;
 inline constexpr int kCleanGeneral = 3;
 inline constexpr int kCleanOther = 4;
 
+// The angle within which simplifying while cleaning keeps smooth edges smooth: half a degree,
+// whatever the caller's simplification options say.
+inline constexpr double kCleanSimplifyNormalTolerance = 0.008726646;
+
+// Writes the simplification options of a clean into the simplifier's settings. The face tolerance
+// is the options' working tolerance; `rational` says whether rational B-geometry is simplified.
+void WriteCleanSimplifierSettings(QIM_GeomSimplifier& simplifier,
+                                  const QMR_BODY_simplify_geom_o_t& options, bool rational);
+
 // The cleaner works on its body in place; a fixer that has to build a new body hands it back, and
 // `body()` is then that one. It lives for one run. The options, the simplifier, the remover and the
 // track list are the caller's; the fixers append the kernel's track results of their repairs.

@@ -1,6 +1,5 @@
 // The repair of one fault of the body check, chosen by its state.
 #include <algorithm>
-#include <array>
 
 #include "core/clean/cleaner/body_cleaner.h"
 #include "core/clean/cleaner/clean_report.h"
@@ -9,6 +8,7 @@
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
+#include "core/kernel/check_stages.h"
 #include "core/kernel/memory.h"
 #include "qk/check.h"
 #include "qk/classes.h"
@@ -19,21 +19,6 @@ namespace qmr {
 namespace {
 
 using namespace ToQKApi;
-
-// The states of the body check, as the repair tells them apart.
-constexpr int kFirstDetailedState = QK_check_bad_structure;
-constexpr int kLastDetailedState = QK_check_bad_structure_last;
-
-// The detailed states that the shell repair cures, and those that no repair here can mend.
-constexpr std::array kShellStates{QK_check_bad_shell_links, 24629, 24635, 24642, 24652,
-                                  24676, 24679, 24685, 24686, 24688};
-constexpr std::array kUnrepairableDetails{24638, 24644, 24645, 24666, 24667, 24668};
-
-bool IsShellState(int state) { return std::ranges::find(kShellStates, state) != kShellStates.end(); }
-
-bool IsUnrepairableDetail(int state) {
-  return std::ranges::find(kUnrepairableDetails, state) != kUnrepairableDetails.end();
-}
 
 // The full check after the body has been made manifold.
 QKBodyCheckOptions ManifoldRecheckOptions() {
@@ -69,10 +54,9 @@ bool BodyCleaner::FixBodyFault() {
     case QK_check_laminar_edges_touch: return FixFacePair();
     default: break;
   }
-  if (state < kFirstDetailedState || state > kLastDetailedState ||
-      !BehavesFrom(Release(33, 1, 1)) || IsUnrepairableDetail(state))
-    return false;
-  return IsShellState(state) ? RepairShellsKeepingGroups() : FixManifoldFault();
+  if (!BehavesFrom(Release(33, 1, 1))) return false;
+  if (IsShellRepairState(state)) return RepairShellsKeepingGroups();
+  return IsNonManifoldStructureState(state) && FixManifoldFault();
 }
 
 bool BodyCleaner::FixOrientation() {

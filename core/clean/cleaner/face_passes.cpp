@@ -20,7 +20,6 @@ namespace {
 using namespace ToQKApi;
 
 constexpr double kCurveSimplifyTolerance = 1e-8;
-constexpr double kHalfDegree = 0.008726646;
 
 bool IsSurfaceClass(QK_CLASS_t entity_class) {
   return entity_class == QK_CLASS_surf ||
@@ -32,19 +31,19 @@ void AppendNew(std::vector<Tag>& list, const std::vector<Tag>& faces) {
     if (std::ranges::find(list, face) == list.end()) list.push_back(face);
 }
 
-// The simplifier's settings from the simplification options of the clean.
-void WriteSimplifierSettings(QIM_GeomSimplifier& simplifier, const QMR_BODY_simplify_geom_o_t& o) {
+}  // namespace
+
+void WriteCleanSimplifierSettings(QIM_GeomSimplifier& simplifier,
+                                  const QMR_BODY_simplify_geom_o_t& o, bool rational) {
   simplifier.simplify_bgeometry = o.simplify_bgeometry == QK_LOGICAL_true;
   simplifier.face_tolerance = o.use_repair_tolerance ? o.repair_tolerance : o.tolerance;
-  simplifier.simplify_rational_bgeometry = o.simplify_rational_bgeometry == QK_LOGICAL_true;
+  simplifier.simplify_rational_bgeometry = rational;
   simplifier.class_mask = (o.simplify_bsurfs ? kMaskBSurf : 0) |
                           (o.simplify_swept_spun_surfs ? kMaskSwept | kMaskSpun : 0);
   simplifier.blend_token = o.simplify_to_blends;
   simplifier.keep_smooth_edges = false;
-  simplifier.normal_tolerance = kHalfDegree;
+  simplifier.normal_tolerance = kCleanSimplifyNormalTolerance;
 }
-
-}  // namespace
 
 void BodyCleaner::FixFaces(std::span<const Tag> faces) {
   if (body_class_ != kCleanSolidOrSheet) return;
@@ -52,7 +51,8 @@ void BodyCleaner::FixFaces(std::span<const Tag> faces) {
     simplify_driver_->KernelSimplify();
     if (const QMR_BODY_simplify_geom_o_t* o = options_->simplify_geometry_options) {
       SetSimplifyTolerance(o->tolerance);
-      WriteSimplifierSettings(*simplifier_, *o);
+      WriteCleanSimplifierSettings(*simplifier_, *o,
+                                   o->simplify_rational_bgeometry == QK_LOGICAL_true);
     }
   }
   for (const Tag face : faces) {

@@ -21,24 +21,6 @@ void Face::SetBodyChecksOff(QKBodyCheckOptions& options) {
 namespace Body {
 namespace {
 
-// The detailed states of corruption that are no reason to give a body up.
-constexpr int kShellFaults[] = {QK_check_bad_shell_links,
-                                24629,
-                                24635,
-                                24638,
-                                24642,
-                                24644,
-                                24645,
-                                24652,
-                                24666,
-                                24667,
-                                24668,
-                                24676,
-                                24679,
-                                24685,
-                                24686,
-                                24688};
-
 QKBodyCheckOptions VersionedOptions() {
   QKBodyCheckOptions options = QK_BODY_check_o_default();
   SetVersionedBodyCheckOptions(options);
@@ -65,11 +47,6 @@ int CountFaults(int (*check)(Tag, std::vector<CheckRecord>&), Tag body, int& cou
   const int code = check(body, faults);
   count = Count(faults);
   return code;
-}
-
-bool IsNonShellDetail(int state) {
-  return QK_check_bad_structure <= state && state <= QK_check_bad_structure_last &&
-         std::ranges::count(kShellFaults, state) == 0;
 }
 
 }  // namespace
@@ -118,7 +95,8 @@ int HasNonShellFault(Tag body, bool& found, int version) {
   std::vector<CheckRecord> faults;
   const int code = CheckWithOptions(body, options, faults);
   found = code != QK_ERROR_none || std::ranges::any_of(faults, [&](const CheckRecord& fault) {
-            return fault.state == QK_check_corrupt || (detailed && IsNonShellDetail(fault.state));
+            return fault.state == QK_check_corrupt ||
+                   (detailed && IsNonManifoldStructureState(fault.state));
           });
   return code;
 }

@@ -8,6 +8,7 @@
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/damage.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
@@ -240,6 +241,22 @@ TEST_F(BodyFaults, GrowTheSharedEdgeToTheClashPoint) {
     EXPECT_TRUE(cleaner.SetClashEdgePrecisions(tolerance));
     EXPECT_NEAR(PrecisionOf(edge), precision, 1e-12);
   }
+}
+
+// The edges of a face whose surface has moved away cannot take a precision below the gap, but can
+// take the tolerance.
+TEST_F(BodyFaults, GrowTheSharedEdgeToTheToleranceWhereTheDistanceIsTooSmall) {
+  const Tag block = MakeBlock(10);
+  const Tag top = FaceAt(block, {5, 5, 10});
+  SwapSurface(top, MakePlane(FrameAt({0, 0, 10.3})), true);
+  const Tag edge = EdgesOf(top)[0];
+  const Tags faces = FacesOf(edge);
+  ASSERT_NE(ToQKApi::Edge::SetPrecision(edge, 0.1, false), QK_ERROR_none);
+  const QK_VECTOR_t middle = MiddleOf(edge);
+  BodyCleaner cleaner = Cleaner(block);
+  cleaner.set_fault({QK_check_faces_clash, faces[0], faces[1], {middle.x, middle.y, 10.1}});
+  cleaner.SetClashEdgePrecisions(0.5);
+  EXPECT_NEAR(PrecisionOf(edge), 0.5, 1e-12);
 }
 
 // The ball of a common vertex grows a tenth beyond the touching point where the tolerance allows,
