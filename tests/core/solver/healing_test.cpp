@@ -56,5 +56,25 @@ TEST(EdgeAccuracySolver, MakesAFilletExactlyTangent) {
   EXPECT_EQ(DeleteAsolverEdgeAttribs(block), 0);
 }
 
+// A torus met first gives its minor, outer and inner radii; a bore nearly as wide as the outer one
+// is made exactly as wide.
+TEST(EdgeAccuracySolver, SnapsRadiiToThoseOfATorusMetFirst) {
+  support::ScopedOperation operation;
+  SetSolverTolerances(1e-6, 0);
+  const Tag block = support::MakeDrilledBlock(40, 12.0000001);
+  const std::vector<Tag> faces = support::FacesOf(block);
+  const QK_TORUS_sf_t ring{
+      .frame = {{20, 20, 0}, {0, 0, 1}, {1, 0, 0}}, .major_radius = 10, .minor_radius = 2};
+  Tag torus = kNullTag;
+  ASSERT_EQ(QK_TORUS_create(&ring, &torus), 0);
+  support::SwapSurface(faces[0], torus, true);
+
+  SnapBodySizes(0, block);
+  EXPECT_EQ(SurfaceOf(faces[0]), torus);
+  QK_CYL_sf_t bore{};
+  ASSERT_EQ(QK_CYL_ask(SurfaceOf(faces.back()), &bore), 0);
+  EXPECT_EQ(bore.radius, 12);
+}
+
 }  // namespace
 }  // namespace qmr
