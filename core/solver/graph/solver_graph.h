@@ -1,6 +1,6 @@
 // The solver's problem as a graph: a node for each surface, a link for each pair of surfaces that a
-// relation accepts. Each link is given a direction, which says which surface is fitted to which, and
-// the nodes are solved so that each comes after all the nodes that it is fitted to.
+// relation accepts. Each link is given a direction, which says which surface is fitted to which,
+// and the nodes are solved so that each comes after all the nodes that it is fitted to.
 #pragma once
 
 #include <map>
@@ -117,8 +117,8 @@ class AnalyticSolver {
   // They are to be solved from the last to the first.
   static std::vector<ASolverNode*> SolveOrder(const ASolverComponent& component);
 
-  // Links the nodes of two surfaces that stand in a relation, making the nodes that are missing.
-  // Mode 1 fixes the first surface and mode 2 the second.
+  // Links the nodes of two surfaces that stand in a relation, making the nodes that are missing;
+  // nothing for a surface and itself. Mode 1 fixes the first surface and mode 2 the second.
   void AddRelatedPair(Tag a, Tag b, int mode);
   // The surfaces of every edge between analytic faces.
   void BuildEdgeGraph();

@@ -21,8 +21,7 @@ enum FixedSide { kNeitherFixed, kFirstFixed, kSecondFixed };
 
 bool IsAnalytic(Tag surface) {
   QK_CLASS_t kind = QK_CLASS_null;
-  return ToQKApi::AskClass(surface, kind) == 0 && kind >= QK_CLASS_plane &&
-         kind <= QK_CLASS_torus;
+  return ToQKApi::AskClass(surface, kind) == 0 && kind >= QK_CLASS_plane && kind <= QK_CLASS_torus;
 }
 
 }  // namespace
@@ -33,6 +32,8 @@ ASolverNode* AnalyticSolver::NodeOf(Tag surface) const {
 }
 
 void AnalyticSolver::AddRelatedPair(Tag a, Tag b, int mode) {
+  // A surface has nothing to be fitted to in itself, and stands for one node only.
+  if (a == b) return;
   ASolverNode *first = NodeOf(a), *second = NodeOf(b);
   if (first && second && first->FindNeighbour(b)) return;
   SurfaceFrame frame;
@@ -72,8 +73,8 @@ void AnalyticSolver::BuildLegacyGraph() {
     bool fixed[2], analytic[2];
     Tag surfaces[2];
     for (int side = 0; side < 2; ++side) {
-      fixed[side] = fixed_faces_.contains(faces[side]) ||
-                    (!work.empty() && !work.contains(faces[side]));
+      fixed[side] =
+          fixed_faces_.contains(faces[side]) || (!work.empty() && !work.contains(faces[side]));
     }
     if (fixed[0] && fixed[1]) continue;
     const int mode = fixed[0] ? kFirstFixed : fixed[1] ? kSecondFixed : kNeitherFixed;

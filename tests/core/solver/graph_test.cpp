@@ -244,5 +244,32 @@ TEST(AnalyticSolver, ClampsTheAngularToleranceBySize) {
   EXPECT_DOUBLE_EQ(solver.ClampAngularTolerance(surface, 0.01, 0.02), 0.02);
 }
 
+// Faces that share a working surface across an edge give no node or link of their own.
+TEST(AnalyticSolver, TheLegacyGraphNeverRelatesASurfaceToItself) {
+  support::ScopedOperation operation;
+  SetSolverTolerances(1e-5, 0);
+  const Tag block = LooseFillet();
+  const std::vector<Tag> faces = support::FacesOf(block);
+  Tag side = kNullTag;
+  ASSERT_EQ(ToQKApi::Face::AskSurf(faces[1], side), 0);
+  for (const Tag edge : support::EdgesOf(faces[1])) {
+    for (const Tag face : support::FacesOf(edge)) {
+      if (face != faces[1] && face != RoundOf(block)) {
+        ASSERT_TRUE(ASolverFaceSimpSurfAttrib(face).Set(side, true, 0));
+      }
+    }
+  }
+  AnalyticSolver solver(faces, {}, {}, 150000);
+  solver.BuildLegacyGraph();
+  std::set<Tag> surfaces;
+  for (const auto& node : solver.nodes()) {
+    SCOPED_TRACE(node->tag());
+    EXPECT_TRUE(surfaces.insert(node->tag()).second);
+    EXPECT_EQ(node->FindNeighbour(node->tag()), nullptr);
+  }
+  EXPECT_TRUE(surfaces.contains(side));
+  for (const Tag face : faces) DeleteAttribRecordAttribs(ASolverFaceSimpSurfAttrib(face));
+}
+
 }  // namespace
 }  // namespace qmr
