@@ -59,6 +59,15 @@ Tag MakeOffsetLike(Tag underlying, Tag old_underlying, double distance, bool* as
   return CreateOffsetFromForm({underlying, distance}, offset) ? kNullTag : offset;
 }
 
+// The knots among `knots` that lie at one of the parameters.
+std::vector<double> KnotsAt(std::span<const double> knots, const std::vector<double>& parameters) {
+  std::vector<double> found;
+  for (const double knot : knots)
+    if (std::ranges::any_of(parameters, [&](double t) { return std::abs(knot - t) <= kKnotMatch; }))
+      found.push_back(knot);
+  return found;
+}
+
 }  // namespace
 
 SurfaceFaultRepair::SurfaceFaultRepair(Tag surf, Tag face, int version,
@@ -186,10 +195,9 @@ bool SurfaceFaultRepair::RepairOffset() {
   Tag smooth = kNullTag;
   if (RemoveBSurfG1Discontinuities(underlying, smooth)) {
     bool asked = false;
-    if (const Tag offset = MakeOffsetLike(smooth, underlying, distance, &asked)) {
-      if (!face_ || ReplaceSurface(offset, all_faces_, false)) return Append(offset);
-      return false;
-    }
+    const Tag offset = MakeOffsetLike(smooth, underlying, distance, &asked);
+    // An offset that the face refuses is deleted with it; the refit is tried instead.
+    if (offset && (!face_ || ReplaceSurface(offset, all_faces_, false))) return Append(offset);
     if (smooth != underlying) Geom::DeleteIfOrphan(smooth);
   }
   return RefitOverBox(surf_);
@@ -204,6 +212,13 @@ bool RemoveBSurfG1Discontinuities(Tag bsurf, Tag& new_surf) {
   }
   Tag copy = kNullTag;
   if (Geom::CopyInPartition(bsurf, copy)) return false;
+  QKBSurfFormHolder form;
+  if (AskBSurfForm(copy, form)) {
+    Geom::DeleteIfOrphan(copy);
+    return false;
+  }
+  const std::vector<double> u_knots = KnotsAt({form.u_knots, size_t(form.n_u_knots)}, us);
+  const std::vector<double> v_knots = KnotsAt({form.v_knots, size_t(form.n_v_knots)}, vs);
   const auto remove = [&](int direction, const std::vector<double>& knots) {
     if (knots.empty()) return true;
     const QK_BSURF_remove_knots_o_t options{.o_t_version = 1,
@@ -215,7 +230,7 @@ bool RemoveBSurfG1Discontinuities(Tag bsurf, Tag& new_surf) {
     return RemoveBSurfKnots(copy, direction, options, removed, multiplicities) == 0;
   };
   bool left = true;
-  if (remove(QK_direction_u, us) && remove(QK_direction_v, vs) &&
+  if (remove(QK_direction_u, u_knots) && remove(QK_direction_v, v_knots) &&
       !HasBSurfG1Discontinuity(copy, left) && !left) {
     new_surf = copy;
     return true;

@@ -65,11 +65,14 @@ bool FinsAfter(Tag from, Tag to, std::vector<Tag>& fins, bool include_to = true)
   }
 }
 
-int Winding(std::span<const Tag> fins, int version, bool& found) {
+// How the chain winds in the face's parameters: one way or the other, or undecided for a chain
+// that wraps round the surface or whose way cannot be told. False when it cannot be worked out.
+bool Winding(std::span<const Tag> fins, int version, int& winding) {
   int orientation = kLoopUndecided;
-  found = !fins.empty() && LoopOrientationInUV(fins, version, orientation) &&
-          (orientation == kLoopCounterClockwise || orientation == kLoopClockwise);
-  return orientation;
+  if (fins.empty() || !LoopOrientationInUV(fins, version, orientation)) return false;
+  const bool one_way = orientation == kLoopCounterClockwise || orientation == kLoopClockwise;
+  winding = one_way ? orientation : kLoopUndecided;
+  return true;
 }
 
 }  // namespace
@@ -232,11 +235,13 @@ bool QD_RepairBody::RebuildBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag vertex_
     } else {
       std::vector<Tag> chain_1, chain_2;
       if (!FinsAfter(fin_b, fin_a, chain_1) || !FinsAfter(fin_a, fin_b, chain_2)) return false;
-      bool found_1, found_2;
-      const int winding_1 = Winding(chain_1, version_, found_1);
-      const int winding_2 = Winding(chain_2, version_, found_2);
-      if (!found_1 || !found_2) return false;
-      if (winding_1 != winding_2) {
+      int winding_1, winding_2;
+      if (!Winding(chain_1, version_, winding_1) || !Winding(chain_2, version_, winding_2))
+        return false;
+      if (winding_1 == kLoopUndecided || winding_2 == kLoopUndecided) {
+        action.reversed = arrangement == 2;
+        action.kind = other_loops ? kCutFlipSeparate : kCutSliver;
+      } else if (winding_1 != winding_2) {
         action.reversed = winding_1 == kLoopCounterClockwise;
         action.kind = other_loops ? kCutFlipSeparate : kCutSliver;
       } else if (winding_1 == kLoopCounterClockwise) {
@@ -333,8 +338,9 @@ bool QD_RepairBody::RebuildAdjacentBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag
     }
   }
 
-  if (!both_known || vertex_a == vertex_b) {
-    if (vertex_a == kNullTag && vertex_b == kNullTag && common_1 == kNullTag) return false;
+  // A vertex that the break is known to end at leaves no vertex to slide, unless both ends are it.
+  const bool none_known = vertex_a == kNullTag && vertex_b == kNullTag;
+  if (none_known || (both_known && vertex_a == vertex_b)) {
     if (common_1 == kNullTag) return false;
     const auto is_near = [&](Tag vertex) {
       Vector3 at;
@@ -475,14 +481,13 @@ bool QD_RepairBody::RebuildAdjacentBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag
     };
     std::vector<Tag> chain_2;
     const std::vector<Tag> chain_1 = {fin_a, fin_b};
-    bool found_1 = false, found_2 = false;
     if (!VersionAtLeast(version_, kAdjacentWinding) || !FinsAfter(fin_b, fin_a, chain_2, false)) {
       by_arrangement();
       return true;
     }
-    const int winding_1 = Winding(chain_1, version_, found_1);
-    const int winding_2 = Winding(chain_2, version_, found_2);
-    if (!found_1 || !found_2) {
+    int winding_1 = kLoopUndecided, winding_2 = kLoopUndecided;
+    if (!Winding(chain_1, version_, winding_1) || !Winding(chain_2, version_, winding_2) ||
+        winding_1 == kLoopUndecided || winding_2 == kLoopUndecided) {
       by_arrangement();
     } else if (winding_1 != winding_2) {
       action.reversed = winding_2 == kLoopCounterClockwise;

@@ -5,6 +5,7 @@
 #include "core/clean/cleaner/surface_fault_repair.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
+#include "core/kernel/bspline.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/surf.h"
 #include "qdkernel.h"
@@ -187,6 +188,23 @@ TEST_F(SurfaceFaults, AreLeftAsTheyWereByOldReleases) {
   SurfaceFaultRepair repair(surf, face, Release(28, 0), options_, true);
   EXPECT_FALSE(repair.Repair({25772, surf, kNullTag}));
   EXPECT_EQ(TextOf(sheet), before);
+}
+
+// The knot at a crease is taken out of a copy; a smooth surface is its own answer.
+TEST(SurfaceSmoothing, RemoveTheKnotsAtWhichTheTangentJumps) {
+  const ScopedOperation operation;
+  const Tag creased = MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}},
+                                         {{1, 0, 0}, {1, 1, 0}},
+                                         {{2, 0, 1}, {2, 1, 1}}});
+  const Tag flat = MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}});
+  Tag smooth = kNullTag;
+  ASSERT_TRUE(RemoveBSurfG1Discontinuities(creased, smooth));
+  EXPECT_NE(smooth, creased);
+  bool creased_still = true;
+  ASSERT_OK(ToQKApi::HasBSurfG1Discontinuity(smooth, creased_still));
+  EXPECT_FALSE(creased_still);
+  ASSERT_TRUE(RemoveBSurfG1Discontinuities(flat, smooth));
+  EXPECT_EQ(smooth, flat);
 }
 
 // A surface replaced on one face takes the curves of that face's fins, and no others.

@@ -3,6 +3,7 @@
 #include "core/clean/facefix/remove_face_errors.h"
 #include "core/clean/repairbody/repair_body.h"
 #include "core/frame/rollback.h"
+#include "core/kernel/fin.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
@@ -190,6 +191,35 @@ TEST_F(RepairBody, CollapsesAShortEdgeAtTheBreak) {
   EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
   EXPECT_NEAR(AreaOf(sheet), 1e-4, 1e-10);
+}
+
+// The corner of two adjacent fins lies just outside its precision of the break. It is slid there
+// when neither end of the break is known, but not when the break is known to end at another vertex.
+TEST_F(RepairBody, SlidesTheCornerOfAdjacentFinsOnlyWhenNoEndOfTheBreakIsKnown) {
+  options_.tolerance = 1e-4;
+  for (const bool end_known : {false, true}) {
+    SCOPED_TRACE(end_known);
+    const Tag sheet = MakeRectangle(0.01, 0.01);
+    const Tag fin_a = FinsOf(FacesOf(sheet).front()).front();
+    Tag fin_b = kNullTag, corner = kNullTag, other = kNullTag, start = kNullTag, end = kNullTag;
+    ASSERT_OK(QK_FIN_ask_next_in_loop(fin_a, &fin_b));
+    ASSERT_OK(ToQKApi::Fin::AskCommonVertices(fin_a, fin_b, corner, other));
+    ASSERT_OK(ToQKApi::Fin::AskVertexPair(fin_a, start, end));
+    ASSERT_EQ(end, corner);
+    ASSERT_OK(QK_VERTEX_set_precision(corner, 1e-5));
+    Vector3 position = PositionOf(corner) + Vector3(0, 0, 2e-5);
+    QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fin_a, fin_b),
+                         options_);
+    LoopRepairAction action;
+    repair.RebuildAdjacentBreak(fin_a, fin_b, end_known ? start : kNullTag, kNullTag, position,
+                                action);
+    if (end_known) {
+      EXPECT_NE(action.kind, kSlideVertex);
+    } else {
+      EXPECT_EQ(action.kind, kSlideVertex);
+      EXPECT_EQ(action.tag3, corner);
+    }
+  }
 }
 
 TEST_F(RepairBody, CollapsesOnlyBetweenExactlyTwoVerticesAtTheFault) {
