@@ -15,11 +15,11 @@
 #include "core/math/geometry/quadric.h"
 #include "core/math/model/edges.h"
 #include "qk/tokens.h"
+#include "qk/types.h"
 
 namespace qmr {
 namespace {
 
-constexpr double kExactPrecision = 5e-9;
 // The least precision that a grown vertex is given, from release 32.1.7.
 constexpr double kGrownPrecisionFloor = 5e-8;
 // A vertex may grow to at most this many times its old precision.
@@ -37,9 +37,7 @@ struct Ball {
   Vector3 centre;
   double radius = 0;
 
-  bool Holds(const Vector3& p) const {
-    return VectorLengthSquared(p - centre) <= radius * radius;
-  }
+  bool Holds(const Vector3& p) const { return VectorLengthSquared(p - centre) <= radius * radius; }
 };
 
 bool AskBall(Tag vertex, Ball& ball) {
@@ -89,10 +87,9 @@ bool GrowFinVertexTolerances(int version, Tag fin, Tag curve, const Interval& in
       return true;
     }
     if (balls[0].Holds(crossing) || balls[1].Holds(crossing)) continue;
-    const int nearer = VectorDistance(crossing, balls[0].centre) <
-                               VectorDistance(crossing, balls[1].centre)
-                           ? 0
-                           : 1;
+    const int nearer =
+        VectorDistance(crossing, balls[0].centre) < VectorDistance(crossing, balls[1].centre) ? 0
+                                                                                              : 1;
     Ball& ball = balls[nearer];
     const double old_precision = ball.radius;
     const double limit = std::min(tolerance, kMostGrowth * old_precision);
@@ -134,12 +131,12 @@ bool FitNeighbourVerticesToCurve(int version, Tag edge, Tag curve, double tolera
     for (const Tag neighbour : neighbours) {
       double precision = 0;
       if (neighbour == fin || ToQKApi::Fin::AskEdgePrecision(neighbour, precision) != 0 ||
-          precision > kExactPrecision) {
+          precision > QK_EXACT_PRECISION) {
         continue;
       }
       bool refused = false;
-      if (!GrowFinVertexTolerances(version, neighbour, curve, interval, tolerance,
-                                   changed_vertices, refused) ||
+      if (!GrowFinVertexTolerances(version, neighbour, curve, interval, tolerance, changed_vertices,
+                                   refused) ||
           refused) {
         fitted = false;
         break;
@@ -204,7 +201,8 @@ int RelocateVertexToEdgeCrossings(int /*version*/, Tag vertex) {
   for (const Vector3& crossing : crossings) target += crossing;
   target /= static_cast<double>(crossings.size());
   double spread = 0;
-  for (const Vector3& crossing : crossings) spread = std::max(spread, VectorDistance(target, crossing));
+  for (const Vector3& crossing : crossings)
+    spread = std::max(spread, VectorDistance(target, crossing));
 
   MoveVertexPoint(vertex, target);
   double precision = 0;
