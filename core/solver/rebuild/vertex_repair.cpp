@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/frame/attrib_snapshot.h"
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
 #include "core/kernel/curve.h"
@@ -14,6 +13,7 @@
 #include "core/kernel/vertex.h"
 #include "core/math/geometry/quadric.h"
 #include "core/math/model/edges.h"
+#include "core/math/model/vertices.h"
 #include "qk/tokens.h"
 #include "qk/types.h"
 
@@ -42,18 +42,6 @@ struct Ball {
 
 bool AskBall(Tag vertex, Ball& ball) {
   return ToQKApi::Vertex::AskPositionAndPrecision(vertex, ball.centre, ball.radius) == 0;
-}
-
-// Moves the vertex to the point, keeping the attributes of its geometry.
-void MoveVertexPoint(Tag vertex, const Vector3& target) {
-  Tag old_point = kNullTag, new_point = kNullTag;
-  ToQKApi::Vertex::AskPoint(vertex, old_point);
-  SavedAttribs saved;
-  if (old_point != kNullTag) SaveEntityAttribs(old_point, saved);
-  if (ToQKApi::CreatePoint(target, new_point) != 0) return;
-  if (ToQKApi::Vertex::AttachPoint(vertex, new_point) != 0) return;
-  RestoreAttribsFromList(new_point, saved);
-  if (old_point != kNullTag) ToQKApi::DeleteEntity(old_point);
 }
 
 }  // namespace
