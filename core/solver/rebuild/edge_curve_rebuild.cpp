@@ -7,7 +7,7 @@
 #include "core/algo/edge/exact_edge.h"
 #include "core/algo/query/lengths.h"
 #include "core/algo/replace/edge_curve.h"
-#include "core/algo/sampling/curve_samples.h"
+#include "core/algo/sampling/chord_sampling.h"
 #include "core/algo/sampling/deviation.h"
 #include "core/algo/vertex/vertex_repair.h"
 #include "core/algo/vertex/very_short_edges.h"
@@ -44,7 +44,6 @@ constexpr double kAttachTolerance = 1e-4;
 // A flagged edge may take a candidate this much further from it.
 constexpr double kFlaggedAllowance = 5.0;
 constexpr int kSelectionSamples = 2;
-constexpr int kLegacySamples = 32;
 constexpr double kLeastLegacyStep = 1e-7;
 constexpr double kNoDeviation = 1000.0;
 
@@ -96,7 +95,7 @@ Tag ChooseCandidateBefore31(Tag old_curve, const Interval& range, Tag edge,
       state.forced && state.simple_curve ? kLinearResolution : std::max(tolerance, precisions[0]);
   const double step = std::max(near, kLeastLegacyStep);
   std::vector<Vector3> old_points;
-  if (!SampleCurvePoints(old_curve, range, old_points, kLegacySamples)) {
+  if (!SampleCurveByChordTolerance(old_curve, range, step, old_points)) {
     DeleteAll(candidates);
     return kNullTag;
   }
@@ -109,7 +108,7 @@ Tag ChooseCandidateBefore31(Tag old_curve, const Interval& range, Tag edge,
     bool keep = EdgeIntervalOnCurve(candidate, edge, interval, end_distances) == 0 &&
                 end_distances[0] <= std::max(near, precisions[1]) &&
                 end_distances[1] <= std::max(near, precisions[2]) &&
-                SampleCurvePoints(candidate, interval, points, kLegacySamples);
+                SampleCurveByChordTolerance(candidate, interval, step, points);
     if (keep) {
       double mean_a = 0, mean_b = 0;
       const double a = PolylineDeviation(old_points, points, &mean_a),
