@@ -105,16 +105,13 @@ bool FitNeighbourVerticesToCurve(int version, Tag edge, Tag curve, double tolera
       ToQKApi::Edge::AskFins(edge, fins) != 0) {
     return false;
   }
-  QIM_RollbackHandler& rollback = CurrentRollbackHandler();
-  QK_PMARK_t mark{};
-  rollback.MakeRollbackMark(mark, true);
-  bool fitted = true;
+  // Every growth of the walk is undone when one is refused.
+  ScopedMark mark;
   for (const Tag fin : fins) {
     Tag neighbours[2] = {kNullTag, kNullTag};
     if (ToQKApi::Fin::AskNextInLoop(fin, neighbours[0]) != 0 ||
         ToQKApi::Fin::AskPreviousInLoop(fin, neighbours[1]) != 0) {
-      fitted = false;
-      break;
+      return false;
     }
     for (const Tag neighbour : neighbours) {
       double precision = 0;
@@ -126,15 +123,12 @@ bool FitNeighbourVerticesToCurve(int version, Tag edge, Tag curve, double tolera
       if (!GrowFinVertexTolerances(version, neighbour, curve, interval, tolerance, changed_vertices,
                                    refused) ||
           refused) {
-        fitted = false;
-        break;
+        return false;
       }
     }
-    if (!fitted) break;
   }
-  if (!fitted) rollback.RollbackToMark(mark);
-  rollback.ReleaseRollbackMarks(mark, false);
-  return fitted;
+  mark.Keep();
+  return true;
 }
 
 int IntersectEdgeCurvesNearVertex(Tag vertex, Tag edge_a, Tag edge_b, Vector3& point) {
