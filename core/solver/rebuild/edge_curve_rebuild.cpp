@@ -7,10 +7,10 @@
 #include "core/algo/edge/exact_edge.h"
 #include "core/algo/query/lengths.h"
 #include "core/algo/replace/edge_curve.h"
-#include "core/algo/sampling/curve_samples.h"
+#include "core/algo/sampling/chord_sampling.h"
 #include "core/algo/sampling/deviation.h"
-#include "core/algo/vertex/very_short_edges.h"
 #include "core/algo/vertex/vertex_repair.h"
+#include "core/algo/vertex/very_short_edges.h"
 #include "core/frame/errors.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
@@ -34,18 +34,16 @@
 #include "qk/tokens.h"
 #include "qk/topology.h"
 #include "qk/topology_edit.h"
+#include "qk/types.h"
 
 namespace qmr {
 namespace {
 
-// The precision that an exact edge or vertex reports.
-constexpr double kExactPrecision = 5e-9;
 constexpr double kRepairTolerance = 1e-4;
 constexpr double kAttachTolerance = 1e-4;
 // A flagged edge may take a candidate this much further from it.
 constexpr double kFlaggedAllowance = 5.0;
 constexpr int kSelectionSamples = 2;
-constexpr int kLegacySamples = 32;
 constexpr double kLeastLegacyStep = 1e-7;
 constexpr double kNoDeviation = 1000.0;
 
@@ -88,15 +86,16 @@ bool DeleteRedundant(Tag edge, int face_count, const Tag* faces,
   return ToQKApi::IsEntityBool(edge, live) == 0 && !live;
 }
 
-// Of the candidates, the one that follows the old curve best, in the manner of releases before 31.0.
+// Of the candidates, the one that follows the old curve best, in the manner of releases
+// before 31.0.
 Tag ChooseCandidateBefore31(Tag old_curve, const Interval& range, Tag edge,
                             std::vector<Tag>& candidates, const EdgeState& state, double tolerance,
                             const double precisions[3]) {
-  const double near = state.forced && state.simple_curve ? kLinearResolution
-                                                          : std::max(tolerance, precisions[0]);
+  const double near =
+      state.forced && state.simple_curve ? kLinearResolution : std::max(tolerance, precisions[0]);
   const double step = std::max(near, kLeastLegacyStep);
   std::vector<Vector3> old_points;
-  if (!SampleCurvePoints(old_curve, range, old_points, kLegacySamples)) {
+  if (!SampleCurveByChordTolerance(old_curve, range, step, old_points)) {
     DeleteAll(candidates);
     return kNullTag;
   }
@@ -109,7 +108,7 @@ Tag ChooseCandidateBefore31(Tag old_curve, const Interval& range, Tag edge,
     bool keep = EdgeIntervalOnCurve(candidate, edge, interval, end_distances) == 0 &&
                 end_distances[0] <= std::max(near, precisions[1]) &&
                 end_distances[1] <= std::max(near, precisions[2]) &&
-                SampleCurvePoints(candidate, interval, points, kLegacySamples);
+                SampleCurveByChordTolerance(candidate, interval, step, points);
     if (keep) {
       double mean_a = 0, mean_b = 0;
       const double a = PolylineDeviation(old_points, points, &mean_a),
@@ -286,7 +285,8 @@ void RebuildEdge(int version, Tag edge, const EdgeState& state, bool merge_redun
   }
   Tag chosen = kNullTag;
   if (VersionAtLeast(version, Release(31, 0))) {
-    const double allowed = std::max(tolerance, precisions[0]) * (state.flagged ? kFlaggedAllowance : 1);
+    const double allowed =
+        std::max(tolerance, precisions[0]) * (state.flagged ? kFlaggedAllowance : 1);
     SampledDeviationBestOfList(old_curve, range, candidates, allowed, chosen, kSelectionSamples,
                                true);
     for (const Tag candidate : candidates) {
@@ -294,8 +294,8 @@ void RebuildEdge(int version, Tag edge, const EdgeState& state, bool merge_redun
     }
     candidates.clear();
   } else {
-    chosen = ChooseCandidateBefore31(old_curve, range, edge, candidates, state, tolerance,
-                                     precisions);
+    chosen =
+        ChooseCandidateBefore31(old_curve, range, edge, candidates, state, tolerance, precisions);
   }
   if (chosen == kNullTag) {
     repair_if_flagged();
@@ -312,8 +312,8 @@ void RebuildEdge(int version, Tag edge, const EdgeState& state, bool merge_redun
 
 // Which edges are rebuilt, and as what.
 void TreatEdge(int version, Tag edge, bool merge_redundant, double tolerance,
-               bool include_all_flagged, bool rebuild_exact_analytic,
-               const std::set<Tag>* edge_set, std::vector<MergedEdgeRecord>& records) {
+               bool include_all_flagged, bool rebuild_exact_analytic, const std::set<Tag>* edge_set,
+               std::vector<MergedEdgeRecord>& records) {
   ASolverEdgeAttrib record(edge);
   record.Invalidate();
   EdgeState state{.tolerant = record.IsTolerant(), .flagged = record.HasFault()};
@@ -330,8 +330,9 @@ void TreatEdge(int version, Tag edge, bool merge_redundant, double tolerance,
   state.forced = rebuild_exact_analytic && !state.tolerant && !state.flagged && intersectable;
 
   const bool treated =
-      state.forced || ((state.tolerant || state.flagged) &&
-                       (include_all_flagged || (!(mixed && state.tolerant) && (analytic || mixed))));
+      state.forced ||
+      ((state.tolerant || state.flagged) &&
+       (include_all_flagged || (!(mixed && state.tolerant) && (analytic || mixed))));
   if (!treated) return;
   record.Invalidate();
 
@@ -345,8 +346,8 @@ void TreatEdge(int version, Tag edge, bool merge_redundant, double tolerance,
       const bool simple = ToQKApi::Edge::AskCurve(edge, curve) == 0 && IsSimpleCurve(curve);
       if (!intersectable || !rebuild_exact_analytic || simple) return;
       // Fixed, but not to a simple curve: rebuilt as an exact edge.
-      state = {.tolerant = false, .flagged = false, .forced = true,
-               .simple_curve = state.simple_curve};
+      state = {
+          .tolerant = false, .flagged = false, .forced = true, .simple_curve = state.simple_curve};
     }
   }
   if (from_151 && !state.forced && !state.flagged) return;
@@ -407,7 +408,7 @@ void FirstCheckPass(int version, const std::vector<Tag>& edges, double tolerance
         for (int i = 0; i < 2; ++i) {
           if (ends[i] != kNullTag) QK_VERTEX_ask_precision(ends[i], &precisions[i]);
         }
-        if (precisions[0] > kExactPrecision && precisions[1] > kExactPrecision) {
+        if (precisions[0] > QK_EXACT_PRECISION && precisions[1] > QK_EXACT_PRECISION) {
           const int larger = precisions[0] > precisions[1] ? 0 : 1;
           MergeVeryShortEdgesAtVertex(ends[larger], precisions[larger], 0.0, false);
         }

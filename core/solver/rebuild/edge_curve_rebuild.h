@@ -22,7 +22,8 @@ struct MergedEdgeRecord {
 // exact ones whose surfaces meet in simple curves. With `merge_redundant`, an edge between faces
 // on one surface is removed instead. `tracking` receives a record for each removal, in blocks of
 // the kernel's for the caller to free. `include_all_flagged` takes edges whatever their faces'
-// surfaces; edges in `edge_set` are rebuilt even where their curves are simple already. Always 0.
+// surfaces. From release 26.0, `rebuild_exact_analytic` also takes the exact edges of a non-empty
+// `edge_set` whose curves are simple already. Always 0.
 int RebuildEdgeCurves(int version, const std::vector<Tag>& edges, bool merge_redundant,
                       double tolerance, QK_TOPOL_track_r_t& tracking, bool include_all_flagged,
                       bool rebuild_exact_analytic, const std::set<Tag>* edge_set);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/frame/attrib_snapshot.h"
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
 #include "core/kernel/curve.h"
@@ -14,12 +13,13 @@
 #include "core/kernel/vertex.h"
 #include "core/math/geometry/quadric.h"
 #include "core/math/model/edges.h"
+#include "core/math/model/vertices.h"
 #include "qk/tokens.h"
+#include "qk/types.h"
 
 namespace qmr {
 namespace {
 
-constexpr double kExactPrecision = 5e-9;
 // The least precision that a grown vertex is given, from release 32.1.7.
 constexpr double kGrownPrecisionFloor = 5e-8;
 // A vertex may grow to at most this many times its old precision.
@@ -37,25 +37,11 @@ struct Ball {
   Vector3 centre;
   double radius = 0;
 
-  bool Holds(const Vector3& p) const {
-    return VectorLengthSquared(p - centre) <= radius * radius;
-  }
+  bool Holds(const Vector3& p) const { return VectorLengthSquared(p - centre) <= radius * radius; }
 };
 
 bool AskBall(Tag vertex, Ball& ball) {
   return ToQKApi::Vertex::AskPositionAndPrecision(vertex, ball.centre, ball.radius) == 0;
-}
-
-// Moves the vertex to the point, keeping the attributes of its geometry.
-void MoveVertexPoint(Tag vertex, const Vector3& target) {
-  Tag old_point = kNullTag, new_point = kNullTag;
-  ToQKApi::Vertex::AskPoint(vertex, old_point);
-  SavedAttribs saved;
-  if (old_point != kNullTag) SaveEntityAttribs(old_point, saved);
-  if (ToQKApi::CreatePoint(target, new_point) != 0) return;
-  if (ToQKApi::Vertex::AttachPoint(vertex, new_point) != 0) return;
-  RestoreAttribsFromList(new_point, saved);
-  if (old_point != kNullTag) ToQKApi::DeleteEntity(old_point);
 }
 
 }  // namespace
@@ -89,10 +75,9 @@ bool GrowFinVertexTolerances(int version, Tag fin, Tag curve, const Interval& in
       return true;
     }
     if (balls[0].Holds(crossing) || balls[1].Holds(crossing)) continue;
-    const int nearer = VectorDistance(crossing, balls[0].centre) <
-                               VectorDistance(crossing, balls[1].centre)
-                           ? 0
-                           : 1;
+    const int nearer =
+        VectorDistance(crossing, balls[0].centre) < VectorDistance(crossing, balls[1].centre) ? 0
+                                                                                              : 1;
     Ball& ball = balls[nearer];
     const double old_precision = ball.radius;
     const double limit = std::min(tolerance, kMostGrowth * old_precision);
@@ -120,36 +105,30 @@ bool FitNeighbourVerticesToCurve(int version, Tag edge, Tag curve, double tolera
       ToQKApi::Edge::AskFins(edge, fins) != 0) {
     return false;
   }
-  QIM_RollbackHandler& rollback = CurrentRollbackHandler();
-  QK_PMARK_t mark{};
-  rollback.MakeRollbackMark(mark, true);
-  bool fitted = true;
+  // Every growth of the walk is undone when one is refused.
+  ScopedMark mark;
   for (const Tag fin : fins) {
     Tag neighbours[2] = {kNullTag, kNullTag};
     if (ToQKApi::Fin::AskNextInLoop(fin, neighbours[0]) != 0 ||
         ToQKApi::Fin::AskPreviousInLoop(fin, neighbours[1]) != 0) {
-      fitted = false;
-      break;
+      return false;
     }
     for (const Tag neighbour : neighbours) {
       double precision = 0;
       if (neighbour == fin || ToQKApi::Fin::AskEdgePrecision(neighbour, precision) != 0 ||
-          precision > kExactPrecision) {
+          precision > QK_EXACT_PRECISION) {
         continue;
       }
       bool refused = false;
-      if (!GrowFinVertexTolerances(version, neighbour, curve, interval, tolerance,
-                                   changed_vertices, refused) ||
+      if (!GrowFinVertexTolerances(version, neighbour, curve, interval, tolerance, changed_vertices,
+                                   refused) ||
           refused) {
-        fitted = false;
-        break;
+        return false;
       }
     }
-    if (!fitted) break;
   }
-  if (!fitted) rollback.RollbackToMark(mark);
-  rollback.ReleaseRollbackMarks(mark, false);
-  return fitted;
+  mark.Keep();
+  return true;
 }
 
 int IntersectEdgeCurvesNearVertex(Tag vertex, Tag edge_a, Tag edge_b, Vector3& point) {
@@ -204,7 +183,8 @@ int RelocateVertexToEdgeCrossings(int /*version*/, Tag vertex) {
   for (const Vector3& crossing : crossings) target += crossing;
   target /= static_cast<double>(crossings.size());
   double spread = 0;
-  for (const Vector3& crossing : crossings) spread = std::max(spread, VectorDistance(target, crossing));
+  for (const Vector3& crossing : crossings)
+    spread = std::max(spread, VectorDistance(target, crossing));
 
   MoveVertexPoint(vertex, target);
   double precision = 0;

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
+#include "core/frame/version.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/forms.h"
 #include "core/kernel/general.h"
@@ -53,6 +56,44 @@ TEST(EdgeCurveRebuild, AnEdgeOffItsFacesGetsTheirIntersection) {
   ASSERT_EQ(ToQKApi::Edge::CheckFaults18280(edge, faults), 0);
   EXPECT_THAT(faults, testing::IsEmpty());
   DeleteAsolverEdgeAttribs(block);
+}
+
+// Releases before 31.0 compare the old curve and each candidate as polylines, which must follow
+// them closely enough for a circle to be told from a circle slightly off it.
+TEST(EdgeCurveRebuild, AnOlderReleaseRebuildsACircleOffItsFaces) {
+  for (const int version : {Release(30, 0), 0}) {
+    SCOPED_TRACE(version);
+    support::ScopedOperation operation;
+    const Tag cylinder = support::MakeCylinder(5, 10);
+    Tag edge = kNullTag, curve = kNullTag;
+    QK_CIRCLE_sf_t exact{};
+    for (const Tag candidate : support::EdgesOf(cylinder)) {
+      if (ToQKApi::Edge::AskCurve(candidate, curve) == 0 && QK_CIRCLE_ask(curve, &exact) == 0) {
+        edge = candidate;
+        break;
+      }
+    }
+    ASSERT_NE(edge, kNullTag);
+    // The same circle a little along the axis, and started elsewhere round it.
+    QK_CIRCLE_sf_t moved = exact;
+    moved.frame.location = Vector3(exact.frame.location) + Vector3(exact.frame.axis) * 5e-7;
+    const Vector3 across = VectorCross(exact.frame.axis, exact.frame.ref_direction);
+    moved.frame.ref_direction =
+        VectorUnit(Vector3(exact.frame.ref_direction) * std::cos(0.1) + across * std::sin(0.1));
+    Tag shifted = kNullTag;
+    ASSERT_EQ(QK_CIRCLE_create(&moved, &shifted), 0);
+    support::SwapCurve(edge, shifted);
+    QK_TOPOL_track_r_t tracking{};
+    ASSERT_EQ(RebuildBodyEdgeCurves(version, cylinder, false, 1e-5, tracking), 0);
+    QK_CIRCLE_sf_t rebuilt{};
+    ASSERT_EQ(ToQKApi::Edge::AskCurve(edge, curve), 0);
+    ASSERT_EQ(QK_CIRCLE_ask(curve, &rebuilt), 0);
+    EXPECT_LT(VectorDistance(rebuilt.frame.location, exact.frame.location), 1e-12);
+    std::vector<CheckRecord> faults;
+    ASSERT_EQ(ToQKApi::Edge::CheckFaults18280(edge, faults), 0);
+    EXPECT_THAT(faults, testing::IsEmpty());
+    DeleteAsolverEdgeAttribs(cylinder);
+  }
 }
 
 TEST(EdgeCurveRebuild, AnEdgeWithinOneSurfaceIsMergedAway) {
