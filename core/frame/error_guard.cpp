@@ -58,7 +58,8 @@ CQDOutwardError::CQDOutwardError() {
   if (!outermost_guard) outermost_guard = this;
   try {
     if (InstallErrorHandlers()) {
-      if (!memory_reserve) QK_MEMORY_alloc(kReserveBytes, &memory_reserve);
+      // Nested guards share the reserve of the one that set it aside.
+      holds_reserve_ = !memory_reserve && !QK_MEMORY_alloc(kReserveBytes, &memory_reserve);
     } else if (KernelErrorIsPending()) {
       throw qmr_unexpected{};
     }
@@ -69,7 +70,7 @@ CQDOutwardError::CQDOutwardError() {
 }
 
 CQDOutwardError::~CQDOutwardError() {
-  DropExceptions([] { FreeReserve(); });
+  if (holds_reserve_) DropExceptions([] { FreeReserve(); });
   RestoreErrorHandlers();
 }
 

@@ -33,6 +33,7 @@ class CQDOutwardError {
   std::optional<QK_ERROR_handler_t> saved_error_handler_;
   std::optional<QK_SESSION_abort_f_t> saved_abort_entry_;
   std::optional<SignalGuard> signals_;
+  bool holds_reserve_ = false;  // this guard set the reserve aside, and gives it up
 };
 
 }  // namespace qmr

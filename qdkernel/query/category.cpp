@@ -1,5 +1,7 @@
 #include "qdkernel/query/category.h"
 
+#include <optional>
+
 #include "qdkernel/geom/curves/trimmed_curve.h"
 #include "qdkernel/query/boxes.h"
 #include "qdkernel/topol/course.h"
@@ -35,21 +37,72 @@ std::vector<Topol> CarriersOf(Topol topol) {
   return carriers;
 }
 
-int CategoryOf(std::span<const Topol> elements) {
-  bool has_facets = false, has_ordinary = false;
-  const auto count = [&](QK_CLASS_t kind) {
-    (kind == QK_CLASS_mesh || kind == QK_CLASS_pline ? has_facets : has_ordinary) = true;
-  };
-  for (const Topol element : elements) {
-    if (const Face face = element.As<Face>(); face && face.surface()) count(face.surface().kind());
+namespace {
+
+// Whether the geometry seen so far is ordinary, or meshes and polylines, or both.
+class Tally {
+ public:
+  void Count(Topol element) {
+    if (const Face face = element.As<Face>(); face && face.surface()) Count(face.surface().kind());
     if (const Edge edge = EdgeOf(element)) {
       for (const CurveSlot& slot : SlotsOf(edge)) {
-        if (slot.attached()) count(Untrimmed(slot.attached().value()).kind());
+        if (slot.attached()) Count(Untrimmed(slot.attached().value()).kind());
       }
     }
   }
-  if (!has_facets) return QK_geom_category_classic;
-  return has_ordinary ? QK_geom_category_mixed : QK_geom_category_facet;
+
+  int category() const {
+    if (!has_facets_) return QK_geom_category_classic;
+    return has_ordinary_ ? QK_geom_category_mixed : QK_geom_category_facet;
+  }
+
+ private:
+  void Count(QK_CLASS_t kind) {
+    (kind == QK_CLASS_mesh || kind == QK_CLASS_pline ? has_facets_ : has_ordinary_) = true;
+  }
+
+  bool has_facets_ = false, has_ordinary_ = false;
+};
+
+// The shells of a body, region or shell; none of anything else.
+std::optional<std::vector<Shell>> ShellsOf(Topol topol) {
+  switch (topol.kind()) {
+    case QK_CLASS_body:
+      return Body(topol.tag()).shells();
+    case QK_CLASS_region:
+      return Region(topol.tag()).shells();
+    case QK_CLASS_shell:
+      return std::vector{Shell(topol.tag())};
+    default:
+      return std::nullopt;
+  }
+}
+
+// The elements of shells are their faces, wire edges and lone vertices, and so are their carriers
+// but for the vertices, which count for nothing. So both categories come from one pass, in no
+// order, which a body of many faces asked about again and again needs.
+std::optional<int> CategoryOfShells(Topol topol) {
+  const std::optional<std::vector<Shell>> shells = ShellsOf(topol);
+  if (!shells) return std::nullopt;
+  Tally tally;
+  for (const Shell shell : *shells) {
+    for (const Face face : shell.faces()) tally.Count(face);
+    for (const Edge edge : shell.wire_edges()) tally.Count(edge);
+  }
+  return tally.category();
+}
+
+}  // namespace
+
+int CategoryOf(std::span<const Topol> elements) {
+  Tally tally;
+  for (const Topol element : elements) tally.Count(element);
+  return tally.category();
+}
+
+Categories CategoriesOf(Topol topol) {
+  if (const std::optional<int> category = CategoryOfShells(topol)) return {*category, *category};
+  return {CategoryOf(CarriersOf(topol)), CategoryOf(ElementsOf(topol))};
 }
 
 }  // namespace qk

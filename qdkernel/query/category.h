@@ -15,4 +15,12 @@ std::vector<Topol> CarriersOf(Topol topol);
 // no geometry counts for nothing, and nothing at all counts as ordinary.
 int CategoryOf(std::span<const Topol> elements);
 
+struct Categories {
+  int carried;  // CategoryOf(CarriersOf(topol))
+  int own;      // CategoryOf(ElementsOf(topol))
+};
+// Both categories of the entity, found in one pass and without gathering the entities in order
+// when the entity is a body, region or shell.
+Categories CategoriesOf(Topol topol);
+
 }  // namespace qk

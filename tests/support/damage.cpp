@@ -1,6 +1,8 @@
 #include "tests/support/damage.h"
 
+#include <cmath>
 #include <random>
+#include <set>
 
 #include "qdkernel.h"
 #include "qk/attachment.h"
@@ -61,6 +63,27 @@ void ForcePrecision(Tag edge_or_vertex, double precision) {
   EXPECT_OK(QK_TOPOL_force_precision(edge_or_vertex, precision));
 }
 
+void Loosen(Tag body, double tolerance, unsigned seed) {
+  std::set<Tag> surfaces;
+  for (const Tag face : FacesOf(body)) surfaces.insert(Ask(QK_FACE_ask_surf, face));
+  std::mt19937 random(seed);
+  std::normal_distribution<double> normal;
+  QK_GEOM_transform_2_o_t options = QK_GEOM_transform_2_o_default();
+  options.copy = QK_LOGICAL_false;
+  for (Tag surface : surfaces) {
+    const double d[3] = {normal(random), normal(random), normal(random)};
+    const double scale = tolerance / 10 / std::hypot(d[0], d[1], d[2]);
+    QK_TRANSF_sf_t form{
+        {{1, 0, 0, d[0] * scale}, {0, 1, 0, d[1] * scale}, {0, 0, 1, d[2] * scale}, {0, 0, 0, 1}}};
+    QK_TRANSF_t shift = QK_ENTITY_null;
+    EXPECT_OK(QK_TRANSF_create(&form, &shift));
+    QK_GEOM_t moved = QK_ENTITY_null;
+    EXPECT_OK(QK_GEOM_transform_2(1, &surface, shift, &options, &moved));
+  }
+  for (const Tag vertex : VerticesOf(body)) ForcePrecision(vertex, tolerance);
+  for (const Tag edge : EdgesOf(body)) ForcePrecision(edge, tolerance);
+}
+
 Tag CutShortEdge(Tag edge, double length) {
   const QK_VECTOR_t a = PositionOf(VerticesOf(edge)[0]);
   const QK_VECTOR_t b = PositionOf(VerticesOf(edge)[1]);
@@ -91,9 +114,18 @@ std::string DamageAtRandom(Tag body, unsigned seed, double tolerance) {
     exact_edges.push_back(edge);
     if (ClassOf(curve) == QK_CLASS_line) straight_edges.push_back(edge);
   }
-  enum Kind { kMoveVertex, kShiftCurve, kReverseCurve, kDetachCurve, kDetachFin, kFlipFace,
-              kInsideOut, kKinds };
-  for (int kind = std::uniform_int_distribution<int>(0, kKinds - 1)(random);; kind = (kind + 1) % kKinds) {
+  enum Kind {
+    kMoveVertex,
+    kShiftCurve,
+    kReverseCurve,
+    kDetachCurve,
+    kDetachFin,
+    kFlipFace,
+    kInsideOut,
+    kKinds
+  };
+  for (int kind = std::uniform_int_distribution<int>(0, kKinds - 1)(random);;
+       kind = (kind + 1) % kKinds) {
     switch (kind) {
       case kMoveVertex: {
         const Tags vertices = VerticesOf(body);

@@ -24,6 +24,10 @@ void ForcePrecision(Tag edge_or_vertex, double precision);
 // Cuts a piece of that length off the start of a straight edge. Returns the short edge.
 Tag CutShortEdge(Tag edge, double length);
 
+// Moves every surface of the body by a tenth of the tolerance, each in a direction of its own that
+// the seed chooses, and makes every edge and vertex tolerant to that tolerance.
+void Loosen(Tag body, double tolerance, unsigned seed = 7);
+
 // One of the damages above, chosen by the seed, on an entity that the seed chooses: a vertex
 // moved within the tolerance, a straight edge's curve shifted within it, an exact edge's curve
 // reversed or taken off, a tolerant edge's fin curve taken off, a face's sense flipped, or the

@@ -1,6 +1,8 @@
 #include "core/clean/description/topol_description.h"
 
 #include <algorithm>
+#include <numeric>
+#include <unordered_map>
 #include <utility>
 
 #include "qk/classes.h"
@@ -96,20 +98,51 @@ bool TopolDescription::OrientShells() {
   return true;
 }
 
-bool TopolDescription::FacesShareEdge(const FaceNode& a, const FaceNode& b) {
-  return std::ranges::find_first_of(a.edges, b.edges) != a.edges.end();
-}
-
-// Breadth first, so that each face comes after a neighbour whose orientation it can take.
+// Breadth first, so that each face comes after a neighbour whose orientation it can take. Each
+// face in turn draws the neighbours that stand after it and after the faces placed so far, in the
+// order they stand, to the end of those placed. A face that no placed face reached is placed by
+// the first face it draws, which then draws the rest in its stead.
 std::vector<TopolDescription::FaceNode*> TopolDescription::OrientationOrder(ShellNode& shell) {
-  std::vector<FaceNode*> order;
-  for (FaceNode& face : shell.faces) order.push_back(&face);
+  const size_t n_faces = shell.faces.size();
+  std::unordered_map<int, std::vector<size_t>> faces_on_edge;
+  for (size_t face = 0; face < n_faces; ++face) {
+    for (const int edge : shell.faces[face].edges) faces_on_edge[edge].push_back(face);
+  }
+  std::vector<size_t> face_at(n_faces), place_of(n_faces), drawn;
+  std::iota(face_at.begin(), face_at.end(), 0);
+  std::iota(place_of.begin(), place_of.end(), 0);
+  // The places from `first` on of the faces that share an edge with `face`, in order.
+  const auto draw = [&](size_t face, size_t first) {
+    drawn.clear();
+    for (const int edge : shell.faces[face].edges) {
+      for (const size_t other : faces_on_edge[edge]) {
+        if (place_of[other] >= first) drawn.push_back(place_of[other]);
+      }
+    }
+    std::ranges::sort(drawn);
+    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+  };
   size_t placed = 1;
-  for (size_t i = 0; i < order.size(); ++i) {
-    for (size_t j = std::max(placed, i + 1); j < order.size(); ++j) {
-      if (FacesShareEdge(*order[i], *order[j])) std::swap(order[placed++], order[j]);
+  for (size_t i = 0; i < n_faces; ++i) {
+    draw(face_at[i], std::max(placed, i + 1));
+    size_t k = 0;
+    while (k < drawn.size()) {
+      const size_t place = drawn[k];
+      const bool drawer_moves = placed == i;
+      std::swap(face_at[placed], face_at[place]);
+      place_of[face_at[placed]] = placed;
+      place_of[face_at[place]] = place;
+      ++placed;
+      if (drawer_moves) {
+        draw(face_at[i], place + 1);
+        k = 0;
+      } else {
+        ++k;
+      }
     }
   }
+  std::vector<FaceNode*> order;
+  for (const size_t face : face_at) order.push_back(&shell.faces[face]);
   return order;
 }
 

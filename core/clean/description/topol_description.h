@@ -73,7 +73,6 @@ class TopolDescription {
 
   FaceNode BuildFace(int face, const RelationsByParent& below) const;
 
-  static bool FacesShareEdge(const FaceNode& a, const FaceNode& b);
   static std::vector<FaceNode*> OrientationOrder(ShellNode& shell);
   void OrientFirstUse(LoopNode& loop);
   void ChainUses(std::vector<EdgeUse>& uses) const;

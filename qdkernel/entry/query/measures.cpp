@@ -53,14 +53,20 @@ QK_ERROR_code_t QK_TOPOL_categorise_geom(QK_TOPOL_t topol, const QK_TOPOL_catego
                                          int* category, int* own_category, int* n_topols,
                                          QK_TOPOL_t** topols, int** categories) {
   return Entry(__func__, [&] {
-    const std::vector<Topol> carriers = CarriersOf(Arg<Topol>(topol));
-    std::vector<int> each;
-    for (const Topol carrier : carriers) each.push_back(CategoryOf({&carrier, 1}));
-    HandBackParallel(carriers, topols);
-    HandBackParallel(each, categories);
-    HandBackIfWanted(static_cast<int>(carriers.size()), n_topols);
-    HandBackIfWanted(CategoryOf(carriers), category);
-    HandBackIfWanted(CategoryOf(ElementsOf(Topol(topol))), own_category);
+    const Topol given = Arg<Topol>(topol);
+    if (n_topols || topols || categories) {
+      const std::vector<Topol> carriers = CarriersOf(given);
+      std::vector<int> each;
+      for (const Topol carrier : carriers) each.push_back(CategoryOf({&carrier, 1}));
+      HandBackParallel(carriers, topols);
+      HandBackParallel(each, categories);
+      HandBackIfWanted(static_cast<int>(carriers.size()), n_topols);
+    }
+    if (category || own_category) {
+      const Categories categories_of_given = CategoriesOf(given);
+      HandBackIfWanted(categories_of_given.carried, category);
+      HandBackIfWanted(categories_of_given.own, own_category);
+    }
   });
 }
 

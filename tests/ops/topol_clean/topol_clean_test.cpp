@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 
 #include <map>
-#include <random>
 
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/descriptions.h"
 
 namespace support {
 namespace {
@@ -12,25 +12,8 @@ namespace {
 using testing::Each;
 using testing::SizeIs;
 
-using Relation = std::array<int, 3>;  // Parent, child, sense.
-using Relations = std::vector<Relation>;
-
 constexpr int kNo = QK_sense_none, kWith = QK_sense_positive, kAgainst = QK_sense_negative;
 constexpr int kUnwritten = -7;
-
-struct Description {
-  int Add(QK_CLASS_t kind) {
-    classes.push_back(kind);
-    return static_cast<int>(classes.size()) - 1;
-  }
-  int AddBelow(int parent, QK_CLASS_t kind, int sense = kNo) {
-    relations.push_back({parent, Add(kind), sense});
-    return relations.back()[1];
-  }
-
-  std::vector<QK_CLASS_t> classes;
-  Relations relations;
-};
 
 // Returns the code, and checks that a failure writes nothing.
 int Clean(Description& description) {
@@ -64,29 +47,6 @@ Description OneLoop() {
   one.AddBelow(one.AddBelow(one.AddBelow(one.Add(QK_CLASS_body), QK_CLASS_shell), QK_CLASS_face),
                QK_CLASS_loop);
   return one;
-}
-
-// The topology of a body, with the edges of each loop shuffled and their senses at random.
-Description Scrambled(Tag body, unsigned seed) {
-  std::mt19937 random(seed);
-  Description description;
-  std::map<Tag, int> index;
-  const int shell = description.AddBelow(description.Add(QK_CLASS_body), QK_CLASS_shell);
-  for (const Tag vertex : VerticesOf(body)) index[vertex] = description.Add(QK_CLASS_vertex);
-  for (const Tag edge : EdgesOf(body)) {
-    index[edge] = description.Add(QK_CLASS_edge);
-    for (const Tag vertex : VerticesOf(edge))
-      description.relations.push_back({index[edge], index[vertex], kNo});
-  }
-  for (const Tag face : FacesOf(body)) {
-    const int loop =
-        description.AddBelow(description.AddBelow(shell, QK_CLASS_face), QK_CLASS_loop);
-    Tags edges = EdgesOf(face);
-    std::ranges::shuffle(edges, random);
-    for (const Tag edge : edges)
-      description.relations.push_back({loop, index[edge], random() % 2 ? kWith : kAgainst});
-  }
-  return description;
 }
 
 void ExpectClosedAndOriented(const Description& description) {
