@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <numbers>
 
 #include "qdkernel.h"
@@ -554,11 +555,27 @@ TEST(Preprocess, KeepsNominalCurvesOnTheTolerantEdgesWhenAsked) {
 
 // ---- Real parts ----
 
+// The states of `after` beyond those of the same kind in `before`: a part may come in with faults,
+// and preprocessing must add none.
+std::vector<int> NewFaults(const std::vector<int>& before, const std::vector<int>& after) {
+  std::map<int, int> present;
+  for (int state : before) ++present[state];
+  std::vector<int> added;
+  for (int state : after)
+    if (present[state]-- <= 0) added.push_back(state);
+  return added;
+}
+
 struct Run {
   const char* name;
   void (*choose)(QMR_BODY_output_preprocess_o_t&);
   bool spcurves;
   bool splines_only;
+  // Fin curves lie exactly on their surfaces. Where a part comes with a creased face, each fin
+  // curve that crosses the crease takes its kink, though the edge's own curve ran smooth within its
+  // precision. Those kinks stem from the faults the part came with, so on such a part the run only
+  // reports how many faults it added.
+  bool lays_curves_on_surfaces;
 };
 
 class OnRealParts : public testing::TestWithParam<Run> {};
@@ -582,8 +599,13 @@ TEST_P(OnRealParts, MeetTheOptionsWithoutNewFaultsOrChangeOfShape) {
     if (GetParam().splines_only) {
       EXPECT_EQ(CountNonSplineGeometry(body), 0);
     }
-    if (faults_before.empty()) {
-      EXPECT_THAT(FaultsOf(body), IsEmpty());
+    const std::vector<int> added = NewFaults(faults_before, FaultsOf(body));
+    if (GetParam().lays_curves_on_surfaces && !faults_before.empty()) {
+      if (!added.empty())
+        std::printf("%s: %zu faults before, %zu more after\n", model.c_str(), faults_before.size(),
+                    added.size());
+    } else {
+      EXPECT_THAT(added, IsEmpty());
     }
     EXPECT_NEAR(VolumeOf(body), volume, 1e-4 * volume);
   }
@@ -591,7 +613,7 @@ TEST_P(OnRealParts, MeetTheOptionsWithoutNewFaultsOrChangeOfShape) {
 
 INSTANTIATE_TEST_SUITE_P(
     Preprocess, OnRealParts,
-    testing::Values(Run{"Defaults", [](auto&) {}, false, false},
+    testing::Values(Run{"Defaults", [](auto&) {}, false, false, false},
                     Run{"ParameterSpaceLoops",
                         [](auto& o) {
                           o.ensure_pspace_loops = QK_LOGICAL_true;
@@ -600,12 +622,13 @@ INSTANTIATE_TEST_SUITE_P(
                           // the default precision would swallow.
                           o.pspace_curve_tolerance = 5e-7;
                         },
-                        true, false},
+                        true, false, true},
                     Run{"ConcealedSeams",
-                        [](auto& o) { o.conceal_face_seam = QMR_seam_conceal_yes; }, false, false},
+                        [](auto& o) { o.conceal_face_seam = QMR_seam_conceal_yes; }, false, false,
+                        false},
                     Run{"AllToSplines",
-                        [](auto& o) { o.spline_conversion = &everything_to_splines; }, false,
-                        true}),
+                        [](auto& o) { o.spline_conversion = &everything_to_splines; }, false, true,
+                        false}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
