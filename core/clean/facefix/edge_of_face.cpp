@@ -31,7 +31,6 @@ namespace qmr {
 
 namespace {
 
-constexpr double kExactPrecision = 5e-9;
 constexpr int kNoEdgeFaces = 1033;
 constexpr int kNoSurfaces = 96;
 constexpr int kNoIntersection = 157;
@@ -116,9 +115,9 @@ bool RemoveFaceErrors::RemovePreciseEdgeErrs(Tag, Tag edge) {
 bool RemoveFaceErrors::RebuildEdgeCurveFromFaces(Tag edge) {
   Tag curve = kNullTag;
   if (ToQKApi::Edge::AskCurve(edge, curve) != 0) return false;
-  double precision = kExactPrecision;
+  double precision = QK_EXACT_PRECISION;
   if (ToQKApi::Edge::AskPrecision(edge, precision) != 0) return false;
-  if (precision > kExactPrecision) return ToQKApi::Edge::ResetPrecision(edge) == 0;
+  if (precision > QK_EXACT_PRECISION) return ToQKApi::Edge::ResetPrecision(edge) == 0;
 
   std::vector<Tag> faces;
   Tag surfs[2] = {kNullTag, kNullTag};

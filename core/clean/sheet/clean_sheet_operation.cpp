@@ -29,8 +29,6 @@ using namespace ToQKApi;
 
 namespace {
 
-// Half a degree: how far the simplifier may turn a smooth edge, whatever the caller's options.
-constexpr double kSimplifierNormalTolerance = 0.008726646;
 // The small-entity remover fits new geometry no looser than this.
 constexpr double kMostFittingTolerance = 5e-7;
 constexpr double kFittingShareOfLength = 0.1;
@@ -207,7 +205,7 @@ void QIM_BodyCleanSheet::SetUpSimplifier(const QMR_BODY_simplify_geom_o_t& simpl
                             (simplify.simplify_swept_spun_surfs ? kMaskSwept | kMaskSpun : 0);
   simplifier_->blend_token = simplify.simplify_to_blends;
   simplifier_->keep_smooth_edges = false;
-  simplifier_->normal_tolerance = kSimplifierNormalTolerance;
+  simplifier_->normal_tolerance = kCleanSimplifyNormalTolerance;
 }
 
 void QIM_BodyCleanSheet::CleanWithBodyCleaner(std::vector<QKTrackResult>& tracks) {

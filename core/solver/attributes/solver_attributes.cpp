@@ -20,8 +20,6 @@
 namespace qmr {
 namespace {
 
-// The precision that an exact edge reports.
-constexpr double kExactPrecision = 5e-9;
 // The tolerance recorded by the flag inquiries.
 constexpr double kInquiryTolerance = 1e-3;
 constexpr int kFaceCheckFaultLimit = 20;
@@ -203,7 +201,7 @@ void ASolverEdgeAttrib::EvaluateFaultLevel() {
   assigned_ = 0;
   fault_level_ = kSound;
   double precision = 0;
-  if (ToQKApi::Edge::AskPrecision(edge_, precision) == 0 && precision > kExactPrecision) return;
+  if (ToQKApi::Edge::AskPrecision(edge_, precision) == 0 && precision > QK_EXACT_PRECISION) return;
 
   std::vector<CheckRecord> faults;
   ToQKApi::Edge::CheckFaults18280(edge_, faults);
@@ -322,7 +320,7 @@ bool ASolverEdgeAttrib::IsTolerant() const {
   double precision = 0;
   ToQKApi::Edge::AskCurve(edge_, curve);
   return curve == kNullTag || ToQKApi::Edge::AskPrecision(edge_, precision) != 0 ||
-         precision != kExactPrecision;
+         precision != QK_EXACT_PRECISION;
 }
 
 ASolverFaceSimpSurfAttrib::ASolverFaceSimpSurfAttrib(Tag face)
