@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <ranges>
+#include <utility>
 
 #include "core/kernel/edge.h"
 #include "core/kernel/general.h"
@@ -49,6 +50,7 @@ int FaultType(int problem) {
 struct SewFault {
   int type;
   std::vector<Tag> entities;
+  bool operator==(const SewFault&) const = default;
 };
 
 // Edges whose partners are ambiguous because they all meet at one vertex are a fault of the vertex.
@@ -74,7 +76,11 @@ bool LiesOn(Tag entity, Tag body) {
 
 QMR_BODY_fault_list_r_t* MakeFaultLists(std::span<const Tag> bodies, const SewProblems& problems) {
   std::vector<SewFault> faults;
-  for (const SewProblem& problem : problems) faults.push_back(FaultOf(problem));
+  // Problems of several edges at one vertex come out as the same fault: it is listed once.
+  for (const SewProblem& problem : problems) {
+    SewFault fault = FaultOf(problem);
+    if (std::ranges::find(faults, fault) == faults.end()) faults.push_back(std::move(fault));
+  }
   std::vector<QMR_BODY_fault_list_r_t> lists;
   for (const Tag body : bodies) {
     std::vector<QMR_BODY_fault_r_t> listed;

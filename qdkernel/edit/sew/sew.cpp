@@ -108,7 +108,8 @@ class Sewer {
   bool WasSewn(Body body) const { return sewn_.contains(body); }
 
   // A free edge beside an edge that two faces already share is where a third sheet meets them: it
-  // is reported with that edge, unless a problem of the last pass names it already.
+  // is reported once, with every such edge it lies along, unless a problem of the last pass names
+  // it already.
   void ReportFlaps(double tolerance, std::vector<SewProblem>& problems) const {
     std::vector<Edge> free = FreeEdges();
     std::erase_if(free, [&](Edge edge) {
@@ -123,8 +124,14 @@ class Sewer {
         if (edge.fin_count() > 1 && HasAllGeometry(edge)) joined.push_back(edge);
       }
     }
-    for (const auto& [flap, edge] : FindFlaps(free, joined, tolerance))
-      problems.push_back({QK_sew_problem_ambiguous, {flap, edge}});
+    const std::size_t first = problems.size();
+    for (const auto& [flap, edge] : FindFlaps(free, joined, tolerance)) {
+      if (problems.size() > first && problems.back().edges.front() == flap) {
+        problems.back().edges.push_back(edge);
+      } else {
+        problems.push_back({QK_sew_problem_ambiguous, {flap, edge}});
+      }
+    }
   }
 
   // Those of the last pass, as far as their edges are still free.

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
@@ -18,6 +20,7 @@ struct Sewn {
   int code = QK_ERROR_none;
   Tags bodies;
   std::vector<std::vector<QMR_BODY_fault_type_t>> faults;  // For each body.
+  std::vector<std::vector<Tags>> named;                    // For each body, each fault's entities.
 };
 
 Sewn HealAndSew(const Tags& sheets, double tolerance,
@@ -32,8 +35,10 @@ Sewn HealAndSew(const Tags& sheets, double tolerance,
   result.bodies = Take(n, bodies);
   for (QMR_BODY_fault_list_r_t& list : Take(n, lists)) {
     std::vector<QMR_BODY_fault_type_t>& types = result.faults.emplace_back();
+    std::vector<Tags>& named = result.named.emplace_back();
     for (const QMR_BODY_fault_r_t& fault : Take(list.n_faults, list.faults)) {
       types.push_back(fault.type);
+      named.emplace_back(fault.entities, fault.entities + fault.n_entities);
       QK_MEMORY_free(fault.entities);
     }
   }
@@ -166,6 +171,25 @@ TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
     ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
     EXPECT_LE(FreeEdgesOf(sewn.bodies), most) << model;
   }
+}
+
+// On the bearing, free edges lie along several edges that are sewn already, and several meet at
+// one vertex: each such place is one fault, and no edge of a third sheet is named twice.
+TEST(HealAndSew, NamesEachPlaceLeftUnsewnOnce) {
+  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  const Sewn sewn = HealAndSew(ReceiveBodies("faces/bearing.qx"), 1e-5);
+  ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+  ASSERT_THAT(sewn.named, SizeIs(1));
+  std::set<std::pair<QMR_BODY_fault_type_t, Tags>> faults;
+  std::set<Tag> third_sheet_edges;
+  for (std::size_t i = 0; i < sewn.named[0].size(); ++i) {
+    const Tags& entities = sewn.named[0][i];
+    EXPECT_TRUE(faults.emplace(sewn.faults[0][i], entities).second) << "fault " << i;
+    if (sewn.faults[0][i] == QMR_BODY_fault_non_manifold_edges && !entities.empty()) {
+      EXPECT_TRUE(third_sheet_edges.insert(entities.front()).second) << entities.front();
+    }
+  }
+  EXPECT_FALSE(third_sheet_edges.empty());
 }
 
 // Two of them are sewn; the third stays loose, and the faults say where.
