@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <set>
 
 #include "core/clean/cleaner/clean_report.h"
@@ -36,11 +36,11 @@ struct Cleaned {
 };
 
 // A fixer that is still missing shows as a skip that names it.
-#define CLEAN_OR_SKIP(result, ...)                                       \
-  try {                                                                  \
-    result = Clean(__VA_ARGS__);                                         \
-  } catch (const qmr::NotBuiltYetError& missing) {                      \
-    GTEST_SKIP() << missing.name << " is not built yet";                \
+#define CLEAN_OR_SKIP(result, ...)                       \
+  try {                                                  \
+    result = Clean(__VA_ARGS__);                         \
+  } catch (const qmr::NotBuiltYetError& missing) {       \
+    GTEST_SKIP() << missing.name << " is not built yet"; \
   }
 
 Cleaned Clean(Tag body, const Options& options = DefaultOptions()) {
@@ -79,10 +79,15 @@ TEST(CleanArguments, ReadTheFirstLayout) {
     double min_length, tolerance;
     QK_LOGICAL_t remove_self_intersections, remove_discontinuity;
     double angular_tolerance;
-  } given{1, QK_LOGICAL_false, 0, 1e-3, QK_LOGICAL_true, QK_LOGICAL_true, 0.1};
+  };
+  // Room for the latest layout, as a caller's memory would be, of which the first layout is read.
+  union {
+    LayoutOne first;
+    Options latest;
+  } given{.first = {1, QK_LOGICAL_false, 0, 1e-3, QK_LOGICAL_true, QK_LOGICAL_true, 0.1}};
   const Tag block = MakeBlock(1);
   Cleaned cleaned;
-  CLEAN_OR_SKIP(cleaned, block, reinterpret_cast<const Options&>(given));
+  CLEAN_OR_SKIP(cleaned, block, given.latest);
   EXPECT_EQ(cleaned.code, QMR_ERROR_no_errors);
   EXPECT_NE(cleaned.body, block);
 }
