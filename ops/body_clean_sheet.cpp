@@ -11,6 +11,7 @@ QMR_ERROR_code_t QMR_BODY_clean_sheet(QK_BODY_t sheet, const QMR_BODY_clean_shee
         operation.ReturnResults(operation.WorkBody());
         // A copy that a failed run leaves is deleted with the operation, and is no result.
         const bool lost_copy = code != 0 && operation.WorkBody() != operation.sheet();
+        if (lost_copy) operation.DiscardWorkCopy();
         *body = lost_copy ? qmr::kNullTag : operation.WorkBody();
         if (code == 0) operation.ReportFaults();
         return code;

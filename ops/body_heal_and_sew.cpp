@@ -58,6 +58,21 @@ class QIM_BodyHealAndSew : public QIM_API {
  public:
   QIM_BodyHealAndSew() : QIM_API(false, true) {}
 
+  // The copies are made before the operation's rollback begins, and the results before its end:
+  // a call that fails after either would leave them behind.
+  ~QIM_BodyHealAndSew() override {
+    DropExceptions([&] {
+      ReleaseFaultLists();
+      if (!own_copies_) return;
+      std::vector<Tag> alive;
+      for (const Tag copy : work_) {
+        bool is_entity = false;
+        if (IsEntityBool(copy, is_entity) == 0 && is_entity) alive.push_back(copy);
+      }
+      if (!alive.empty()) Insist([&] { return DeleteEntities(alive); });
+    });
+  }
+
   int SetArguments(int n_bodies, const QK_BODY_t* bodies, double tolerance,
                    const QMR_BODY_heal_and_sew_o_t* given) {
     options_ = UpgradeOptions(given);
@@ -71,6 +86,7 @@ class QIM_BodyHealAndSew : public QIM_API {
     if (options_->heal_and_sew_copies == QMR_ENTITY_copy_input_no) {
       work_.assign(caller.begin(), caller.end());
     } else {
+      own_copies_ = true;
       CopyBodies(caller);
     }
     tolerance_ = tolerance;
@@ -98,9 +114,9 @@ class QIM_BodyHealAndSew : public QIM_API {
 
   void ReturnResults(int* n_returned_bodies, QK_BODY_t** returned_bodies,
                      QMR_BODY_fault_list_r_t** faults_list) {
-    *n_returned_bodies = Count(results_);
-    *returned_bodies = CopyForCaller<Tag>(results_);
+    HandToCaller(results_, *n_returned_bodies, *returned_bodies);
     *faults_list = std::exchange(fault_lists_, nullptr);
+    own_copies_ = false;
     JournalResults([&](ArgumentList& out) {
       out.Bodies("returned_bodies", results_)
           .Records("faults_list", ArrayOf(*n_returned_bodies, *faults_list));
@@ -121,6 +137,16 @@ class QIM_BodyHealAndSew : public QIM_API {
     }
   }
 
+  void ReleaseFaultLists() {
+    if (!fault_lists_) return;
+    for (QMR_BODY_fault_list_r_t& list : ArrayOf(Count(results_), fault_lists_)) {
+      for (QMR_BODY_fault_r_t& fault : ArrayOf(list.n_faults, list.faults))
+        FreeAndClear(fault.entities);
+      FreeAndClear(list.faults);
+    }
+    FreeAndClear(fault_lists_);
+  }
+
   void BuildResults(std::span<const Tag> bodies, const SewProblems& problems) {
     results_.assign(bodies.begin(), bodies.end());
     fault_lists_ = MakeFaultLists(results_, problems);
@@ -128,6 +154,7 @@ class QIM_BodyHealAndSew : public QIM_API {
 
   std::optional<QMR_BODY_heal_and_sew_o_t> options_;
   std::vector<Tag> work_;
+  bool own_copies_ = false;  // until the results are handed back
   double tolerance_ = 1e-6;
   int version_ = kLatestVersion;
   std::vector<Tag> results_;

@@ -26,9 +26,8 @@ inline constexpr int kFaultyBodyStates[] = {QK_check_corrupt, QK_check_missing_g
 inline constexpr double kNarrowBodyToleranceFactor = 1.5;
 
 bool HasGapProblem(const SewProblems& problems) {
-  return std::ranges::any_of(problems, [](const SewProblem& problem) {
-    return problem.code == QK_sew_problem_ambiguous;
-  });
+  return std::ranges::any_of(
+      problems, [](const SewProblem& problem) { return problem.code == QK_sew_problem_ambiguous; });
 }
 
 bool IsFaultyBody(Tag body) {
@@ -190,8 +189,7 @@ int SheetSewer::SewIncrementally(std::span<const Tag> bodies, std::span<const do
   if (mode_ == SewMode::kSeparateDuplicates && duplicates_token_ != QK_sew_duplicates_ignore)
     SeparateDuplicateBodies(originals, small_tolerance_, twins);
   const int code = ToQKApi::Body::SewBodiesWithToleranceListAndProblems(
-      originals, tolerances, /*allow_disjoint=*/true, output.sewn, output.unsewn,
-      output.problems);
+      originals, tolerances, /*allow_disjoint=*/true, output.sewn, output.unsewn, output.problems);
   if (code == QK_ERROR_none) output.unsewn.insert(output.unsewn.end(), twins.begin(), twins.end());
   return code;
 }
@@ -218,6 +216,9 @@ bool SheetSewer::FinalSew(std::span<const Tag> passed, std::span<const Tag> sliv
   problems_.clear();
   SewOutput output;
   const int code = SewIncrementally(all, IncrementalSewTolerances(tolerance_, version_), output);
+  // The passes before may leave loops that only this sew closes up, so a kernel that breaks down
+  // here leaves nothing fit to hand back.
+  if (code == QK_ERROR_internal) throw CQDErrorException(code, QMR_ERROR_serious);
   problems_ = std::move(output.problems);
   results_ = code == QK_ERROR_none ? Joined(output.sewn, output.unsewn) : all;
   if (results_.size() > 1 && VersionAtLeast(version_, Release(31, 0)))

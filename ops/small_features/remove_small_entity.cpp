@@ -60,29 +60,44 @@ class QIM_BodyRemoveSmallEntity
     *results = {};
     const bool current = VersionAtLeast(version_, Release(16, 1));
     std::ranges::stable_sort(entries_, {}, [](const Entry& entry) { return Rank(entry.type); });
-    const int n = Count(entries_);
-    results->n_small_entities = n;
     std::vector<QMR_small_entity_type_t> types;
     std::vector<QMR_small_entity_topols_r_t> topols;
     std::vector<double> sizes;
     std::vector<QMR_small_entity_status_t> statuses;
-    for (const Entry& entry : entries_) {
-      types.push_back(entry.type);
-      sizes.push_back(entry.size);
-      statuses.push_back(current ? CurrentStatus(entry) : LegacyStatus(entry));
-      topols.push_back(
-          {Count(entry.topols), entry.topols.empty() && entry.type == QMR_small_entity_gash
-                                    ? nullptr
-                                    : CopyEvenIfEmpty(entry.topols)});
-    }
-    const auto copy = [&](const auto& items) {
-      return current ? CopyForCaller<typename std::decay_t<decltype(items)>::value_type>(items)
-                     : CopyEvenIfEmpty(items);
+    // A copy that finds no memory fails the call; what was copied before it goes again, and the
+    // caller's record stays empty.
+    QMR_BODY_remove_small_entity_r_t built{};
+    const auto release = [&] {
+      for (QMR_small_entity_topols_r_t& entry : topols) ToQKApi::FreeMemory(entry.topols);
+      for (const void* block :
+           {static_cast<const void*>(built.entity_type),
+            static_cast<const void*>(built.small_entity_topols),
+            static_cast<const void*>(built.size), static_cast<const void*>(built.status)})
+        ToQKApi::FreeMemory(block);
     };
-    results->entity_type = copy(types);
-    results->small_entity_topols = copy(topols);
-    results->size = copy(sizes);
-    results->status = copy(statuses);
+    try {
+      for (const Entry& entry : entries_) {
+        types.push_back(entry.type);
+        sizes.push_back(entry.size);
+        statuses.push_back(current ? CurrentStatus(entry) : LegacyStatus(entry));
+        topols.push_back({Count(entry.topols), nullptr});
+        if (!entry.topols.empty() || entry.type != QMR_small_entity_gash)
+          topols.back().topols = CopyEvenIfEmpty(entry.topols);
+      }
+      const auto copy = [&](const auto& items) {
+        return current ? CopyForCaller<typename std::decay_t<decltype(items)>::value_type>(items)
+                       : CopyEvenIfEmpty(items);
+      };
+      built.entity_type = copy(types);
+      built.small_entity_topols = copy(topols);
+      built.size = copy(sizes);
+      built.status = copy(statuses);
+    } catch (...) {
+      release();
+      throw;
+    }
+    built.n_small_entities = Count(entries_);
+    *results = built;
     JournalResults([&](ArgumentList& out) { out.Record(*results).Record(*tracking); });
   }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# repair_test.sh CASE PROGRAM PARTS: runs the sample application in an empty folder.
+# repair_test.sh CASE PROGRAM PARTS [MODELS]: runs the sample application in an empty folder.
 set -euo pipefail
-case=$1 repair=$2 parts=$3
+case=$1 repair=$2 parts=$3 models=${4:-}
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 cd "$folder"
@@ -39,6 +39,30 @@ RefusesBadInput() {
   expect 'QMR_ERROR_cant_open_file' err
   refused polish "$parts/damaged-block.qx" out.qx
   expect '^usage:' err
+}
+
+# Runs the operation on the part twice, each time in a process and a folder of its own, and
+# compares the bodies written, the report and the printed text.
+same_each_run() {
+  local operation=$1 part=$2
+  for run in first second; do
+    mkdir -p "$run"
+    (cd "$run" && "$repair" "$operation" "$part" out.qx --report report.xml | grep -v milliseconds >out)
+  done
+  cmp first/out.qx second/out.qx
+  cmp first/report.xml second/report.xml
+  cmp first/out second/out
+  rm -rf first second
+}
+
+GivesTheSameOutputEachRun() {
+  for operation in clean heal-edges inspect remove-small simplify; do
+    same_each_run "$operation" "$parts/damaged-block.qx"
+  done
+  # Sewing takes sheets; the real parts have some, where they are at hand.
+  if [ -e "$models/faces/transistor.qx" ]; then
+    same_each_run sew "$models/faces/transistor.qx"
+  fi
 }
 
 "$case"

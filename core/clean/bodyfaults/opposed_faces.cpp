@@ -37,8 +37,6 @@ using namespace ToQKApi;
 constexpr double kOpposedCosine = 0.9;
 // Edges of a face that lies on another may stray this much beyond the repair tolerance.
 constexpr double kLiesOnSlack = 1e-8;
-// Points along an edge at which its distance from the other face is measured.
-constexpr int kLiesOnSamples = 100;
 // How far behind a face that may go the body must be void.
 constexpr double kBehindFaceStep = 1e-5;
 // The bound on the ratio of a gash's width to its length.

@@ -115,14 +115,12 @@ std::vector<MeshFaultGroup> MeshFaultGrouper::Run() {
   const auto key = [&](const CheckRecord& f) {
     return std::tuple(f.state, Identifier(f.entity_1), Identifier(f.entity_2));
   };
-  std::ranges::stable_sort(faults, [&](const CheckRecord& a, const CheckRecord& b) {
-    return key(a) < key(b);
-  });
-  faults.erase(std::unique(faults.begin(), faults.end(),
-                           [&](const CheckRecord& a, const CheckRecord& b) {
-                             return key(a) == key(b);
-                           }),
-               faults.end());
+  std::ranges::stable_sort(
+      faults, [&](const CheckRecord& a, const CheckRecord& b) { return key(a) < key(b); });
+  faults.erase(
+      std::unique(faults.begin(), faults.end(),
+                  [&](const CheckRecord& a, const CheckRecord& b) { return key(a) == key(b); }),
+      faults.end());
 
   std::map<Tag, std::vector<int>> carried;  // The places of the faults in `faults`.
   std::vector<std::vector<Tag>> carriers_of(faults.size());
@@ -185,13 +183,12 @@ void BodyCleaner::RepairMeshFaces() {
 
   const auto regroup = [&](const std::vector<Tag>& touched,
                            const std::vector<MeshFaultGroup>& untreated) {
-    std::vector<MeshFaultGroup> groups = MeshFaultGrouper(touched, version_).Run();
+    std::vector<MeshFaultGroup> groups = MeshFaultGrouper(touched).Run();
     groups.insert(groups.end(), untreated.begin(), untreated.end());
     return groups;
   };
   std::vector<Tag> touched;
-  std::vector<MeshFaultGroup> left =
-      RepairMeshEdges(MeshFaultGrouper(mesh_faces, version_).Run(), touched);
+  std::vector<MeshFaultGroup> left = RepairMeshEdges(MeshFaultGrouper(mesh_faces).Run(), touched);
   std::vector<Tag> defect_touched;
   left = FixMeshDefects(regroup(touched, left), defect_touched);
   std::vector<Tag> face_touched;

@@ -20,8 +20,7 @@ class MeshFaultGroup {
 class MeshFaultGrouper {
  public:
   // Faces, and maybe edges.
-  MeshFaultGrouper(std::vector<Tag> entities, int version)
-      : entities_(std::move(entities)), version_(version) {}
+  explicit MeshFaultGrouper(std::vector<Tag> entities) : entities_(std::move(entities)) {}
 
   // One group for each set of faults whose carriers touch, singletons included.
   std::vector<MeshFaultGroup> Run();
@@ -31,7 +30,6 @@ class MeshFaultGrouper {
   int Identifier(Tag entity) { return ToQKApi::Topol::CachedIdentifier(identifiers_, entity); }
 
   std::vector<Tag> entities_;
-  int version_;
   ToQKApi::Topol::IdentifierCache identifiers_;
 };
 

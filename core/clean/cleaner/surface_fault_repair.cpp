@@ -31,7 +31,6 @@ using namespace ToQKApi;
 constexpr double kFitShare = 0.33;
 constexpr double kParamSlack = 1e-8;
 constexpr double kZeroOffset = 1e-8;
-constexpr double kKnotMatch = 1e-11;
 constexpr int kGeomCheckFaults = 20;
 
 QK_CLASS_t ClassOf(Tag entity) {

@@ -31,15 +31,11 @@ namespace qmr {
 
 namespace {
 
-constexpr int kNoEdgeFaces = 1033;
-constexpr int kNoSurfaces = 96;
-constexpr int kNoIntersection = 157;
 // The kernel's codes for a repair that its vertices stand in the way of.
 constexpr int kVerticesInTheWay = 1043;
 constexpr int kVerticesTooLoose = 1063;
 constexpr int kResetByCurves = 25090;
 constexpr int kResetPending = 17201;
-constexpr double kFinCurveAttachTolerance = 0.0001;
 constexpr double kLeastSPCurveMove = 1e-7;
 constexpr double kMoveMargin = 1e-8;
 constexpr int kDeviationSamples = 11;

@@ -101,7 +101,8 @@ QIM_BodyCleanSheet::~QIM_BodyCleanSheet() {
   DropExceptions([&] {
     if (delete_work_copy_ && work_body_ != kNullTag && work_body_ != sheet_) {
       bool alive = false;
-      if (IsEntityBool(work_body_, alive) == 0 && alive) DeleteEntity(work_body_);
+      if (IsEntityBool(work_body_, alive) == 0 && alive)
+        Insist([&] { return DeleteEntity(work_body_); });
     }
   });
 }

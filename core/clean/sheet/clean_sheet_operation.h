@@ -42,6 +42,8 @@ class QIM_BodyCleanSheet : public QIM_API {
   // its copy; null after a failed run.
   Tag WorkBody() const { return work_body_; }
   Tag sheet() const { return sheet_; }
+  // A run can complete and the call still fail; then the copy goes with the operation.
+  void DiscardWorkCopy() { delete_work_copy_ = true; }
 
  private:
   void SetUpSimplifier(const QMR_BODY_simplify_geom_o_t& simplify);

@@ -10,7 +10,7 @@
 
 namespace qmr {
 
-class NarrowFeature;
+struct NarrowFeature;
 struct Spike;
 
 // A feature found by QMR_TOPOL_find_small_ents.

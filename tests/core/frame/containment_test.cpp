@@ -24,7 +24,7 @@ void Strike(QK_DEBUG_fault_t fault) {
 void Fail(int code, int severity) { Strike({.code = code, .severity = severity}); }
 void InKernel(void (*callback)(void*)) { Strike({.callback = callback}); }
 
-[[gnu::no_sanitize("undefined")]] void WriteToNull() {
+__attribute__((no_sanitize("undefined"))) void WriteToNull() {
   volatile int* volatile nowhere = nullptr;
   *nowhere = 1;
 }

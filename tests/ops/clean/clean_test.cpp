@@ -69,9 +69,14 @@ TEST(CleanArguments, ReadTheFirstLayout) {
     double min_length, tolerance;
     QK_LOGICAL_t remove_self_intersections, remove_discontinuity;
     double angular_tolerance;
-  } given{1, QK_LOGICAL_false, 0, 1e-3, QK_LOGICAL_true, QK_LOGICAL_true, 0.1};
+  };
+  // Room for the latest layout, as a caller's memory would be, of which the first layout is read.
+  union {
+    LayoutOne first;
+    Options latest;
+  } given{.first = {1, QK_LOGICAL_false, 0, 1e-3, QK_LOGICAL_true, QK_LOGICAL_true, 0.1}};
   const Tag block = MakeBlock(1);
-  const Cleaned cleaned = Clean(block, reinterpret_cast<const Options&>(given));
+  const Cleaned cleaned = Clean(block, given.latest);
   EXPECT_EQ(cleaned.code, QMR_ERROR_no_errors);
   EXPECT_NE(cleaned.body, block);
 }
