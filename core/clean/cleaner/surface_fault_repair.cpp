@@ -31,6 +31,8 @@ using namespace ToQKApi;
 constexpr double kFitShare = 0.33;
 constexpr double kParamSlack = 1e-8;
 constexpr double kZeroOffset = 1e-8;
+// How near a knot lies to a break in the tangent to be the knot of that break.
+constexpr double kKnotMatch = 1e-11;
 constexpr int kGeomCheckFaults = 20;
 
 QK_CLASS_t ClassOf(Tag entity) {
