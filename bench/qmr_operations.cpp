@@ -164,6 +164,26 @@ int CleanTopology(Subject& subject) {
                          out[0].data(), out[1].data(), out[2].data());
 }
 
+int Optimise(Subject& subject) {
+  QMR_TOPOL_optimise_r_t result{};
+  const int code = QMR_TOPOL_optimise(1, &subject.body, nullptr, &result);
+  QMR_TOPOL_optimise_r_f(&result);
+  return code;
+}
+
+int Preprocess(Subject& subject) {
+  const QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
+  return QMR_BODY_output_preprocess(subject.body, &options);
+}
+
+int PreprocessToSplines(Subject& subject) {
+  QMR_GEOM_convert_to_bspline_o_t splines = QMR_GEOM_convert_to_bspline_o_default();
+  splines.surfs_to_bsurfs = splines.curves_to_bcurves = QK_LOGICAL_true;
+  QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
+  options.spline_conversion = &splines;
+  return QMR_BODY_output_preprocess(subject.body, &options);
+}
+
 double PeakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -206,6 +226,10 @@ BENCHMARK_CAPTURE(Measure, simplify_geom, kSplines, AsItIs, Simplify)->Apply(Siz
 BENCHMARK_CAPTURE(Measure, heal_edges, kAnalytic, Loosened, HealEdges)->Apply(Sizes);
 BENCHMARK_CAPTURE(Measure, geom_heal, kSplines, BSurfaces, HealGeometry)->Apply(Sizes);
 BENCHMARK_CAPTURE(Measure, topol_clean, kAnalytic, Described, CleanTopology)->Apply(Sizes);
+BENCHMARK_CAPTURE(Measure, topol_optimise, kSplines, AsItIs, Optimise)->Apply(Sizes);
+BENCHMARK_CAPTURE(Measure, output_preprocess, kAnalytic, AsItIs, Preprocess)->Apply(Sizes);
+BENCHMARK_CAPTURE(Measure, preprocess_splines, kAnalytic, AsItIs, PreprocessToSplines)
+    ->Apply(Sizes);
 
 }  // namespace
 }  // namespace support
