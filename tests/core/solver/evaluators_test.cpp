@@ -16,6 +16,7 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
+using testing::UnorderedElementsAre;
 
 constexpr double kTolerance = 1e-4;
 constexpr Vector3 kX{1, 0, 0}, kZ{0, 0, 1};
@@ -109,6 +110,21 @@ TEST(PropertyEvaluators, JoinOnlyExactlyParallelAxesIntoOneLine) {
   ASSERT_TRUE(normal.MergeValues(tilted, plane, made, nullptr));
   EXPECT_LT(VectorLength(VectorCross(Form(made).axis, kZ)), 1e-15);
   EXPECT_EQ(normal.AskDirection(sphere), Vector3{});
+
+  // Either sense of a direction finds the other, the reverse under the negated tag; the tilted
+  // cylinder lies beyond the search.
+  BoxTree index;
+  ASSERT_TRUE(normal.ClusterValues(index));
+  std::vector<Tag> found;
+  ASSERT_TRUE(index.FindOverlapping(plane, found, 1e-7));
+  EXPECT_THAT(found, UnorderedElementsAre(-flipped));
+  ASSERT_TRUE(location.ClusterValues(index));
+  ASSERT_TRUE(index.FindOverlapping(-bore, found, 1e-7));
+  EXPECT_THAT(found, UnorderedElementsAre(-coaxial, -shifted));
+
+  normal.Reset();
+  EXPECT_EQ(normal.AskDirection(plane), Vector3{});
+  EXPECT_EQ(normal.CompareValues(plane, flipped), ValueComparison::kUnknown);
 }
 
 TEST(PropertyEvaluators, TakeTheNearRadiiOfATorus) {
