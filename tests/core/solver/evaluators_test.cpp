@@ -1,5 +1,8 @@
+#include <array>
+
 #include <gmock/gmock.h>
 
+#include "core/frame/version.h"
 #include "core/math/containers/box_tree.h"
 #include "core/solver/evaluators/property_evaluators.h"
 #include "core/solver/evaluators/value_groups.h"
@@ -13,6 +16,7 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
+using testing::UnorderedElementsAre;
 
 constexpr double kTolerance = 1e-4;
 constexpr Vector3 kX{1, 0, 0}, kZ{0, 0, 1};
@@ -106,6 +110,21 @@ TEST(PropertyEvaluators, JoinOnlyExactlyParallelAxesIntoOneLine) {
   ASSERT_TRUE(normal.MergeValues(tilted, plane, made, nullptr));
   EXPECT_LT(VectorLength(VectorCross(Form(made).axis, kZ)), 1e-15);
   EXPECT_EQ(normal.AskDirection(sphere), Vector3{});
+
+  // Either sense of a direction finds the other, the reverse under the negated tag; the tilted
+  // cylinder lies beyond the search.
+  BoxTree index;
+  ASSERT_TRUE(normal.ClusterValues(index));
+  std::vector<Tag> found;
+  ASSERT_TRUE(index.FindOverlapping(plane, found, 1e-7));
+  EXPECT_THAT(found, UnorderedElementsAre(-flipped));
+  ASSERT_TRUE(location.ClusterValues(index));
+  ASSERT_TRUE(index.FindOverlapping(-bore, found, 1e-7));
+  EXPECT_THAT(found, UnorderedElementsAre(-coaxial, -shifted));
+
+  normal.Reset();
+  EXPECT_EQ(normal.AskDirection(plane), Vector3{});
+  EXPECT_EQ(normal.CompareValues(plane, flipped), ValueComparison::kUnknown);
 }
 
 TEST(PropertyEvaluators, TakeTheNearRadiiOfATorus) {
@@ -130,6 +149,54 @@ TEST(PropertyEvaluators, TakeTheNearRadiiOfATorus) {
   // A cylinder takes the torus's minor radius.
   ASSERT_TRUE(evaluator.SolveValues(tube, {ids[0]}, made, nullptr));
   EXPECT_EQ(Form(made).radius, 2);
+}
+
+struct TorusCase {
+  const char* name;
+  double major, minor;
+  int version;
+  std::array<double, 3> targets;  // minor, outer, inner; 0 where the slot joins no group
+  double new_minor, new_major;
+};
+
+TEST(PropertyEvaluators, ChooseTorusRadiiFromTheTargetsThatAreNear) {
+  SetSolverTolerances(kTolerance, 0);
+  const TorusCase cases[] = {
+      {"inner only moves the major", 10, 2, 0, {0, 0, 8.00002}, 2, 10.00002},
+      {"outer and inner set both", 10, 2, 0, {0, 12.00004, 8.00002}, 2.00001, 10.00003},
+      {"a horn keeps its radii equal", 2, 2, 0, {0, 4.00002, 0}, 2.00001, 2.00001},
+      {"a horn before release 16.1", 2, 2, Release(16, 0), {0, 4.00002, 0}, 2, 2.00002},
+      {"all three, the outer agreeing with the minor",
+       2.00004,
+       2,
+       0,
+       {2.00001, 4.00002, 0.00003},
+       2.00001,
+       2.00001},
+      {"all three before release 16.0",
+       2.00004,
+       2,
+       Release(15, 0),
+       {2.00001, 4.00002, 0.00003},
+       2.00001,
+       2.00004},
+  };
+  for (const TorusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Tag torus = Torus(c.major, c.minor);
+    std::vector<Tag> surfaces{torus}, roots;
+    for (const double radius : c.targets) {
+      roots.push_back(radius ? Cylinder({}, kZ, radius) : kNullTag);
+      if (radius) surfaces.push_back(roots.back());
+    }
+    ScaleEvaluator evaluator(c.version);
+    std::vector<Tag> ids;
+    ASSERT_TRUE(evaluator.CollectValues(surfaces, ids));
+    Tag made = kNullTag;
+    ASSERT_TRUE(evaluator.SolveValues(torus, roots, made, nullptr));
+    EXPECT_NEAR(Form(made).minor_radius, c.new_minor, 1e-12);
+    EXPECT_NEAR(Form(made).radius, c.new_major, 1e-12);
+  }
 }
 
 // Radii as values, so that the grouping can be shown without surfaces.
