@@ -140,8 +140,7 @@ class QIM_BodyClean : public QIM_API {
     }
     SetCheckSelfInt(options_->remove_self_intersections);
     SetCheckContinuity(options_->remove_discontinuity);
-    if (options_->preserve_nominal_geom)
-      QK_BODY_set_curve_nmnl_state(work_body_, kNominalCurvesOn);
+    if (options_->preserve_nominal_geom) QK_BODY_set_curve_nmnl_state(work_body_, kNominalCurvesOn);
     StartTracking();
 
     const double tolerance =
@@ -234,12 +233,12 @@ class QIM_BodyClean : public QIM_API {
         to.track = from.track;
         to.n_original_topols = from.n_original_topols;
         to.n_product_topols = from.n_product_topols;
-        to.original_topols = CopyForCaller<QK_TOPOL_t>(ArrayOf(from.n_original_topols,
-                                                               from.original_topols));
-        to.original_classes = CopyForCaller<QK_CLASS_t>(ArrayOf(from.n_original_topols,
-                                                                from.original_classes));
-        to.product_topols = CopyForCaller<QK_TOPOL_t>(ArrayOf(from.n_product_topols,
-                                                              from.product_topols));
+        to.original_topols =
+            CopyForCaller<QK_TOPOL_t>(ArrayOf(from.n_original_topols, from.original_topols));
+        to.original_classes =
+            CopyForCaller<QK_CLASS_t>(ArrayOf(from.n_original_topols, from.original_classes));
+        to.product_topols =
+            CopyForCaller<QK_TOPOL_t>(ArrayOf(from.n_product_topols, from.product_topols));
         merged.internal_origs[k] = result.internal_origs ? result.internal_origs[i] : 0;
         merged.internal_classes[k] = result.internal_classes ? result.internal_classes[i] : 0;
         merged.internal_prods[k] = result.internal_prods ? result.internal_prods[i] : 0;

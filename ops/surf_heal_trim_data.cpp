@@ -37,7 +37,9 @@ int CheckSPCurve(Tag spcurve) {
 }
 
 bool IsWellFormed(const QK_SURF_trim_data_t& record) {
-  return record.n_spcurves == 0 || (record.n_spcurves > 0 && AllGiven(record.spcurves, record.intervals, record.trim_loop, record.trim_set));
+  return record.n_spcurves == 0 ||
+         (record.n_spcurves > 0 &&
+          AllGiven(record.spcurves, record.intervals, record.trim_loop, record.trim_set));
 }
 
 // A straight extension in the parameter plane is not to be trusted near a pole or a crease.
@@ -60,10 +62,13 @@ class QIM_SurfHealTrimData : public QIM_API {
  public:
   QIM_SurfHealTrimData() : QIM_API(false, false) {}
 
-  int SetArguments(Tag surf, const QK_SURF_trim_data_t& record, double tolerance, const QMR_SURF_heal_trim_data_o_t* given) {
+  int SetArguments(Tag surf, const QK_SURF_trim_data_t& record, double tolerance,
+                   const QMR_SURF_heal_trim_data_o_t* given) {
     const auto options = UpgradeOptions(given);
     if (!options || !IsWellFormed(record)) return QMR_ERROR_bad_value;
-    JournalArguments([&](ArgumentList& in) { in.Geom("SURF", "surf", surf).Record(record).Value("tolerance", tolerance).Record(*options); });
+    JournalArguments([&](ArgumentList& in) {
+      in.Geom("SURF", "surf", surf).Record(record).Value("tolerance", tolerance).Record(*options);
+    });
     RefuseIfError(CheckSurf(surf));
     RefuseIfError(ForEachUntilError(ArrayOf(record.n_spcurves, record.spcurves), CheckSPCurve));
     if (int code = ApplyRequestedVersion(options->qmr_version)) return code;
@@ -78,7 +83,8 @@ class QIM_SurfHealTrimData : public QIM_API {
     int mask = IsTrue(options_.remove_intersections) ? kRemoveIntersections : 0;
     if (IsTrue(options_.close_gaps) && !RefusesGapClosing(surf_)) mask |= kCloseGaps;
 
-    if (IsTrue(options_.remove_small_spcurves)) trim_data_->RemoveShortSPCurves(options_.min_length);
+    if (IsTrue(options_.remove_small_spcurves))
+      trim_data_->RemoveShortSPCurves(options_.min_length);
     trim_data_->RemoveCoincidentSPCurves(tolerance_);
     if (IsTrue(options_.remove_spikes)) trim_data_->RemoveSpikes(tolerance_);
     if (mask != 0) trim_data_->RepairJunctions(tolerance_, mask);
@@ -105,14 +111,17 @@ class QIM_SurfHealTrimData : public QIM_API {
 }  // namespace
 }  // namespace qmr
 
-QMR_ERROR_code_t QMR_SURF_heal_trim_data(QK_SURF_t surf, const QK_SURF_trim_data_t* trim_data, double tolerance,
-                                         const QMR_SURF_heal_trim_data_o_t* options, QK_SURF_trim_data_t* healed_trim_data) {
+QMR_ERROR_code_t QMR_SURF_heal_trim_data(QK_SURF_t surf, const QK_SURF_trim_data_t* trim_data,
+                                         double tolerance,
+                                         const QMR_SURF_heal_trim_data_o_t* options,
+                                         QK_SURF_trim_data_t* healed_trim_data) {
   using qmr::QIM_SurfHealTrimData;
-  return qmr::ExportedOperation<QIM_SurfHealTrimData>(__func__, [&](QIM_SurfHealTrimData& operation) {
-    if (!qmr::AllGiven(trim_data, healed_trim_data)) return QMR_ERROR_bad_value;
-    if (int code = operation.SetArguments(surf, *trim_data, tolerance, options)) return code;
-    const int code = operation.Execute();
-    operation.ReturnResults(*healed_trim_data, code == QMR_ERROR_no_errors);
-    return code;
-  });
+  return qmr::ExportedOperation<QIM_SurfHealTrimData>(
+      __func__, [&](QIM_SurfHealTrimData& operation) {
+        if (!qmr::AllGiven(trim_data, healed_trim_data)) return QMR_ERROR_bad_value;
+        if (int code = operation.SetArguments(surf, *trim_data, tolerance, options)) return code;
+        const int code = operation.Execute();
+        operation.ReturnResults(*healed_trim_data, code == QMR_ERROR_no_errors);
+        return code;
+      });
 }

@@ -30,9 +30,10 @@ QMR_ERROR_code_t QMR_REPORT_identify(int* report);
 /* The faults that cleaning left. One int list has the QMR_inspect_state_t of each. Each has a tag
  * list of its entities, and a real list with the position and parameter box of each entity. */
 #define QMR_report_faults 80002
-#define QMR_report_version_matched 80004  /* ints: the version requested, the release used */
-#define QMR_report_version_adjusted 80005 /* ints: the kernel version asked for, the one in force \
-                                           */
+#define QMR_report_version_matched 80004 /* ints: the version requested, the release used */
+#define QMR_report_version_adjusted                             \
+  80005 /* ints: the kernel version asked for, the one in force \
+         */
 #define QMR_report_unset 80010
 
 /* Releases the four arrays of a tracking result that an operation returned, and leaves it empty.

@@ -93,6 +93,4 @@ class AttribSnapshot {
   SavedAttribs saved_;
 };
 
-
-
 }  // namespace qmr

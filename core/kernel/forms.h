@@ -15,7 +15,8 @@ namespace qmr::ToQKApi {
 
 int AskLine(Tag line, Vector3& location, Vector3& direction);
 int AskCircle(Tag circle, Vector3& centre, Vector3& axis, double& radius);
-int AskEllipse(Tag ellipse, Vector3& centre, Vector3& axis, Vector3& ref_direction, double& major_radius, double& minor_radius);
+int AskEllipse(Tag ellipse, Vector3& centre, Vector3& axis, Vector3& ref_direction,
+               double& major_radius, double& minor_radius);
 int AskPlane(Tag plane, Vector3& location, Vector3& normal);
 int AskCylinder(Tag cylinder, Vector3& location, Vector3& axis, double& radius);
 int AskCone(Tag cone, Vector3& location, Vector3& axis, double& radius, double& half_angle);
@@ -25,7 +26,8 @@ int AskSPCurveSurf(Tag spcurve, Tag& surf);
 int AskSPCurveCurve(Tag spcurve, Tag& uv_curve);
 
 // Appends the positions. A closed polyline does not repeat its first.
-int AskPline(Tag pline, std::vector<Vector3>& positions, double* base_parameter = nullptr, bool* closed = nullptr);
+int AskPline(Tag pline, std::vector<Vector3>& positions, double* base_parameter = nullptr,
+             bool* closed = nullptr);
 
 // ---- These zero theirs. ----
 
@@ -52,16 +54,30 @@ inline int AskConeForm(Tag cone, QK_CONE_sf_t& form) { return QK_CONE_ask(cone, 
 inline int AskSphereForm(Tag sphere, QK_SPHERE_sf_t& form) { return QK_SPHERE_ask(sphere, &form); }
 inline int AskTorusForm(Tag torus, QK_TORUS_sf_t& form) { return QK_TORUS_ask(torus, &form); }
 inline int AskOffsetForm(Tag offset, QK_OFFSET_sf_t& form) { return QK_OFFSET_ask(offset, &form); }
-inline int AskSPCurveForm(Tag spcurve, QK_SPCURVE_sf_t& form) { return QK_SPCURVE_ask(spcurve, &form); }
+inline int AskSPCurveForm(Tag spcurve, QK_SPCURVE_sf_t& form) {
+  return QK_SPCURVE_ask(spcurve, &form);
+}
 // The positions are the caller's to free.
 inline int AskPlineForm(Tag pline, QK_PLINE_sf_t& form) { return QK_PLINE_ask(pline, &form); }
 
-inline int CreatePlaneFromForm(const QK_PLANE_sf_t& form, Tag& plane) { return QK_PLANE_create(&form, &plane); }
-inline int CreateCylFromForm(const QK_CYL_sf_t& form, Tag& cylinder) { return QK_CYL_create(&form, &cylinder); }
-inline int CreateConeFromForm(const QK_CONE_sf_t& form, Tag& cone) { return QK_CONE_create(&form, &cone); }
-inline int CreateSphereFromForm(const QK_SPHERE_sf_t& form, Tag& sphere) { return QK_SPHERE_create(&form, &sphere); }
-inline int CreateTorusFromForm(const QK_TORUS_sf_t& form, Tag& torus) { return QK_TORUS_create(&form, &torus); }
-inline int CreateOffsetFromForm(const QK_OFFSET_sf_t& form, Tag& offset) { return QK_OFFSET_create(&form, &offset); }
+inline int CreatePlaneFromForm(const QK_PLANE_sf_t& form, Tag& plane) {
+  return QK_PLANE_create(&form, &plane);
+}
+inline int CreateCylFromForm(const QK_CYL_sf_t& form, Tag& cylinder) {
+  return QK_CYL_create(&form, &cylinder);
+}
+inline int CreateConeFromForm(const QK_CONE_sf_t& form, Tag& cone) {
+  return QK_CONE_create(&form, &cone);
+}
+inline int CreateSphereFromForm(const QK_SPHERE_sf_t& form, Tag& sphere) {
+  return QK_SPHERE_create(&form, &sphere);
+}
+inline int CreateTorusFromForm(const QK_TORUS_sf_t& form, Tag& torus) {
+  return QK_TORUS_create(&form, &torus);
+}
+inline int CreateOffsetFromForm(const QK_OFFSET_sf_t& form, Tag& offset) {
+  return QK_OFFSET_create(&form, &offset);
+}
 
 // Null for an orphan.
 int AskPointPart(Tag point, Tag& part);
@@ -74,9 +90,11 @@ inline constexpr auto& CreatePointFromVector = CreatePoint;
 inline constexpr auto& MakePoint = CreatePoint;
 
 int CreateLine(const Vector3& location, const Vector3& direction, Tag& line);
-int CreateCircle(const Vector3& centre, const Vector3& axis, const Vector3& ref_direction, double radius, Tag& circle);
+int CreateCircle(const Vector3& centre, const Vector3& axis, const Vector3& ref_direction,
+                 double radius, Tag& circle);
 int CreatePlane(const QK_FRAME_t& frame, Tag& plane);
-int CreatePlaneFromAxes(const Vector3& location, const Vector3& axis, const Vector3& ref_direction, Tag& plane);
+int CreatePlaneFromAxes(const Vector3& location, const Vector3& axis, const Vector3& ref_direction,
+                        Tag& plane);
 int CreatePlaneFromNormal(const Vector3& location, const Vector3& normal, Tag& plane);
 
 // It is closed when the last position coincides with the first.
@@ -88,7 +106,8 @@ int CreateSpcurveOnSurf(Tag uv_curve, Tag surf, Tag& spcurve, bool allow_kinks =
 
 // Directions may have any length. With a range, only that much of the profile is spun.
 int CreateSwept(Tag profile, const Vector3& direction, Tag& swept);
-int CreateSpun(Tag profile, const Vector3& axis_location, const Vector3& axis_direction, Tag& spun, const Interval* range = nullptr);
+int CreateSpun(Tag profile, const Vector3& axis_location, const Vector3& axis_direction, Tag& spun,
+               const Interval* range = nullptr);
 
 // ---- Geometry made from other geometry ----
 
@@ -113,6 +132,7 @@ int EmbedSPCurveForm(const QK_SPCURVE_sf_t& form, std::vector<Tag>& spcurves, bo
 
 // The same for a straight segment. With `snap_to_period`, one that spans a period to within a tenth
 // is made to span it exactly, about the same middle.
-int EmbedUVSegmentInSurf(Tag surf, Vector2 start, Vector2 end, std::vector<Tag>& spcurves, bool snap_to_period);
+int EmbedUVSegmentInSurf(Tag surf, Vector2 start, Vector2 end, std::vector<Tag>& spcurves,
+                         bool snap_to_period);
 
 }  // namespace qmr::ToQKApi

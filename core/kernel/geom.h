@@ -29,8 +29,8 @@ int HasRestrictedCategory(Tag geom, bool& restricted);
 // nominal curve it is: its own edges are Curve::AskEdges. What is no geometry has none.
 int AskUsers(Tag geom, std::vector<Tag>& users);
 int CountUsers(Tag geom, int& count);
-// Whether a surface has faces, a point a vertex, or a curve edges of its own. True where that cannot
-// be told, and for what is no geometry.
+// Whether a surface has faces, a point a vertex, or a curve edges of its own. True where that
+// cannot be told, and for what is no geometry.
 int HasUsers(Tag geom, bool& has_users);
 
 // ---- Deleting, copying and moving ----
@@ -83,32 +83,41 @@ int RangeVectorWithin(Tag geom, const Vector3& position, double accuracy, QKRang
 int RangeVectorBounded(Tag geom, const Vector3& position, double upper, QKRangeResult* result);
 int RangeVectorDistanceBounded(Tag geom, const Vector3& position, double lower, double& distance);
 // Here it does not: the QK_range_ status tells.
-int RangeVectorBoundedTwice(Tag geom, const Vector3& position, double lower, double upper, int* status, QKRangeResult* result);
+int RangeVectorBoundedTwice(Tag geom, const Vector3& position, double lower, double upper,
+                            int* status, QKRangeResult* result);
 
 // From a position to the nearest of several geometries; the second as RangeVectorBoundedTwice.
-int RangeArrayVectorDistance(int count, const Tag* geoms, const Vector3& position, double& distance);
-int RangeArrayVectorBounded(int count, const Tag* geoms, const Vector3& position, double lower, int* status, QKRangeResult* result);
+int RangeArrayVectorDistance(int count, const Tag* geoms, const Vector3& position,
+                             double& distance);
+int RangeArrayVectorBounded(int count, const Tag* geoms, const Vector3& position, double lower,
+                            int* status, QKRangeResult* result);
 
 // Every local minimum of the distance, with two parameters for each.
-int FindLocalRanges(Tag geom, const Vector3& position, std::vector<Vector3>& nearest, std::vector<double>& distances,
-                    std::vector<double>& parameters);
+int FindLocalRanges(Tag geom, const Vector3& position, std::vector<Vector3>& nearest,
+                    std::vector<double>& distances, std::vector<double>& parameters);
 
 // ---- From many positions in one call. The answers are in their order. ----
 
 // `mean` is left alone when there are no positions.
-int FindMaxDistanceToPoints(Tag geom, std::span<const Vector3> positions, double& max_distance, double* mean = nullptr);
-int NearestPointsAndMaxDistance(Tag geom, std::span<const Vector3> positions, std::vector<Vector3>& nearest, double& max_distance);
+int FindMaxDistanceToPoints(Tag geom, std::span<const Vector3> positions, double& max_distance,
+                            double* mean = nullptr);
+int NearestPointsAndMaxDistance(Tag geom, std::span<const Vector3> positions,
+                                std::vector<Vector3>& nearest, double& max_distance);
 int DistancesToPoints(Tag geom, std::span<const Vector3> positions, std::vector<double>& distances);
-int ParameterisePoints(Tag geom, std::span<const Vector3> positions, std::vector<Vector2>& parameters);
+int ParameterisePoints(Tag geom, std::span<const Vector3> positions,
+                       std::vector<Vector2>& parameters);
 
 // Keeps the nearest points that are closer than `max_distance`, or all when that is negative.
-int ProjectPoints(Tag geom, std::span<const Vector3> positions, std::vector<Vector3>& nearest, bool append, double max_distance);
+int ProjectPoints(Tag geom, std::span<const Vector3> positions, std::vector<Vector3>& nearest,
+                  bool append, double max_distance);
 
 // Leaves out the positions that have no nearest point.
-int ParamsAndMaxDistance(Tag geom, std::span<const Vector3> positions, double& max_distance, std::vector<Vector2>& parameters);
+int ParamsAndMaxDistance(Tag geom, std::span<const Vector3> positions, double& max_distance,
+                         std::vector<Vector2>& parameters);
 
 // Each answer is the one near its guess, on the same side of a seam.
-int ParameterisePointsFromGuesses(Tag geom, std::span<const Vector3> positions, std::span<const Vector2> guesses,
-                                  std::vector<double>& distances, std::vector<Vector2>& parameters);
+int ParameterisePointsFromGuesses(Tag geom, std::span<const Vector3> positions,
+                                  std::span<const Vector2> guesses, std::vector<double>& distances,
+                                  std::vector<Vector2>& parameters);
 
 }  // namespace qmr::ToQKApi::Geom

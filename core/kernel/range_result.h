@@ -13,7 +13,10 @@ namespace qmr {
 struct QKRangeEnd {
   constexpr QKRangeEnd() = default;
   constexpr QKRangeEnd(const QK_range_end_t& end)
-      : entity(end.entity), sub_entity(end.sub_entity), position(end.position), parameters(end.parameters[0], end.parameters[1]) {}
+      : entity(end.entity),
+        sub_entity(end.sub_entity),
+        position(end.position),
+        parameters(end.parameters[0], end.parameters[1]) {}
 
   Tag entity = kNullTag;
   Tag sub_entity = kNullTag;  // Of topology, the face, edge or vertex that holds the place.
@@ -24,8 +27,10 @@ struct QKRangeEnd {
 // The least distance from an entity to a position or, with `second`, to another entity.
 struct QKRangeResult : QKRangeEnd {
   constexpr QKRangeResult() = default;
-  constexpr QKRangeResult(const QK_range_1_r_t& range) : QKRangeEnd(range.end), distance(range.distance) {}
-  constexpr QKRangeResult(const QK_range_2_r_t& range) : QKRangeEnd(range.ends[0]), distance(range.distance), second(range.ends[1]) {}
+  constexpr QKRangeResult(const QK_range_1_r_t& range)
+      : QKRangeEnd(range.end), distance(range.distance) {}
+  constexpr QKRangeResult(const QK_range_2_r_t& range)
+      : QKRangeEnd(range.ends[0]), distance(range.distance), second(range.ends[1]) {}
 
   double distance = 0;
   QKRangeEnd second;
@@ -34,7 +39,8 @@ struct QKRangeResult : QKRangeEnd {
 // Makes a range call, whose last two arguments are a status and a Record. The result is what the
 // kernel wrote over zeros, whatever the status.
 template <class Record = QK_range_1_r_t>
-int AskRangeAndStatus(int& status, QKRangeResult& result, const auto& call, const auto&... arguments) {
+int AskRangeAndStatus(int& status, QKRangeResult& result, const auto& call,
+                      const auto&... arguments) {
   Record record{};
   status = QK_range_not_found;
   const int code = CallOn(call, arguments..., &status, &record);

@@ -8,18 +8,23 @@ namespace qmr {
 namespace {
 
 bool IsSpotOnGeometry(int state) {
-  return state == QK_check_self_intersecting || state == QK_check_degenerate || state == QK_check_missing_vertex;
+  return state == QK_check_self_intersecting || state == QK_check_degenerate ||
+         state == QK_check_missing_vertex;
 }
 
 bool IsMutual(int state) {
-  return state == QK_check_laminar_edges_touch || state == QK_check_faces_clash || state == QK_check_shells_meet;
+  return state == QK_check_laminar_edges_touch || state == QK_check_faces_clash ||
+         state == QK_check_shells_meet;
 }
 
-bool HasEntities(const CheckRecord& fault, Tag first, Tag second) { return fault.entity_1 == first && fault.entity_2 == second; }
+bool HasEntities(const CheckRecord& fault, Tag first, Tag second) {
+  return fault.entity_1 == first && fault.entity_2 == second;
+}
 
 Tag FaceIfFin(Tag entity) {
   Tag face = kNullTag;
-  return IsOfClass(entity, QK_CLASS_fin) && ToQKApi::Fin::AskFace(entity, face) == 0 ? face : entity;
+  return IsOfClass(entity, QK_CLASS_fin) && ToQKApi::Fin::AskFace(entity, face) == 0 ? face
+                                                                                     : entity;
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ struct CheckRecord {
   constexpr CheckRecord() = default;
   constexpr CheckRecord(int state, Tag entity_1, Tag entity_2, const Vector3& position = {})
       : state(state), entity_1(entity_1), entity_2(entity_2), position(position) {}
-  constexpr CheckRecord(const QK_check_fault_t& fault) : CheckRecord(fault.state, fault.entity_1, fault.entity_2, fault.position) {}
+  constexpr CheckRecord(const QK_check_fault_t& fault)
+      : CheckRecord(fault.state, fault.entity_1, fault.entity_2, fault.position) {}
   constexpr operator QK_check_fault_t() const { return {state, entity_1, entity_2, position}; }
 };
 

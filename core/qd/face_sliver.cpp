@@ -128,8 +128,7 @@ std::optional<EdgeSpan> SpanFrom15(Tag edge) {
   EdgeSpan span;
   if (Edge::AskCurveAndInterval(edge, span.curve, span.interval)) {
     if (Edge::AskCurveOrFinCurve(edge, span.curve)) return std::nullopt;
-    if (Edge::FindInterval(edge, span.interval) &&
-        Curve::AskInterval(span.curve, span.interval))
+    if (Edge::FindInterval(edge, span.interval) && Curve::AskInterval(span.curve, span.interval))
       return std::nullopt;
   }
   if (Edge::AskVertices(edge, span.vertices)) return std::nullopt;
@@ -142,7 +141,8 @@ EdgeSpan SpanBefore15(Tag edge) {
   Edge::AskCurveOrFinCurve(edge, span.curve);
   Edge::AskVertices(edge, span.vertices);
   Interval own;
-  if (Edge::FindInterval(edge, span.interval) || span.interval.high - span.interval.low < kLinearResolution) {
+  if (Edge::FindInterval(edge, span.interval) ||
+      span.interval.high - span.interval.low < kLinearResolution) {
     if (Curve::AskInterval(span.curve, own) == QK_ERROR_none) span.interval = own;
   }
   if (span.interval.low - span.interval.high > kLinearResolution)
@@ -154,8 +154,7 @@ EdgeSpan SpanBefore15(Tag edge) {
 
 bool QD_Face::IsSliver(double tolerance, double& width) const {
   width = 0;
-  return SliverTestFrom15() ? IsSliverFrom15(tolerance, width)
-                            : IsSliverBefore15(tolerance, width);
+  return SliverTestFrom15() ? IsSliverFrom15(tolerance, width) : IsSliverBefore15(tolerance, width);
 }
 
 bool QD_Face::IsSliverAt(double tolerance) const {

@@ -11,7 +11,11 @@
 namespace qmr {
 
 LineSegment::LineSegment(const Vector3& start, const Vector3& end, Tag id)
-    : start_(start), end_(end), mid_((start + end) / 2), length_(VectorDistance(end, start)), id_(id) {
+    : start_(start),
+      end_(end),
+      mid_((start + end) / 2),
+      length_(VectorDistance(end, start)),
+      id_(id) {
   if (length_ < kLinearResolution) return;
   Tag line;
   if (ToQKApi::CreateLine(start, (end - start) / length_, line)) return;
@@ -24,7 +28,10 @@ LineSegment::LineSegment(const Vector3& start, const Vector3& end, Tag id)
 }
 
 LineSegment::LineSegment(const LineSegment& other)
-    : start_(other.start_), end_(other.end_), mid_(other.mid_), length_(other.length_),
+    : start_(other.start_),
+      end_(other.end_),
+      mid_(other.mid_),
+      length_(other.length_),
       id_(other.id_) {
   if (other.trimmed_line_ == kNullTag || ToQKApi::CopyEntity(other.trimmed_line_, trimmed_line_))
     return;
@@ -33,9 +40,13 @@ LineSegment::LineSegment(const LineSegment& other)
 }
 
 LineSegment::LineSegment(LineSegment&& other) noexcept
-    : start_(other.start_), end_(other.end_), mid_(other.mid_), length_(other.length_),
+    : start_(other.start_),
+      end_(other.end_),
+      mid_(other.mid_),
+      length_(other.length_),
       trimmed_line_(std::exchange(other.trimmed_line_, kNullTag)),
-      basis_line_(std::exchange(other.basis_line_, kNullTag)), id_(other.id_) {}
+      basis_line_(std::exchange(other.basis_line_, kNullTag)),
+      id_(other.id_) {}
 
 // A line that cannot be deleted is left to the session.
 LineSegment::~LineSegment() {

@@ -23,7 +23,8 @@ namespace {
 
 // Where along a sliver's edge the opposite edge is looked for.
 inline constexpr double kSliverSearchFraction = 0.45;
-// A partner is nearer than this share of the gap's width, and this many times nearer than any other.
+// A partner is nearer than this share of the gap's width, and this many times nearer than any
+// other.
 inline constexpr double kPartnerShareOfWidth = 0.05;
 inline constexpr double kRunnerUpFactor = 20;
 inline constexpr double kFarDeviation = 1000.0;
@@ -151,7 +152,8 @@ bool SheetSewer::FindGapEdges(const SewProblem& record, Tag& edge_a, Tag& edge_b
   return found;
 }
 
-// The nearest other edge of the record, when it is well inside the gap and far nearer than the next.
+// The nearest other edge of the record, when it is well inside the gap and far nearer than the
+// next.
 bool SheetSewer::FindKnitPartner(const SewProblem& record, double width, Tag edge, Tag& partner,
                                  double& gap) const {
   double best = kFarDeviation, second = kFarDeviation;

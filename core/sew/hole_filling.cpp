@@ -1,7 +1,7 @@
 // Closing the small holes that sewing leaves in a sheet, and making solids of closed sheets.
 #include <algorithm>
-#include <ranges>
 #include <optional>
+#include <ranges>
 
 #include "core/algo/topology/small_repairs.h"
 #include "core/frame/errors.h"
@@ -122,8 +122,7 @@ bool LoopComesNear(std::span<const Tag> edges, double tolerance) {
     Tag other = kNullTag;
     double distance = 0;
     return AskEdgeCurveOrFinCurve(edge, other) &&
-           ToQKApi::Geom::RangeVectorDistance(other, middle, distance) == 0 &&
-           distance < tolerance;
+           ToQKApi::Geom::RangeVectorDistance(other, middle, distance) == 0 && distance < tolerance;
   });
 }
 

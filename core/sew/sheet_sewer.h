@@ -18,7 +18,7 @@ using SewProblems = std::vector<SewProblem>;
 
 // How sewing treats duplicates.
 enum class SewMode {
-  kSewDuplicates = 0,   // Give them to the kernel with the rest.
+  kSewDuplicates = 0,       // Give them to the kernel with the rest.
   kSeparateDuplicates = 2,  // Set them aside before each sewing call, and hand them back unsewn.
 };
 
@@ -42,8 +42,8 @@ void DropGapProblems(SewProblems& problems);
 // `tolerance`. An empty loop, or one whose first edge has no curve, counts as one.
 bool IsSliverLoop(std::span<const Tag> edges, double tolerance);
 
-// Splits `bodies` into groups, in order, such that no two bodies of a group have edges in one common
-// ambiguous problem group. A body that lies in none joins the first group.
+// Splits `bodies` into groups, in order, such that no two bodies of a group have edges in one
+// common ambiguous problem group. A body that lies in none joins the first group.
 std::vector<std::set<Tag>> GroupBodiesForSewing(std::span<const Tag> bodies,
                                                 const SewProblems& problems);
 

@@ -12,11 +12,11 @@ namespace {
 using repair::Check;
 using repair::Tags;
 
-constexpr double kSize = 40;            // the block's side, in millimetres
-constexpr double kFilletRadius = 8;     // the rounded edge, upright at the far corner
-constexpr double kHoleRadius = 6;       // the hole drilled through the middle, top to bottom
-constexpr double kGap = 2e-6;           // how far each sheet is moved, below the tolerance
-constexpr double kSliverWidth = 5e-7;   // a strip an exchange file left between two sheets
+constexpr double kSize = 40;           // the block's side, in millimetres
+constexpr double kFilletRadius = 8;    // the rounded edge, upright at the far corner
+constexpr double kHoleRadius = 6;      // the hole drilled through the middle, top to bottom
+constexpr double kGap = 2e-6;          // how far each sheet is moved, below the tolerance
+constexpr double kSliverWidth = 5e-7;  // a strip an exchange file left between two sheets
 
 template <class Form, class Create>
 QK_ENTITY_t Made(Create create, const Form& form) {
@@ -49,8 +49,8 @@ class BodyBuilder {
     for (std::size_t i = 0; i < vertices.size(); ++i) {
       const int from = vertices[i], to = vertices[(i + 1) % vertices.size()];
       const auto known = edge_between_.find(std::minmax(from, to));
-      const int edge = known != edge_between_.end() ? known->second
-                                                    : AddEdge(from, to, Line(from, to));
+      const int edge =
+          known != edge_between_.end() ? known->second : AddEdge(from, to, Line(from, to));
       loop.push_back(Use(edge, edges_[edge].start == from));
     }
     return loop;
@@ -139,13 +139,13 @@ QK_BODY_t MakeDrilledFilletedBlock() {
     builder.AddFace(wall, true, {builder.Through({low[i], low[next], high[next], high[i]})});
   }
 
-  const int bottom_ring = builder.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex,
-                                          Circle(hole, kHoleRadius, 0));
-  const int top_ring = builder.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex,
-                                       Circle(hole, kHoleRadius, kSize));
-  builder.AddFace(Plane(FrameAt({0, 0, 0})), false,
-                  {builder.Through({low.rbegin(), low.rend()}),
-                   {BodyBuilder::Use(bottom_ring, true)}});
+  const int bottom_ring =
+      builder.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex, Circle(hole, kHoleRadius, 0));
+  const int top_ring =
+      builder.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex, Circle(hole, kHoleRadius, kSize));
+  builder.AddFace(
+      Plane(FrameAt({0, 0, 0})), false,
+      {builder.Through({low.rbegin(), low.rend()}), {BodyBuilder::Use(bottom_ring, true)}});
   builder.AddFace(Plane(FrameAt({0, 0, kSize})), true,
                   {builder.Through(high), {BodyBuilder::Use(top_ring, false)}});
   builder.AddFace(Cylinder(hole, kHoleRadius), false,
@@ -169,8 +169,8 @@ void MakeSpline(QK_BODY_t sheet) {
   const QK_FACE_replace_surfs_o_t replace = QK_FACE_replace_surfs_o_default();
   QK_TOPOL_track_r_t tracking{};
   QK_TOPOL_local_r_t result{};
-  Check(QK_FACE_replace_surfs_3(1, &face, &spline, &sense, options.tolerance, &replace,
-                                &tracking, &result));
+  Check(QK_FACE_replace_surfs_3(1, &face, &spline, &sense, options.tolerance, &replace, &tracking,
+                                &result));
   QK_TOPOL_track_r_f(&tracking);
   QK_TOPOL_local_r_f(&result);
 }
@@ -195,8 +195,8 @@ Tags MakeLooseDrilledBlock() {
   Check(QK_ENTITY_delete(1, &solid));
 
   // The sliver: a strip along the block's front bottom edge, in the plane of the bottom face.
-  const QK_VECTOR_t strip[] = {{0, 0, 0}, {kSize, 0, 0}, {kSize, kSliverWidth, 0},
-                               {0, kSliverWidth, 0}};
+  const QK_VECTOR_t strip[] = {
+      {0, 0, 0}, {kSize, 0, 0}, {kSize, kSliverWidth, 0}, {0, kSliverWidth, 0}};
   QK_BODY_t& sliver = sheets.emplace_back();
   Check(QK_BODY_create_sheet_polygon(4, strip, &sliver));
   return sheets;

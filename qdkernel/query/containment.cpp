@@ -148,7 +148,8 @@ std::optional<Whereabouts> LocateAmong(const TopolTree& faces, const Vec3& point
       if (foot->distance <= kLinearResolution) return Whereabouts{face, {}};
     }
     const Vec3 away = Normalised(place - foot->position);
-    if (const std::optional<FaceSide> side = SideSeenFrom(*foot, away)) return Whereabouts{{}, *side};
+    if (const std::optional<FaceSide> side = SideSeenFrom(*foot, away))
+      return Whereabouts{{}, *side};
     place = SwingRound(*foot, away);
   }
   return std::nullopt;

@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kProbesPerPiece = 4;
 constexpr size_t kLeastProbes = 16;
-// A curve whose feet move less than this, for each unit of its own length, stands square to the other.
+// A curve whose feet move less than this, for each unit of its own length, stands square to the
+// other.
 constexpr double kLeastAdvance = 0.02;
 constexpr double kNoise = 0.1 * kLinearResolution;
 
@@ -76,7 +77,8 @@ class OverlapFinder {
   // The last pair that continues from `inside`, on the way to `outside`.
   FacingPair FindEnd(FacingPair inside, FacingPair outside) const {
     constexpr int kMaxHalvings = 50;
-    for (int i = 0; i < kMaxHalvings && Distance(inside.position[0], outside.position[0]) > kNoise; ++i) {
+    for (int i = 0; i < kMaxHalvings && Distance(inside.position[0], outside.position[0]) > kNoise;
+         ++i) {
       const FacingPair middle = PairAt(0.5 * (inside.t[0] + outside.t[0]));
       (Continues(inside, middle) ? inside : outside) = middle;
     }
@@ -96,7 +98,8 @@ class OverlapFinder {
         if (i > 0) add_end(pairs[i], pairs[i - 1]);
       }
       runs.back().pairs.push_back(pairs[i]);
-      if (i + 1 < pairs.size() && !Continues(pairs[i], pairs[i + 1])) add_end(pairs[i], pairs[i + 1]);
+      if (i + 1 < pairs.size() && !Continues(pairs[i], pairs[i + 1]))
+        add_end(pairs[i], pairs[i + 1]);
     }
     return runs;
   }
@@ -137,8 +140,9 @@ class OverlapFinder {
     constexpr double kAccuracy = 1e-4, kExcursionFactor = 1.01;
     std::vector<FacingPair>& pairs = overlap.pairs;
     const auto insert = [&](const FacingPair& pair) {
-      const auto place = std::lower_bound(pairs.begin() + 1, pairs.end() - 1, pair,
-                                          [](const auto& a, const auto& b) { return a.t[0] < b.t[0]; });
+      const auto place =
+          std::lower_bound(pairs.begin() + 1, pairs.end() - 1, pair,
+                           [](const auto& a, const auto& b) { return a.t[0] < b.t[0]; });
       pairs.insert(place, pair);
     };
     const size_t at = &overlap.widest() - pairs.data();
@@ -151,7 +155,8 @@ class OverlapFinder {
       if (-peak.value > widest.distance * (1 + kAccuracy)) insert(PairAt(peak.at));
     }
     const double beyond = kExcursionFactor * overlap.widest().distance + kNoise;
-    if (const std::optional<FacingPair> excursion = FindExcursion(overlap, beyond)) insert(*excursion);
+    if (const std::optional<FacingPair> excursion = FindExcursion(overlap, beyond))
+      insert(*excursion);
   }
 
   std::array<Course, 2> courses_;

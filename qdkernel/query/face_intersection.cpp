@@ -64,16 +64,20 @@ SurfaceIntersection Tidied(SurfaceIntersection found) {
   std::vector<Vec3> points = std::exchange(found.points, {});
   std::erase_if(found.branches, [&](const Branch& branch) {
     const Vec3 middle = branch.curve->Position(branch.interval.mid());
-    if (Distance(middle, branch.curve->Position(branch.interval.low)) > kLinearResolution) return false;
+    if (Distance(middle, branch.curve->Position(branch.interval.low)) > kLinearResolution)
+      return false;
     points.push_back(middle);
     return true;
   });
   for (const Vec3& point : points) {
-    const auto is_same = [&](const Vec3& other) { return Distance(point, other) <= 2 * kLinearResolution; };
+    const auto is_same = [&](const Vec3& other) {
+      return Distance(point, other) <= 2 * kLinearResolution;
+    };
     const auto holds = [&](const Branch& branch) {
       return is_same(Nearest(*branch.curve, point, branch.interval).position);
     };
-    if (std::ranges::none_of(found.points, is_same) && std::ranges::none_of(found.branches, holds)) {
+    if (std::ranges::none_of(found.points, is_same) &&
+        std::ranges::none_of(found.branches, holds)) {
       found.points.push_back(point);
     }
   }
@@ -149,7 +153,8 @@ std::vector<FaceHit> IntersectFaceCurve(Face face, const Curve& curve, Interval 
   for (const SurfaceContact& contact : IntersectCurveSurface(curve, part, surface)) {
     const Touch<Vec2>& touch = contact.closest;
     if (contact.kind == ContactKind::kOverlap) {
-      std::ranges::copy(CrossRim(face, curve, {contact.first.t, contact.last.t}), back_inserter(hits));
+      std::ranges::copy(CrossRim(face, curve, {contact.first.t, contact.last.t}),
+                        back_inserter(hits));
     } else if (const Topol topol = LocateOnFace(face, touch.other)) {
       hits.push_back({touch.t, touch.point, touch.other, topol, TypeOf(contact.kind)});
     }
@@ -163,7 +168,8 @@ SurfaceIntersection IntersectFaceSurface(Face face, const Surface& surface,
   if (within) box = box.Intersection(*within);
   const Surface& own = SurfaceOf(face);
   if (box.empty()) return {};
-  return Tidied(Clipped(IntersectSurfaces(own, surface, {box, LimitsOn(face), std::nullopt}), face));
+  return Tidied(
+      Clipped(IntersectSurfaces(own, surface, {box, LimitsOn(face), std::nullopt}), face));
 }
 
 SurfaceIntersection IntersectFaces(Face first, Face second, const std::optional<Box3>& within) {
@@ -171,7 +177,8 @@ SurfaceIntersection IntersectFaces(Face first, Face second, const std::optional<
   if (within) box = box.Intersection(*within);
   const Surface &a = SurfaceOf(first), &b = SurfaceOf(second);
   if (box.empty()) return {};
-  const SurfaceIntersection whole = IntersectSurfaces(a, b, {box, LimitsOn(first), LimitsOn(second)});
+  const SurfaceIntersection whole =
+      IntersectSurfaces(a, b, {box, LimitsOn(first), LimitsOn(second)});
   return Tidied(Clipped(Clipped(whole, first), second));
 }
 

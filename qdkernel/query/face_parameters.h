@@ -16,8 +16,9 @@ Loop OuterLoop(Face face);
 // Whether the face is the whole of its uv box, within the precisions of its edges.
 bool FillsUvBox(Face face);
 
-// The path of a fin over its face's surface, continuous except through a pole. An SP-curve keeps its
-// own parameters; any other has its middle in the base range, and on a seam the face's side of it.
+// The path of a fin over its face's surface, continuous except through a pole. An SP-curve keeps
+// its own parameters; any other has its middle in the base range, and on a seam the face's side of
+// it.
 class FinPath {
  public:
   // Refuses a fin without geometry, and one whose face has no surface.

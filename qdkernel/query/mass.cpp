@@ -79,7 +79,9 @@ class FaceIntegral {
     for (size_t i = 1; i < pieces.size(); ++i) {
       const Interval piece{pieces[i - 1], pieces[i]};
       const double parts =
-          IsStraight(direction) ? 1 : std::ceil(piece.length() / (kLongestPiece * RangeLength(direction)));
+          IsStraight(direction)
+              ? 1
+              : std::ceil(piece.length() / (kLongestPiece * RangeLength(direction)));
       for (int k = 1; k <= parts; ++k) stops.push_back(piece.At(k / parts));
     }
     return stops;
@@ -242,7 +244,8 @@ Moments& Moments::operator+=(const Moments& other) {
 }
 
 Moments Moments::operator*(double factor) const {
-  return {amount * factor, first * factor,
+  return {amount * factor,
+          first * factor,
           {second[0] * factor, second[1] * factor, second[2] * factor}};
 }
 
@@ -255,7 +258,8 @@ Moments LengthMoments(Edge edge, const Vec3& origin) {
   };
   const std::vector<double> stops = ProbeParameters(*course.curve, course.interval, 1);
   Moments sum;
-  for (size_t i = 1; i < stops.size(); ++i) sum += Integrate(density, {stops[i - 1], stops[i]}, kPoints);
+  for (size_t i = 1; i < stops.size(); ++i)
+    sum += Integrate(density, {stops[i - 1], stops[i]}, kPoints);
   return sum;
 }
 

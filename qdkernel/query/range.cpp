@@ -65,7 +65,8 @@ Foot FootOn(Topol edge_or_fin, const Course& course, const CurvePoint& point) {
   const Fin fin = edge_or_fin.As<Fin>();
   Foot foot{edge_or_fin, {}, point.position, {point.t, 0}, point.distance};
   for (const bool at_end : {false, true}) {
-    const Vertex vertex = (fin ? CurveSlot(fin) : CurveSlot(Edge(edge_or_fin.tag()))).vertex(at_end);
+    const Vertex vertex =
+        (fin ? CurveSlot(fin) : CurveSlot(Edge(edge_or_fin.tag()))).vertex(at_end);
     if (vertex && point.t == course.Parameter(at_end)) foot.part = vertex;
     if (!foot.part && IsAtVertex(vertex, point.position)) foot.part = vertex;
   }

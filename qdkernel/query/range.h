@@ -26,8 +26,8 @@ Foot FootOn(Topol edge_or_fin, const Course& course, const CurvePoint& point);
 // A foot on an element of `whole`, or on the rim of a face, as a foot on that.
 Foot AsFootOf(Topol whole, Foot foot);
 
-// The point of the entity nearest `point`, if that is no farther than `reach`. For an entity made of
-// several (see ElementsOf), `part` is never null.
+// The point of the entity nearest `point`, if that is no farther than `reach`. For an entity made
+// of several (see ElementsOf), `part` is never null.
 std::optional<Foot> NearestOn(Topol topol, const Vec3& point, double reach = kInfinity);
 // The same over all the entities of a tree.
 std::optional<Foot> NearestOn(const TopolTree& topols, const Vec3& point, double reach = kInfinity);

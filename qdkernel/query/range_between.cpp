@@ -79,7 +79,8 @@ Pair BetweenCurves(Entity first, Entity second) {
                 FootOnAny(second, *b, {nearest.t[1], nearest.position[1]}));
 }
 
-// Goes to and fro between the two, from a point of the first, for as long as that brings them nearer.
+// Goes to and fro between the two, from a point of the first, for as long as that brings them
+// nearer.
 Pair Alternate(Entity first, Entity second, Vec3 start, int rounds) {
   Pair best;
   for (int i = 0; i < rounds; ++i) {
@@ -141,7 +142,8 @@ std::vector<Element> ElementsOfAll(std::span<const T> entities) {
       elements.push_back({entity, entity, std::nullopt});
       continue;
     }
-    for (const Topol element : ElementsOf(topol)) elements.push_back({topol, element, BoxOf(element)});
+    for (const Topol element : ElementsOf(topol))
+      elements.push_back({topol, element, BoxOf(element)});
   }
   return elements;
 }

@@ -16,8 +16,9 @@ struct TrimCurve {
   Interval source;  // the part of the fin's geometry that it follows
 };
 
-// The boundary of the face, loop by loop, on `surface`, which is a copy of its own. Curves that have
-// to be fitted are within `tolerance` of the edges' projections. Refuses a fin without geometry.
+// The boundary of the face, loop by loop, on `surface`, which is a copy of its own. Curves that
+// have to be fitted are within `tolerance` of the edges' projections. Refuses a fin without
+// geometry.
 std::vector<TrimCurve> TrimCurvesOf(Face face, const SurfacePtr& surface, double tolerance);
 
 }  // namespace qk

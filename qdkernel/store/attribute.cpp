@@ -15,16 +15,24 @@ std::map<std::string, Attdef, std::less<>> definitions_by_name;
 Field EmptyField(int type) {
   switch (type) {
     case QK_ATTRIB_field_integer:
-    case QK_ATTRIB_field_integer_2: return std::vector<int>();
-    case QK_ATTRIB_field_real: return std::vector<double>();
-    case QK_ATTRIB_field_string: return std::vector<char>();
+    case QK_ATTRIB_field_integer_2:
+      return std::vector<int>();
+    case QK_ATTRIB_field_real:
+      return std::vector<double>();
+    case QK_ATTRIB_field_string:
+      return std::vector<char>();
     case QK_ATTRIB_field_vector:
     case QK_ATTRIB_field_coordinate:
-    case QK_ATTRIB_field_direction: return std::vector<QK_VECTOR_t>();
-    case QK_ATTRIB_field_axis: return std::vector<QK_AXIS_t>();
-    case QK_ATTRIB_field_pointer: return std::vector<void*>();
-    case QK_ATTRIB_field_ustring: return std::vector<QK_UCHAR_t>();
-    default: Refuse(QK_ERROR_bad_value);
+    case QK_ATTRIB_field_direction:
+      return std::vector<QK_VECTOR_t>();
+    case QK_ATTRIB_field_axis:
+      return std::vector<QK_AXIS_t>();
+    case QK_ATTRIB_field_pointer:
+      return std::vector<void*>();
+    case QK_ATTRIB_field_ustring:
+      return std::vector<QK_UCHAR_t>();
+    default:
+      Refuse(QK_ERROR_bad_value);
   }
 }
 

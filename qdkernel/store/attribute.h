@@ -36,9 +36,9 @@ struct AttdefForm {
 };
 
 // Strings are stored without their terminator.
-using Field = std::variant<std::vector<int>, std::vector<double>, std::vector<char>,
-                           std::vector<QK_VECTOR_t>, std::vector<QK_AXIS_t>, std::vector<void*>,
-                           std::vector<QK_UCHAR_t>>;
+using Field =
+    std::variant<std::vector<int>, std::vector<double>, std::vector<char>, std::vector<QK_VECTOR_t>,
+                 std::vector<QK_AXIS_t>, std::vector<void*>, std::vector<QK_UCHAR_t>>;
 
 struct AttdefRecord : RecordWith<AttdefRecord> {
   using RecordWith::RecordWith;

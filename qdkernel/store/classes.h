@@ -26,13 +26,20 @@ constexpr bool IsTopolClass(QK_CLASS_t kind) {
 // Whether `kind` is the class `wanted` or one of its subclasses.
 constexpr bool IsOfClass(QK_CLASS_t kind, QK_CLASS_t wanted) {
   switch (wanted) {
-    case QK_CLASS_entity: return true;
-    case QK_CLASS_geom: return IsGeomClass(kind);
-    case QK_CLASS_topol: return IsTopolClass(kind);
-    case QK_CLASS_curve: return IsCurveClass(kind);
-    case QK_CLASS_surf: return IsSurfaceClass(kind);
-    case QK_CLASS_part: return kind == QK_CLASS_body;
-    default: return kind == wanted;
+    case QK_CLASS_entity:
+      return true;
+    case QK_CLASS_geom:
+      return IsGeomClass(kind);
+    case QK_CLASS_topol:
+      return IsTopolClass(kind);
+    case QK_CLASS_curve:
+      return IsCurveClass(kind);
+    case QK_CLASS_surf:
+      return IsSurfaceClass(kind);
+    case QK_CLASS_part:
+      return kind == QK_CLASS_body;
+    default:
+      return kind == wanted;
   }
 }
 

@@ -8,8 +8,8 @@
 
 namespace qk {
 
-// The difference between two states of a partition: for each entity in which they differ, its record
-// in the state that the store is farther from, or null where it does not exist there.
+// The difference between two states of a partition: for each entity in which they differ, its
+// record in the state that the store is farther from, or null where it does not exist there.
 class Delta {
  public:
   bool empty() const { return size() == 0; }

@@ -11,7 +11,7 @@ struct Failure {
   QK_ERROR_code_t code;
   Severity severity = Severity::kMild;
   QK_ENTITY_t entity = QK_ENTITY_null;  // the offender, where there is one
-  const char* detail = "";  // for a part file: what is wrong, and where
+  const char* detail = "";              // for a part file: what is wrong, and where
   int line = 0;
 };
 

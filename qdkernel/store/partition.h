@@ -68,7 +68,8 @@ class Partition {
   const Record* RecordAtEndOf(const Route& route, Tag tag) const;
   // The child through which the current mark descends from `mark`; null if it does not.
   QK_PMARK_t ChildTowardsPresent(QK_PMARK_t mark) const;
-  // Makes the delta of a mark that lies ahead span `bypassed` too, which is about to be folded away.
+  // Makes the delta of a mark that lies ahead span `bypassed` too, which is about to be folded
+  // away.
   void Bridge(QK_PMARK_t ahead, QK_PMARK_t fork, const Delta& bypassed);
 
   QK_PARTITION_t tag_ = kNullTag;

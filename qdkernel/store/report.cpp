@@ -111,11 +111,16 @@ ReportRecord::ReportRecord(const QK_REPORT_record_t& record) : form_(record) {
   form_.function[QK_NAME_SIZE - 1] = '\0';
   form_.data = [&] {
     switch (record.type) {
-      case QK_REPORT_record_track: return KeepData<QK_TOPOL_track_record_r_t>(record.data);
-      case QK_REPORT_record_tag_lists: return KeepData<QK_REPORT_tag_lists_t>(record.data);
-      case QK_REPORT_record_general: return KeepData<QK_REPORT_general_t>(record.data);
-      case QK_REPORT_record_fault: return KeepData<QK_REPORT_fault_t>(record.data);
-      default: Refuse(QK_ERROR_bad_value);
+      case QK_REPORT_record_track:
+        return KeepData<QK_TOPOL_track_record_r_t>(record.data);
+      case QK_REPORT_record_tag_lists:
+        return KeepData<QK_REPORT_tag_lists_t>(record.data);
+      case QK_REPORT_record_general:
+        return KeepData<QK_REPORT_general_t>(record.data);
+      case QK_REPORT_record_fault:
+        return KeepData<QK_REPORT_fault_t>(record.data);
+      default:
+        Refuse(QK_ERROR_bad_value);
     }
   }();
 }
@@ -128,7 +133,8 @@ QK_REPORT_t Report::Create(std::string_view name) {
 
 QK_REPORT_t Report::Find(std::string_view name) {
   const auto found = std::ranges::find(reports, name, &Report::name);
-  return found == reports.end() ? QK_REPORT_null : static_cast<QK_REPORT_t>(found - reports.begin());
+  return found == reports.end() ? QK_REPORT_null
+                                : static_cast<QK_REPORT_t>(found - reports.begin());
 }
 
 Report& Report::Get(QK_REPORT_t handle) {

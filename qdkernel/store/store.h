@@ -57,7 +57,9 @@ class Store {
 
   // An identifier above all that have been handed out or reserved.
   int NewIdentifier() { return ++last_identifier_; }
-  void ReserveIdentifier(int identifier) { last_identifier_ = std::max(last_identifier_, identifier); }
+  void ReserveIdentifier(int identifier) {
+    last_identifier_ = std::max(last_identifier_, identifier);
+  }
 
   // A tag for something that is not an entity, such as a partition or a mark.
   Tag ReserveTag();
@@ -109,9 +111,9 @@ class Store {
   void AddWayBack(Tag source, Role role, Tag target);
   void RemoveWayBack(Tag source, Role role, Tag target);
 
-  std::vector<Slot> slots_ = std::vector<Slot>(1);  // slot 0 is the null tag's
+  std::vector<Slot> slots_ = std::vector<Slot>(1);   // slot 0 is the null tag's
   std::vector<QK_CLASS_t> kinds_ = {QK_CLASS_null};  // in step with the slots
-  Tag first_tag_ = 1;  // since the store was last cleared
+  Tag first_tag_ = 1;                                // since the store was last cleared
   int last_identifier_ = 0;
   std::set<Tag> bodies_;
   std::vector<Saved> log_;

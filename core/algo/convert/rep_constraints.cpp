@@ -33,7 +33,8 @@ bool DegreesWithin(Tag geom, bool is_surface, int lowest, int highest) {
   return ToQKApi::AskBCurveDegree(geom, degree) == 0 && within(degree);
 }
 
-// The geometry within the degree bounds: itself, raised, or a lowered copy; itself when it cannot be.
+// The geometry within the degree bounds: itself, raised, or a lowered copy; itself when it cannot
+// be.
 Tag BoundDegrees(const RepConstraints& constraints, Tag geom, bool is_surface) {
   const int lowest = constraints.min_degree, highest = constraints.max_degree;
   if (DegreesWithin(geom, is_surface, lowest, highest)) return geom;

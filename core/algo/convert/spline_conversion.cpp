@@ -215,8 +215,8 @@ bool SplineConvertSurfaceGeometryOverBox(Tag surf, const UVBox& box, double tole
   ReachDegenerateSides(surf, reach, degenerate_fraction);
 
   double achieved = kModelSize;
-  Tag made = ConvertWithin(surf, reach, std::max(tolerance * kFirstArrayToleranceShare,
-                                                 kLeastSurfTolerance),
+  Tag made = ConvertWithin(surf, reach,
+                           std::max(tolerance * kFirstArrayToleranceShare, kLeastSurfTolerance),
                            conversion, QK_continuity_c2, achieved);
   if (made != kNullTag && Misses(achieved, tolerance)) {
     ToQKApi::Geom::DeleteSingle(made);
@@ -261,8 +261,8 @@ bool SplineConvertSurfacesGeometry(std::span<const Tag> surfs, std::span<const U
   for (Group* group : {&splines, &others}) {
     if (group->surfs.empty()) continue;
     group->converted = SplineConvertSurfaceArrayGeometry(
-        group->surfs, group->boxes, tolerance, group->conversion, QK_continuity_c2,
-        group->results, self_int_tolerance, degenerate_fraction);
+        group->surfs, group->boxes, tolerance, group->conversion, QK_continuity_c2, group->results,
+        self_int_tolerance, degenerate_fraction);
     if (!group->converted) continue;
     for (size_t k = 0; k < group->places.size() && k < group->results.size(); ++k)
       bsurfs[group->places[k]] = group->results[k];
@@ -296,9 +296,8 @@ bool SplineConvertSurfaceArrayGeometry(std::span<const Tag> surfs, std::span<UVB
         result = kNullTag;
       }
     }
-    if (result != kNullTag &&
-        !MendSelfIntersections(ClassOf(surfs[i]), result, achieved[i], tolerance,
-                               self_int_tolerance))
+    if (result != kNullTag && !MendSelfIntersections(ClassOf(surfs[i]), result, achieved[i],
+                                                     tolerance, self_int_tolerance))
       result = kNullTag;
     bsurfs.push_back(result);
   }

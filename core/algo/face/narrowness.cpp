@@ -77,8 +77,7 @@ bool PrincipalBoxIsNarrow(std::span<const Vector3> points, double tolerance, int
   int axis = 0;
   if (!box.LongestAxisExceeds(2 * tolerance, axis)) return false;
   OrientedBox low, high;
-  return box.Split(points, axis, 0.5, low, high) && low.IsThin(tolerance) &&
-         high.IsThin(tolerance);
+  return box.Split(points, axis, 0.5, low, high) && low.IsThin(tolerance) && high.IsThin(tolerance);
 }
 
 template <class IsNear>
@@ -174,13 +173,11 @@ bool ClassifyFaceNarrowness(Tag face, double tolerance, int& result, int version
     return true;
   };
   if (on_boundary.size() >= points.size()) return verdict(true);
-  if (VersionAtLeast(version, kFacetedSamples) &&
-      PrincipalBoxIsNarrow(points, tolerance, version))
+  if (VersionAtLeast(version, kFacetedSamples) && PrincipalBoxIsNarrow(points, tolerance, version))
     return verdict(true);
 
   const std::optional<bool> near =
-      points.size() > kMostSamplesForEdgeDistances &&
-              VersionAtLeast(version, kBoundaryPolylineTest)
+      points.size() > kMostSamplesForEdgeDistances && VersionAtLeast(version, kBoundaryPolylineTest)
           ? NearBoundaryPolyline(face, points, on_boundary, tolerance, version)
           : NearEdges(face, points, on_boundary, tolerance);
   if (!near) {

@@ -116,8 +116,7 @@ bool CutCell(Tag surf, const SampleCell& cell, int direction, double fraction, S
 
 bool CutCellAtFirstFraction(Tag surf, const SampleCell& cell, int direction, int version,
                             SampleCell& low, SampleCell& high) {
-  const size_t tried =
-      VersionAtLeast(version, kTriedSplitFractions) ? kSplitFractions.size() : 1;
+  const size_t tried = VersionAtLeast(version, kTriedSplitFractions) ? kSplitFractions.size() : 1;
   for (size_t i = 0; i < tried; ++i) {
     if (CutCell(surf, cell, direction, kSplitFractions[i], low, high)) return true;
   }
@@ -149,7 +148,8 @@ Vector2 PullInto(const SlabBox2D& region, const Vector2& outside, const Vector2&
   return Lerp(outside, inside, hi);
 }
 
-bool AddPointAt(Tag surf, const SlabBox2D& region, const Vector2& uv, std::vector<Vector3>& points) {
+bool AddPointAt(Tag surf, const SlabBox2D& region, const Vector2& uv,
+                std::vector<Vector3>& points) {
   Vector3 position;
   if (!SlabBoxContainsPoint(uv, region) || ToQKApi::Surf::Eval(surf, uv, position) != 0)
     return false;
@@ -166,8 +166,8 @@ bool MakeStartCells(Tag surf, const SlabBox2D& region, SampleCell start[4]) {
   for (int i = 0; i < 2; ++i) {
     for (int j = 0; j < 2; ++j) {
       SampleCell& cell = start[made++];
-      const Vector2 corners[4] = {{us[i], vs[j]}, {us[i + 1], vs[j]}, {us[i + 1], vs[j + 1]},
-                                  {us[i], vs[j + 1]}};
+      const Vector2 corners[4] = {
+          {us[i], vs[j]}, {us[i + 1], vs[j]}, {us[i + 1], vs[j + 1]}, {us[i], vs[j + 1]}};
       for (int k = 0; k < 4; ++k) {
         if (!Evaluate(surf, corners[k], cell.corners[k])) return false;
       }
@@ -191,8 +191,8 @@ std::optional<FaceBoundary> BoundaryToSample(Tag face, int version) {
   if (loop == kNullTag) {
     bool u_periodic = true, v_periodic = true;
     if (!VersionAtLeast(version, kSingleLoopFaces) ||
-        ToQKApi::Surf::AskPeriodicFlags(boundary.surf, u_periodic, v_periodic) != 0 ||
-        u_periodic || v_periodic || ToQKApi::Face::AskOnlyLoop(face, loop) != 0)
+        ToQKApi::Surf::AskPeriodicFlags(boundary.surf, u_periodic, v_periodic) != 0 || u_periodic ||
+        v_periodic || ToQKApi::Face::AskOnlyLoop(face, loop) != 0)
       return std::nullopt;
   }
   if (ToQKApi::Loop::AskFins(loop, boundary.fins) != 0) return std::nullopt;
@@ -342,9 +342,8 @@ bool RefineCellRecursive(const CellRefinement& context, SampleCell cell,
   const bool split = size > context.max_size_squared ||
                      (size >= context.min_size_squared && BendsBeyond(cell, context.tolerance));
   if (!split) {
-    const bool all_corners_inside = std::ranges::all_of(cell.corners, [&](const CellSample& c) {
-      return SlabBoxContainsPoint(c.uv, region);
-    });
+    const bool all_corners_inside = std::ranges::all_of(
+        cell.corners, [&](const CellSample& c) { return SlabBoxContainsPoint(c.uv, region); });
     if (all_corners_inside || SlabBoxContainsPoint(cell.centre.uv, region)) {
       points.push_back(cell.centre.position);
       return true;
@@ -355,9 +354,8 @@ bool RefineCellRecursive(const CellRefinement& context, SampleCell cell,
       if (SlabBoxContainsPoint(corner.uv, region)) sum += corner.uv, ++inside;
     }
     const Vector2 mean = sum / inside;
-    const Vector2 uv = VersionAtLeast(version, kPulledLeafPoints)
-                           ? PullInto(region, cell.centre.uv, mean)
-                           : mean;
+    const Vector2 uv =
+        VersionAtLeast(version, kPulledLeafPoints) ? PullInto(region, cell.centre.uv, mean) : mean;
     AddPointAt(context.surf, region, uv, points);
     return true;
   }
@@ -382,16 +380,14 @@ bool SampleFaceForFit(Tag face, double tolerance, double relative_tolerance,
   const Tag surf = boundary->surf;
 
   std::vector<Vector2> uvs;
-  const bool sampled = SampleFinsByChord(boundary->fins, boundary_tolerance, points,
-                                         kBoundaryMaxChord, span_bound);
+  const bool sampled =
+      SampleFinsByChord(boundary->fins, boundary_tolerance, points, kBoundaryMaxChord, span_bound);
   const bool have_uvs =
-      sampled &&
-      (ToQKApi::Fin::SampleUVsOfFins(boundary->fins, kFinParamSamples, uvs, true) == 0 ||
-       ToQKApi::Surf::ParameterisePoints(surf, points, uvs, true) == 0);
+      sampled && (ToQKApi::Fin::SampleUVsOfFins(boundary->fins, kFinParamSamples, uvs, true) == 0 ||
+                  ToQKApi::Surf::ParameterisePoints(surf, points, uvs, true) == 0);
   if (!have_uvs) {
     UVBox box;
-    if (!VersionAtLeast(version, kBoundaryFallbacks) ||
-        ToQKApi::Face::FindUvBox(face, box) != 0)
+    if (!VersionAtLeast(version, kBoundaryFallbacks) || ToQKApi::Face::FindUvBox(face, box) != 0)
       return false;
     uvs = CornersOf(box);
   }
@@ -408,8 +404,7 @@ bool SampleFaceForFit(Tag face, double tolerance, double relative_tolerance,
                                           VectorLengthSquared(box.half_axes[1]) +
                                           VectorLengthSquared(box.half_axes[2])));
     }
-    if (measured.slender && VersionAtLeast(version, kSlenderFaceShare))
-      size /= kSlenderSizeDivisor;
+    if (measured.slender && VersionAtLeast(version, kSlenderFaceShare)) size /= kSlenderSizeDivisor;
     max_cell = std::max(kLeastMaxCellSize, size * relative_tolerance);
     tolerance = std::max(tolerance, max_cell * kToleranceShareOfCell);
   }

@@ -72,7 +72,8 @@ Vector3 FootOnLine(const Vector3& point, const Vector3& on_line, const Vector3& 
 // when they coincide.
 Vector3 DirectionAcross(const Vector3& from, const Vector3& to, const Vector3& axis) {
   const Vector3 away = to - from;
-  return VectorLengthSquared(away) >= kSquaredOffAxis ? VectorUnit(away) : VectorPerpendicular(axis);
+  return VectorLengthSquared(away) >= kSquaredOffAxis ? VectorUnit(away)
+                                                      : VectorPerpendicular(axis);
 }
 
 // The two axes across axis i: the one of larger extent first, the earlier of equals.
@@ -144,10 +145,14 @@ bool RefitOnFinePoints(std::span<const Vector3> fine, AnalyticFit& fit) {
 
 int CreateSurface(const AnalyticFit& fit, Tag& surf) {
   switch (fit.kind) {
-    case Kind::kPlane: return ToQKApi::CreatePlaneFromForm(fit.plane, surf);
-    case Kind::kCylinder: return ToQKApi::CreateCylFromForm(fit.cylinder, surf);
-    case Kind::kSphere: return ToQKApi::CreateSphereFromForm(fit.sphere, surf);
-    case Kind::kTorus: return ToQKApi::CreateTorusFromForm(fit.torus, surf);
+    case Kind::kPlane:
+      return ToQKApi::CreatePlaneFromForm(fit.plane, surf);
+    case Kind::kCylinder:
+      return ToQKApi::CreateCylFromForm(fit.cylinder, surf);
+    case Kind::kSphere:
+      return ToQKApi::CreateSphereFromForm(fit.sphere, surf);
+    case Kind::kTorus:
+      return ToQKApi::CreateTorusFromForm(fit.torus, surf);
   }
   return -1;
 }
@@ -250,8 +255,7 @@ bool GetFittingUVSurf(const std::vector<Vector3>& coarse, const std::vector<Vect
   return true;
 }
 
-bool ParamSpeedRatio(const AnalyticSurfForm& form, std::span<const Vector3> points,
-                     double& ratio) {
+bool ParamSpeedRatio(const AnalyticSurfForm& form, std::span<const Vector3> points, double& ratio) {
   double min_u = kSquaredSpeedStart, max_u = 0, min_v = kSquaredSpeedStart, max_v = 0;
   const auto ratio_so_far = [&] {
     if (points.empty()) return 0.0;
@@ -298,13 +302,13 @@ bool FitAnalyticSurfToPoints(std::span<const Vector3> coarse, std::span<const Ve
   }
   if (unsettled()) {
     fit.kind = Kind::kSphere;
-    consider(fit, FitSphereInBox(coarse, version, box->centre, box->axes, box->extents,
-                                 fit.sphere, fit.error));
+    consider(fit, FitSphereInBox(coarse, version, box->centre, box->axes, box->extents, fit.sphere,
+                                 fit.error));
   }
   if (unsettled()) {
     fit.kind = Kind::kTorus;
-    consider(fit, FitTorusInBox(coarse, box->centre, box->axes, box->extents, fit.torus,
-                                fit.error));
+    consider(fit,
+             FitTorusInBox(coarse, box->centre, box->axes, box->extents, fit.torus, fit.error));
   }
   if (!best) return false;
   if (best->error < tolerance && fine_refit && !RefitOnFinePoints(fine, *best)) return false;
@@ -325,9 +329,8 @@ bool FitPlaneToPoints(std::span<const Vector3> points, QK_PLANE_sf_t& plane, dou
   return true;
 }
 
-bool FitCylinderInBox(std::span<const Vector3> points, const Vector3& centre,
-                      const Vector3 axes[3], const double extents[3], QK_CYL_sf_t& cylinder,
-                      double& error) {
+bool FitCylinderInBox(std::span<const Vector3> points, const Vector3& centre, const Vector3 axes[3],
+                      const double extents[3], QK_CYL_sf_t& cylinder, double& error) {
   double best_error = kModelSize;
   Vector3 best_point, best_direction;
   double best_radius = 0;

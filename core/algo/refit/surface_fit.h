@@ -37,9 +37,8 @@ bool FitPlaneToPoints(std::span<const Vector3> points, QK_PLANE_sf_t& plane, dou
 
 // These start from the oriented box of the points: its centre, unit axes and full extents, largest
 // first. Each tries every box axis as the axis of the shape, from two sides.
-bool FitCylinderInBox(std::span<const Vector3> points, const Vector3& centre,
-                      const Vector3 axes[3], const double extents[3], QK_CYL_sf_t& cylinder,
-                      double& error);
+bool FitCylinderInBox(std::span<const Vector3> points, const Vector3& centre, const Vector3 axes[3],
+                      const double extents[3], QK_CYL_sf_t& cylinder, double& error);
 bool FitSphereInBox(std::span<const Vector3> points, int version, const Vector3& centre,
                     const Vector3 axes[3], const double extents[3], QK_SPHERE_sf_t& sphere,
                     double& error);
@@ -48,7 +47,6 @@ bool FitTorusInBox(std::span<const Vector3> points, const Vector3& centre, const
 
 // How unevenly the surface's parameters cover the points: the square root of the largest ratio of
 // the squared speeds in one direction. 0 for no points; false when an evaluation fails.
-bool ParamSpeedRatio(const AnalyticSurfForm& form, std::span<const Vector3> points,
-                     double& ratio);
+bool ParamSpeedRatio(const AnalyticSurfForm& form, std::span<const Vector3> points, double& ratio);
 
 }  // namespace qmr

@@ -163,15 +163,15 @@ bool RefitFacesSurface(std::span<const Tag> faces, double tolerance, int version
     UVBox box;
     Tag face_surf = kNullTag;
     double u_length = 0, v_length = 0;
-    if (ToQKApi::Face::FindUvBox(face, box) != 0 ||
-        ToQKApi::Face::AskSurf(face, face_surf) != 0 ||
+    if (ToQKApi::Face::FindUvBox(face, box) != 0 || ToQKApi::Face::AskSurf(face, face_surf) != 0 ||
         !BoxLengths(face_surf, box, u_length, v_length))
       return false;
     int coarse_u = kFaceCoarseGrid, coarse_v = kFaceCoarseGrid;
     int fine_u = kFaceFineGrid, fine_v = kFaceFineGrid;
     const bool u_shorter = u_length <= v_length;
     const double ratio = u_shorter ? u_length / v_length : v_length / u_length;
-    (u_shorter ? coarse_u : coarse_v) = ShortSideCount(kFaceCoarseGrid, kLeastFaceCoarseGrid, ratio);
+    (u_shorter ? coarse_u : coarse_v) =
+        ShortSideCount(kFaceCoarseGrid, kLeastFaceCoarseGrid, ratio);
     (u_shorter ? fine_u : fine_v) = ShortSideCount(kFaceFineGrid, kLeastFaceFineGrid, ratio);
     if (ToQKApi::Surf::EvalGrid(face_surf, coarse_u, coarse_v, box, coarse, /*append=*/true) != 0 ||
         ToQKApi::Surf::EvalGrid(face_surf, fine_u, fine_v, box, fine, /*append=*/true) != 0)

@@ -64,7 +64,8 @@ bool FaceTouchesSurfBoundary(Tag face, bool check_u, bool check_v) {
 
 int CountGeomCheckFaults(Tag geom) {
   std::vector<CheckRecord> faults;
-  if (ToQKApi::Geom::Check(geom, faults, kMaxCountedGeomFaults, /*full=*/false, /*data_only=*/false))
+  if (ToQKApi::Geom::Check(geom, faults, kMaxCountedGeomFaults, /*full=*/false,
+                           /*data_only=*/false))
     return -1;
   return static_cast<int>(faults.size());
 }

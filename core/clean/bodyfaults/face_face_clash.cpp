@@ -130,13 +130,13 @@ bool BodyCleaner::FixFaceFaceClash() {
   const double tolerance = options_->tolerance;
   const bool common = !CommonEdges(face_1, face_2).empty();
   const bool repaired =
-      common ? SetClashEdgePrecisions(tolerance) ||
-                   (RepairToleranceApplies() && SetClashEdgePrecisions(options_->repair_tolerance)) ||
-                   ZipClashingSheetEdges()
-             : ResetClashEdgePrecisions() || ZipClashingSheetEdges() ||
-                   SetClashVertexPrecisions(tolerance) ||
-                   (RepairToleranceApplies() &&
-                    SetClashVertexPrecisions(options_->repair_tolerance));
+      common
+          ? SetClashEdgePrecisions(tolerance) ||
+                (RepairToleranceApplies() && SetClashEdgePrecisions(options_->repair_tolerance)) ||
+                ZipClashingSheetEdges()
+          : ResetClashEdgePrecisions() || ZipClashingSheetEdges() ||
+                SetClashVertexPrecisions(tolerance) ||
+                (RepairToleranceApplies() && SetClashVertexPrecisions(options_->repair_tolerance));
   return repaired || ReplaceCoincidentFaces();
 }
 
@@ -257,8 +257,7 @@ bool BodyCleaner::ReplaceCoincidentFaces() {
   int coincidence = QK_FACE_coincident_no;
   QK_VECTOR_t witness{};
   if (QK_FACE_is_coincident(face_1, face_2, tolerance, &coincident_options, &coincidence,
-                            &witness) !=
-          QK_ERROR_none ||
+                            &witness) != QK_ERROR_none ||
       (coincidence != QK_FACE_coincident_same && coincidence != QK_FACE_coincident_opposed))
     return false;
 
@@ -289,9 +288,9 @@ bool BodyCleaner::ReplaceCoincidentFaces() {
   {
     ScopedMark knit_mark;
     const bool returned = RunInProtectedFrame([&] {
-      knitted = QK_BODY_apply_knit_pattern(body_, &pattern, &knit_options, &result) ==
-                    QK_ERROR_none &&
-                result.status == QK_knit_done;
+      knitted =
+          QK_BODY_apply_knit_pattern(body_, &pattern, &knit_options, &result) == QK_ERROR_none &&
+          result.status == QK_knit_done;
     });
     FreeMemory(result.unknit_edges);
     if (!returned) TakeLastError();

@@ -124,7 +124,8 @@ bool BodyCleaner::RelaxFacePairVertices(Tag face_a, Tag face_b, double tolerance
   if (!RemoveSmallFacesAtEdge(joining, version_, tolerance, /*skip_length_test=*/true))
     return false;
   bool alive = false;
-  const Tag survivor = IsEntityBool(vertex_a, alive) == QK_ERROR_none && alive ? vertex_a : vertex_b;
+  const Tag survivor =
+      IsEntityBool(vertex_a, alive) == QK_ERROR_none && alive ? vertex_a : vertex_b;
   Vector3 centre;
   double radius = 0;
   if (Vertex::AskPositionAndPrecision(survivor, centre, radius)) return false;

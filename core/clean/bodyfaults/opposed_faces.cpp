@@ -258,9 +258,8 @@ bool BodyCleaner::RemoveGashAtClash() {
       Body::FindLaminarLoops(body_, loops) || loops.empty())
     return false;
   const auto holds_clash = [&](const std::vector<Tag>& loop) {
-    return std::ranges::all_of(clash_edges, [&](Tag edge) {
-      return std::ranges::find(loop, edge) != loop.end();
-    });
+    return std::ranges::all_of(
+        clash_edges, [&](Tag edge) { return std::ranges::find(loop, edge) != loop.end(); });
   };
   const auto loop = std::ranges::find_if(loops, holds_clash);
   if (loop == loops.end()) return false;

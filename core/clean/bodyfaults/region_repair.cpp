@@ -86,8 +86,8 @@ bool MoveFaceSetsToSolids(Tag body, const std::vector<std::vector<Tag>>& face_se
 
 bool BodyCleaner::FixRegionFault13835() {
   if (RebuildsRegions()) return RepairShellsKeepingGroups() || RebuildSolidFromShells();
-  return RejoinRegionPieces(&BodyCleaner::SplitBodyAtInnerShells,
-                            &BodyCleaner::CopyShellsAsSheets, /*copy_after_failed_split=*/true);
+  return RejoinRegionPieces(&BodyCleaner::SplitBodyAtInnerShells, &BodyCleaner::CopyShellsAsSheets,
+                            /*copy_after_failed_split=*/true);
 }
 
 bool BodyCleaner::FixRegionFault13828() {
@@ -293,8 +293,8 @@ bool BodyCleaner::UniteRegionPieces(std::span<const Tag> pieces, QMR_GroupManage
   return true;
 }
 
-bool BodyCleaner::SubtractRegionPieces(std::span<const Tag> pieces, QMR_GroupManager&,
-                                       QMR_Tracker&, Tag& result) {
+bool BodyCleaner::SubtractRegionPieces(std::span<const Tag> pieces, QMR_GroupManager&, QMR_Tracker&,
+                                       Tag& result) {
   for (Tag piece : pieces) {
     std::vector<Tag> regions;
     if (Body::AskRegions(piece, regions) == QK_ERROR_none && regions.size() == 2)

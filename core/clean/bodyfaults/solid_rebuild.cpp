@@ -72,8 +72,8 @@ bool BodyCleaner::RebuildSolidFromShells() {
   if (rebuilt != body_) {
     if (options_->clean_copy == QMR_ENTITY_copy_input_no &&
         options_->tracking_type != QMR_clean_tracking_no)
-      CurrentFeatureGroupCollector().Add(FeatureGroupRecord::OneToOne(
-          kKindReplaced, body_, QK_CLASS_body, rebuilt));
+      CurrentFeatureGroupCollector().Add(
+          FeatureGroupRecord::OneToOne(kKindReplaced, body_, QK_CLASS_body, rebuilt));
     body_ = rebuilt;
   }
   return true;
@@ -119,9 +119,8 @@ bool BodyCleaner::SewShellSheets(std::span<const Tag> sheets, std::vector<Tag>& 
   for (int i = 0; i < kSewingSteps; ++i, step *= 2)
     if (step > kSmallestSewingStep) ladder.push_back(step);
   std::vector<Tag> sewn, unsewn;
-  if (!ladder.empty() &&
-      Body::SewBodiesWithToleranceList(sheets, ladder, /*allow_disjoint=*/true, sewn, unsewn) ==
-          QK_ERROR_none) {
+  if (!ladder.empty() && Body::SewBodiesWithToleranceList(sheets, ladder, /*allow_disjoint=*/true,
+                                                          sewn, unsewn) == QK_ERROR_none) {
     mark.Keep();
     out.insert(out.end(), sewn.begin(), sewn.end());
     out.insert(out.end(), unsewn.begin(), unsewn.end());
@@ -238,8 +237,7 @@ bool BodyCleaner::AssembleNestedShells(Tag& body, std::span<const Tag> shell_bod
   SaveEntityAttribs(body, saved);
   const auto assemble = [&] {
     std::set<Tag> sources;
-    if (!containment.SourceNodes(sources) ||
-        Body::VoidRegionsOfBodies(shell_bodies, false, false))
+    if (!containment.SourceNodes(sources) || Body::VoidRegionsOfBodies(shell_bodies, false, false))
       return false;
 
     Tag outer = kNullTag;

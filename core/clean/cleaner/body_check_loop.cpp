@@ -27,8 +27,8 @@ using namespace ToQKApi;
 constexpr int kMaxLoopPasses = 5;
 constexpr int kOldMaxFaults = 10;
 constexpr int kMaxFaults = 1000;
-constexpr double kSharpEdgeAngle = 2.0943951;   // 120 degrees
-constexpr double kFoldedEdgeAngle = 3.054326;   // 175 degrees
+constexpr double kSharpEdgeAngle = 2.0943951;  // 120 degrees
+constexpr double kFoldedEdgeAngle = 3.054326;  // 175 degrees
 constexpr double kMiddleOfFin = 0.5;
 
 bool SameFirstFault(const CheckRecord& a, const CheckRecord& b) {

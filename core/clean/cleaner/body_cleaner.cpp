@@ -80,8 +80,8 @@ BodyCleaner::BodyCleaner(Tag body, QMR_BODY_clean_o_t* options, QIM_GeomSimplifi
 }
 
 void BodyCleaner::Init(Tag body, QMR_BODY_clean_o_t* options, QIM_GeomSimplifier* simplifier,
-                       SmallEntityRemover* remover, int version,
-                       std::vector<QKTrackResult>* tracks, bool remove_spikes) {
+                       SmallEntityRemover* remover, int version, std::vector<QKTrackResult>* tracks,
+                       bool remove_spikes) {
   body_ = body;
   options_ = options;
   version_ = version;

@@ -143,7 +143,8 @@ class BodyCleaner {
   bool RetryFaceFaceClash();
   // Resets the precision of every edge of the two faces.
   bool ResetClashEdgePrecisions();
-  // Grows the precisions of the shared edges, or vertices, that lie within `tolerance` of the clash.
+  // Grows the precisions of the shared edges, or vertices, that lie within `tolerance` of the
+  // clash.
   bool SetClashEdgePrecisions(double tolerance);
   bool SetClashVertexPrecisions(double tolerance);
   // Knits the nearest laminar edges of the two faces of a sheet, and zips on along them.

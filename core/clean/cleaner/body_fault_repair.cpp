@@ -45,14 +45,22 @@ QKBodyCheckOptions ManifoldRecheckOptions() {
 bool BodyCleaner::FixBodyFault() {
   const int state = fault_.state;
   switch (state) {
-    case QK_check_inside_out: return FixOrientation();
-    case QK_check_corrupt: return FixManifoldFault();
-    case QK_check_faces_clash: return FixFaceFaceClash();
-    case QK_check_shell_disconnected: return FixRegionFault13828();
-    case QK_check_bad_nesting: return FixRegionFault13835();
-    case QK_check_bad_identifiers: return RectifyIdentifiers();
-    case QK_check_laminar_edges_touch: return FixFacePair();
-    default: break;
+    case QK_check_inside_out:
+      return FixOrientation();
+    case QK_check_corrupt:
+      return FixManifoldFault();
+    case QK_check_faces_clash:
+      return FixFaceFaceClash();
+    case QK_check_shell_disconnected:
+      return FixRegionFault13828();
+    case QK_check_bad_nesting:
+      return FixRegionFault13835();
+    case QK_check_bad_identifiers:
+      return RectifyIdentifiers();
+    case QK_check_laminar_edges_touch:
+      return FixFacePair();
+    default:
+      break;
   }
   if (!BehavesFrom(Release(33, 1, 1))) return false;
   if (IsShellRepairState(state)) return RepairShellsKeepingGroups();
@@ -88,8 +96,7 @@ bool BodyCleaner::FixManifoldFault() {
   ScopedMark mark;
   const auto repair = [&] {
     const QK_BODY_set_type_o_t type_options = QK_BODY_set_type_o_default();
-    if (QK_BODY_set_type(body_, QK_BODY_type_general, &type_options) != QK_ERROR_none)
-      return false;
+    if (QK_BODY_set_type(body_, QK_BODY_type_general, &type_options) != QK_ERROR_none) return false;
     bool found = true;
     if (Body::HasNonShellFault(body_, found, version_) || found) return false;
     if (Body::SplitManifoldAndRecombine(body_)) return false;

@@ -108,8 +108,8 @@ void BodyCleaner::CheckGeometry(std::span<const Tag> faces, std::span<const Tag>
           ((u_closed && !u_periodic) || (v_closed && !v_periodic));
       if (closes_on_itself)
         HealFaceBSurf(face, surf);
-      else if (discontinuity &&
-               !Surf::CountDiscontinuities(surf, kDiscontinuityLevel, n_u, n_v) && n_u + n_v >= 1)
+      else if (discontinuity && !Surf::CountDiscontinuities(surf, kDiscontinuityLevel, n_u, n_v) &&
+               n_u + n_v >= 1)
         HealFaceBSurf(face, surf);
     }
     if (BehavesFrom(Release(29, 0)) && !Face::AskSurf(face, surf)) RepairSurfaceFaults(face, surf);
@@ -137,8 +137,8 @@ void BodyCleaner::MakeEdgesTolerantOverFaultyGeometry(std::span<const Tag> edges
       if (bad) faulty.push_back(geom);
     }
     if (faulty.empty()) continue;
-    const int code = Edge::SetPrecisionWithRetry(edge, kTolerantEdgePrecision,
-                                                 options_->repair_tolerance, nullptr, nullptr, true);
+    const int code = Edge::SetPrecisionWithRetry(
+        edge, kTolerantEdgePrecision, options_->repair_tolerance, nullptr, nullptr, true);
     // Where it cannot be done, later edges over the same geometry are not tried again.
     if (code && BehavesFrom(Release(33, 0, 4)))
       for (const Tag geom : faulty) sound[geom] = true;

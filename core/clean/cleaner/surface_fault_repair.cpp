@@ -138,8 +138,7 @@ bool SurfaceFaultRepair::RepairBSurf(bool in_u) {
     ScopedMark mark;
     const Tag old_surf = surf_;
     // The new surface is this face's alone, and so are the curves moved onto it.
-    if (!ReplaceSurface(trimmed, false, false) ||
-        !TransferSurfaceUsers(old_surf, trimmed, &fins)) {
+    if (!ReplaceSurface(trimmed, false, false) || !TransferSurfaceUsers(old_surf, trimmed, &fins)) {
       mark.RollBack();
       Geom::DeleteIfOrphan(trimmed);
       return false;

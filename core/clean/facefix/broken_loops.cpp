@@ -159,10 +159,14 @@ Tag RemoveFaceErrors::FaceOfFaultEntity(Tag entity) {
   Tag face = kNullTag;
   if (ToQKApi::AskClass(entity, entity_class) != 0) return kNullTag;
   switch (entity_class) {
-    case QK_CLASS_loop: return ToQKApi::Loop::AskFace(entity, face) == 0 ? face : kNullTag;
-    case QK_CLASS_face: return entity;
-    case QK_CLASS_fin: return ToQKApi::Fin::AskFace(entity, face) == 0 ? face : kNullTag;
-    default: return kNullTag;
+    case QK_CLASS_loop:
+      return ToQKApi::Loop::AskFace(entity, face) == 0 ? face : kNullTag;
+    case QK_CLASS_face:
+      return entity;
+    case QK_CLASS_fin:
+      return ToQKApi::Fin::AskFace(entity, face) == 0 ? face : kNullTag;
+    default:
+      return kNullTag;
   }
 }
 

@@ -2,9 +2,9 @@
 // turned over to one that suits the boundary.
 #include <set>
 
+#include "core/algo/vertex/vertex_repair.h"
 #include "core/clean/facefix/fault_states.h"
 #include "core/clean/facefix/remove_face_errors.h"
-#include "core/algo/vertex/vertex_repair.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/face.h"
 #include "core/kernel/forms.h"

@@ -94,8 +94,8 @@ bool RemoveFaceErrors::RemovePreciseEdgeErrs(Tag, Tag edge) {
   if (RebuildEdgeCurveFromFaces(edge)) return true;
 
   bool typed = false;
-  if (VersionAtLeast(version_, Release(34, 0)) &&
-      ToQKApi::Edge::HasTypeToken(edge, typed) == 0 && typed) {
+  if (VersionAtLeast(version_, Release(34, 0)) && ToQKApi::Edge::HasTypeToken(edge, typed) == 0 &&
+      typed) {
     {
       ScopedMark mark;
       if (ToQKApi::Edge::SetPrecision(edge, tolerance_, false) != 0) return false;
@@ -150,15 +150,13 @@ bool RemoveFaceErrors::RebuildEdgeCurveFromFaces(Tag edge) {
   }
   delete_all_but(chosen);
   if (chosen == kNullTag) return false;
-  const int attached = curve != kNullTag
-                           ? AttachEdgeCurveUnchecked(edge, chosen, reach, true)
-                           : ToQKApi::Edge::AttachCurveWithSense(edge, chosen, true);
+  const int attached = curve != kNullTag ? AttachEdgeCurveUnchecked(edge, chosen, reach, true)
+                                         : ToQKApi::Edge::AttachCurveWithSense(edge, chosen, true);
   if (attached != 0) ToQKApi::Geom::DeleteSingle(chosen);
   return attached == 0;
 }
 
-int RemoveFaceErrors::CountFinsOnSurf(const std::vector<Tag>& fins, Tag surf,
-                                      int& with_spcurve) {
+int RemoveFaceErrors::CountFinsOnSurf(const std::vector<Tag>& fins, Tag surf, int& with_spcurve) {
   with_spcurve = 0;
   int on_surf = 0;
   for (Tag fin : fins) {
@@ -219,8 +217,8 @@ bool RemoveFaceErrors::AlignFaceSurfWithFinCurves(Tag face, Tag edge) {
   return false;
 }
 
-bool RemoveFaceErrors::MoveSPCurveToSurf(Tag spcurve, bool same_sense, Tag surf,
-                                         double tolerance, Tag& new_curve) {
+bool RemoveFaceErrors::MoveSPCurveToSurf(Tag spcurve, bool same_sense, Tag surf, double tolerance,
+                                         Tag& new_curve) {
   new_curve = kNullTag;
   QK_SPCURVE_sf_t form;
   if (ToQKApi::AskSPCurveForm(spcurve, form) != 0 || ClassOf(form.surf) != ClassOf(surf))
@@ -242,8 +240,8 @@ bool RemoveFaceErrors::MoveSPCurveToSurf(Tag spcurve, bool same_sense, Tag surf,
   if (ToQKApi::CreateSpcurveOnSurf(uv_curve.tag(), surf, made, true) != 0) return false;
   Interval range;
   const bool measured = ToQKApi::Curve::AskInterval(spcurve, range) == 0;
-  if (!measured ||
-      SampledDeviationFromGeom(spcurve, range, made, kDeviationSamples) - tolerance >= kMoveMargin) {
+  if (!measured || SampledDeviationFromGeom(spcurve, range, made, kDeviationSamples) - tolerance >=
+                       kMoveMargin) {
     ToQKApi::Geom::DeleteSingle(made);
     return false;
   }
@@ -296,8 +294,7 @@ bool RemoveFaceErrors::RebuildFinSPCurvesErrs(Tag face, Tag edge) {
     Tag source = kNullTag;
     if (ToQKApi::Edge::AskFinsNotOnFace(edge, face, others) == 0 && !others.empty()) {
       source = others.front();
-    } else if (Tag next = kNullTag;
-               ToQKApi::Fin::AskNextOfEdge(fin, next) == 0 && next != fin) {
+    } else if (Tag next = kNullTag; ToQKApi::Fin::AskNextOfEdge(fin, next) == 0 && next != fin) {
       source = next;
     }
     if (source == kNullTag || !RebuildFinSPCurveFromFin(fin, source, tolerance_, false))

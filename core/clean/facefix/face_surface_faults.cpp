@@ -153,13 +153,11 @@ bool RemoveFaceErrors::RemoveSliverBetweenEdgesErrs() {
     for (size_t i = 0; i < sides.size() && !tried; ++i) {
       for (size_t j = i + 1; j < sides.size() && !tried; ++j) {
         const Side &a = sides[i], &b = sides[j];
-        if (a.far_vertex == kNullTag || a.far_vertex != b.far_vertex ||
-            a.neighbour != b.neighbour)
+        if (a.far_vertex == kNullTag || a.far_vertex != b.far_vertex || a.neighbour != b.neighbour)
           continue;
         int neighbour_edges = 0;
         if (options_->tolerance <= QKOrDefault::Edge::FindDeviation(a.edge, b.edge) ||
-            ToQKApi::Face::CountEdges(a.neighbour, neighbour_edges) != 0 ||
-            neighbour_edges != 2)
+            ToQKApi::Face::CountEdges(a.neighbour, neighbour_edges) != 0 || neighbour_edges != 2)
           continue;
         tried = true;
         if (QK_FACE_euler_unslit(a.neighbour, a.edge) == 0)
@@ -175,7 +173,9 @@ bool RemoveFaceErrors::JoinTouchingLoopsErrs() {
   std::vector<Tag> loops;
   if (ToQKApi::Face::AskLoops(fault_.entity_1, loops) != 0 || loops.size() < 2) return false;
   std::vector<Tag> joined_away;
-  const auto is_joined_away = [&](Tag loop) { return std::ranges::find(joined_away, loop) != joined_away.end(); };
+  const auto is_joined_away = [&](Tag loop) {
+    return std::ranges::find(joined_away, loop) != joined_away.end();
+  };
   bool joined = false;
   for (size_t i = 0; i < loops.size(); ++i) {
     if (is_joined_away(loops[i])) continue;
@@ -268,9 +268,9 @@ bool RemoveFaceErrors::RefillFaceAsHoleErrs() {
   ScopedTrackResult tracking;
   KernelArray<Tag> faces;
   int status = 0;
-  const int code = QK_BODY_fill_hole(body_, static_cast<int>(edges.size()), edges.data(),
-                                     tolerance_, &fill, &tracking, &status, faces.count_out(),
-                                     faces.out());
+  const int code =
+      QK_BODY_fill_hole(body_, static_cast<int>(edges.size()), edges.data(), tolerance_, &fill,
+                        &tracking, &status, faces.count_out(), faces.out());
   return mark.KeepIf(code == 0 && status == QK_fill_hole_ok);
 }
 

@@ -51,9 +51,9 @@ bool RemoveFaceErrors::RemoveLoopErrs() {
     if (!cleaner.Clean(options_->tolerance)) return false;
     const Tag result = cleaner.result_body();
     const std::vector<FeatureGroupRecord> records = cleaner.GetFeatureGroups();
-    const bool transplanted = options_->clean_copy == QMR_ENTITY_copy_input_no &&
-                              ToQKApi::Body::TransplantBodyTracked(body_, result, groups,
-                                                                   records) == 0;
+    const bool transplanted =
+        options_->clean_copy == QMR_ENTITY_copy_input_no &&
+        ToQKApi::Body::TransplantBodyTracked(body_, result, groups, records) == 0;
     if (!transplanted) {
       if (result != body_) {
         ToQKApi::DeleteEntity(body_);

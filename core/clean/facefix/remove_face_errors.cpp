@@ -46,15 +46,21 @@ bool FaultPriorityBefore(const CheckRecord& a, const CheckRecord& b) {
   return FaultPriority(a) > FaultPriority(b);
 }
 
-bool IsLoopOrTouch(int state) { return state == QK_check_fins_touch || state == QK_check_bad_loops; }
+bool IsLoopOrTouch(int state) {
+  return state == QK_check_fins_touch || state == QK_check_bad_loops;
+}
 
 }  // namespace
 
 RemoveFaceErrors::RemoveFaceErrors(Tag face, Tag body, const QMR_BODY_clean_o_t* options,
                                    bool remove_spikes, int version,
                                    std::vector<QKTrackResult>* tracks)
-    : face_(face), options_(options), remove_spikes_(remove_spikes), tracks_(tracks),
-      version_(version), body_(body) {
+    : face_(face),
+      options_(options),
+      remove_spikes_(remove_spikes),
+      tracks_(tracks),
+      version_(version),
+      body_(body) {
   ResetCheckOptions();
   tolerance_ = options_->use_repair_tolerance ? options_->repair_tolerance : options_->tolerance;
 }
@@ -107,9 +113,8 @@ void RemoveFaceErrors::SortFaults(std::vector<CheckRecord>& faults) {
 }
 
 bool RemoveFaceErrors::IsKnownUnfixed(const CheckRecord& fault) const {
-  return std::ranges::any_of(unfixed_faults_, [&](const CheckRecord& known) {
-    return CheckRecordsEqual(known, fault);
-  });
+  return std::ranges::any_of(
+      unfixed_faults_, [&](const CheckRecord& known) { return CheckRecordsEqual(known, fault); });
 }
 
 void RemoveFaceErrors::AfterFixed() {
@@ -316,8 +321,10 @@ void RemoveFaceErrors::ReportFaceReplaced(Tag face, const std::vector<Tag>& new_
   PurgeRelativesFromCleanReport();
   AddCleanReportEntities(new_faces);
   if (options_->tracking_type != QMR_clean_tracking_full) return;
-  FeatureGroupRecord record{.kind = kKindReplaced, .originals = {face},
-                            .original_classes = {QK_CLASS_face}, .products = new_faces};
+  FeatureGroupRecord record{.kind = kKindReplaced,
+                            .originals = {face},
+                            .original_classes = {QK_CLASS_face},
+                            .products = new_faces};
   CurrentFeatureGroupCollector().Add(record);
 }
 

@@ -149,8 +149,7 @@ class RemoveFaceErrors {
   int CountFaceFinsOnSurf(Tag face, Tag surf, int& with_spcurve);
   int CountFinsOnSurf(const std::vector<Tag>& fins, Tag surf, int& with_spcurve);
   bool RebuildFinSPCurvesErrs(Tag face, Tag edge);
-  bool MoveSPCurveToSurf(Tag spcurve, bool same_sense, Tag surf, double tolerance,
-                         Tag& new_curve);
+  bool MoveSPCurveToSurf(Tag spcurve, bool same_sense, Tag surf, double tolerance, Tag& new_curve);
 
   // ---- Loops, and small faults ----
 

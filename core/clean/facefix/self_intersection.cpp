@@ -103,21 +103,20 @@ bool RemoveFaceErrors::FixSelfIntersection() {
       QK_UVBOX_t whole;
       Tag converted = kNullTag;
       if (QK_SURF_ask_uvbox(surf, &whole) == 0 &&
-          SplineConvertBSurf(surf, UVBox(whole), kConversionFactor * options_->tolerance,
-                             converted, false, true, false)) {
+          SplineConvertBSurf(surf, UVBox(whole), kConversionFactor * options_->tolerance, converted,
+                             false, true, false)) {
         if (!HasGeomFaults(converted)) {
           std::vector<Tag> faces;
           ToQKApi::Surf::AskFaces(surf, faces);
           for (Tag face : faces) {
             int result = 0;
-            if (ReplaceFaceSurface(face, converted, options_->tolerance, result,
-                                   SenseForNewSurf(face, converted),
-                                   {.delete_on_failure = true,
-                                    .override_tolerance =
-                                        options_->use_repair_tolerance
-                                            ? std::optional(options_->repair_tolerance)
-                                            : std::nullopt,
-                                    .tolerate_faulty_faces = true}))
+            if (ReplaceFaceSurface(
+                    face, converted, options_->tolerance, result, SenseForNewSurf(face, converted),
+                    {.delete_on_failure = true,
+                     .override_tolerance = options_->use_repair_tolerance
+                                               ? std::optional(options_->repair_tolerance)
+                                               : std::nullopt,
+                     .tolerate_faulty_faces = true}))
               return true;
           }
         } else {

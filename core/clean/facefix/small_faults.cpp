@@ -54,8 +54,7 @@ bool RemoveFaceErrors::RemoveCoincidentEdgesErrs() {
           options_->tolerance - deviation > kMergeMargin) {
         FeatureGroupRecords groups;
         std::vector<CheckRecord> faults;
-        MergeEdges(edges[0], edges[1], options_->tolerance, groups, faults,
-                   {.check_faces = true});
+        MergeEdges(edges[0], edges[1], options_->tolerance, groups, faults, {.check_faces = true});
       }
       ToQKApi::Face::AttachSurfFitting(entity);
       break;
@@ -100,8 +99,7 @@ bool RemoveFaceErrors::RemoveFaultPointErrs() {
     const Tag vertex = nearest.sub_entity != kNullTag ? nearest.sub_entity : nearest.entity;
     double precision = 0;
     if (QK_VERTEX_ask_precision(vertex, &precision) != 0) precision = 0;
-    if (nearest.distance > precision &&
-        QK_VERTEX_set_precision(vertex, nearest.distance) == 0)
+    if (nearest.distance > precision && QK_VERTEX_set_precision(vertex, nearest.distance) == 0)
       return true;
   }
   if (ImprintPointOnFace(face, fault_.position, old_behaviour)) return true;

@@ -70,8 +70,7 @@ bool RemoveFaceErrors::FindIsolatedLoops(Tag face, std::vector<Tag>& loops) {
 bool RemoveFaceErrors::RepairIfVextexDisplacedFromSpinAxis(Tag face) {
   try {
     const Tag surf = QKOrThrow::Face::AskSurf(face);
-    if (ClassOf(surf) != QK_CLASS_spun)
-      return Fail(" :: works for spun surfs only\n");
+    if (ClassOf(surf) != QK_CLASS_spun) return Fail(" :: works for spun surfs only\n");
     QK_SPUN_sf_t spun;
     if (QK_SPUN_ask(surf, &spun) != 0 || ClassOf(spun.curve) != QK_CLASS_bcurve)
       return Fail(" :: works for spun surfs with basis curves as bcurves only\n");
@@ -90,8 +89,8 @@ bool RemoveFaceErrors::RepairIfVextexDisplacedFromSpinAxis(Tag face) {
     QK_GEOM_range_vector_o_t range_options = QK_GEOM_range_vector_o_default();
     int status = 0;
     QK_range_1_r_t range{};
-    if (int code = QK_GEOM_range_vector(axis_line.tag(), vertex_point, &range_options, &status,
-                                        &range))
+    if (int code =
+            QK_GEOM_range_vector(axis_line.tag(), vertex_point, &range_options, &status, &range))
       throw qmr_unexpected{code};
     const double gap = range.distance;
     const Vector3 foot = range.end.position;
@@ -140,8 +139,7 @@ bool RemoveFaceErrors::RepairIfVextexDisplacedFromSpinAxis(Tag face) {
     }
     return true;
   } catch (const qmr_unexpected& unexpected) {
-    DebugTrace(1, "**RepairIfVextexDisplacedFromSpinAxis::failed::unexpected::%d",
-               unexpected.code);
+    DebugTrace(1, "**RepairIfVextexDisplacedFromSpinAxis::failed::unexpected::%d", unexpected.code);
     return false;
   }
 }

@@ -20,9 +20,8 @@ namespace {
 constexpr double kInsideBox = 1e-11;
 
 bool AnyStrictlyInside(const std::vector<double>& params, double low, double high) {
-  return std::ranges::any_of(params, [&](double t) {
-    return t - low > kInsideBox && high - t > kInsideBox;
-  });
+  return std::ranges::any_of(
+      params, [&](double t) { return t - low > kInsideBox && high - t > kInsideBox; });
 }
 
 }  // namespace
@@ -66,10 +65,9 @@ bool RemoveFaceErrors::RemoveSurfG1Errs() {
       heal_discontinuity = AnyStrictlyInside(u, box.low.u, box.high.u) ||
                            AnyStrictlyInside(v, box.low.v, box.high.v);
     bool u_closed = false, v_closed = false, u_periodic = false, v_periodic = false;
-    const bool extra_pass =
-        ToQKApi::Surf::AskBothBoundsToken18003(surf, u_closed, v_closed) == 0 &&
-        ToQKApi::Surf::AskPeriodicity(surf, u_periodic, v_periodic) == 0 &&
-        (u_closed != u_periodic || v_closed != v_periodic);
+    const bool extra_pass = ToQKApi::Surf::AskBothBoundsToken18003(surf, u_closed, v_closed) == 0 &&
+                            ToQKApi::Surf::AskPeriodicity(surf, u_periodic, v_periodic) == 0 &&
+                            (u_closed != u_periodic || v_closed != v_periodic);
     fault_.entity_1 = surf;
     if (HealFaceSurface(heal_discontinuity, true, extra_pass, false) == kHealHealed) return true;
   }
@@ -98,13 +96,13 @@ bool RemoveFaceErrors::ReplaceFaceSurfErrs() {
       ToQKApi::Face::FitBSurfOverFace(face, options_->tolerance, options_->angular_tolerance,
                                       fitted) == 0 &&
       fitted != kNullTag)
-    replaced = ReplaceFaceSurface(
-        face, fitted, options_->tolerance, result, sense == QK_LOGICAL_true,
-        {.delete_on_failure = true,
-         .override_tolerance = options_->use_repair_tolerance
-                                   ? std::optional(options_->repair_tolerance)
-                                   : std::nullopt,
-         .tolerate_faulty_faces = true});
+    replaced =
+        ReplaceFaceSurface(face, fitted, options_->tolerance, result, sense == QK_LOGICAL_true,
+                           {.delete_on_failure = true,
+                            .override_tolerance = options_->use_repair_tolerance
+                                                      ? std::optional(options_->repair_tolerance)
+                                                      : std::nullopt,
+                            .tolerate_faulty_faces = true});
   if (reporting && replaced) PurgeRelativesFromCleanReport();
   return replaced;
 }

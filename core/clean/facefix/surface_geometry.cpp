@@ -86,7 +86,8 @@ bool RemoveFaceErrors::RemoveSurfGeomErrs() {
     return false;
   }
 
-  if (geometry_class == QK_CLASS_blendsf && may_modify && VersionAtLeast(version_, Release(27, 1))) {
+  if (geometry_class == QK_CLASS_blendsf && may_modify &&
+      VersionAtLeast(version_, Release(27, 1))) {
     ScopedMark mark;
     if (ConvertFaceToBlend(QMR_BODY_clean_to_blends_chain, false)) {
       Tag surf = kNullTag;

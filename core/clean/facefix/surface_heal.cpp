@@ -87,12 +87,12 @@ int RemoveFaceErrors::HealFaceSurface(bool heal_discontinuity, bool heal_self_in
   const bool sense = face_sense == QK_LOGICAL_true;
 
   const int healed = HealBSurfGeom(
-      bsurf, {.remove_discontinuity = heal_discontinuity && options_->remove_discontinuity,
-              .remove_self_intersections =
-                  heal_self_intersection && options_->remove_self_intersections,
-              .make_periodic = extra_pass,
-              .angular_tolerance = options_->angular_tolerance,
-              .tolerance = options_->tolerance});
+      bsurf,
+      {.remove_discontinuity = heal_discontinuity && options_->remove_discontinuity,
+       .remove_self_intersections = heal_self_intersection && options_->remove_self_intersections,
+       .make_periodic = extra_pass,
+       .angular_tolerance = options_->angular_tolerance,
+       .tolerance = options_->tolerance});
   if (healed == QMR_ERROR_valid_geom) return kHealNothingDone;
   if (healed != 0) return kHealFailed;
 
@@ -102,8 +102,8 @@ int RemoveFaceErrors::HealFaceSurface(bool heal_discontinuity, bool heal_self_in
     Tag stand_in = kNullTag;
     bool lofted = true;
     const int code = ToQKApi::Surf::SimplifyOrLoft(
-        from, box, stand_in, nullptr, lofted, !options_->simplify, tolerance, version_,
-        first_flag, second_flag, point != nullptr, point ? *point : Vector2{});
+        from, box, stand_in, nullptr, lofted, !options_->simplify, tolerance, version_, first_flag,
+        second_flag, point != nullptr, point ? *point : Vector2{});
     if (no_loft) *no_loft = code != 0 && !lofted;
     return code == 0 && stand_in != kNullTag && ReplaceSurf(stand_in, lofted == sense, true, true);
   };
@@ -117,19 +117,16 @@ int RemoveFaceErrors::HealFaceSurface(bool heal_discontinuity, bool heal_self_in
   const Tag healed_surf = made.tag();
   std::vector<CheckRecord> faults;
   ToQKApi::Geom::Check(healed_surf, faults, kMostSurfaceFaults, false, false);
-  const auto last_crossing =
-      std::find_if(faults.rbegin(), faults.rend(), [](const CheckRecord& fault) {
-        return fault.state == QK_check_self_intersecting;
-      });
-  const bool degenerate = std::ranges::any_of(faults, [](const CheckRecord& fault) {
-    return fault.state == QK_check_degenerate;
-  });
+  const auto last_crossing = std::find_if(
+      faults.rbegin(), faults.rend(),
+      [](const CheckRecord& fault) { return fault.state == QK_check_self_intersecting; });
+  const bool degenerate = std::ranges::any_of(
+      faults, [](const CheckRecord& fault) { return fault.state == QK_check_degenerate; });
   if (last_crossing != faults.rend() || degenerate) {
     const bool crossing = last_crossing != faults.rend();
     Vector2 uv;
-    const bool placed =
-        crossing &&
-        ToQKApi::Surf::ParameteriseVectorUnchecked(healed_surf, last_crossing->position, uv) == 0;
+    const bool placed = crossing && ToQKApi::Surf::ParameteriseVectorUnchecked(
+                                        healed_surf, last_crossing->position, uv) == 0;
     bool no_loft = false;
     if (replace_by_stand_in(crossing ? healed_surf : geometry, true, false, options_->tolerance,
                             placed ? &uv : nullptr, &no_loft))
@@ -144,8 +141,7 @@ int RemoveFaceErrors::HealFaceSurface(bool heal_discontinuity, bool heal_self_in
   if (ReplaceSurf(healed_surf, sense, true, false)) {
     made.Release();
     std::vector<double> u, v;
-    return ToQKApi::FindBSurfG1Discontinuities(healed_surf, u, v) == 0 &&
-                   (!u.empty() || !v.empty())
+    return ToQKApi::FindBSurfG1Discontinuities(healed_surf, u, v) == 0 && (!u.empty() || !v.empty())
                ? kHealStillCreased
                : kHealHealed;
   }

@@ -24,13 +24,12 @@ bool RemoveFaceErrors::SenseForNewSurf(Tag face, Tag surf) {
 bool RemoveFaceErrors::ReplaceSurf(Tag surf, bool sense, bool accept_faulty,
                                    bool delete_on_faulty) {
   int result = 0;
-  return ReplaceFaceSurface(
-      face_, surf, options_->tolerance, result, sense,
-      {.delete_on_failure = delete_on_faulty,
-       .override_tolerance = options_->use_repair_tolerance
-                                 ? std::optional(options_->repair_tolerance)
-                                 : std::nullopt,
-       .tolerate_faulty_faces = accept_faulty});
+  return ReplaceFaceSurface(face_, surf, options_->tolerance, result, sense,
+                            {.delete_on_failure = delete_on_faulty,
+                             .override_tolerance = options_->use_repair_tolerance
+                                                       ? std::optional(options_->repair_tolerance)
+                                                       : std::nullopt,
+                             .tolerate_faulty_faces = accept_faulty});
 }
 
 }  // namespace qmr

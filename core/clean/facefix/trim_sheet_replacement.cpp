@@ -106,8 +106,8 @@ bool RemoveFaceErrors::ReplaceFaceByTrimSheetErrs() {
                                std::max(tolerance / 10, kLeastSewTolerance), tolerance};
   std::vector<Tag> sewn, unsewn;
   std::vector<SewProblem> problems;
-  if (ToQKApi::Body::SewBodiesWithToleranceListAndProblems(bodies, tolerances, false, sewn,
-                                                          unsewn, problems) != 0 ||
+  if (ToQKApi::Body::SewBodiesWithToleranceListAndProblems(bodies, tolerances, false, sewn, unsewn,
+                                                           problems) != 0 ||
       sewn.size() != 1 || !problems.empty())
     return false;
   mark.Keep();

@@ -128,9 +128,8 @@ bool QD_RepairBody::FindCoincidentStretch(Tag& fin_b, Tag& fin_a, Tag& end_b, Ta
       ToQKApi::Fin::AskEdgePrecision(x, precision_x) != 0 ||
       ToQKApi::Fin::AskEdgePrecision(y, precision_y) != 0)
     return false;
-  const double first_tolerance = VersionAtLeast(version_, kStretchTolerance)
-                                     ? precision_x + precision_y + tolerance_
-                                     : 0;
+  const double first_tolerance =
+      VersionAtLeast(version_, kStretchTolerance) ? precision_x + precision_y + tolerance_ : 0;
   bool meet = false;
   double gap = 0;
   if (!FinsMeet(x, y, meet, first_tolerance, nullptr, &gap) || !meet) return false;
@@ -192,8 +191,7 @@ bool QD_RepairBody::FindCoincidentStretch(Tag& fin_b, Tag& fin_a, Tag& end_b, Ta
   return result;
 }
 
-void QD_RepairBody::ImprintFacingVertex(Tag& fin_1, Tag& fin_2, int direction_1,
-                                        int direction_2) {
+void QD_RepairBody::ImprintFacingVertex(Tag& fin_1, Tag& fin_2, int direction_1, int direction_2) {
   Tag ends_1[2], ends_2[2];
   if (ToQKApi::Fin::AskVertices(fin_1, ends_1) != 0 ||
       ToQKApi::Fin::AskVertices(fin_2, ends_2) != 0)
@@ -312,9 +310,15 @@ bool QD_RepairBody::ClassifyBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag vertex
   std::map<int, int> group_sizes;
   for (int group : groups) ++group_sizes[group];
   switch (group_sizes.size()) {
-    case 4: kind = kFourGroups; break;
-    case 3: kind = kThreeGroups; break;
-    case 1: kind = kOneGroup; break;
+    case 4:
+      kind = kFourGroups;
+      break;
+    case 3:
+      kind = kThreeGroups;
+      break;
+    case 1:
+      kind = kOneGroup;
+      break;
     default:
       kind = std::any_of(group_sizes.begin(), group_sizes.end(),
                          [](const auto& size) { return size.second == 3; })

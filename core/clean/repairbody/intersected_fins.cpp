@@ -34,10 +34,10 @@
 namespace qmr {
 namespace {
 
-constexpr int kOverlapSamples = 6;           // Splitting the shorter curve into fifths.
+constexpr int kOverlapSamples = 6;  // Splitting the shorter curve into fifths.
 constexpr int kMinSpikeLoopFins = 4;
-constexpr double kSpikeSideFactor = 3.0;     // Of the tolerance, for a fin to carry a spike on.
-constexpr double kHairPinEndShare = 5.0;     // The ends are this much closer than the middle.
+constexpr double kSpikeSideFactor = 3.0;  // Of the tolerance, for a fin to carry a spike on.
+constexpr double kHairPinEndShare = 5.0;  // The ends are this much closer than the middle.
 constexpr double kHairPinRadius = 5e-8;
 constexpr double kNoMinimumRadius = 10000.0;
 constexpr double kLooseExactPrecision = 1e-6;
@@ -171,8 +171,8 @@ int QD_RepairBody::ImprintAtPosition(Tag fin, const Vector3& position, double to
   if (ToQKApi::Edge::AskVertices(fin_edge, ends) != 0) return kFailed;
   for (Tag vertex : ends) {
     bool near = false;
-    if (vertex != kNullTag && ToQKApi::Vertex::IsNearPosition(vertex, position, near, tolerance) == 0 &&
-        near) {
+    if (vertex != kNullTag &&
+        ToQKApi::Vertex::IsNearPosition(vertex, position, near, tolerance) == 0 && near) {
       edge = fin_edge;
       return 0;
     }
@@ -346,8 +346,7 @@ bool QD_RepairBody::RemoveHairPin(Tag edge) {
   hair_pin_removed_ = false;
   Tag curve;
   Interval interval;
-  if (!AskEdgeCurveOrFinCurve(edge, curve) ||
-      ToQKApi::Edge::FindInterval(edge, interval) != 0)
+  if (!AskEdgeCurveOrFinCurve(edge, curve) || ToQKApi::Edge::FindInterval(edge, interval) != 0)
     return false;
   int count = 0;
   double radius = kNoMinimumRadius, t = 0;

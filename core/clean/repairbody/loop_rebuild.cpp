@@ -92,8 +92,8 @@ bool QD_RepairBody::RebuildIsolatedLoop(Tag tag_a, Tag tag_b, Vector3& position,
   std::vector<Tag> vertices;
   if (ToQKApi::Loop::AskVertices(loop, vertices) != 0 || vertices.empty()) return false;
   bool near = false;
-  if (ToQKApi::Vertex::IsNearPosition(vertices.front(), position, near,
-                                      kIsolatedVertexTolerance) != 0)
+  if (ToQKApi::Vertex::IsNearPosition(vertices.front(), position, near, kIsolatedVertexTolerance) !=
+      0)
     return false;
   if (near) {
     action.kind = kDeleteIsolatedLoop;
@@ -103,8 +103,7 @@ bool QD_RepairBody::RebuildIsolatedLoop(Tag tag_a, Tag tag_b, Vector3& position,
 }
 
 bool QD_RepairBody::StretchFromPartner(Tag partner, Tag facing, int arrangement, Tag& s_from,
-                                       Tag& s_to, double& gap, bool& closes,
-                                       int& end_arrangement) {
+                                       Tag& s_to, double& gap, bool& closes, int& end_arrangement) {
   Tag from = partner, to = facing;
   if (!FindCoincidentStretch(from, to, s_to, s_from, gap, closes)) return false;
   end_arrangement = arrangement;
@@ -217,8 +216,7 @@ bool QD_RepairBody::RebuildBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag vertex_
       return false;
     record_tags();
     action.kind = KindFromArrangement(static_cast<Closure>(closure), arrangement);
-    return FillStretch(stretch.s[0], stretch.s[1], stretch.s[2], stretch.s[3], stretch.gap,
-                       action);
+    return FillStretch(stretch.s[0], stretch.s[1], stretch.s[2], stretch.s[3], stretch.gap, action);
   }
   if (kind == kFourGroups || kind == kThreeGroupsAtOneVertex || kind == kTwoGroupsByVertex) {
     if (kind == kTwoGroupsByVertex) arrangement = kNoArrangement;
@@ -272,15 +270,15 @@ bool QD_RepairBody::RebuildTwoLoopBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag 
   action.tag3 = vertex_a;
   action.tag4 = vertex_b;
   const auto stretch_kind = [](int arrangement) {
-    return arrangement == 1                        ? kJoinLoopsStretches
-           : arrangement == 0                      ? kTwoLoopStretchUnresolved
+    return arrangement == 1                       ? kJoinLoopsStretches
+           : arrangement == 0                     ? kTwoLoopStretchUnresolved
            : arrangement == 2 || arrangement == 3 ? kTwoLoopCrossing
                                                   : kTwoLoopStretchOther;
   };
   if (kind == kFourGroups || kind == kThreeGroupsAtOneVertex || kind == kTwoGroupsByVertex) {
     if (kind == kTwoGroupsByVertex) arrangement = kNoArrangement;
-    action.kind = arrangement == 1   ? kJoinLoops
-                  : arrangement == 0 ? kTwoLoopUnresolved
+    action.kind = arrangement == 1                       ? kJoinLoops
+                  : arrangement == 0                     ? kTwoLoopUnresolved
                   : arrangement == 2 || arrangement == 3 ? kTwoLoopCrossing
                                                          : kTwoLoopOther;
     return true;
@@ -290,8 +288,7 @@ bool QD_RepairBody::RebuildTwoLoopBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag 
     if (!OnePartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch)) return false;
     if (!stretch.closes[0] && stretch.arrangements[0] != arrangement) arrangement = kNoArrangement;
   } else if (kind == kTwoGroupsOfTwo) {
-    if (!TwoPartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch))
-      return false;
+    if (!TwoPartnerStretch(fin_a, fin_b, partner_a, partner_b, arrangement, stretch)) return false;
     if (!stretch.closes[0] && !stretch.closes[1] &&
         stretch.arrangements[0] != stretch.arrangements[1])
       arrangement = kNoArrangement;
@@ -325,8 +322,7 @@ bool QD_RepairBody::RebuildAdjacentBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag
         return false;
       if (!VersionAtLeast(version_, kShortByChords)) return true;
       double length = 0;
-      return ApproxEdgeLengthByChords(edge, length, kShortEdgeChords) &&
-             length < repair_tolerance_;
+      return ApproxEdgeLengthByChords(edge, length, kShortEdgeChords) && length < repair_tolerance_;
     };
     const bool short_a = counts_short(fin_a, edge_a, ring_a, precision_a);
     const bool short_b = counts_short(fin_b, edge_b, ring_b, precision_b);
@@ -364,8 +360,8 @@ bool QD_RepairBody::RebuildAdjacentBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag
   }
 
   const auto record_stretch_kind = [&](Closure closure, int arrangement) {
-    const Closure none = VersionAtLeast(version_, kStretchRows) ? Closure::kNone
-                                                                  : Closure::kNoneOld;
+    const Closure none =
+        VersionAtLeast(version_, kStretchRows) ? Closure::kNone : Closure::kNoneOld;
     action.kind = KindFromArrangement(closure == Closure::kNone ? none : closure, arrangement);
   };
   if (both_known && vertex_a != vertex_b) {
@@ -379,7 +375,7 @@ bool QD_RepairBody::RebuildAdjacentBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag
         if (closes) {
           int loop_kind;
           if (!FaceLoopKind(fin_a, loop_kind)) return false;
-          action.kind = loop_kind == kOpenFace ? kCloseLoopFace
+          action.kind = loop_kind == kOpenFace        ? kCloseLoopFace
                         : loop_kind == kNoArrangement ? kOptimiseLoop
                                                       : kZipLoop;
           recorded = true;
@@ -465,8 +461,7 @@ bool QD_RepairBody::RebuildAdjacentBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag
   action.tag4 = vertex_b;
   if (have_stretch) {
     record_stretch_kind(closure, arrangement);
-    return FillStretch(stretch.s[0], stretch.s[1], stretch.s[2], stretch.s[3], stretch.gap,
-                       action);
+    return FillStretch(stretch.s[0], stretch.s[1], stretch.s[2], stretch.s[3], stretch.gap, action);
   }
   if (arrangement == 1) {
     action.kind = kCutBeforeBreak;

@@ -111,8 +111,8 @@ void QD_RepairBody::ExtendVertexPrecisions() {
   std::vector<Tag> chosen;
   if (distance <= precision) {
     while (!candidates.empty() && NearestVertex(candidates, fault_.position, nearest, distance) &&
-           ToQKApi::Vertex::AskPrecision(nearest, precision) == 0 &&
-           distance < repair_tolerance_ && distance < precision) {
+           ToQKApi::Vertex::AskPrecision(nearest, precision) == 0 && distance < repair_tolerance_ &&
+           distance < precision) {
       std::erase(candidates, nearest);
       chosen.push_back(nearest);
     }
@@ -127,7 +127,8 @@ void QD_RepairBody::ExtendVertexPrecisions() {
   const Tag vertex = chosen.front();
   double d = 0;
   if (ToQKApi::Vertex::AskPrecision(vertex, precision) != 0 ||
-      !VertexPointDistance(vertex, fault_.position, d) || !(precision < d && d <= repair_tolerance_))
+      !VertexPointDistance(vertex, fault_.position, d) ||
+      !(precision < d && d <= repair_tolerance_))
     return;
   std::vector<Tag> edges;
   ToQKApi::Vertex::AskOrientedEdges(vertex, edges);
@@ -267,9 +268,9 @@ void QD_RepairBody::CloseBreakByIntersection(Tag& fin_a, Tag& fin_b, Vector3& po
   KernelArray<QK_INTERVAL_t> intervals;
   KernelArray<int> types;
   int n_curves = 0;
-  const int code = QK_FACE_intersect_face(face_a, face_b, &options, points.count_out(),
-                                          points.out(), &n_curves, curves.out(),
-                                          intervals.out(), types.out());
+  const int code =
+      QK_FACE_intersect_face(face_a, face_b, &options, points.count_out(), points.out(), &n_curves,
+                             curves.out(), intervals.out(), types.out());
   *curves.count_out() = n_curves;
   const bool one_point = code == QK_ERROR_none && points.size() == 1 && n_curves == 0;
   ToQKApi::DeleteEntities(curves.First(n_curves));

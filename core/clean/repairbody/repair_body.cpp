@@ -19,9 +19,9 @@ namespace qmr {
 namespace {
 
 constexpr int kMaxRepairPasses = 200;
-constexpr double kMeetMargin = 1e-8;   // Below this a tolerance does not count.
-constexpr double kNoGap = 1000.0;      // The gap of fins whose edges could not be measured.
-constexpr double kNearMargin = 1e-8;   // Added to the precisions when fins are near the break.
+constexpr double kMeetMargin = 1e-8;  // Below this a tolerance does not count.
+constexpr double kNoGap = 1000.0;     // The gap of fins whose edges could not be measured.
+constexpr double kNearMargin = 1e-8;  // Added to the precisions when fins are near the break.
 
 // A loop repaired from here on asks only fins for their loops.
 constexpr int kFinOnlyLoops = Release(32, 1, 1);

@@ -2,8 +2,8 @@
 // finds it broken (QK_check_fins_touch).
 //
 // One repair step locates the break, rebuilds the loop there by one of four routines, which each
-// record what is to follow, and carries that out. Every step runs under its own rollback mark, taken
-// through the running operation, so an object may only be used inside one.
+// record what is to follow, and carries that out. Every step runs under its own rollback mark,
+// taken through the running operation, so an object may only be used inside one.
 #pragma once
 
 #include <set>
@@ -125,8 +125,8 @@ class QD_RepairBody {
   void ImprintFacingVertex(Tag& fin_1, Tag& fin_2, int direction_1, int direction_2);
   // The kind counts the groups in which the four fins round the break leave it; the arrangement is
   // their cyclic order. `usable` is false when the break is wider than one of its fins.
-  bool ClassifyBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag vertex_b, int& arrangement,
-                     int& kind, bool& usable, Tag* partner_a = nullptr, Tag* partner_b = nullptr);
+  bool ClassifyBreak(Tag fin_a, Tag fin_b, Tag vertex_a, Tag vertex_b, int& arrangement, int& kind,
+                     bool& usable, Tag* partner_a = nullptr, Tag* partner_b = nullptr);
   void GroupFinsAtSphere(const Tag fins[4], const bool away[4], Tag surf, const Vector3& centre,
                          double radius, int groups[4], int order[4]);
   bool CheckOtherLoops(Tag fin, bool& flag);

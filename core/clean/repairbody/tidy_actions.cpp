@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/algo/curve/vertex_bridge.h"
 #include "core/algo/edge/edge_precision.h"
 #include "core/algo/edge/edge_repair.h"
 #include "core/algo/edge/knit.h"
 #include "core/algo/edge/small_faces.h"
-#include "core/algo/curve/vertex_bridge.h"
 #include "core/algo/query/lengths.h"
 #include "core/algo/replace/face_surface.h"
 #include "core/algo/topology/face_split.h"
@@ -135,8 +135,8 @@ int QD_RepairBody::KnitOrZip(const LoopRepairAction& action) {
 
 int QD_RepairBody::TidyAfterRepair(LoopRepairAction& action, Tag& new_face) {
   new_face = kNullTag;
-  // A cut that fails leaves a half-made edge and face for its caller to roll back, so any failed cut
-  // refuses the action and the step is undone.
+  // A cut that fails leaves a half-made edge and face for its caller to roll back, so any failed
+  // cut refuses the action and the step is undone.
   bool cut_failed = false;
   const auto cut = [&](Tag fin_1, Tag fin_2, double tolerance, bool move_loops, Tag& made) {
     made = kNullTag;
@@ -170,8 +170,7 @@ int QD_RepairBody::TidyAfterRepair(LoopRepairAction& action, Tag& new_face) {
     case kJoinAdjacentVertices: {
       bool laminar_a = false, laminar_b = false;
       if (ToQKApi::Fin::EdgeHasTypeToken(action.tag1, laminar_a) != 0 ||
-          ToQKApi::Fin::EdgeHasTypeToken(action.tag2, laminar_b) != 0 || !laminar_a ||
-          !laminar_b)
+          ToQKApi::Fin::EdgeHasTypeToken(action.tag2, laminar_b) != 0 || !laminar_a || !laminar_b)
         return kRefused;
       Tag survivor = kNullTag;
       if (ZipVertexPair(action.tag3, action.tag4, &survivor) && survivor != kNullTag)
@@ -226,7 +225,8 @@ int QD_RepairBody::TidyAfterRepair(LoopRepairAction& action, Tag& new_face) {
       Tag edge, face;
       if (ToQKApi::Loop::EulerDeleteMakeEdge(s2, PreviousFin(s4), edge) != 0) break;
       ToQKApi::Edge::MergeVerticesAtEnd(edge, true, true, true, 0);
-      if (cut(PreviousFin(s1), s3, tolerance_, false, face)) CloseCutFace(action, face, action.kind);
+      if (cut(PreviousFin(s1), s3, tolerance_, false, face))
+        CloseCutFace(action, face, action.kind);
       break;
     }
     case kCutBeforeBreak:
@@ -235,7 +235,8 @@ int QD_RepairBody::TidyAfterRepair(LoopRepairAction& action, Tag& new_face) {
     case kWrapCut: {
       if (gap_refused() || Mixed(action)) return kRefused;
       Tag face;
-      if (cut(PreviousFin(s1), s3, tolerance_, false, face)) CloseCutFace(action, face, action.kind);
+      if (cut(PreviousFin(s1), s3, tolerance_, false, face))
+        CloseCutFace(action, face, action.kind);
       break;
     }
     case kShortEdges: {
@@ -248,7 +249,8 @@ int QD_RepairBody::TidyAfterRepair(LoopRepairAction& action, Tag& new_face) {
             !ApproxEdgeLengthByChords(edge_2, length_2, kShortEdgeChords) ||
             length_1 + length_2 > repair_tolerance_)
           return kRefused;
-        if (RemoveShortEdge(edge_1, repair_tolerance_) == 0) RemoveShortEdge(edge_2, repair_tolerance_);
+        if (RemoveShortEdge(edge_1, repair_tolerance_) == 0)
+          RemoveShortEdge(edge_2, repair_tolerance_);
       } else if (edge_1 != kNullTag || edge_2 != kNullTag) {
         RemoveShortEdge(edge_1 != kNullTag ? edge_1 : edge_2, repair_tolerance_);
       } else {
@@ -279,8 +281,7 @@ int QD_RepairBody::TidyAfterRepair(LoopRepairAction& action, Tag& new_face) {
     case kCloseLoopFace: {
       if (gap_refused() || Mixed(action)) return kRefused;
       Tag loop, face;
-      if (ToQKApi::Fin::AskLoop(s1, loop) != 0 || ToQKApi::Loop::AskFace(loop, face) != 0)
-        break;
+      if (ToQKApi::Fin::AskLoop(s1, loop) != 0 || ToQKApi::Loop::AskFace(loop, face) != 0) break;
       if (IsOnlyFaceOfBody(face)) return kRefused;
       CloseCutFace(action, face, action.kind);
       break;
@@ -303,8 +304,7 @@ int QD_RepairBody::TidyAfterRepair(LoopRepairAction& action, Tag& new_face) {
     }
     case kUnslitSmallLoop: {
       Tag face, edge;
-      if (ToQKApi::Fin::AskFace(action.tag1, face) != 0 || IsOnlyFaceOfBody(face))
-        return kRefused;
+      if (ToQKApi::Fin::AskFace(action.tag1, face) != 0 || IsOnlyFaceOfBody(face)) return kRefused;
       if (ToQKApi::Fin::AskEdge(action.tag1, edge) == 0 &&
           ToQKApi::Face::EulerUnslit(face, edge) == 0)
         ToQKApi::Edge::MergeVerticesAtEnd(edge, true, true, true, tolerance_);
@@ -342,9 +342,15 @@ int QD_RepairBody::ApplyCutNext(LoopRepairAction& action, Tag& new_face) {
   Tag first = before, second = action.tag2;
   bool move_loops = false;
   switch (kind) {
-    case kCutNext: move_loops = true; break;
-    case kCutNextFlipSeparate: first = action.tag2; second = before; break;
-    default: break;
+    case kCutNext:
+      move_loops = true;
+      break;
+    case kCutNextFlipSeparate:
+      first = action.tag2;
+      second = before;
+      break;
+    default:
+      break;
   }
   if (action.reversed && kind != kCutNextSeparate) std::swap(first, second);
   new_face = kNullTag;
@@ -415,8 +421,7 @@ bool QD_RepairBody::ChainEdges(Tag first, Tag last, bool include_last, std::vect
 bool QD_RepairBody::RemoveSliverFace(Tag face, double width, bool check_faults) {
   if (!VersionAtLeast(version_, kNewSliverRemoval)) return RemoveSliverFaceOld(face, width);
   const Tag faces[] = {face};
-  FaceNarrowFeatureManager manager(faces, kSliverWidthFactor * width, kSliverAspectBound,
-                                   version_);
+  FaceNarrowFeatureManager manager(faces, kSliverWidthFactor * width, kSliverAspectBound, version_);
   manager.check_faults = check_faults;
   manager.FindFeatures();
   return manager.RemoveFeatures() == NarrowFeatureManager::kPassDone;
@@ -430,8 +435,8 @@ bool QD_RepairBody::RemoveSliverFaceOld(Tag face, double width) {
     return false;
   const double tolerance = std::min(repair_tolerance_, 2 * (2 * precision + width));
   std::vector<Tag> touched;
-  const int code = RemoveSliver(SliverFaceRecord(face, tolerance, version_, {true, true, true}),
-                                touched);
+  const int code =
+      RemoveSliver(SliverFaceRecord(face, tolerance, version_, {true, true, true}), touched);
   std::vector<Tag> vertices;
   ToQKApi::Edge::AskVerticesOfEdges(touched, vertices);
   for (Tag edge : touched) EdgePrecisionCanBeReduced(edge, version_);

@@ -164,9 +164,12 @@ bool SmallEdgeChain::ChooseTarget(const SmallEdgeChainFinder& finder, MergePlan&
   if (limit > length && HasNeighbour()) {
     if (newer) FollowReplacedNeighbours(finder);
     const Tag first = neighbour_edge[0], last = neighbour_edge[1];
-    if (last == kNullTag || last == first) plan.at_start = true;
-    else if (first == kNullTag) plan.at_start = false;
-    else plan.at_start = PrefersFirstNeighbour(limit);
+    if (last == kNullTag || last == first)
+      plan.at_start = true;
+    else if (first == kNullTag)
+      plan.at_start = false;
+    else
+      plan.at_start = PrefersFirstNeighbour(limit);
     plan.target = plan.at_start ? first : last;
     if (plan.target == kNullTag || !TargetMergeKind(plan.target, plan.kind)) return false;
   }

@@ -64,8 +64,10 @@ bool EdgeVertexBox(Tag edge, Box3& box, bool& no_vertices) {
   if (Edge::AskVertexPositionsAndPrecisions(edge, positions, precisions, no_vertices)) return false;
   if (no_vertices) return true;
   for (int axis = 0; axis < 3; ++axis) {
-    box.min[axis] = std::min(positions[0][axis] - precisions[0], positions[1][axis] - precisions[1]);
-    box.max[axis] = std::max(positions[0][axis] + precisions[0], positions[1][axis] + precisions[1]);
+    box.min[axis] =
+        std::min(positions[0][axis] - precisions[0], positions[1][axis] - precisions[1]);
+    box.max[axis] =
+        std::max(positions[0][axis] + precisions[0], positions[1][axis] + precisions[1]);
   }
   return true;
 }
@@ -250,7 +252,6 @@ bool SetEdgePrecisionFromFaces(Tag edge, double max_precision) {
              max_precision, nullptr, nullptr, true) == 0;
 }
 
-
 // The places of the chains, shortest first. False when they cannot be sorted.
 bool SortByLength(const std::vector<SmallEdgeChain>& chains, std::span<const int> positions,
                   std::vector<int>& order) {
@@ -361,9 +362,12 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
     for (Tag edge : chains[i].result_edges) {
       all_results.push_back(edge);
       double length;
-      if (Edge::FindLength(edge, length)) unmeasured.insert(edge);
-      else if (length > collapse_tol + kLinearResolution) long_edges.insert(edge);
-      else short_edges.push_back(edge);
+      if (Edge::FindLength(edge, length))
+        unmeasured.insert(edge);
+      else if (length > collapse_tol + kLinearResolution)
+        long_edges.insert(edge);
+      else
+        short_edges.push_back(edge);
       lengths[edge] = length;
     }
   }
@@ -392,9 +396,8 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
       const bool settled =
           vertex == kNullTag ||
           (!Vertex::AskOrientedEdges(vertex, edges) && EdgesAtVertexCheckClean(vertex) &&
-           std::ranges::all_of(edges, [&](Tag edge) {
-             return SetEdgePrecisionFromFaces(edge, collapse_tol);
-           }));
+           std::ranges::all_of(
+               edges, [&](Tag edge) { return SetEdgePrecisionFromFaces(edge, collapse_tol); }));
       mark.KeepIf(settled);
     }
   }
@@ -408,8 +411,8 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
     if (!Edge::AskCommonFaces(all_results, common) && common.size() == 1 &&
         !ToQKApi::Face::CountLoops(common[0], n_loops) && n_loops == 1 &&
         !ToQKApi::Face::AskEdges(common[0], face_edges) &&
-        face_edges.size() == all_results.size() &&
-        !ToQKApi::Body::CountFaces(body, n_faces) && n_faces > 1)
+        face_edges.size() == all_results.size() && !ToQKApi::Body::CountFaces(body, n_faces) &&
+        n_faces > 1)
       whole_face = common[0];
   }
   if (whole_face != kNullTag) {

@@ -14,7 +14,6 @@ namespace {
 
 namespace Edge = ToQKApi::Edge;
 
-
 // The other edge at a vertex of two edges; null when there is none such.
 struct EdgeThrough {
   Tag edge = kNullTag;
@@ -25,8 +24,7 @@ struct EdgeThrough {
 std::optional<EdgeThrough> FollowEdgeThroughVertex(Tag edge, bool at_end) {
   Tag vertex;
   std::vector<Tag> edges;
-  if (Edge::AskEndVertex(edge, at_end, vertex) ||
-      ToQKApi::Vertex::AskOrientedEdges(vertex, edges))
+  if (Edge::AskEndVertex(edge, at_end, vertex) || ToQKApi::Vertex::AskOrientedEdges(vertex, edges))
     return std::nullopt;
   EdgeThrough through;
   if (edges.size() != 2 || vertex == kNullTag) return through;
@@ -100,8 +98,8 @@ std::map<int, int> SmallEdgeChainFinder::SetChains(std::span<const QMR_BODY_edge
                                   Tag& neighbour) {
       const std::optional<EdgeThrough> through = FollowEdgeThroughVertex(edge, at_end);
       if (!through) return false;
-      if (through->edge == kNullTag || std::ranges::find(chain.edges, through->edge) !=
-                                           chain.edges.end())
+      if (through->edge == kNullTag ||
+          std::ranges::find(chain.edges, through->edge) != chain.edges.end())
         return true;
       const auto other = EdgeEndDirections(through->edge);
       if (!other) return false;
@@ -119,12 +117,11 @@ std::map<int, int> SmallEdgeChainFinder::SetChains(std::span<const QMR_BODY_edge
     SmallEdgeChain chain(version);
     const ChainCheck result = check(edges, chain);
     const bool whole = result.complete && chain.edges.size() == edges.size();
-    chain.only_category_2_or_3 =
-        VersionAtLeast330000(version) && !chain.edges.empty() &&
-        std::ranges::all_of(chain.edges, [](Tag edge) {
-          const int category = Edge::CategoriseGeom(edge);
-          return category == kCategoryFacet || category == kCategoryMixed;
-        });
+    chain.only_category_2_or_3 = VersionAtLeast330000(version) && !chain.edges.empty() &&
+                                 std::ranges::all_of(chain.edges, [](Tag edge) {
+                                   const int category = Edge::CategoriseGeom(edge);
+                                   return category == kCategoryFacet || category == kCategoryMixed;
+                                 });
     if (!result.ok || !whole) continue;
     chain.status = SmallEdgeChain::kValid;
     index[i] = Count(chains);

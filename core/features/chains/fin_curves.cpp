@@ -115,8 +115,8 @@ struct UsedFins {
 };
 
 // Refits the line with one more fin; takes the fin when the line still fits.
-bool TryExtendUVLine(int fin, Tag surf, const RunSamples& samples, double tolerance,
-                     UsedFins& used, UVLine& line, bool& fits, double& deviation) {
+bool TryExtendUVLine(int fin, Tag surf, const RunSamples& samples, double tolerance, UsedFins& used,
+                     UVLine& line, bool& fits, double& deviation) {
   fits = false;
   deviation = kNoDistance;
   UsedFins candidate;
@@ -175,7 +175,8 @@ bool MakeUVLineCurve(std::span<const Tag> run, std::span<const Vector3> params, 
     low = std::min(low, along(p));
     high = std::max(high, along(p));
   }
-  const auto vertex_param = [&](const Vector3& position, const Vector3& near) -> std::optional<double> {
+  const auto vertex_param = [&](const Vector3& position,
+                                const Vector3& near) -> std::optional<double> {
     double u, v;
     if (Surf::FindNearestParams(surf, position, u, v)) return std::nullopt;
     if (periodic[0]) WrapNearValue(near.x, ranges[0].high - ranges[0].low, u);
@@ -211,9 +212,10 @@ bool MakeUVLineCurve(std::span<const Tag> run, std::span<const Vector3> params, 
   }
   std::vector<Tag> made;
   if (ToQKApi::EmbedUVSegmentInSurf(surf, Vector2(a.x, a.y), Vector2(b.x, b.y), made,
-                                 /*snap_to_period=*/start_vertex == end_vertex))
+                                    /*snap_to_period=*/start_vertex == end_vertex))
     return false;
-  if (made.size() == 1) curve = made.front();
+  if (made.size() == 1)
+    curve = made.front();
   else
     for (Tag piece : made) ToQKApi::Geom::DeleteSingle(piece);
   return true;
@@ -252,22 +254,22 @@ bool SmallEdgeChain::FitFinCurveAsUVLine(std::span<const Tag> run, Tag fin, doub
       std::clamp(kSamplingPerGeomTol * tolerance, kLeastSampling, kGreatestSampling);
   Tag surf;
   RunSamples samples;
-  if (Fin::AskSurf(fin, surf) || !SampleFinRun(run, surf, sampling, version, samples))
-    return false;
+  if (Fin::AskSurf(fin, surf) || !SampleFinRun(run, surf, sampling, version, samples)) return false;
   const auto own = std::ranges::find(run, fin);
   if (own == run.end()) return false;
   const int k = static_cast<int>(own - run.begin());
 
   UVLine line;
   if (!FitUVLine(samples.params[k], line)) return false;
-  const LineCheck first = CheckUVLineAgainstPoints(samples.points[k], samples.params[k], surf, line,
-                                                   tolerance);
+  const LineCheck first =
+      CheckUVLineAgainstPoints(samples.points[k], samples.params[k], surf, line, tolerance);
   if (!first.evaluated) return false;
   if (!first.within) return true;
 
   // The longest fins have the most say in the line.
   std::vector<double> lengths;
-  for (const std::vector<Vector3>& points : samples.points) lengths.push_back(PolylineLength(points));
+  for (const std::vector<Vector3>& points : samples.points)
+    lengths.push_back(PolylineLength(points));
   const double total = std::accumulate(lengths.begin(), lengths.end(), 0.0);
   std::vector<int> order(run.size());
   std::iota(order.begin(), order.end(), 0);
@@ -280,7 +282,8 @@ bool SmallEdgeChain::FitFinCurveAsUVLine(std::span<const Tag> run, Tag fin, doub
     UVLine extended = line;
     bool fits;
     double deviation;
-    if (!TryExtendUVLine(j, surf, samples, tolerance, used, extended, fits, deviation)) return false;
+    if (!TryExtendUVLine(j, surf, samples, tolerance, used, extended, fits, deviation))
+      return false;
     if (fits) {
       line = extended;
       fit_deviation = deviation;
@@ -291,12 +294,13 @@ bool SmallEdgeChain::FitFinCurveAsUVLine(std::span<const Tag> run, Tag fin, doub
   if (misfits > kMisfitFraction * total) return true;
 
   // The candidates: an exact axis line, the chord of the run, and the fitted line.
-  const Vector3 a = samples.params.front().empty() ? used.params.front()
-                                                   : samples.params.front().front();
-  const Vector3 b = samples.params.back().empty() ? used.params.back() : samples.params.back().back();
+  const Vector3 a =
+      samples.params.front().empty() ? used.params.front() : samples.params.front().front();
+  const Vector3 b =
+      samples.params.back().empty() ? used.params.back() : samples.params.back().back();
   const UVLine chord{PointMidpoint(a, b), VectorUnit(b - a)};
-  const LineCheck chord_check = CheckUVLineAgainstPoints(used.points, used.params, surf, chord,
-                                                         tolerance);
+  const LineCheck chord_check =
+      CheckUVLineAgainstPoints(used.points, used.params, surf, chord, tolerance);
   if (!chord_check.evaluated) return false;
   std::optional<UVLine> axis_line;
   double axis_deviation = 0;
@@ -305,8 +309,8 @@ bool SmallEdgeChain::FitFinCurveAsUVLine(std::span<const Tag> run, Tag fin, doub
         std::pair(std::abs(line.direction.y) < kNearAxis, Vector3(1, 0, 0))}) {
     if (!near_axis) continue;
     const UVLine candidate{line.point, direction};
-    const LineCheck check = CheckUVLineAgainstPoints(used.points, used.params, surf, candidate,
-                                                     tolerance);
+    const LineCheck check =
+        CheckUVLineAgainstPoints(used.points, used.params, surf, candidate, tolerance);
     if (!check.evaluated) return false;
     axis_deviation = check.deviation;
     if (check.within && !axis_line) axis_line = candidate;

@@ -153,10 +153,11 @@ bool SmallEdgeChain::AttachAndSettlePrecision(Tag edge, const MergedGeometry& ge
     if (curve == kNullTag) continue;
     bool unchanged;
     Interval interval;
-    attached = (no_vertices || (GrowVertexSphereToCurve(curve, wide_tolerance, balls[0], unchanged) &&
-                                GrowVertexSphereToCurve(curve, wide_tolerance, balls[1], unchanged))) &&
-               FinIntervalOnCurve(fin, curve, interval) == 0 &&
-               AttachFinCurveUnchecked(fin, curve, interval) == 0;
+    attached =
+        (no_vertices || (GrowVertexSphereToCurve(curve, wide_tolerance, balls[0], unchanged) &&
+                         GrowVertexSphereToCurve(curve, wide_tolerance, balls[1], unchanged))) &&
+        FinIntervalOnCurve(fin, curve, interval) == 0 &&
+        AttachFinCurveUnchecked(fin, curve, interval) == 0;
     if (!attached) break;
   }
   // The vertices take their balls even when a curve would not go on.
@@ -210,11 +211,14 @@ bool SmallEdgeChain::FinCurveDeviation(Tag edge, const std::map<Tag, Tag>& fin_c
   }
   Interval interval;
   if (ToQKApi::Curve::AskInterval(reference, interval)) return false;
-  const double to_curves =
-      others.empty() ? 0 : SampledDeviationFromOthers(reference, interval, others, kInteriorSamplesPerSpan);
+  const double to_curves = others.empty() ? 0
+                                          : SampledDeviationFromOthers(reference, interval, others,
+                                                                       kInteriorSamplesPerSpan);
   const double to_surfs =
-      surfs.empty() ? 0 : SampledDeviationFromList(reference, interval, surfs, kInteriorSamplesPerSpan);
-  deviation = std::max(DeviationMargin(version) * std::max(to_curves, to_surfs), kLeastNeededPrecision);
+      surfs.empty() ? 0
+                    : SampledDeviationFromList(reference, interval, surfs, kInteriorSamplesPerSpan);
+  deviation =
+      std::max(DeviationMargin(version) * std::max(to_curves, to_surfs), kLeastNeededPrecision);
   return true;
 }
 

@@ -58,8 +58,10 @@ bool HeapSortInts(std::vector<int>& values, bool ascending) {
     std::ranges::make_heap(values, before);
     std::ranges::sort_heap(values, before);
   };
-  if (ascending) sort(std::less<>());
-  else sort(std::greater<>());
+  if (ascending)
+    sort(std::less<>());
+  else
+    sort(std::greater<>());
   return true;
 }
 
@@ -94,8 +96,8 @@ bool LiesOnSurfaceBoundary(Tag edge, double length, double geom_tol) {
   if (!Edge::AskVertexPositionsAndPrecisions(edge, positions, precisions, no_vertices) &&
       !no_vertices) {
     Vector3 centre;
-    if (SphereEnclosingTwoSpheres(positions[0], precisions[0], positions[1], precisions[1],
-                                  centre, radius) &&
+    if (SphereEnclosingTwoSpheres(positions[0], precisions[0], positions[1], precisions[1], centre,
+                                  radius) &&
         ToQKApi::CreatePointFromVector(centre, centre_point))
       centre_point = kNullTag;
   }
@@ -136,11 +138,10 @@ bool LiesOnSurfaceBoundary(Tag edge, double length, double geom_tol) {
 bool SmallEdgeChainFinder::CollectSmallEdges() {
   small_edge_lengths.clear();
   std::vector<Tag> edges;
-  const int code = faces.empty()
-                       ? (laminar_only ? ToQKApi::Body::AskLaminarEdges(body, edges)
-                                       : ToQKApi::Body::AskEdges(body, edges))
-                       : (laminar_only ? ToQKApi::Face::AskLaminarEdges(faces, edges)
-                                       : ToQKApi::Face::AskEdgesOfFaceList(faces, edges));
+  const int code = faces.empty() ? (laminar_only ? ToQKApi::Body::AskLaminarEdges(body, edges)
+                                                 : ToQKApi::Body::AskEdges(body, edges))
+                                 : (laminar_only ? ToQKApi::Face::AskLaminarEdges(faces, edges)
+                                                 : ToQKApi::Face::AskEdgesOfFaceList(faces, edges));
   if (code) return false;
   const bool skip_boundaries = VersionAtLeast(version, Release(28, 0));
   for (Tag edge : edges) {
@@ -270,13 +271,14 @@ bool SmallEdgeChainFinder::FindChains() {
   return sorted;
 }
 
-std::optional<SmallEdgeChainFinder::EdgeShape> SmallEdgeChainFinder::ShapeOf(
-    Tag edge, double fit_tolerance) {
+std::optional<SmallEdgeChainFinder::EdgeShape> SmallEdgeChainFinder::ShapeOf(Tag edge,
+                                                                             double fit_tolerance) {
   if (const auto known = edge_shape_cache_.find(edge); known != edge_shape_cache_.end())
     return known->second;
   std::vector<Vector3> points;
-  const double chord_tolerance = std::min(
-      kGreatestChordTolerance, std::max(kLeastFitTolerance, kFitTolerancePerGeomTol * fit_tolerance));
+  const double chord_tolerance =
+      std::min(kGreatestChordTolerance,
+               std::max(kLeastFitTolerance, kFitTolerancePerGeomTol * fit_tolerance));
   if (!SampleEdgePoints(edge, chord_tolerance, points)) return std::nullopt;
 
   EdgeShape shape{.curvature = std::nullopt, .length = PolylineLength(points)};
@@ -290,8 +292,10 @@ std::optional<SmallEdgeChainFinder::EdgeShape> SmallEdgeChainFinder::ShapeOf(
              circle_fits = circle_deviation < fit_tolerance;
   const bool circle_better =
       circle_fits && (circle_deviation < kLeastFitTolerance || circle_deviation < line_deviation);
-  if (line_fits && !circle_better) shape.curvature = 0;
-  else if (circle_fits) shape.curvature = 1 / radius;
+  if (line_fits && !circle_better)
+    shape.curvature = 0;
+  else if (circle_fits)
+    shape.curvature = 1 / radius;
   return edge_shape_cache_[edge] = shape;
 }
 
@@ -305,7 +309,8 @@ std::optional<bool> SmallEdgeChainFinder::ShapeChangesBetween(Tag edge_1, Tag ed
     return false;
   const auto flat = [](const EdgeShape& shape) {
     const double c = *shape.curvature;
-    return std::abs(c) < kStraightCurvature || shape.length * c / (2 * std::numbers::pi) < kFlatTurn;
+    return std::abs(c) < kStraightCurvature ||
+           shape.length * c / (2 * std::numbers::pi) < kFlatTurn;
   };
   const bool flat_1 = flat(*first), flat_2 = flat(*second);
   if (flat_1 && flat_2) return false;
@@ -327,7 +332,8 @@ std::vector<std::vector<Tag>> SmallEdgeChainFinder::GetChains(std::vector<double
 
 std::vector<bool> SmallEdgeChainFinder::GetChainValidity() const {
   std::vector<bool> valid;
-  for (const SmallEdgeChain& chain : chains) valid.push_back(chain.status == SmallEdgeChain::kValid);
+  for (const SmallEdgeChain& chain : chains)
+    valid.push_back(chain.status == SmallEdgeChain::kValid);
   return valid;
 }
 

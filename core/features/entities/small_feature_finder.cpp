@@ -32,8 +32,10 @@ bool FindFaceFeatures(SmallEntityRemover& run) {
   std::vector<double> sliver_widths, radii, compact_widths, compact_sizes;
   std::vector<NarrowFeature> closed;
   if (slivers) {
-    if (whole_faces) manager.SliverResults(sliver_faces, sliver_widths);
-    else if (!manager.ClosedFeatures(closed)) return false;
+    if (whole_faces)
+      manager.SliverResults(sliver_faces, sliver_widths);
+    else if (!manager.ClosedFeatures(closed))
+      return false;
   }
   if (small_faces) manager.SmallFaceResults(small, radii);
   if (slivers) manager.CompactFaceResults(compact, compact_widths, compact_sizes);
@@ -62,10 +64,9 @@ bool FindSmallFeatures(SmallEntityRemover& run) {
       !FindFaceFeatures(run))
     return false;
   if (options.identify_small_edges != QMR_find_small_edge_yes) return true;
-  SmallEdgeChainFinder finder(run.faces, options.tolerance, options.tolerance,
-                              std::max(kChainGeomTolPerTolerance * options.tolerance,
-                                       kLeastChainGeomTol),
-                              run.version);
+  SmallEdgeChainFinder finder(
+      run.faces, options.tolerance, options.tolerance,
+      std::max(kChainGeomTolPerTolerance * options.tolerance, kLeastChainGeomTol), run.version);
   if (!finder.FindChains()) return false;
   AppendEdgeChainFeatures(run, finder);
   return true;

@@ -4,11 +4,11 @@
 #include <numbers>
 
 #include "core/algo/vertex/common_vertex.h"
+#include "core/frame/errors.h"
 #include "core/frame/rollback.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/face.h"
 #include "core/kernel/fin.h"
-#include "core/frame/errors.h"
 #include "core/kernel/general.h"
 #include "core/kernel/loop.h"
 #include "core/kernel/topol.h"
@@ -137,8 +137,7 @@ void LoopChainWalker::FindHighestChain() {
 
 bool LoopChainWalker::FacesMerged(Tag neighbour) const {
   bool face_alive = false, neighbour_alive = false;
-  if (ToQKApi::IsEntityBool(face_, face_alive) ||
-      ToQKApi::IsEntityBool(neighbour, neighbour_alive))
+  if (ToQKApi::IsEntityBool(face_, face_alive) || ToQKApi::IsEntityBool(neighbour, neighbour_alive))
     return false;
   return !face_alive || !neighbour_alive;
 }

@@ -12,10 +12,10 @@
 #include "core/kernel/memory.h"
 #include "core/kernel/values.h"
 #include "core/kernel/vertex.h"
-#include "qk/face_measures.h"
-#include "qk/topology.h"
 #include "qk/curve_forms.h"
+#include "qk/face_measures.h"
 #include "qk/measures.h"
+#include "qk/topology.h"
 
 namespace qmr {
 

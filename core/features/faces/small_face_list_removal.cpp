@@ -55,8 +55,8 @@ int SmallFaceFinder::RemoveSmallFaces(const std::vector<Tag>& faces,
   const bool current = VersionAtLeast(version_, Release(16, 1));
   if (current && !faces.empty()) {
     // Narrow parts of the outlines go first, so that what is left collapses cleanly.
-    FaceNarrowFeatureManager manager(body_, kNarrowToleranceFactor * tolerance_,
-                                     kNarrowAspectBound, version_);
+    FaceNarrowFeatureManager manager(body_, kNarrowToleranceFactor * tolerance_, kNarrowAspectBound,
+                                     version_);
     manager.all_faces = false;
     manager.narrow_faces_only = true;
     manager.heal_wounds = wound_healing;

@@ -7,6 +7,7 @@
 #include "core/algo/vertex/vertex_ball.h"
 #include "core/algo/vertex/vertex_repair.h"
 #include "core/features/faces/small_face_finder.h"
+#include "core/features/narrow/lengths.h"
 #include "core/features/tiny_feature_attrib.h"
 #include "core/frame/errors.h"
 #include "core/frame/rollback.h"
@@ -20,7 +21,6 @@
 #include "core/kernel/surf.h"
 #include "core/kernel/topol.h"
 #include "core/kernel/vertex.h"
-#include "core/features/narrow/lengths.h"
 #include "core/math/model/entities.h"
 #include "qk/euler.h"
 #include "qk/precision.h"
@@ -131,8 +131,7 @@ int SettleCollapseVertex(Tag vertex, double area, const Vector3& centroid, doubl
     centre = centroid;
   const int code = Vertex::SetPrecision(vertex, centre, std::max(tolerance, precision));
   if (code == QK_ERROR_none || !VersionAtLeast330000(version)) return code;
-  return Vertex::SetPrecision(vertex, centre,
-                              std::max(radius + kPrecisionRetryMargin, precision));
+  return Vertex::SetPrecision(vertex, centre, std::max(radius + kPrecisionRetryMargin, precision));
 }
 
 int CollapseSmallFace(Tag face, int version, double tolerance, bool check_spokes,
@@ -168,14 +167,13 @@ int CollapseSmallFace(Tag face, int version, double tolerance, bool check_spokes
     return code;
   }
 
-  if (AllLaminar(edges)) return mark.KeepIf((code = Face::DeleteFromSheetBody(face, false)) == 0)
-                                     ? QK_ERROR_none
-                                     : code;
+  if (AllLaminar(edges))
+    return mark.KeepIf((code = Face::DeleteFromSheetBody(face, false)) == 0) ? QK_ERROR_none : code;
   Tag vertex = kNullTag;
   if (edges.size() == 1) {
     if (vertices.empty())
       return mark.KeepIf(DeleteRingFace(face, version) == 0) ? QK_ERROR_none
-                                                            : QK_ERROR_cannot_remove;
+                                                             : QK_ERROR_cannot_remove;
     if (vertices.size() > 1) {
       mark.Keep();
       return QK_ERROR_cannot_remove;
@@ -393,8 +391,10 @@ int ScanEdgesAroundSmallFace(Tag face, double tolerance, bool& ok, double& short
     const TinyFeatureFaceAttrib neighbour(other);
     const bool sliver = neighbour.IsSliver().has_value(), small = neighbour.IsSmall().has_value();
     if (sliver && small) DebugTrace(3, "face sliver as well as small\n");
-    if (small) code = attrib.AddSmallFaceNeighbour(other);
-    else if (sliver) code = attrib.AddSliverFaceNeighbour(other);
+    if (small)
+      code = attrib.AddSmallFaceNeighbour(other);
+    else if (sliver)
+      code = attrib.AddSliverFaceNeighbour(other);
   }
   return code;
 }

@@ -14,7 +14,8 @@
 namespace qmr::ToQKApi::Curve {
 namespace {
 
-constexpr QK_CLASS_t kWelcomeProjections[] = {QK_CLASS_line, QK_CLASS_circle, QK_CLASS_ellipse, QK_CLASS_bcurve, QK_CLASS_icurve};
+constexpr QK_CLASS_t kWelcomeProjections[] = {QK_CLASS_line, QK_CLASS_circle, QK_CLASS_ellipse,
+                                              QK_CLASS_bcurve, QK_CLASS_icurve};
 
 using ConversionOptions = QK_CURVE_make_bcurve_2_o_t;
 
@@ -28,7 +29,8 @@ ConversionOptions ConvertingBy(int conversion, int continuity, double tolerance)
 
 struct Conversion {
   Conversion(Tag curve, const Interval& interval, const ConversionOptions& options)
-      : code(CallOn(QK_CURVE_make_bcurve_2, curve, interval, &options, &accuracy, &bcurve, &deviation, &level)) {}
+      : code(CallOn(QK_CURVE_make_bcurve_2, curve, interval, &options, &accuracy, &bcurve,
+                    &deviation, &level)) {}
 
   int accuracy = QK_convert_curve_approximate;
   Tag bcurve = kNullTag;
@@ -44,25 +46,31 @@ bool TakeOnly(const std::vector<Tag>& curves, Tag& only) {
   return curves.size() == 1;
 }
 
-int Project(Tag curve, const Interval& interval, Tag target, const QKProjectOptions& options, std::vector<Tag>& curves) {
+int Project(Tag curve, const Interval& interval, Tag target, const QKProjectOptions& options,
+            std::vector<Tag>& curves) {
   KernelResult<QK_CURVE_project_r_t, QK_CURVE_project_r_f> results;
   KernelResult<QK_ENTITY_track_r_t, QK_ENTITY_track_r_f> tracking;
-  const int code = QK_CURVE_project(1, &curve, AsKernel(&interval), 1, &target, &options, &results, &tracking);
-  for (const auto& projection : ArrayOf(results.n_projections, results.projections)) curves.push_back(projection.curve);
+  const int code =
+      QK_CURVE_project(1, &curve, AsKernel(&interval), 1, &target, &options, &results, &tracking);
+  for (const auto& projection : ArrayOf(results.n_projections, results.projections))
+    curves.push_back(projection.curve);
   return code;
 }
 
 }  // namespace
 
-int MakeBCurveReportExact(Tag curve, const Interval& interval, bool force_cubic, bool force_non_rational, double tolerance,
-                          Tag& bcurve, bool& exact) {
+int MakeBCurveReportExact(Tag curve, const Interval& interval, bool force_cubic,
+                          bool force_non_rational, double tolerance, Tag& bcurve, bool& exact) {
   bcurve = kNullTag;
-  return AskFlag(exact, QK_CURVE_make_bcurve, curve, interval, force_cubic, force_non_rational, tolerance, &bcurve);
+  return AskFlag(exact, QK_CURVE_make_bcurve, curve, interval, force_cubic, force_non_rational,
+                 tolerance, &bcurve);
 }
 
-int MakeBCurveWithFlags(Tag curve, const Interval& interval, bool force_cubic, bool force_non_rational, double tolerance, Tag& bcurve) {
+int MakeBCurveWithFlags(Tag curve, const Interval& interval, bool force_cubic,
+                        bool force_non_rational, double tolerance, Tag& bcurve) {
   bool exact;
-  return MakeBCurveReportExact(curve, interval, force_cubic, force_non_rational, tolerance, bcurve, exact);
+  return MakeBCurveReportExact(curve, interval, force_cubic, force_non_rational, tolerance, bcurve,
+                               exact);
 }
 
 int MakeBCurve(Tag curve, const Interval& interval, double tolerance, Tag& bcurve) {
@@ -77,7 +85,8 @@ int MakeBCurveWhole(Tag curve, double tolerance, Tag& bcurve) {
 }
 
 int MakeBCurve2(Tag curve, const Interval& interval, double tolerance, Tag& bcurve) {
-  const Conversion made(curve, interval, ConvertingBy(QK_convert_refit, QK_continuity_c2, tolerance));
+  const Conversion made(curve, interval,
+                        ConvertingBy(QK_convert_refit, QK_continuity_c2, tolerance));
   bcurve = made.bcurve;
   return made.code;
 }
@@ -86,7 +95,9 @@ int MakeBCurve2Whole(Tag curve, double tolerance, bool refit, Tag& bcurve) {
   bcurve = kNullTag;
   Interval whole;
   if (int code = AskInterval(curve, whole)) return code;
-  const Conversion made(curve, whole, ConvertingBy(refit ? QK_convert_refit : QK_convert_keep_exact, QK_continuity_c1, tolerance));
+  const Conversion made(
+      curve, whole,
+      ConvertingBy(refit ? QK_convert_refit : QK_convert_keep_exact, QK_continuity_c1, tolerance));
   bcurve = made.bcurve;
   return made.code;
 }
@@ -96,20 +107,23 @@ int MakeBCurve2Accepted(Tag curve, double tolerance, Tag& bcurve) {
   QK_CLASS_t curve_class;
   AskClass(curve, curve_class);
   bool may_be_rational = true;
-  const bool known = curve_class != QK_CLASS_bcurve || IsBCurveRational(curve, may_be_rational) == QK_ERROR_none;
+  const bool known =
+      curve_class != QK_CLASS_bcurve || IsBCurveRational(curve, may_be_rational) == QK_ERROR_none;
   Interval whole;
   if (int code = AskInterval(curve, whole)) return code;
 
   ConversionOptions options = ConvertingBy(QK_convert_refit, QK_continuity_g1, tolerance);
   options.force_non_rational = !may_be_rational;
   const Conversion made(curve, whole, options);
-  if (known && made.level == QK_convert_level_met && made.deviation <= tolerance) bcurve = made.bcurve;
+  if (known && made.level == QK_convert_level_met && made.deviation <= tolerance)
+    bcurve = made.bcurve;
   return made.code;
 }
 
-int MakeBCurveArray(std::span<const Tag> curves, std::span<const Interval> intervals, std::vector<Tag>& bcurves,
-                    std::vector<int>& accuracies, double tolerance, bool have_degree, int degree, bool have_continuity,
-                    int continuity, bool force_non_rational, bool reserved, int update) {
+int MakeBCurveArray(std::span<const Tag> curves, std::span<const Interval> intervals,
+                    std::vector<Tag>& bcurves, std::vector<int>& accuracies, double tolerance,
+                    bool have_degree, int degree, bool have_continuity, int continuity,
+                    bool force_non_rational, bool reserved, int update) {
   if (intervals.size() < curves.size()) return QK_ERROR_bad_value;
   QK_CURVE_make_bcurve_array_o_t options = QK_CURVE_make_bcurve_array_o_default();
   options.tolerance = tolerance;
@@ -125,7 +139,9 @@ int MakeBCurveArray(std::span<const Tag> curves, std::span<const Interval> inter
 
   std::vector<QK_CURVE_make_bcurve_r_t> results(curves.size());
   QK_LOGICAL_t all_converted;
-  if (int code = QK_CURVE_make_bcurve_array(Count(curves), curves.data(), AsKernel(intervals.data()), &options, results.data(), &all_converted)) {
+  if (int code =
+          QK_CURVE_make_bcurve_array(Count(curves), curves.data(), AsKernel(intervals.data()),
+                                     &options, results.data(), &all_converted)) {
     return code;
   }
   for (const QK_CURVE_make_bcurve_r_t& result : results) {
@@ -145,7 +161,8 @@ int MakeApprox(Tag curve, double tolerance, Tag& bcurve) {
   return QK_CURVE_make_approx(curve, whole, &options, &bcurve, &range, &exact);
 }
 
-int FitBCurveToCurve(Tag curve, const Interval& interval, double tolerance, double angular_tolerance, bool reserved, Tag& bcurve) {
+int FitBCurveToCurve(Tag curve, const Interval& interval, double tolerance,
+                     double angular_tolerance, bool reserved, Tag& bcurve) {
   QK_BCURVE_create_fitted_o_t options = QK_BCURVE_create_fitted_o_default();
   options.curve = curve;
   options.interval = interval;
@@ -164,8 +181,9 @@ int MakeCurveOverInterval(Tag, const Interval&, Tag& result) {
   return QK_ERROR_none;
 }
 
-int CreateSplineThroughPoints(std::span<const Vector3> points, std::span<const double> parameters, bool periodic, double tolerance,
-                              double max_deviation, Tag& bcurve, const Vector3* end_derivatives) {
+int CreateSplineThroughPoints(std::span<const Vector3> points, std::span<const double> parameters,
+                              bool periodic, double tolerance, double max_deviation, Tag& bcurve,
+                              const Vector3* end_derivatives) {
   bcurve = kNullTag;
   if (points.empty() || parameters.empty()) return QK_ERROR_too_few_points;
   const std::vector<int> positions = IndexRange(parameters.size());
@@ -173,7 +191,8 @@ int CreateSplineThroughPoints(std::span<const Vector3> points, std::span<const d
 
   QK_BCURVE_create_spline_2_o_t options = QK_BCURVE_create_spline_2_o_default();
   options.range = {parameters.front(), parameters.back()};
-  if (periodic && BehaviourFrom(28, 1)) options.range.high += VectorDistance(points.front(), points.back());
+  if (periodic && BehaviourFrom(28, 1))
+    options.range.high += VectorDistance(points.front(), points.back());
   options.n_parameters = Count(parameters);
   options.parameters = parameters.data();
   options.parameter_indices = positions.data();
@@ -187,9 +206,12 @@ int CreateSplineThroughPoints(std::span<const Vector3> points, std::span<const d
   }
 
   KernelResult<QK_BCURVE_spline_r_t, QK_BCURVE_spline_r_f> results;
-  if (int code = QK_BCURVE_create_spline_2(Count(points), AsKernel(points.data()), &options, &results)) return code;
+  if (int code =
+          QK_BCURVE_create_spline_2(Count(points), AsKernel(points.data()), &options, &results))
+    return code;
   const std::span splines = ArrayOf(results.n_splines, results.splines);
-  if (splines.size() == 1 && results.status == QK_spline_ok && splines[0].deviation <= std::max(tolerance, max_deviation)) {
+  if (splines.size() == 1 && results.status == QK_spline_ok &&
+      splines[0].deviation <= std::max(tolerance, max_deviation)) {
     bcurve = splines[0].bcurve;
     return QK_ERROR_none;
   }
@@ -197,13 +219,18 @@ int CreateSplineThroughPoints(std::span<const Vector3> points, std::span<const d
   return QK_ERROR_no_single_curve;
 }
 
-int MakeSpcurves(Tag curve, const Interval& interval, Tag surf, double tolerance, std::vector<Tag>& spcurves) {
-  return AppendList(spcurves, QK_CURVE_make_spcurves, curve, interval, surf, false, true, tolerance);
+int MakeSpcurves(Tag curve, const Interval& interval, Tag surf, double tolerance,
+                 std::vector<Tag>& spcurves) {
+  return AppendList(spcurves, QK_CURVE_make_spcurves, curve, interval, surf, false, true,
+                    tolerance);
 }
 
-int MakeSingleSpcurve(Tag curve, const Interval& interval, Tag surf, bool same_sense, double tolerance, Tag& spcurve) {
+int MakeSingleSpcurve(Tag curve, const Interval& interval, Tag surf, bool same_sense,
+                      double tolerance, Tag& spcurve) {
   std::vector<Tag> made;
-  if (int code = AskList(made, QK_CURVE_make_spcurves, curve, interval, surf, false, same_sense, tolerance)) return code;
+  if (int code = AskList(made, QK_CURVE_make_spcurves, curve, interval, surf, false, same_sense,
+                         tolerance))
+    return code;
   return TakeOnly(made, spcurve) ? QK_ERROR_none : kFailed;
 }
 
@@ -213,17 +240,21 @@ int MakeSingleSpcurveWhole(Tag curve, Tag surf, bool same_sense, double toleranc
   return MakeSingleSpcurve(curve, whole, surf, same_sense, tolerance, spcurve);
 }
 
-int MakeSingleSpcurve2(Tag curve, double tolerance, Tag surf, Tag& spcurve, const Interval* interval) {
+int MakeSingleSpcurve2(Tag curve, double tolerance, Tag surf, Tag& spcurve,
+                       const Interval* interval) {
   spcurve = kNullTag;
   Interval whole;
   if (int code = interval ? 0 : AskInterval(curve, whole)) return code;
   const QK_CURVE_make_spcurves_2_o_t options = QK_CURVE_make_spcurves_2_o_default();
   std::vector<Tag> made;
-  if (int code = AskList(made, QK_CURVE_make_spcurves_2, curve, interval ? *interval : whole, surf, tolerance, &options)) return code;
+  if (int code = AskList(made, QK_CURVE_make_spcurves_2, curve, interval ? *interval : whole, surf,
+                         tolerance, &options))
+    return code;
   return TakeOnly(made, spcurve) ? QK_ERROR_none : QMR_ERROR_unsuitable_entity;
 }
 
-int ProjectWithOptions(Tag curve, const Interval& interval, Tag target, const QKProjectOptions& options, Tag& projected) {
+int ProjectWithOptions(Tag curve, const Interval& interval, Tag target,
+                       const QKProjectOptions& options, Tag& projected) {
   std::vector<Tag> curves;
   const int code = Project(curve, interval, target, options, curves);
   projected = curves.size() == 1 ? curves.front() : kNullTag;
@@ -246,9 +277,13 @@ int ProjectOntoSurf(Tag curve, const Interval& interval, Tag surf, bool exactly,
   return QK_ERROR_none;
 }
 
-int MakeWireBody(Tag curve, const Interval& interval, Tag& body) { return AskValue(body, QK_CURVE_make_wire_body, curve, interval); }
+int MakeWireBody(Tag curve, const Interval& interval, Tag& body) {
+  return AskValue(body, QK_CURVE_make_wire_body, curve, interval);
+}
 
-int MakeReversed(Tag curve, Tag& reversed) { return AskValue(reversed, QK_CURVE_make_curve_reversed, curve); }
+int MakeReversed(Tag curve, Tag& reversed) {
+  return AskValue(reversed, QK_CURVE_make_curve_reversed, curve);
+}
 
 int Reverse(Tag& curve) {
   Tag reversed;

@@ -30,7 +30,8 @@ QK_range_bound_t BoundedBy(const Interval* interval) {
 }
 
 // The curve's end of the result is the second.
-int RangeWithinInterval(Tag curve, const Interval& interval, const Vector3& position, QKRangeResult& range,
+int RangeWithinInterval(Tag curve, const Interval& interval, const Vector3& position,
+                        QKRangeResult& range,
                         const QK_range_guess_t& hint = QK_range_guess_default()) {
   Tag point;
   if (CreatePoint(position, point) != QK_ERROR_none) return QK_ERROR_no_nearest_point;
@@ -55,7 +56,9 @@ int FindLength(Tag curve, const Interval& interval, double& length) {
   QK_INTERVAL_t bounds{};
   const int code = CallOn(QK_CURVE_find_length, curve, interval, &length, &bounds);
   // The version is compared as a number, so outside an operation the refusal stands.
-  if (code != QK_ERROR_bad_parameter || !HasUnboundedEnd(curve) || BehaviourVersion() < kUnboundedLengthVersion) return code;
+  if (code != QK_ERROR_bad_parameter || !HasUnboundedEnd(curve) ||
+      BehaviourVersion() < kUnboundedLengthVersion)
+    return code;
   length = kUnboundedLength;
   return QK_ERROR_none;
 }
@@ -66,12 +69,15 @@ int FindMidPoint(Tag curve, const Interval& interval, Vector3& point) {
   options.n_measures = 1;
   options.measures = &half;
   KernelResult<QK_CURVE_find_vectors_r_t, QK_CURVE_find_vectors_r_f> found;
-  if (int code = CallOn(QK_CURVE_find_vectors, curve, interval, kMidPointTolerance, &options, &found)) return code;
+  if (int code =
+          CallOn(QK_CURVE_find_vectors, curve, interval, kMidPointTolerance, &options, &found))
+    return code;
   point = found.vectors[0];
   return QK_ERROR_none;
 }
 
-int PositionNearIntervalEnds(Tag curve, const Interval& interval, double t, double tolerance, bool& near_low, bool& near_high) {
+int PositionNearIntervalEnds(Tag curve, const Interval& interval, double t, double tolerance,
+                             bool& near_low, bool& near_high) {
   near_low = near_high = false;
   Vector3 point, low, high;
   if (int code = Eval(curve, t, point)) return code;
@@ -82,8 +88,8 @@ int PositionNearIntervalEnds(Tag curve, const Interval& interval, double t, doub
   return QK_ERROR_none;
 }
 
-int RangeGeoms(Tag geom_1, const Interval* interval_1, Tag geom_2, const Interval* interval_2, Vector3& point_1, Vector3& point_2,
-               double& distance) {
+int RangeGeoms(Tag geom_1, const Interval* interval_1, Tag geom_2, const Interval* interval_2,
+               Vector3& point_1, Vector3& point_2, double& distance) {
   QK_GEOM_range_o_t options = QK_GEOM_range_o_default();
   options.bounds[0] = BoundedBy(interval_1);
   options.bounds[1] = BoundedBy(interval_2);
@@ -104,7 +110,8 @@ int RangeVector(Tag curve, const Vector3& position, double& t, Vector3& point) {
   return code;
 }
 
-int RangeVectorMany(Tag curve, std::span<const Vector3> positions, std::vector<double>& parameters) {
+int RangeVectorMany(Tag curve, std::span<const Vector3> positions,
+                    std::vector<double>& parameters) {
   parameters.clear();
   std::vector<Vector2> pairs;
   const int code = Geom::ParameterisePoints(curve, positions, pairs);
@@ -112,7 +119,8 @@ int RangeVectorMany(Tag curve, std::span<const Vector3> positions, std::vector<d
   return code;
 }
 
-int RangeToPositionInInterval(Tag curve, const Interval& interval, const Vector3& position, double& t, Vector3& point) {
+int RangeToPositionInInterval(Tag curve, const Interval& interval, const Vector3& position,
+                              double& t, Vector3& point) {
   QKRangeResult range;
   const int code = RangeWithinInterval(curve, interval, position, range);
   t = range.second.parameters.u;
@@ -120,7 +128,8 @@ int RangeToPositionInInterval(Tag curve, const Interval& interval, const Vector3
   return code;
 }
 
-int RangeToPositionDistance(Tag curve, const Interval& interval, const Vector3& position, Vector3& point, double& distance) {
+int RangeToPositionDistance(Tag curve, const Interval& interval, const Vector3& position,
+                            Vector3& point, double& distance) {
   QKRangeResult range;
   const int code = RangeWithinInterval(curve, interval, position, range);
   point = range.second.position;
@@ -128,15 +137,18 @@ int RangeToPositionDistance(Tag curve, const Interval& interval, const Vector3& 
   return code;
 }
 
-int RangeToPositionWithin(Tag curve, const Interval& interval, double max_distance, const Vector3& position, double& t, Vector3& point) {
+int RangeToPositionWithin(Tag curve, const Interval& interval, double max_distance,
+                          const Vector3& position, double& t, Vector3& point) {
   QKRangeResult range;
-  const int code = RangeWithinInterval(curve, interval, position, range, {QK_range_guess_params, {max_distance}});
+  const int code = RangeWithinInterval(curve, interval, position, range,
+                                       {QK_range_guess_params, {max_distance}});
   t = range.second.parameters.u;
   point = range.second.position;
   return code;
 }
 
-int RangeVectorViaWire(Tag curve, const Interval& interval, const Vector3& position, QKRangeResult* result) {
+int RangeVectorViaWire(Tag curve, const Interval& interval, const Vector3& position,
+                       QKRangeResult* result) {
   Tag copy, wire;
   if (int code = CopyEntity(curve, copy)) return code;
   if (int code = MakeWireBody(copy, interval, wire)) {

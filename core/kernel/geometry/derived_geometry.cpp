@@ -15,10 +15,13 @@ namespace {
 constexpr double kMaxSnapShare = 0.05;
 
 // The part of a profile that lies outside the stretch of it that a spun surface uses.
-Interval RestOfProfile(const Interval& used, const Interval& whole, bool periodic, bool cut_at_low_end) {
-  if (!periodic) return cut_at_low_end ? Interval(whole.low, used.low) : Interval(used.high, whole.high);
+Interval RestOfProfile(const Interval& used, const Interval& whole, bool periodic,
+                       bool cut_at_low_end) {
+  if (!periodic)
+    return cut_at_low_end ? Interval(whole.low, used.low) : Interval(used.high, whole.high);
   const double period = whole.Length();
-  return used.high - whole.high > kParamResolution ? Interval(used.high - period, used.low) : Interval(used.high, used.low + period);
+  return used.high - whole.high > kParamResolution ? Interval(used.high - period, used.low)
+                                                   : Interval(used.high, used.low + period);
 }
 
 void SnapToPeriod(double& a, double& b, double period) {
@@ -61,7 +64,9 @@ int RespinSpun(Tag spun, Tag& other_sheet) {
   other_sheet = kNullTag;
   bool u_poles[2], v_poles[2];
   UVBox box;
-  if (int code = Surf::AskDegenerateSides(spun, u_poles, v_poles, &box); code || (!u_poles[0] && !u_poles[1])) return code;
+  if (int code = Surf::AskDegenerateSides(spun, u_poles, v_poles, &box);
+      code || (!u_poles[0] && !u_poles[1]))
+    return code;
 
   Tag profile;
   Vector3 location, direction;
@@ -83,7 +88,8 @@ int EmbedSPCurveForm(const QK_SPCURVE_sf_t& form, std::vector<Tag>& spcurves, bo
   return EmbedCurveInSurf(form.curve, form.surf, spcurves, allow_kinks);
 }
 
-int EmbedUVSegmentInSurf(Tag surf, Vector2 start, Vector2 end, std::vector<Tag>& spcurves, bool snap_to_period) {
+int EmbedUVSegmentInSurf(Tag surf, Vector2 start, Vector2 end, std::vector<Tag>& spcurves,
+                         bool snap_to_period) {
   spcurves.clear();
   bool u_periodic = false, v_periodic = false;
   double u_period = 0, v_period = 0;

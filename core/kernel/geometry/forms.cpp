@@ -32,7 +32,9 @@ int Create(int (*create)(const Form*, Tag*), const std::type_identity_t<Form>& f
 }  // namespace
 
 int AskLine(Tag line, Vector3& location, Vector3& direction) {
-  return AskFields(QK_LINE_ask, line, [](auto& f) { return std::tie(f.location, f.direction); }, location, direction);
+  return AskFields(
+      QK_LINE_ask, line, [](auto& f) { return std::tie(f.location, f.direction); }, location,
+      direction);
 }
 
 int AskCircle(Tag circle, Vector3& centre, Vector3& axis, double& radius) {
@@ -40,9 +42,14 @@ int AskCircle(Tag circle, Vector3& centre, Vector3& axis, double& radius) {
   return AskFields(QK_CIRCLE_ask, circle, pick, centre, axis, radius);
 }
 
-int AskEllipse(Tag ellipse, Vector3& centre, Vector3& axis, Vector3& ref_direction, double& major_radius, double& minor_radius) {
-  const auto pick = [](auto& f) { return std::tie(f.frame.location, f.frame.axis, f.frame.ref_direction, f.major_radius, f.minor_radius); };
-  return AskFields(QK_ELLIPSE_ask, ellipse, pick, centre, axis, ref_direction, major_radius, minor_radius);
+int AskEllipse(Tag ellipse, Vector3& centre, Vector3& axis, Vector3& ref_direction,
+               double& major_radius, double& minor_radius) {
+  const auto pick = [](auto& f) {
+    return std::tie(f.frame.location, f.frame.axis, f.frame.ref_direction, f.major_radius,
+                    f.minor_radius);
+  };
+  return AskFields(QK_ELLIPSE_ask, ellipse, pick, centre, axis, ref_direction, major_radius,
+                   minor_radius);
 }
 
 int AskPlane(Tag plane, Vector3& location, Vector3& normal) {
@@ -56,7 +63,9 @@ int AskCylinder(Tag cylinder, Vector3& location, Vector3& axis, double& radius) 
 }
 
 int AskCone(Tag cone, Vector3& location, Vector3& axis, double& radius, double& half_angle) {
-  const auto pick = [](auto& f) { return std::tie(f.frame.location, f.frame.axis, f.radius, f.half_angle); };
+  const auto pick = [](auto& f) {
+    return std::tie(f.frame.location, f.frame.axis, f.radius, f.half_angle);
+  };
   return AskFields(QK_CONE_ask, cone, pick, location, axis, radius, half_angle);
 }
 
@@ -66,16 +75,20 @@ int AskOffset(Tag offset, Tag& underlying_surf, double& distance) {
 }
 
 int AskBlendSurf(Tag blend, Tag& support_1, Tag& support_2, double& offset_1, double& offset_2) {
-  const auto pick = [](auto& f) { return std::tie(f.supports[0], f.supports[1], f.offsets[0], f.offsets[1]); };
+  const auto pick = [](auto& f) {
+    return std::tie(f.supports[0], f.supports[1], f.offsets[0], f.offsets[1]);
+  };
   return AskFields(QK_BLENDSF_ask, blend, pick, support_1, support_2, offset_1, offset_2);
 }
 
 int AskSPCurveSurf(Tag spcurve, Tag& surf) {
-  return AskFields(QK_SPCURVE_ask, spcurve, [](auto& f) { return std::tie(f.surf); }, surf);
+  return AskFields(
+      QK_SPCURVE_ask, spcurve, [](auto& f) { return std::tie(f.surf); }, surf);
 }
 
 int AskSPCurveCurve(Tag spcurve, Tag& uv_curve) {
-  return AskFields(QK_SPCURVE_ask, spcurve, [](auto& f) { return std::tie(f.curve); }, uv_curve);
+  return AskFields(
+      QK_SPCURVE_ask, spcurve, [](auto& f) { return std::tie(f.curve); }, uv_curve);
 }
 
 int AskSphere(Tag sphere, Vector3& centre, double& radius) {
@@ -83,8 +96,11 @@ int AskSphere(Tag sphere, Vector3& centre, double& radius) {
   return AskFieldsOrZeros(QK_SPHERE_ask, sphere, pick, centre, radius);
 }
 
-int AskTorus(Tag torus, Vector3& centre, Vector3& axis, double& major_radius, double& minor_radius) {
-  const auto pick = [](auto& f) { return std::tie(f.frame.location, f.frame.axis, f.major_radius, f.minor_radius); };
+int AskTorus(Tag torus, Vector3& centre, Vector3& axis, double& major_radius,
+             double& minor_radius) {
+  const auto pick = [](auto& f) {
+    return std::tie(f.frame.location, f.frame.axis, f.major_radius, f.minor_radius);
+  };
   return AskFieldsOrZeros(QK_TORUS_ask, torus, pick, centre, axis, major_radius, minor_radius);
 }
 
@@ -139,13 +155,17 @@ int CreateLine(const Vector3& location, const Vector3& direction, Tag& line) {
   return Create(QK_LINE_create, {location, direction}, line);
 }
 
-int CreateCircle(const Vector3& centre, const Vector3& axis, const Vector3& ref_direction, double radius, Tag& circle) {
+int CreateCircle(const Vector3& centre, const Vector3& axis, const Vector3& ref_direction,
+                 double radius, Tag& circle) {
   return Create(QK_CIRCLE_create, {{centre, axis, ref_direction}, radius}, circle);
 }
 
-int CreatePlane(const QK_FRAME_t& frame, Tag& plane) { return Create(QK_PLANE_create, {frame}, plane); }
+int CreatePlane(const QK_FRAME_t& frame, Tag& plane) {
+  return Create(QK_PLANE_create, {frame}, plane);
+}
 
-int CreatePlaneFromAxes(const Vector3& location, const Vector3& axis, const Vector3& ref_direction, Tag& plane) {
+int CreatePlaneFromAxes(const Vector3& location, const Vector3& axis, const Vector3& ref_direction,
+                        Tag& plane) {
   return CreatePlane({location, axis, ref_direction}, plane);
 }
 
@@ -167,7 +187,8 @@ int CreateSwept(Tag profile, const Vector3& direction, Tag& swept) {
   return Create(QK_SWEPT_create, {profile, VectorUnit(direction)}, swept);
 }
 
-int CreateSpun(Tag profile, const Vector3& axis_location, const Vector3& axis_direction, Tag& spun, const Interval* range) {
+int CreateSpun(Tag profile, const Vector3& axis_location, const Vector3& axis_direction, Tag& spun,
+               const Interval* range) {
   spun = kNullTag;
   const QK_AXIS_t axis = {axis_location, VectorUnit(axis_direction)};
   if (!range) return Create(QK_SPUN_create, {profile, axis}, spun);

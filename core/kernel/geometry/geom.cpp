@@ -26,7 +26,8 @@ constexpr int kIgnoredDetails[] = {25763, 25770, 25771};
 int AskHolders(Tag geom, std::vector<Tag>& holders, int (*ask_curve)(Tag, std::vector<Tag>&)) {
   if (Holds(QK_ENTITY_is_curve, geom)) return ask_curve(geom, holders);
   if (Holds(QK_ENTITY_is_surf, geom)) return Surf::AskFaces(geom, holders);
-  if (QK_CLASS_t geom_class; AskClass(geom, geom_class) || geom_class != QK_CLASS_point) return QMR_ERROR_unsuitable_entity;
+  if (QK_CLASS_t geom_class; AskClass(geom, geom_class) || geom_class != QK_CLASS_point)
+    return QMR_ERROR_unsuitable_entity;
   Tag vertex;
   const int code = AskValue(vertex, QK_POINT_ask_vertex, geom);
   if (vertex != kNullTag) holders.push_back(vertex);
@@ -47,7 +48,9 @@ int FindState(Tag geom, int state, int max_faults, bool full, bool& found) {
 
 }  // namespace
 
-int AskDependents(Tag geom, std::vector<Tag>& dependents) { return AskList(dependents, QK_GEOM_ask_dependents, geom); }
+int AskDependents(Tag geom, std::vector<Tag>& dependents) {
+  return AskList(dependents, QK_GEOM_ask_dependents, geom);
+}
 
 int CollectDependents(Tag geom, std::set<Tag>& dependents) {
   dependents.clear();
@@ -62,7 +65,9 @@ int CollectDependents(Tag geom, std::set<Tag>& dependents) {
   return QK_ERROR_none;
 }
 
-int AskOwners(Tag geom, std::vector<Tag>& owners) { return AskList(owners, QK_GEOM_ask_geom_owners, geom); }
+int AskOwners(Tag geom, std::vector<Tag>& owners) {
+  return AskList(owners, QK_GEOM_ask_geom_owners, geom);
+}
 
 int AskPart(Tag geom, Tag& part) {
   if (Holds(QK_ENTITY_is_surf, geom)) return QK_SURF_ask_part(geom, &part);
@@ -82,7 +87,8 @@ int IsInCompoundBody(Tag geom, bool& in_compound) {
 int HasRestrictedCategory(Tag geom, bool& restricted) {
   const QK_GEOM_ask_geom_category_o_t options = QK_GEOM_ask_geom_category_o_default();
   int category;
-  const int asked = AskValueOr(category, QK_geom_category_classic, QK_GEOM_ask_geom_category, geom, &options);
+  const int asked =
+      AskValueOr(category, QK_geom_category_classic, QK_GEOM_ask_geom_category, geom, &options);
   restricted = category == QK_geom_category_facet || category == QK_geom_category_mixed;
   if (asked || restricted) return asked;
   Tag part = kNullTag;
@@ -155,7 +161,10 @@ int CopyInPartition(Tag geom, Tag& copy) {
 
 int Transform(Tag geom, Tag transform, Tag& result) {
   const QK_GEOM_transform_2_o_t options = QK_GEOM_transform_2_o_default();
-  return AskValue(result, [&](Tag one, Tag* moved) { return QK_GEOM_transform_2(1, &one, transform, &options, moved); }, geom);
+  return AskValue(
+      result,
+      [&](Tag one, Tag* moved) { return QK_GEOM_transform_2(1, &one, transform, &options, moved); },
+      geom);
 }
 
 int Check(Tag geom, std::vector<CheckRecord>& faults, int max_faults, bool full, bool data_only) {
@@ -180,9 +189,13 @@ int HasCheckFaults(Tag geom, bool& has_faults, bool full) {
   return code;
 }
 
-int HasCheckState(Tag geom, int state, bool& has_state) { return FindState(geom, state, 1, true, has_state); }
+int HasCheckState(Tag geom, int state, bool& has_state) {
+  return FindState(geom, state, 1, true, has_state);
+}
 
-int HasDegenerateFault(Tag geom, bool& degenerate) { return FindState(geom, QK_check_degenerate, kMaxFaultsSearched, false, degenerate); }
+int HasDegenerateFault(Tag geom, bool& degenerate) {
+  return FindState(geom, QK_check_degenerate, kMaxFaultsSearched, false, degenerate);
+}
 
 bool IsCheckStateInList(int state) {
   return QK_check_geometry_detail_first <= state && state <= QK_check_geometry_detail_last &&

@@ -21,12 +21,14 @@ int DistanceBetween(Tag geom_1, Tag geom_2, int range_type, double& distance) {
 }
 
 // Ranges all the positions in one call, and shows `visit` each result with its status.
-int ForEachRange(Tag geom, std::span<const Vector3> positions, auto visit, const QK_range_guess_t* guesses = nullptr) {
+int ForEachRange(Tag geom, std::span<const Vector3> positions, auto visit,
+                 const QK_range_guess_t* guesses = nullptr) {
   QK_GEOM_range_vector_many_o_t options = QK_GEOM_range_vector_many_o_default();
   options.guesses = guesses;
   std::vector<int> statuses(positions.size());
   std::vector<QK_range_1_r_t> ranges(positions.size());
-  if (int code = CallOn(QK_GEOM_range_vector_many, geom, Count(positions), AsKernel(positions.data()), &options, statuses.data(), ranges.data())) {
+  if (int code = CallOn(QK_GEOM_range_vector_many, geom, Count(positions),
+                        AsKernel(positions.data()), &options, statuses.data(), ranges.data())) {
     return code;
   }
   for (size_t i = 0; i < ranges.size(); ++i) visit(QKRangeResult(ranges[i]), statuses[i]);
@@ -42,11 +44,17 @@ int IsCoincident(Tag geom_1, Tag geom_2, bool& coincident) {
   return code;
 }
 
-int FindRange(Tag geom_1, Tag geom_2, double& distance) { return DistanceBetween(geom_1, geom_2, QK_range_type_nearest, distance); }
+int FindRange(Tag geom_1, Tag geom_2, double& distance) {
+  return DistanceBetween(geom_1, geom_2, QK_range_type_nearest, distance);
+}
 
-int FindRangeDefault(Tag geom_1, Tag geom_2, double& distance) { return DistanceBetween(geom_1, geom_2, QK_range_type_minimum, distance); }
+int FindRangeDefault(Tag geom_1, Tag geom_2, double& distance) {
+  return DistanceBetween(geom_1, geom_2, QK_range_type_minimum, distance);
+}
 
-int FindRangeResult(Tag geom_1, Tag geom_2, QKRangeResult* result) { return RangeBetween(geom_1, geom_2, QK_range_type_minimum, *result); }
+int FindRangeResult(Tag geom_1, Tag geom_2, QKRangeResult* result) {
+  return RangeBetween(geom_1, geom_2, QK_range_type_minimum, *result);
+}
 
 int RangeVector(Tag geom, const Vector3& position, QKRangeResult* result) {
   const QK_GEOM_range_vector_o_t options = QK_GEOM_range_vector_o_default();
@@ -88,29 +96,34 @@ int RangeVectorDistanceBounded(Tag geom, const Vector3& position, double lower, 
   return code;
 }
 
-int RangeVectorBoundedTwice(Tag geom, const Vector3& position, double lower, double upper, int* status, QKRangeResult* result) {
+int RangeVectorBoundedTwice(Tag geom, const Vector3& position, double lower, double upper,
+                            int* status, QKRangeResult* result) {
   QK_GEOM_range_vector_o_t options = QK_GEOM_range_vector_o_default();
   SetLowerLimit(options.limits, lower);
   SetUpperLimit(options.limits, upper);
   return AskRangeAndStatus(*status, *result, QK_GEOM_range_vector, geom, position, &options);
 }
 
-int RangeArrayVectorDistance(int count, const Tag* geoms, const Vector3& position, double& distance) {
+int RangeArrayVectorDistance(int count, const Tag* geoms, const Vector3& position,
+                             double& distance) {
   const QK_GEOM_range_array_vector_o_t options = QK_GEOM_range_array_vector_o_default();
   QKRangeResult range;
-  const int code = AskRange(range, std::bind_front(QK_GEOM_range_array_vector, count), geoms, position, &options);
+  const int code = AskRange(range, std::bind_front(QK_GEOM_range_array_vector, count), geoms,
+                            position, &options);
   distance = range.distance;
   return code;
 }
 
-int RangeArrayVectorBounded(int count, const Tag* geoms, const Vector3& position, double lower, int* status, QKRangeResult* result) {
+int RangeArrayVectorBounded(int count, const Tag* geoms, const Vector3& position, double lower,
+                            int* status, QKRangeResult* result) {
   QK_GEOM_range_array_vector_o_t options = QK_GEOM_range_array_vector_o_default();
   SetLowerLimit(options.limits, lower);
-  return AskRangeAndStatus(*status, *result, std::bind_front(QK_GEOM_range_array_vector, count), geoms, position, &options);
+  return AskRangeAndStatus(*status, *result, std::bind_front(QK_GEOM_range_array_vector, count),
+                           geoms, position, &options);
 }
 
-int FindLocalRanges(Tag geom, const Vector3& position, std::vector<Vector3>& nearest, std::vector<double>& distances,
-                    std::vector<double>& parameters) {
+int FindLocalRanges(Tag geom, const Vector3& position, std::vector<Vector3>& nearest,
+                    std::vector<double>& distances, std::vector<double>& parameters) {
   nearest.clear();
   distances.clear();
   parameters.clear();
@@ -125,7 +138,8 @@ int FindLocalRanges(Tag geom, const Vector3& position, std::vector<Vector3>& nea
   return code;
 }
 
-int FindMaxDistanceToPoints(Tag geom, std::span<const Vector3> positions, double& max_distance, double* mean) {
+int FindMaxDistanceToPoints(Tag geom, std::span<const Vector3> positions, double& max_distance,
+                            double* mean) {
   std::vector<double> distances;
   const int code = DistancesToPoints(geom, positions, distances);
   max_distance = distances.empty() ? 0 : std::ranges::max(distances);
@@ -133,7 +147,8 @@ int FindMaxDistanceToPoints(Tag geom, std::span<const Vector3> positions, double
   return code;
 }
 
-int NearestPointsAndMaxDistance(Tag geom, std::span<const Vector3> positions, std::vector<Vector3>& nearest, double& max_distance) {
+int NearestPointsAndMaxDistance(Tag geom, std::span<const Vector3> positions,
+                                std::vector<Vector3>& nearest, double& max_distance) {
   nearest.clear();
   max_distance = 0;
   return ForEachRange(geom, positions, [&](const QKRangeResult& range, int) {
@@ -142,24 +157,32 @@ int NearestPointsAndMaxDistance(Tag geom, std::span<const Vector3> positions, st
   });
 }
 
-int DistancesToPoints(Tag geom, std::span<const Vector3> positions, std::vector<double>& distances) {
+int DistancesToPoints(Tag geom, std::span<const Vector3> positions,
+                      std::vector<double>& distances) {
   distances.clear();
-  return ForEachRange(geom, positions, [&](const QKRangeResult& range, int) { distances.push_back(range.distance); });
+  return ForEachRange(geom, positions, [&](const QKRangeResult& range, int) {
+    distances.push_back(range.distance);
+  });
 }
 
-int ParameterisePoints(Tag geom, std::span<const Vector3> positions, std::vector<Vector2>& parameters) {
+int ParameterisePoints(Tag geom, std::span<const Vector3> positions,
+                       std::vector<Vector2>& parameters) {
   parameters.clear();
-  return ForEachRange(geom, positions, [&](const QKRangeResult& range, int) { parameters.push_back(range.parameters); });
+  return ForEachRange(geom, positions, [&](const QKRangeResult& range, int) {
+    parameters.push_back(range.parameters);
+  });
 }
 
-int ProjectPoints(Tag geom, std::span<const Vector3> positions, std::vector<Vector3>& nearest, bool append, double max_distance) {
+int ProjectPoints(Tag geom, std::span<const Vector3> positions, std::vector<Vector3>& nearest,
+                  bool append, double max_distance) {
   if (!append) nearest.clear();
   return ForEachRange(geom, positions, [&](const QKRangeResult& range, int) {
     if (max_distance < 0 || range.distance < max_distance) nearest.push_back(range.position);
   });
 }
 
-int ParamsAndMaxDistance(Tag geom, std::span<const Vector3> positions, double& max_distance, std::vector<Vector2>& parameters) {
+int ParamsAndMaxDistance(Tag geom, std::span<const Vector3> positions, double& max_distance,
+                         std::vector<Vector2>& parameters) {
   parameters.clear();
   max_distance = 0;
   return ForEachRange(geom, positions, [&](const QKRangeResult& range, int status) {
@@ -169,10 +192,12 @@ int ParamsAndMaxDistance(Tag geom, std::span<const Vector3> positions, double& m
   });
 }
 
-int ParameterisePointsFromGuesses(Tag geom, std::span<const Vector3> positions, std::span<const Vector2> guesses,
-                                  std::vector<double>& distances, std::vector<Vector2>& parameters) {
+int ParameterisePointsFromGuesses(Tag geom, std::span<const Vector3> positions,
+                                  std::span<const Vector2> guesses, std::vector<double>& distances,
+                                  std::vector<Vector2>& parameters) {
   std::vector<QK_range_guess_t> starts;
-  for (const Vector2& guess : guesses) starts.push_back({QK_range_guess_params, {guess.u, guess.v}});
+  for (const Vector2& guess : guesses)
+    starts.push_back({QK_range_guess_params, {guess.u, guess.v}});
   distances.clear();
   parameters.clear();
   if (starts.size() < positions.size()) return QK_ERROR_bad_value;

@@ -21,7 +21,8 @@ int AskPlineEnds(Tag pline, Vector3& first, Vector3& last, bool& closed) {
   first = last = {};
   closed = false;
   std::vector<Vector3> positions;
-  if (int code = AskPline(pline, positions, nullptr, &closed); code || positions.empty()) return code;
+  if (int code = AskPline(pline, positions, nullptr, &closed); code || positions.empty())
+    return code;
   first = positions.front();
   last = closed ? first : positions.back();
   return QK_ERROR_none;

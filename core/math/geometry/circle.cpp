@@ -66,7 +66,8 @@ Meeting MeetLine(const Circle& circle, const Vector3& p, const Vector3& directio
   return PointsCoincide(on_line, on_circle) ? PointMidpoint(on_line, on_circle) : Meeting{};
 }
 
-Meeting MeetPlane(const Circle& circle, const Vector3& origin, const Vector3& plane_normal, bool& coplanar) {
+Meeting MeetPlane(const Circle& circle, const Vector3& origin, const Vector3& plane_normal,
+                  bool& coplanar) {
   const auto& [centre, normal, radius] = circle;
   const Vector3 common = VectorCross(normal, plane_normal);
   const double sine = VectorLength(common);
@@ -109,9 +110,12 @@ Meeting MeetCircle(const Circle& one, const Circle& other) {
   if (coplanar) return MeetCircleInPlane(one, other);
   Meeting b = MeetPlane(other, one.centre, one.normal, coplanar);
   if (a.count == 0 || a.count != b.count) return {};
-  if (a.count == 1) return PointsCoincide(a.first, b.first) ? PointMidpoint(a.first, b.first) : Meeting{};
+  if (a.count == 1)
+    return PointsCoincide(a.first, b.first) ? PointMidpoint(a.first, b.first) : Meeting{};
 
-  const auto agree = [&] { return PointsCoincide(a.first, b.first) && PointsCoincide(a.second, b.second); };
+  const auto agree = [&] {
+    return PointsCoincide(a.first, b.first) && PointsCoincide(a.second, b.second);
+  };
   if (!agree()) std::swap(b.first, b.second);
   if (!agree()) return {};
   return {PointMidpoint(a.first, b.first), PointMidpoint(a.second, b.second)};
@@ -119,44 +123,52 @@ Meeting MeetCircle(const Circle& one, const Circle& other) {
 
 }  // namespace
 
-bool ClosestPointOnCircle(const Vector3& p, const Vector3& centre, const Vector3& normal, double radius, Vector3& point) {
+bool ClosestPointOnCircle(const Vector3& p, const Vector3& centre, const Vector3& normal,
+                          double radius, Vector3& point) {
   const Vector3 radial = VectorAcross(p - centre, normal);
   const bool off_axis = VectorLengthSquared(radial) >= kZeroLengthSquared;
   point = off_axis ? centre + radial * (radius / VectorLength(radial)) : Vector3{};
   return off_axis;
 }
 
-double DistanceToCircle(const Vector3& p, const Vector3& centre, const Vector3& normal, double radius) {
-  return std::sqrt(Square(VectorDot(p - centre, normal)) + Square(DistanceToLine(p, centre, normal) - radius));
+double DistanceToCircle(const Vector3& p, const Vector3& centre, const Vector3& normal,
+                        double radius) {
+  return std::sqrt(Square(VectorDot(p - centre, normal)) +
+                   Square(DistanceToLine(p, centre, normal) - radius));
 }
 
-bool LineCircleIntersect(const Vector3& p, const Vector3& direction, const Vector3& centre, const Vector3& normal,
-                         double radius, Vector3& q1, Vector3& q2, int& count) {
+bool LineCircleIntersect(const Vector3& p, const Vector3& direction, const Vector3& centre,
+                         const Vector3& normal, double radius, Vector3& q1, Vector3& q2,
+                         int& count) {
   return MeetLineInPlane({centre, normal, radius}, p, direction).Deliver(q1, q2, count);
 }
 
-bool LineSpaceCircleIntersect(const Vector3& p, const Vector3& direction, const Vector3& centre, const Vector3& normal,
-                              double radius, Vector3& q1, Vector3& q2, int& count) {
+bool LineSpaceCircleIntersect(const Vector3& p, const Vector3& direction, const Vector3& centre,
+                              const Vector3& normal, double radius, Vector3& q1, Vector3& q2,
+                              int& count) {
   return MeetLine({centre, normal, radius}, p, direction).Deliver(q1, q2, count);
 }
 
-bool CirclePlaneIntersect(const Vector3& centre, const Vector3& normal, double radius, const Vector3& plane_point,
-                          const Vector3& plane_normal, Vector3& p1, Vector3& p2, int& count, bool& coplanar) {
-  return MeetPlane({centre, normal, radius}, plane_point, plane_normal, coplanar).Deliver(p1, p2, count);
+bool CirclePlaneIntersect(const Vector3& centre, const Vector3& normal, double radius,
+                          const Vector3& plane_point, const Vector3& plane_normal, Vector3& p1,
+                          Vector3& p2, int& count, bool& coplanar) {
+  return MeetPlane({centre, normal, radius}, plane_point, plane_normal, coplanar)
+      .Deliver(p1, p2, count);
 }
 
-bool CircleCircleIntersect(const Vector3& c1, const Vector3& n1, double r1, const Vector3& c2, const Vector3& n2,
-                           double r2, Vector3& p1, Vector3& p2, int& count) {
+bool CircleCircleIntersect(const Vector3& c1, const Vector3& n1, double r1, const Vector3& c2,
+                           const Vector3& n2, double r2, Vector3& p1, Vector3& p2, int& count) {
   return MeetCircleInPlane({c1, n1, r1}, {c2, n2, r2}).Deliver(p1, p2, count);
 }
 
-bool SpaceCircleCircleIntersect(const Vector3& c1, const Vector3& n1, double r1, const Vector3& c2, const Vector3& n2,
-                                double r2, Vector3& p1, Vector3& p2, int& count) {
+bool SpaceCircleCircleIntersect(const Vector3& c1, const Vector3& n1, double r1, const Vector3& c2,
+                                const Vector3& n2, double r2, Vector3& p1, Vector3& p2,
+                                int& count) {
   return MeetCircle({c1, n1, r1}, {c2, n2, r2}).Deliver(p1, p2, count);
 }
 
-bool CircleTangentsFromPoint(const Vector3& p, const Vector3& centre, const Vector3& normal, double radius,
-                             Vector3& direction1, Vector3& direction2) {
+bool CircleTangentsFromPoint(const Vector3& p, const Vector3& centre, const Vector3& normal,
+                             double radius, Vector3& direction1, Vector3& direction2) {
   direction1 = direction2 = {};
   const double distance = VectorDistance(p, centre);
   if (distance < radius + kLinearResolution) return false;
@@ -168,18 +180,22 @@ bool CircleTangentsFromPoint(const Vector3& p, const Vector3& centre, const Vect
   return true;
 }
 
-bool CircleThroughThreePoints(const Vector3& a, const Vector3& b, const Vector3& c, Vector3& centre, double& radius,
-                              Vector3* normal) {
+bool CircleThroughThreePoints(const Vector3& a, const Vector3& b, const Vector3& c, Vector3& centre,
+                              double& radius, Vector3* normal) {
   centre = {};
   radius = 0;
   if (normal) *normal = {};
   const Vector3 axis = VectorUnit(VectorCross(VectorUnit(b - a), VectorUnit(c - a)));
   if (axis == Vector3{}) return false;
 
-  const auto bisector = [&](const Vector3& end) { return VectorUnit(VectorCross(VectorUnit(end - a), axis)); };
+  const auto bisector = [&](const Vector3& end) {
+    return VectorUnit(VectorCross(VectorUnit(end - a), axis));
+  };
   Vector3 meeting;
   bool parallel = false;
-  if (!LineLineIntersect(PointMidpoint(a, b), bisector(b), PointMidpoint(a, c), bisector(c), meeting, parallel) || parallel) {
+  if (!LineLineIntersect(PointMidpoint(a, b), bisector(b), PointMidpoint(a, c), bisector(c),
+                         meeting, parallel) ||
+      parallel) {
     return false;
   }
   centre = meeting;

@@ -14,7 +14,8 @@ double PointSegmentDistance(const Vector3& p, const Segment& segment, double* fr
   return VectorDistance(p, t == 1 ? segment.end : segment.start + t * chord);
 }
 
-double SegmentSegmentDistance(const Segment& a, const Segment& b, double* along_a, double* along_b) {
+double SegmentSegmentDistance(const Segment& a, const Segment& b, double* along_a,
+                              double* along_b) {
   const double length_a = VectorDistance(a.start, a.end);
   const double length_b = VectorDistance(b.start, b.end);
   if (length_a < kLinearResolution) return PointSegmentDistance(PointMidpoint(a.start, a.end), b);
@@ -39,30 +40,32 @@ double SegmentSegmentDistance(const Segment& a, const Segment& b, double* along_
   return VectorLength(w + t * ub - s * ua);
 }
 
-double LineLineClosestPoints(const Vector3& p0, const Vector3& d0, const Vector3& p1, const Vector3& d1, Vector3& q0,
-                             Vector3& q1, bool& parallel) {
+double LineLineClosestPoints(const Vector3& p0, const Vector3& d0, const Vector3& p1,
+                             const Vector3& d1, Vector3& q0, Vector3& q1, bool& parallel) {
   const Vector3 w = p0 - p1;
   const double a = VectorDot(d0, d0), b = VectorDot(d0, d1), c = VectorDot(d1, d1);
   const double d = VectorDot(d0, w), e = VectorDot(d1, w);
   const double determinant = a * c - b * b;
   parallel = std::abs(determinant) <= kZeroLengthSquared;
   const double s = parallel ? 0 : (e * b - d * c) / determinant;
-  const double t = !parallel ? (e * a - d * b) / determinant : std::abs(b) > std::abs(c) ? d / b : e / c;
+  const double t = !parallel                   ? (e * a - d * b) / determinant
+                   : std::abs(b) > std::abs(c) ? d / b
+                                               : e / c;
   q0 = p0 + s * d0;
   q1 = p1 + t * d1;
   return VectorDistance(q0, q1);
 }
 
-bool LineLineIntersect(const Vector3& p0, const Vector3& d0, const Vector3& p1, const Vector3& d1, Vector3& point,
-                       bool& parallel) {
+bool LineLineIntersect(const Vector3& p0, const Vector3& d0, const Vector3& p1, const Vector3& d1,
+                       Vector3& point, bool& parallel) {
   Vector3 q0, q1;
   const bool meet = LineLineClosestPoints(p0, d0, p1, d1, q0, q1, parallel) < kLinearResolution;
   point = meet ? PointMidpoint(q0, q1) : Vector3{};
   return meet;
 }
 
-bool LinePlaneIntersect(const Vector3& p, const Vector3& direction, const Vector3& origin, const Vector3& normal,
-                        Vector3& point, bool& parallel) {
+bool LinePlaneIntersect(const Vector3& p, const Vector3& direction, const Vector3& origin,
+                        const Vector3& normal, Vector3& point, bool& parallel) {
   const double height = VectorDot(origin - p, normal);
   parallel = VectorsPerpendicular(direction, normal);
   if (!parallel) {
@@ -74,8 +77,8 @@ bool LinePlaneIntersect(const Vector3& p, const Vector3& direction, const Vector
   return in_plane;
 }
 
-bool PlanePlaneIntersect(const Vector3& p1, const Vector3& n1, const Vector3& p2, const Vector3& n2, Vector3& point,
-                         Vector3& direction) {
+bool PlanePlaneIntersect(const Vector3& p1, const Vector3& n1, const Vector3& p2, const Vector3& n2,
+                         Vector3& point, Vector3& direction) {
   point = direction = {};
   const Vector3 common = VectorCross(n1, n2);
   if (VectorLengthSquared(common) < kAngularResolutionSquared) return false;

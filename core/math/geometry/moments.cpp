@@ -70,7 +70,9 @@ class JacobiRotations {
     const double gap = diagonal_[q] - diagonal_[p];
     const double theta = 0.5 * gap / entry;
     const double tangent =
-        IsLostBeside(entry, gap) ? entry / gap : (theta < 0 ? -1 : 1) / (std::abs(theta) + std::sqrt(1 + Square(theta)));
+        IsLostBeside(entry, gap)
+            ? entry / gap
+            : (theta < 0 ? -1 : 1) / (std::abs(theta) + std::sqrt(1 + Square(theta)));
     const double cosine = 1 / std::sqrt(1 + Square(tangent));
     const double sine = tangent * cosine;
     const double tau = sine / (1 + cosine);
@@ -101,15 +103,16 @@ class JacobiRotations {
 
 }  // namespace
 
-bool CentroidAndScatter(std::span<const Vector3> points, Vector3& centroid, SymmetricMatrix3& matrix) {
+bool CentroidAndScatter(std::span<const Vector3> points, Vector3& centroid,
+                        SymmetricMatrix3& matrix) {
   centroid = PointsCentroid(points);
   matrix = {};
   for (const Vector3& p : points) AddOuterProduct(matrix, p - centroid, 1);
   return true;
 }
 
-bool SegmentCentroidAndCovariance(std::span<const Vector3> points, Vector3& centroid, SymmetricMatrix3& matrix,
-                                  bool as_polyline) {
+bool SegmentCentroidAndCovariance(std::span<const Vector3> points, Vector3& centroid,
+                                  SymmetricMatrix3& matrix, bool as_polyline) {
   centroid = {};
   matrix = {};
   if (points.size() < 2) return true;
@@ -135,7 +138,8 @@ bool SegmentCentroidAndCovariance(std::span<const Vector3> points, Vector3& cent
   return true;
 }
 
-bool JacobiEigen3(const SymmetricMatrix3& matrix, std::array<double, 3>& eigenvalues, std::array<Vector3, 3>& eigenvectors) {
+bool JacobiEigen3(const SymmetricMatrix3& matrix, std::array<double, 3>& eigenvalues,
+                  std::array<Vector3, 3>& eigenvectors) {
   JacobiRotations rotations(matrix);
   if (!rotations.Converge()) return false;
   std::array order = {0, 1, 2};

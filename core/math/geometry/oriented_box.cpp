@@ -14,8 +14,8 @@ namespace {
 using Axes = std::array<Vector3, 3>;
 
 // Fits a box round the points along the eigenvectors of their moments.
-bool FitAlongPrincipalAxes(std::span<const Vector3> points, const Vector3& centroid, const SymmetricMatrix3& moments,
-                           Vector3& centre, Axes& half_axes) {
+bool FitAlongPrincipalAxes(std::span<const Vector3> points, const Vector3& centroid,
+                           const SymmetricMatrix3& moments, Vector3& centre, Axes& half_axes) {
   std::array<double, 3> eigenvalues;
   Axes principal;
   if (!JacobiEigen3(moments, eigenvalues, principal)) return false;
@@ -76,11 +76,13 @@ bool FindPrincipalBox(std::span<const Vector3> points, Vector3& centre, Axes& ha
   return FitAlongPrincipalAxes(points, centroid, scatter, centre, half_axes);
 }
 
-bool FindPrincipalBoxOfSegments(std::span<const Vector3> points, Vector3& centre, Axes& half_axes, bool as_polyline) {
+bool FindPrincipalBoxOfSegments(std::span<const Vector3> points, Vector3& centre, Axes& half_axes,
+                                bool as_polyline) {
   centre = {};
   half_axes = {};
   if (points.size() < 2) return false;
-  if (points.size() == 2) return FindPrincipalBox(std::array{points[1], points[0]}, centre, half_axes);
+  if (points.size() == 2)
+    return FindPrincipalBox(std::array{points[1], points[0]}, centre, half_axes);
   Vector3 centroid;
   SymmetricMatrix3 covariance;
   SegmentCentroidAndCovariance(points, centroid, covariance, as_polyline);
@@ -93,7 +95,9 @@ OrientedBox OrientedBox::FromPoints(std::span<const Vector3> points) {
   return box;
 }
 
-bool OrientedBox::FitPointSet(std::span<const Vector3> points) { return FindPrincipalBox(points, centre, half_axes); }
+bool OrientedBox::FitPointSet(std::span<const Vector3> points) {
+  return FindPrincipalBox(points, centre, half_axes);
+}
 
 bool OrientedBox::FitPoints(std::span<const Vector3> points, bool as_polyline) {
   return FindPrincipalBoxOfSegments(points, centre, half_axes, as_polyline);
@@ -101,16 +105,20 @@ bool OrientedBox::FitPoints(std::span<const Vector3> points, bool as_polyline) {
 
 bool OrientedBox::ContainsPoint(const Vector3& p) const {
   return std::ranges::all_of(half_axes, [&](const Vector3& axis) {
-    return std::abs(VectorDot(p - centre, axis)) - VectorLengthSquared(axis) < kLinearResolutionSquared;
+    return std::abs(VectorDot(p - centre, axis)) - VectorLengthSquared(axis) <
+           kLinearResolutionSquared;
   });
 }
 
 bool OrientedBox::IsSmall(double tolerance) const {
-  return std::ranges::all_of(half_axes, [&](const Vector3& axis) { return SizeSquared(axis) < Square(tolerance); });
+  return std::ranges::all_of(
+      half_axes, [&](const Vector3& axis) { return SizeSquared(axis) < Square(tolerance); });
 }
 
 bool OrientedBox::IsThin(double tolerance) const {
-  return std::ranges::count_if(half_axes, [&](const Vector3& axis) { return SizeSquared(axis) < Square(tolerance); }) >= 2;
+  return std::ranges::count_if(half_axes, [&](const Vector3& axis) {
+           return SizeSquared(axis) < Square(tolerance);
+         }) >= 2;
 }
 
 bool OrientedBox::LongestAxisExceeds(double tolerance, int& axis) const {
@@ -121,9 +129,11 @@ bool OrientedBox::LongestAxisExceeds(double tolerance, int& axis) const {
 bool OrientedBox::Overlaps(const OrientedBox& other, double tolerance) const {
   const Frame a(half_axes), b(other.half_axes);
   const auto separates = [&](const Vector3& direction) {
-    return std::abs(VectorDot(other.centre - centre, direction)) > a.Reach(direction) + b.Reach(direction) + tolerance;
+    return std::abs(VectorDot(other.centre - centre, direction)) >
+           a.Reach(direction) + b.Reach(direction) + tolerance;
   };
-  if (std::ranges::any_of(a.axes, separates) || std::ranges::any_of(b.axes, separates)) return false;
+  if (std::ranges::any_of(a.axes, separates) || std::ranges::any_of(b.axes, separates))
+    return false;
   for (const Vector3& u : a.axes) {
     for (const Vector3& v : b.axes) {
       if (!VectorsParallel(u, v) && separates(VectorCross(u, v))) return false;
@@ -132,15 +142,17 @@ bool OrientedBox::Overlaps(const OrientedBox& other, double tolerance) const {
   return true;
 }
 
-bool OrientedBox::Split(std::span<const Vector3> points, int axis, double fraction, OrientedBox& low, OrientedBox& high,
-                        std::vector<Vector3>* low_points, std::vector<Vector3>* high_points) const {
+bool OrientedBox::Split(std::span<const Vector3> points, int axis, double fraction,
+                        OrientedBox& low, OrientedBox& high, std::vector<Vector3>* low_points,
+                        std::vector<Vector3>* high_points) const {
   // The points within the given share of the box at its low (-1) or high (+1) end.
   const auto points_at_end = [&](double end, double share) {
     OrientedBox part = *this;
     part.half_axes[axis] *= share;
     part.centre = centre + end * half_axes[axis] - end * part.half_axes[axis];
     std::vector<Vector3> inside;
-    std::ranges::copy_if(points, std::back_inserter(inside), [&](const Vector3& p) { return part.ContainsPoint(p); });
+    std::ranges::copy_if(points, std::back_inserter(inside),
+                         [&](const Vector3& p) { return part.ContainsPoint(p); });
     return inside;
   };
   std::vector<Vector3> below, above;

@@ -45,16 +45,18 @@ struct OrientedBox {
 
   // Cuts the box across an axis, at a fraction from its low end, and fits a box to the points on
   // each side; one on the cut may go to both. False, with zero boxes, when a side has none.
-  bool Split(std::span<const Vector3> points, int axis, double fraction, OrientedBox& low, OrientedBox& high,
-             std::vector<Vector3>* low_points = nullptr, std::vector<Vector3>* high_points = nullptr) const;
+  bool Split(std::span<const Vector3> points, int axis, double fraction, OrientedBox& low,
+             OrientedBox& high, std::vector<Vector3>* low_points = nullptr,
+             std::vector<Vector3>* high_points = nullptr) const;
 };
 
 // The box of points along their principal axes. False when there are none.
-bool FindPrincipalBox(std::span<const Vector3> points, Vector3& centre, std::array<Vector3, 3>& half_axes);
+bool FindPrincipalBox(std::span<const Vector3> points, Vector3& centre,
+                      std::array<Vector3, 3>& half_axes);
 
 // The same along the principal axes of segments, which weigh by their length: those of a polyline,
 // or else the disjoint pairs of points. False for fewer than two points.
-bool FindPrincipalBoxOfSegments(std::span<const Vector3> points, Vector3& centre, std::array<Vector3, 3>& half_axes,
-                                bool as_polyline);
+bool FindPrincipalBoxOfSegments(std::span<const Vector3> points, Vector3& centre,
+                                std::array<Vector3, 3>& half_axes, bool as_polyline);
 
 }  // namespace qmr

@@ -36,7 +36,8 @@ bool PolylinePointAt(std::span<const Vector3> points, double x, Vector3& point) 
 double PointPolylineDistance(const Vector3& p, std::span<const Vector3> points, double* x) {
   if (x) *x = 0;
   if (points.empty()) return 0;
-  const auto vertex = std::ranges::min_element(points, {}, [&](const Vector3& q) { return VectorDistanceSquared(p, q); });
+  const auto vertex = std::ranges::min_element(
+      points, {}, [&](const Vector3& q) { return VectorDistanceSquared(p, q); });
   double least_squared = VectorDistanceSquared(p, *vertex);
   double parameter = vertex - points.begin();
 
@@ -78,21 +79,25 @@ double PolylineDeviation(std::span<const Vector3> a, std::span<const Vector3> b,
 
 double MaxDistanceToPoints(const Vector3& p, std::span<const Vector3> points) {
   double largest_squared = 0;
-  for (const Vector3& q : points) largest_squared = std::max(largest_squared, VectorDistanceSquared(p, q));
+  for (const Vector3& q : points)
+    largest_squared = std::max(largest_squared, VectorDistanceSquared(p, q));
   return std::sqrt(largest_squared);
 }
 
 Vector3 CubicBezierPoint(std::span<const Vector3, 4> control, double t) {
   const double s = 1 - t;
-  return s * s * s * control[0] + 3 * s * s * t * control[1] + 3 * s * t * t * control[2] + t * t * t * control[3];
+  return s * s * s * control[0] + 3 * s * s * t * control[1] + 3 * s * t * t * control[2] +
+         t * t * t * control[3];
 }
 
 Vector3 CubicBezierDerivative(std::span<const Vector3, 4> control, double t) {
   const double s = 1 - t;
-  return 3 * s * s * (control[1] - control[0]) + 6 * s * t * (control[2] - control[1]) + 3 * t * t * (control[3] - control[2]);
+  return 3 * s * s * (control[1] - control[0]) + 6 * s * t * (control[2] - control[1]) +
+         3 * t * t * (control[3] - control[2]);
 }
 
-double HermiteLengthEstimate(const Vector3& p0, const Vector3& t0, const Vector3& p1, const Vector3& t1) {
+double HermiteLengthEstimate(const Vector3& p0, const Vector3& t0, const Vector3& p1,
+                             const Vector3& t1) {
   // Simpson's rule on the speed of the Hermite cubic whose end speed is the chord.
   const double chord = VectorDistance(p0, p1);
   const Vector3 middle_velocity = 1.5 * (p1 - p0) - (chord / 4) * (t0 + t1);

@@ -24,7 +24,8 @@ struct ProximitySearch {
       return true;
     }
     if (!first.FitBox() || !second.FitBox()) return false;
-    return halve_a ? Compare(first, b) && Compare(second, b) : Compare(a, first) && Compare(a, second);
+    return halve_a ? Compare(first, b) && Compare(second, b)
+                   : Compare(a, first) && Compare(a, second);
   }
 
   double tolerance;
@@ -42,8 +43,9 @@ bool SplitPolylineInHalf(const PolylinePiece& piece, PolylinePiece& first, Polyl
   return true;
 }
 
-bool FindPolylineProximity(std::span<const Vector3> a, std::span<const Vector3> b, double tolerance, bool& found,
-                           std::vector<int>* segments_a, std::vector<int>* segments_b) {
+bool FindPolylineProximity(std::span<const Vector3> a, std::span<const Vector3> b, double tolerance,
+                           bool& found, std::vector<int>* segments_a,
+                           std::vector<int>* segments_b) {
   BoxedPiece whole_a{{a}}, whole_b{{b}};
   ProximitySearch search{tolerance};
   const bool complete = whole_a.FitBox() && whole_b.FitBox() && search.Compare(whole_a, whole_b);

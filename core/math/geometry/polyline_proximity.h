@@ -20,7 +20,8 @@ bool SplitPolylineInHalf(const PolylinePiece& piece, PolylinePiece& first, Polyl
 // The pairs of segments, as two parallel lists of indices, whose boxes overlap within the
 // tolerance: all that come that close, and perhaps a few that nearly do. `found` tells whether
 // there is a pair. False when either polyline has fewer than two points or cannot be boxed.
-bool FindPolylineProximity(std::span<const Vector3> a, std::span<const Vector3> b, double tolerance, bool& found,
-                           std::vector<int>* segments_a = nullptr, std::vector<int>* segments_b = nullptr);
+bool FindPolylineProximity(std::span<const Vector3> a, std::span<const Vector3> b, double tolerance,
+                           bool& found, std::vector<int>* segments_a = nullptr,
+                           std::vector<int>* segments_b = nullptr);
 
 }  // namespace qmr

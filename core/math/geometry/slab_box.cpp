@@ -9,8 +9,14 @@ constexpr double kCos22 = 0.9238795325112867;
 constexpr double kSin22 = 0.3826834323650898;
 constexpr double kCos45 = 0.7071067811865476;
 
-constexpr std::array<Vector2, SlabBox2D::kDirections> kDirection = {
-    {{1, 0}, {kCos22, kSin22}, {kCos45, kCos45}, {kSin22, kCos22}, {0, 1}, {-kSin22, kCos22}, {-kCos45, kCos45}, {-kCos22, kSin22}}};
+constexpr std::array<Vector2, SlabBox2D::kDirections> kDirection = {{{1, 0},
+                                                                     {kCos22, kSin22},
+                                                                     {kCos45, kCos45},
+                                                                     {kSin22, kCos22},
+                                                                     {0, 1},
+                                                                     {-kSin22, kCos22},
+                                                                     {-kCos45, kCos45},
+                                                                     {-kCos22, kSin22}}};
 
 // Perpendicular slabs follow each other, since a pair of them rejects the most.
 constexpr std::array kSlabOrder = {0, 4, 1, 5, 2, 6, 3, 7};
@@ -66,13 +72,16 @@ bool ClipSegmentToSlabBox(const Segment2D& segment, const SlabBox2D& box, Vector
 }
 
 bool SlabBoxesOverlapShifted(const SlabBox2D& moved, const SlabBox2D& other, double du, double dv) {
-  return std::ranges::all_of(kSlabOrder, [&](int k) { return Overlap(ShiftedSlab(moved, k, {du, dv}), other.slabs[k]); });
+  return std::ranges::all_of(kSlabOrder, [&](int k) {
+    return Overlap(ShiftedSlab(moved, k, {du, dv}), other.slabs[k]);
+  });
 }
 
 bool SlabBoxContainsShifted(const SlabBox2D& inner, const SlabBox2D& outer, double du, double dv) {
   return std::ranges::all_of(kSlabOrder, [&](int k) {
     const Interval slab = ShiftedSlab(inner, k, {du, dv});
-    return outer.slabs[k].low - slab.low < kParamResolution && slab.high - outer.slabs[k].high < kParamResolution;
+    return outer.slabs[k].low - slab.low < kParamResolution &&
+           slab.high - outer.slabs[k].high < kParamResolution;
   });
 }
 

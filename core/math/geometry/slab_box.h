@@ -26,7 +26,8 @@ bool SlabBoxOfPoints(std::span<const Vector2> points, SlabBox2D& box);
 bool SlabBoxContainsPoint(const Vector2& p, const SlabBox2D& box);
 
 // Whether some of the segment is inside; if so `midpoint` is the middle of that part.
-bool ClipSegmentToSlabBox(const Segment2D& segment, const SlabBox2D& box, Vector2* midpoint = nullptr);
+bool ClipSegmentToSlabBox(const Segment2D& segment, const SlabBox2D& box,
+                          Vector2* midpoint = nullptr);
 
 // Whether the first box, once moved by (du, dv), overlaps the second, or lies inside it.
 bool SlabBoxesOverlapShifted(const SlabBox2D& moved, const SlabBox2D& other, double du, double dv);

@@ -22,7 +22,8 @@ bool IsGreater(const Vector2& a, const Vector2& b) {
 }
 
 bool TurnsLeft(const Vector2& first, const Vector2& second, int version) {
-  if (!VersionAtLeast(version, kTurnByAngleVersion)) return Vec2Cross(first, second) >= kParamResolution;
+  if (!VersionAtLeast(version, kTurnByAngleVersion))
+    return Vec2Cross(first, second) >= kParamResolution;
   if (Vec2Length(first) < kParamResolution || Vec2Length(second) < kParamResolution) return false;
   return Vec2Cross(Vec2Unit(first), Vec2Unit(second)) >= kAngularResolution;
 }
@@ -33,15 +34,18 @@ struct NearestSegment {
   double distance_squared;
 };
 
-std::optional<NearestSegment> FindNearestSegment(std::span<const Vector2> points, const Vector2& p, double least_length) {
+std::optional<NearestSegment> FindNearestSegment(std::span<const Vector2> points, const Vector2& p,
+                                                 double least_length) {
   std::optional<NearestSegment> nearest;
   for (size_t i = 0; i + 1 < points.size(); ++i) {
     const Vector2 chord = points[i + 1] - points[i];
     const double length = Vec2Length(chord);
     if (length <= least_length) continue;
     const double along = Vec2Dot(p - points[i], chord) / length;
-    const double squared = Vec2LengthSquared(p - Lerp(points[i], points[i + 1], std::clamp(along / length, 0.0, 1.0)));
-    if (squared < (nearest ? nearest->distance_squared : Square(kModelSize))) nearest = {i, along, squared};
+    const double squared =
+        Vec2LengthSquared(p - Lerp(points[i], points[i + 1], std::clamp(along / length, 0.0, 1.0)));
+    if (squared < (nearest ? nearest->distance_squared : Square(kModelSize)))
+      nearest = {i, along, squared};
   }
   return nearest;
 }
@@ -85,7 +89,8 @@ bool UvPolylineOrientation(std::span<const Vector2> points, int version, int& or
   int up = 0, down = 0;
   int previous = hull.back();
   for (int corner : hull) {
-    const bool closes_polyline = std::min(previous, corner) == least && std::max(previous, corner) == greatest;
+    const bool closes_polyline =
+        std::min(previous, corner) == least && std::max(previous, corner) == greatest;
     if (!closes_polyline) ++(corner > previous ? up : down);
     previous = corner;
   }
@@ -101,7 +106,8 @@ bool OrientUvPolyline(std::span<Vector2> points, int version, bool counter_clock
   return true;
 }
 
-bool PointSideOfUvPolyline(std::span<const Vector2> points, const Vector2& p, double tolerance, int& side) {
+bool PointSideOfUvPolyline(std::span<const Vector2> points, const Vector2& p, double tolerance,
+                           int& side) {
   side = 0;
   const std::optional<NearestSegment> nearest = FindNearestSegment(points, p, tolerance);
   if (!nearest) return false;

@@ -26,6 +26,7 @@ bool OrientUvPolyline(std::span<Vector2> points, int version, bool counter_clock
 
 // +1 when p is left of the nearest stretch of a closed polyline, -1 when right, 0 when within the
 // tolerance. False when no segment is longer than the tolerance and within the model's size of p.
-bool PointSideOfUvPolyline(std::span<const Vector2> points, const Vector2& p, double tolerance, int& side);
+bool PointSideOfUvPolyline(std::span<const Vector2> points, const Vector2& p, double tolerance,
+                           int& side);
 
 }  // namespace qmr

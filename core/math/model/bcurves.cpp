@@ -43,8 +43,12 @@ Tag MakeBCurve2DFromBCurve(Tag bcurve) { return WithDimension(bcurve, 2); }
 
 Tag MakeBCurve3DFromBCurve2D(Tag bcurve) { return WithDimension(bcurve, 3); }
 
-Tag MakeLineBCurve2D(double u0, double v0, double u1, double v1) { return MakeSegment({u0, v0, u1, v1}); }
+Tag MakeLineBCurve2D(double u0, double v0, double u1, double v1) {
+  return MakeSegment({u0, v0, u1, v1});
+}
 
-Tag MakeLineBCurve(const Vector3& start, const Vector3& end) { return MakeSegment({start.x, start.y, start.z, end.x, end.y, end.z}); }
+Tag MakeLineBCurve(const Vector3& start, const Vector3& end) {
+  return MakeSegment({start.x, start.y, start.z, end.x, end.y, end.z});
+}
 
 }  // namespace qmr

@@ -13,7 +13,9 @@ Tag MakeBCurve3DFromBCurve2D(Tag bcurve);
 
 // The straight segment, of degree 1 over [0, 1].
 Tag MakeLineBCurve2D(double u0, double v0, double u1, double v1);
-inline Tag MakeLineBCurve2D(const Vector2& start, const Vector2& end) { return MakeLineBCurve2D(start.u, start.v, end.u, end.v); }
+inline Tag MakeLineBCurve2D(const Vector2& start, const Vector2& end) {
+  return MakeLineBCurve2D(start.u, start.v, end.u, end.v);
+}
 Tag MakeLineBCurve(const Vector3& start, const Vector3& end);
 
 }  // namespace qmr

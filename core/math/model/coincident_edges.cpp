@@ -26,7 +26,9 @@ using Ends = std::array<Tag, 2>;
 // Nothing for a ring edge.
 std::optional<Ends> EndsOf(Tag edge) {
   Ends ends;
-  if (ToQKApi::Edge::AskVertices(edge, ends.data()) != 0 || ends[0] == kNullTag || ends[1] == kNullTag) return std::nullopt;
+  if (ToQKApi::Edge::AskVertices(edge, ends.data()) != 0 || ends[0] == kNullTag ||
+      ends[1] == kNullTag)
+    return std::nullopt;
   return ends;
 }
 
@@ -40,7 +42,8 @@ double GapToNearerEnd(Tag vertex, const Ends& ends) {
 
 std::vector<Tag> LooseEnds(const Ends& ends, const Ends& others, double tolerance) {
   std::vector<Tag> loose;
-  std::ranges::copy_if(ends, std::back_inserter(loose), [&](Tag end) { return GapToNearerEnd(end, others) > tolerance; });
+  std::ranges::copy_if(ends, std::back_inserter(loose),
+                       [&](Tag end) { return GapToNearerEnd(end, others) > tolerance; });
   return loose;
 }
 
@@ -50,8 +53,11 @@ Tag NearestEdgeOfFace(Tag face, const Vector3& p, bool single_face_only) {
   Tag nearest = kNullTag;
   double least = kHugeValue;
   for (Tag edge : edges) {
-    if (int n_faces; single_face_only && (ToQKApi::Edge::CountFaces(edge, n_faces) != 0 || n_faces != 1)) continue;
-    if (double distance; ToQKApi::Topol::RangeVectorDistance(edge, p, distance) == 0 && distance < least) {
+    if (int n_faces;
+        single_face_only && (ToQKApi::Edge::CountFaces(edge, n_faces) != 0 || n_faces != 1))
+      continue;
+    if (double distance;
+        ToQKApi::Topol::RangeVectorDistance(edge, p, distance) == 0 && distance < least) {
       least = distance;
       nearest = edge;
     }
@@ -66,8 +72,8 @@ bool IsClearOfEnds(Tag edge, double t, double clearance) {
     double length = 0;
     return ToQKApi::Curve::FindLength(curve, piece, length) == 0 && length > clearance;
   };
-  return ToQKApi::Edge::AskCurveAndInterval(edge, curve, interval) == 0 && is_long_enough({interval.low, t}) &&
-         is_long_enough({t, interval.high});
+  return ToQKApi::Edge::AskCurveAndInterval(edge, curve, interval) == 0 &&
+         is_long_enough({interval.low, t}) && is_long_enough({t, interval.high});
 }
 
 std::optional<double> LengthOf(Tag edge) {
@@ -79,20 +85,24 @@ std::optional<double> LengthOf(Tag edge) {
 
 bool EdgesWithinDeviation(Tag a, Tag b, double tolerance) {
   double deviation = 0;
-  return ToQKApi::Edge::FindDeviation(a, b, deviation, false, kAnyLengthRatio) == 0 && deviation < tolerance;
+  return ToQKApi::Edge::FindDeviation(a, b, deviation, false, kAnyLengthRatio) == 0 &&
+         deviation < tolerance;
 }
 
-bool SharedAndCoincidentEdges(Tag face_a, Tag face_b, double tolerance, std::vector<Tag>& shared, std::vector<Tag>& edges_a,
-                              std::vector<Tag>& edges_b) {
+bool SharedAndCoincidentEdges(Tag face_a, Tag face_b, double tolerance, std::vector<Tag>& shared,
+                              std::vector<Tag>& edges_a, std::vector<Tag>& edges_b) {
   shared = edges_a = edges_b = {};
   std::vector<Tag> all_a, all_b;
   ToQKApi::Face::AskEdges(face_a, all_a);
   ToQKApi::Face::AskEdges(face_b, all_b);
   for (Tag edge : all_a) {
-    const auto runs_with_it = [&](Tag other) { return EdgesWithinDeviation(edge, other, tolerance / kCoincidenceDivisor); };
+    const auto runs_with_it = [&](Tag other) {
+      return EdgesWithinDeviation(edge, other, tolerance / kCoincidenceDivisor);
+    };
     if (std::ranges::count(all_b, edge) > 0) {
       shared.push_back(edge);
-    } else if (const auto partner = std::ranges::find_if(all_b, runs_with_it); partner != all_b.end()) {
+    } else if (const auto partner = std::ranges::find_if(all_b, runs_with_it);
+               partner != all_b.end()) {
       edges_a.push_back(edge);
       edges_b.push_back(*partner);
     }
@@ -100,22 +110,26 @@ bool SharedAndCoincidentEdges(Tag face_a, Tag face_b, double tolerance, std::vec
   return !shared.empty() || !edges_a.empty();
 }
 
-bool NearestEdgesCoincide(Tag face_a, Tag face_b, const Vector3& p, double tolerance, bool single_face_only, Tag& edge_a, Tag& edge_b) {
+bool NearestEdgesCoincide(Tag face_a, Tag face_b, const Vector3& p, double tolerance,
+                          bool single_face_only, Tag& edge_a, Tag& edge_b) {
   edge_a = edge_b = kNullTag;
   if (PointsCoincide(p, {})) return false;
   edge_a = NearestEdgeOfFace(face_a, p, single_face_only);
   edge_b = NearestEdgeOfFace(face_b, p, single_face_only);
-  return edge_a != kNullTag && edge_b != kNullTag && EdgesWithinDeviation(edge_a, edge_b, tolerance);
+  return edge_a != kNullTag && edge_b != kNullTag &&
+         EdgesWithinDeviation(edge_a, edge_b, tolerance);
 }
 
-bool ImprintPointOnEdge(Tag edge, Tag point, bool retry, bool check_ends, double tolerance, Tag& new_vertex, Tag& new_edge) {
+bool ImprintPointOnEdge(Tag edge, Tag point, bool retry, bool check_ends, double tolerance,
+                        Tag& new_vertex, Tag& new_edge) {
   const int code = ToQKApi::Edge::ImprintPointSplit(edge, point, new_vertex, new_edge);
   if (code == 0 || code == QK_ERROR_at_vertex || !retry) return code == 0;
 
   QK_POINT_sf_t form;
   QKRangeResult range;
-  if (ToQKApi::AskPointForm(point, form) != 0 || ToQKApi::Topol::RangeVector(edge, form.position, &range) != 0 ||
-      range.distance > tolerance || (check_ends && !IsClearOfEnds(edge, range.parameters.u, tolerance))) {
+  if (ToQKApi::AskPointForm(point, form) != 0 ||
+      ToQKApi::Topol::RangeVector(edge, form.position, &range) != 0 || range.distance > tolerance ||
+      (check_ends && !IsClearOfEnds(edge, range.parameters.u, tolerance))) {
     return false;
   }
   Tag nearest = kNullTag;
@@ -155,11 +169,14 @@ bool ImprintEdgeEndsOnEdge(Tag a, Tag b, double tolerance, Tag& first, Tag& seco
   return true;
 }
 
-bool EdgeSpanningSameVertices(Tag shorter, Tag old_piece, Tag new_piece, Tag& spanning, double tolerance) {
-  const std::optional<Ends> wanted = EndsOf(shorter), old_ends = EndsOf(old_piece), new_ends = EndsOf(new_piece);
+bool EdgeSpanningSameVertices(Tag shorter, Tag old_piece, Tag new_piece, Tag& spanning,
+                              double tolerance) {
+  const std::optional<Ends> wanted = EndsOf(shorter), old_ends = EndsOf(old_piece),
+                            new_ends = EndsOf(new_piece);
   if (!wanted || !old_ends || !new_ends) return false;
   const auto spans = [&](const Ends& ends) {
-    return std::ranges::all_of(ends, [&](Tag end) { return GapToNearerEnd(end, *wanted) < tolerance; });
+    return std::ranges::all_of(ends,
+                               [&](Tag end) { return GapToNearerEnd(end, *wanted) < tolerance; });
   };
   const Tag found = spans(*new_ends) ? new_piece : spans(*old_ends) ? old_piece : kNullTag;
   if (found != kNullTag) spanning = found;

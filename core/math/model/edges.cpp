@@ -39,7 +39,9 @@ Interval Ascending(double a, double b) { return {std::min(a, b), std::max(a, b)}
 std::optional<Vector3> NormalBeside(Tag curve, double t, Tag surf) {
   Vector3 point, normal;
   QKRangeResult range;
-  if (ToQKApi::Curve::Eval(curve, t, point) != 0 || ToQKApi::Geom::RangeVector(surf, point, &range) != 0) return std::nullopt;
+  if (ToQKApi::Curve::Eval(curve, t, point) != 0 ||
+      ToQKApi::Geom::RangeVector(surf, point, &range) != 0)
+    return std::nullopt;
   const Vector2 uv = range.parameters;
   if (ToQKApi::Surf::EvalNormalAt(surf, uv.u, uv.v, normal) != 0) return std::nullopt;
   return normal;
@@ -47,18 +49,23 @@ std::optional<Vector3> NormalBeside(Tag curve, double t, Tag surf) {
 
 std::optional<QK_FRAME_t> FrameOfConic(Tag curve) {
   const QK_CLASS_t curve_class = ClassOf(curve);
-  if (QK_CIRCLE_sf_t circle; curve_class == QK_CLASS_circle && QK_CIRCLE_ask(curve, &circle) == 0) return circle.frame;
-  if (QK_ELLIPSE_sf_t ellipse; curve_class == QK_CLASS_ellipse && QK_ELLIPSE_ask(curve, &ellipse) == 0) return ellipse.frame;
+  if (QK_CIRCLE_sf_t circle; curve_class == QK_CLASS_circle && QK_CIRCLE_ask(curve, &circle) == 0)
+    return circle.frame;
+  if (QK_ELLIPSE_sf_t ellipse;
+      curve_class == QK_CLASS_ellipse && QK_ELLIPSE_ask(curve, &ellipse) == 0)
+    return ellipse.frame;
   return std::nullopt;
 }
 
 // The plane of a conic that holds the direction, added to the face's body; or null.
 Tag MakePlaneOfConic(Tag curve, const Vector3& direction, Tag face) {
   const std::optional<QK_FRAME_t> frame = FrameOfConic(curve);
-  if (!frame || std::abs(VectorDot(direction, frame->axis)) > SolverTolerances().angular) return kNullTag;
+  if (!frame || std::abs(VectorDot(direction, frame->axis)) > SolverTolerances().angular)
+    return kNullTag;
   Tag plane = kNullTag, body = kNullTag;
   if (ToQKApi::CreatePlane(*frame, plane) != 0) return kNullTag;
-  if (ToQKApi::Face::AskBody(face, body) == 0 && QK_PART_add_geoms(body, 1, &plane) == 0) return plane;
+  if (ToQKApi::Face::AskBody(face, body) == 0 && QK_PART_add_geoms(body, 1, &plane) == 0)
+    return plane;
   ToQKApi::DeleteEntity(plane);
   return kNullTag;
 }
@@ -96,15 +103,18 @@ bool AskEdgeCurveOrFinCurve(Tag edge, Tag& curve) {
 
 bool AskFinCurveOrEdgeCurve(Tag fin, Tag& curve) {
   ToQKApi::Fin::AskCurve(fin, curve);
-  if (Tag edge; curve == kNullTag && ToQKApi::Fin::AskEdge(fin, edge) == 0) ToQKApi::Edge::AskCurve(edge, curve);
+  if (Tag edge; curve == kNullTag && ToQKApi::Fin::AskEdge(fin, edge) == 0)
+    ToQKApi::Edge::AskCurve(edge, curve);
   return true;
 }
 
 bool AskFinEdgeVertices(Tag fin, Tag vertices[2]) {
   vertices[0] = vertices[1] = kNullTag;
   Tag edge = kNullTag;
-  if (ToQKApi::Fin::AskEdge(fin, edge) != 0 || ToQKApi::Edge::AskVertices(edge, vertices) != 0) return false;
-  if (bool positive; AskFlag(positive, QK_FIN_is_positive, fin) == 0 && !positive) std::swap(vertices[0], vertices[1]);
+  if (ToQKApi::Fin::AskEdge(fin, edge) != 0 || ToQKApi::Edge::AskVertices(edge, vertices) != 0)
+    return false;
+  if (bool positive; AskFlag(positive, QK_FIN_is_positive, fin) == 0 && !positive)
+    std::swap(vertices[0], vertices[1]);
   return true;
 }
 
@@ -124,7 +134,8 @@ bool PointAtEdgeFraction(Tag edge, double fraction, Vector3& point) {
   bool same_sense = true;
   if (ToQKApi::Edge::AskCurveIntervalAndSense(edge, curve, interval, same_sense) != 0) return false;
   const double along = interval.Length() * fraction;
-  return ToQKApi::Curve::Eval(curve, same_sense ? interval.low + along : interval.high - along, point) == 0;
+  return ToQKApi::Curve::Eval(curve, same_sense ? interval.low + along : interval.high - along,
+                              point) == 0;
 }
 
 bool EdgeWrapperLength(Tag edge, double& held_length, double& length) {
@@ -176,12 +187,14 @@ int EdgeIntervalOnCurve(Tag curve, Tag edge, Interval& interval, double end_dist
   }
   for (int end : {0, 1}) {
     Vector3 position;
-    if (!VertexPosition(vertices[end], position) || CurveParamNearPoint(curve, position, t[end], end_distances[end]) != 0) {
+    if (!VertexPosition(vertices[end], position) ||
+        CurveParamNearPoint(curve, position, t[end], end_distances[end]) != 0) {
       return kVertexNotPlaced;
     }
   }
   interval = Ascending(t[0], t[1]);
-  if (periodic && !interval.Contains(t_middle, kParamResolution)) interval = {interval.high, interval.low + range.Length()};
+  if (periodic && !interval.Contains(t_middle, kParamResolution))
+    interval = {interval.high, interval.low + range.Length()};
   return interval.Length() < kLinearResolution ? ToQKApi::Curve::AskInterval(curve, interval) : 0;
 }
 
@@ -189,14 +202,16 @@ int EdgeMeanSurfaceNormal(Tag edge, Tag face, Vector3& normal) {
   normal = {};
   Tag curve = kNullTag, surf = kNullTag;
   Interval interval;
-  if (ToQKApi::Edge::AskCurve(edge, curve) != 0 || curve == kNullTag || ToQKApi::Face::AskSurf(face, surf) != 0 ||
+  if (ToQKApi::Edge::AskCurve(edge, curve) != 0 || curve == kNullTag ||
+      ToQKApi::Face::AskSurf(face, surf) != 0 ||
       EdgeIntervalByVertices(edge, curve, interval) != 0) {
     return kFailed;
   }
   Vector3 sum;
   int failures = 0;
   for (int k = 0; k <= kNormalSpans; ++k) {
-    const std::optional<Vector3> sample = NormalBeside(curve, interval.At(double(k) / kNormalSpans), surf);
+    const std::optional<Vector3> sample =
+        NormalBeside(curve, interval.At(double(k) / kNormalSpans), surf);
     sum += sample.value_or(Vector3{});
     failures += !sample;
   }
@@ -212,7 +227,8 @@ int MaxCurveSurfaceDeviation(Tag curve, const Interval& interval, Tag face, doub
   for (int k = 0; k <= kDeviationSpans; ++k) {
     Vector3 point;
     double distance = 0;
-    if (int code = ToQKApi::Curve::Eval(curve, interval.At(double(k) / kDeviationSpans), point)) return code;
+    if (int code = ToQKApi::Curve::Eval(curve, interval.At(double(k) / kDeviationSpans), point))
+      return code;
     if (int code = ToQKApi::Geom::RangeVectorDistance(surf, point, distance)) return code;
     max_distance = std::max(max_distance, distance);
   }
@@ -224,7 +240,8 @@ int MakeWallSurfaceAtEdge(Tag edge, Tag& surf) {
   std::vector<Tag> faces;
   Vector3 normal;
   Tag curve = kNullTag;
-  if (ToQKApi::Edge::AskFaces(edge, faces) != 0 || faces.size() != 1 || EdgeMeanSurfaceNormal(edge, faces[0], normal) != 0 ||
+  if (ToQKApi::Edge::AskFaces(edge, faces) != 0 || faces.size() != 1 ||
+      EdgeMeanSurfaceNormal(edge, faces[0], normal) != 0 ||
       ToQKApi::Edge::AskCurve(edge, curve) != 0) {
     return kFailed;
   }

@@ -42,7 +42,8 @@ Tag CreateGroupFromEntities(Tag part, std::span<const Tag> entities) {
   return group;
 }
 
-Tag MakeCylinder(double radius, const Vector3& axis, const Vector3& location, const Vector3& ref_direction) {
+Tag MakeCylinder(double radius, const Vector3& axis, const Vector3& location,
+                 const Vector3& ref_direction) {
   Tag cylinder = kNullTag;
   ToQKApi::CreateCylFromForm({{location, axis, ref_direction}, radius}, cylinder);
   return cylinder;
@@ -50,7 +51,8 @@ Tag MakeCylinder(double radius, const Vector3& axis, const Vector3& location, co
 
 CurveNominalStateGuard::CurveNominalStateGuard(Tag body, bool enabled) {
   int state = 0;
-  if (!enabled || QK_BODY_ask_curve_nmnl_state(body, &state) != 0 || state != QK_nominal_curves_off) return;
+  if (!enabled || QK_BODY_ask_curve_nmnl_state(body, &state) != 0 || state != QK_nominal_curves_off)
+    return;
   restore_.emplace([body] { QK_BODY_set_curve_nmnl_state(body, QK_nominal_curves_off); });
   QK_BODY_set_curve_nmnl_state(body, QK_nominal_curves_on);
 }

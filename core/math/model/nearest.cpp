@@ -35,7 +35,8 @@ int CurveParamNearPoint(Tag curve, const Vector3& p, double& t, double& distance
   return code;
 }
 
-int CurveParamOrNearest(const Vector3& p, Tag curve, double& t, double& distance, Vector3& nearest) {
+int CurveParamOrNearest(const Vector3& p, Tag curve, double& t, double& distance,
+                        Vector3& nearest) {
   if (ToQKApi::Curve::ParameteriseVector(curve, p, t) == 0) {
     distance = 0;
     nearest = p;
@@ -53,7 +54,8 @@ int SurfParamOrNearest(const Vector3& p, Tag surf, Vector2& uv, double& distance
   return SurfParamNearestPoint(p, surf, uv, nearest, distance);
 }
 
-int SurfParamNearestPoint(const Vector3& p, Tag surf, Vector2& uv, Vector3& nearest, double& distance) {
+int SurfParamNearestPoint(const Vector3& p, Tag surf, Vector2& uv, Vector3& nearest,
+                          double& distance) {
   if (ToQKApi::Surf::ParameteriseVector(surf, p, uv) == 0) {
     distance = 0;
     nearest = p;
@@ -107,7 +109,8 @@ bool ProjectPointToCone(const Vector3& p, Tag cone, Vector3& foot) {
     foot = {};
     return false;
   }
-  return ClosestPointOnCone(p, location - axis * (radius / std::tan(half_angle)), axis, half_angle, foot);
+  return ClosestPointOnCone(p, location - axis * (radius / std::tan(half_angle)), axis, half_angle,
+                            foot);
 }
 
 }  // namespace qmr

@@ -18,7 +18,8 @@ int CurveParamNearPoint(Tag curve, const Vector3& p, double& t, double& distance
 // These look for it after any failure.
 int CurveParamOrNearest(const Vector3& p, Tag curve, double& t, double& distance, Vector3& nearest);
 int SurfParamOrNearest(const Vector3& p, Tag surf, Vector2& uv, double& distance);
-int SurfParamNearestPoint(const Vector3& p, Tag surf, Vector2& uv, Vector3& nearest, double& distance);
+int SurfParamNearestPoint(const Vector3& p, Tag surf, Vector2& uv, Vector3& nearest,
+                          double& distance);
 
 // These go straight for the nearest point. On a surface `t` is its u.
 int GeomRangeToPoint(const Vector3& p, Tag geom, double& t, double& distance);

@@ -30,7 +30,8 @@ Box3 BoxRound(const Vector3& position) { return BoxGrown({position, position}, k
 // edges rather than from the fin's sense alone, which a damaged loop may have wrong.
 Tag JointWithNextFin(Tag fin) {
   Tag next = kNullTag, own[2], others[2];
-  if (QK_FIN_ask_next_in_loop(fin, &next) != 0 || !AskFinEdgeVertices(fin, own) || !AskFinEdgeVertices(next, others)) {
+  if (QK_FIN_ask_next_in_loop(fin, &next) != 0 || !AskFinEdgeVertices(fin, own) ||
+      !AskFinEdgeVertices(next, others)) {
     return kNullTag;
   }
   const auto is_shared = [&](Tag vertex) { return vertex == others[0] || vertex == others[1]; };
@@ -50,7 +51,9 @@ void ForEachAnalyticFace(Tag vertex, auto visit) {
 
 }  // namespace
 
-bool VertexPosition(Tag vertex, Vector3& position) { return ToQKApi::Vertex::AskPosition(vertex, position) == 0; }
+bool VertexPosition(Tag vertex, Vector3& position) {
+  return ToQKApi::Vertex::AskPosition(vertex, position) == 0;
+}
 
 Vector3 VertexPositionRaw(Tag vertex) {
   Vector3 position;
@@ -77,7 +80,9 @@ bool VertexDistance(Tag a, Tag b, double& distance) {
   return VertexPosition(a, position) && VertexPointDistance(b, position, distance);
 }
 
-bool MakeKernelPoint(const Vector3& position, Tag& point) { return ToQKApi::CreatePoint(position, point) == 0; }
+bool MakeKernelPoint(const Vector3& position, Tag& point) {
+  return ToQKApi::CreatePoint(position, point) == 0;
+}
 
 void MoveVertexPoint(Tag vertex, const Vector3& position) {
   Tag old_point = kNullTag, new_point = kNullTag;
@@ -100,7 +105,9 @@ bool FindFinEndingAtVertex(Tag vertex, Tag face, Tag& fin) {
     if (ToQKApi::Edge::AskFins(edge, fins) != 0) return false;
     for (Tag candidate : fins) {
       Tag its_face = kNullTag;
-      if (ToQKApi::Fin::AskFace(candidate, its_face) != 0 || its_face != face || JointWithNextFin(candidate) != vertex) continue;
+      if (ToQKApi::Fin::AskFace(candidate, its_face) != 0 || its_face != face ||
+          JointWithNextFin(candidate) != vertex)
+        continue;
       fin = candidate;
       return true;
     }
@@ -139,7 +146,8 @@ bool CurveIntersectionAtVertex(Tag curve_a, Tag curve_b, Tag vertex, Vector3& po
   if (curve_a == kNullTag || curve_b == kNullTag || !VertexPosition(vertex, position)) return false;
   std::vector<Vector3> meetings;
   ToQKApi::Curve::IntersectCurvePointsInBox(curve_a, curve_b, BoxRound(position), meetings);
-  const auto meeting = std::ranges::find_if(meetings, [&](const Vector3& p) { return VectorDistance(p, position) < kVertexReach; });
+  const auto meeting = std::ranges::find_if(
+      meetings, [&](const Vector3& p) { return VectorDistance(p, position) < kVertexReach; });
   if (meeting == meetings.end()) return false;
   point = *meeting;
   return true;

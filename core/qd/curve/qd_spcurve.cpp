@@ -30,7 +30,8 @@ void DeleteReplaced(Tag spcurve) {
 
 // Two 2-D curves that meet end to start, as one with its corners rounded off; null on failure.
 Tag JoinSmoothly(Tag first, Tag second) {
-  const GeomTagGuard lifted[] = {GeomTagGuard(MakeBCurve3DFromBCurve2D(first)), GeomTagGuard(MakeBCurve3DFromBCurve2D(second))};
+  const GeomTagGuard lifted[] = {GeomTagGuard(MakeBCurve3DFromBCurve2D(first)),
+                                 GeomTagGuard(MakeBCurve3DFromBCurve2D(second))};
   const Tag pieces[] = {lifted[0].tag(), lifted[1].tag()};
   GeomTagGuard joined;
   std::vector<double> joints;
@@ -45,8 +46,10 @@ void MakeCubicIfLinear(GeomTagGuard& bcurve) {
   int degree;
   Interval range;
   Tag cubic;
-  if (AskBCurveDegree(bcurve.tag(), degree) == 0 && degree == 1 && Curve::AskInterval(bcurve.tag(), range) == 0 &&
-      Curve::MakeBCurveWithFlags(bcurve.tag(), range, /*force_cubic=*/true, /*force_non_rational=*/false, kTolerance, cubic) == 0)
+  if (AskBCurveDegree(bcurve.tag(), degree) == 0 && degree == 1 &&
+      Curve::AskInterval(bcurve.tag(), range) == 0 &&
+      Curve::MakeBCurveWithFlags(bcurve.tag(), range, /*force_cubic=*/true,
+                                 /*force_non_rational=*/false, kTolerance, cubic) == 0)
     bcurve.Reset(cubic);
 }
 
@@ -54,7 +57,8 @@ void MakeCubicIfLinear(GeomTagGuard& bcurve) {
 Tag MakeSPCurveOf(Tag uv_curve, Tag surf) {
   GeomTagGuard held(uv_curve);
   Tag spcurve;
-  if (!held || CreateSpcurveOnSurf(uv_curve, surf, spcurve, /*allow_kinks=*/true) != 0) return kNullTag;
+  if (!held || CreateSpcurveOnSurf(uv_curve, surf, spcurve, /*allow_kinks=*/true) != 0)
+    return kNullTag;
   held.Release();
   return spcurve;
 }
@@ -160,7 +164,8 @@ bool QD_SPCurve::AdoptBCurve2D(Tag uv_curve) {
   GeomTagGuard held(uv_curve);
   if (!held || CountGeomCheckFaults(uv_curve) != 0) return false;
   GeomTagGuard spcurve(MakeSPCurveOf(held.Release(), WorkingSurf()));
-  return spcurve && CountGeomCheckFaults(spcurve.tag()) == 0 && ReplaceWorkingCurve(spcurve.Release(), /*reload=*/true);
+  return spcurve && CountGeomCheckFaults(spcurve.tag()) == 0 &&
+         ReplaceWorkingCurve(spcurve.Release(), /*reload=*/true);
 }
 
 Tag QD_SPCurve::CurrentUVCurve(GeomTagGuard& made) const {
@@ -172,7 +177,8 @@ Tag QD_SPCurve::CurrentUVCurve(GeomTagGuard& made) const {
 bool QD_SPCurve::ReplaceByExactPiece(Tag uv_curve, const Interval& interval) {
   GeomTagGuard piece;
   bool exact;
-  return Curve::MakeBCurveReportExact(uv_curve, interval, /*force_cubic=*/false, /*force_non_rational=*/false, 0, piece.out(), exact) == 0 &&
+  return Curve::MakeBCurveReportExact(uv_curve, interval, /*force_cubic=*/false,
+                                      /*force_non_rational=*/false, 0, piece.out(), exact) == 0 &&
          exact && ReplaceUVCurve(piece.Release(), /*reload=*/true);
 }
 
@@ -193,17 +199,21 @@ bool QD_SPCurve::TrimToInterval(Interval& interval) {
   Interval range;
   if (Curve::AskInterval(uv_curve, range) != 0) return false;
   interval = {std::max(interval.low, range.low), std::min(interval.high, range.high)};
-  return interval.Length() - kParamResolution > kLinearResolution && ReplaceByExactPiece(uv_curve, interval);
+  return interval.Length() - kParamResolution > kLinearResolution &&
+         ReplaceByExactPiece(uv_curve, interval);
 }
 
 void QD_SPCurve::Extend(const Vector2& uv, bool at_end) {
   const Tag uv_curve = WorkingUVCurve();
   Interval range;
   Vector3 position;
-  if (Curve::AskInterval(uv_curve, range) != 0 || Curve::Eval(uv_curve, range[at_end], position) != 0) return;
+  if (Curve::AskInterval(uv_curve, range) != 0 ||
+      Curve::Eval(uv_curve, range[at_end], position) != 0)
+    return;
   const Vector2 end(position.x, position.y);
   const GeomTagGuard line(at_end ? MakeLineBCurve2D(end, uv) : MakeLineBCurve2D(uv, end));
-  GeomTagGuard extended(at_end ? JoinSmoothly(uv_curve, line.tag()) : JoinSmoothly(line.tag(), uv_curve));
+  GeomTagGuard extended(at_end ? JoinSmoothly(uv_curve, line.tag())
+                               : JoinSmoothly(line.tag(), uv_curve));
   if (!extended) return;
   MakeCubicIfLinear(extended);
   ReplaceUVCurve(extended.Release(), /*reload=*/true);

@@ -39,12 +39,14 @@ End HookedEnd(const QD_Curve& curve, const Interval& span, double t, double tole
   if (const End end = ShortEnd(to_start, to_finish, tolerance); end != End::kNeither) return end;
 
   // A longer one counts if it curls up within the tolerance, or runs back along the curve.
-  if (to_start == to_finish || std::min(to_start, to_finish) >= kPi * tolerance) return End::kNeither;
+  if (to_start == to_finish || std::min(to_start, to_finish) >= kPi * tolerance)
+    return End::kNeither;
   const bool at_start = to_start < to_finish;
   const Interval before(span.low, t), after(t, span.high);
   const Tag tag = curve.working_tag();
   const bool is_hook = (at_start ? start_chord : finish_chord) < tolerance ||
-                       IsCurveWithinCurvePiece(tag, at_start ? before : after, tag, at_start ? after : before, tolerance);
+                       IsCurveWithinCurvePiece(tag, at_start ? before : after, tag,
+                                               at_start ? after : before, tolerance);
   return !is_hook ? End::kNeither : at_start ? End::kStart : End::kFinish;
 }
 
@@ -57,8 +59,8 @@ Hook FindHookInSpans(const QD_Curve& curve, Tag uv_curve, double least_radius, d
     const Interval span(knots[i - 1], knots[i]);
     int count;
     double radius, t;
-    if (Curve::FindMinRadiusInInterval(curve.working_tag(), span, count, radius, t) != 0 || count == 0 ||
-        radius >= kRadiusSlack * least_radius)
+    if (Curve::FindMinRadiusInInterval(curve.working_tag(), span, count, radius, t) != 0 ||
+        count == 0 || radius >= kRadiusSlack * least_radius)
       continue;
     if (const End end = HookedEnd(curve, span, t, tolerance); end != End::kNeither) return {end, t};
   }
@@ -86,7 +88,8 @@ bool QD_SPCurve::TrimSharpEnd(double tolerance) {
   constexpr double kSharpRadius = 1e-4;
   int count;
   double radius, t;
-  if (Curve::FindMinRadiusInInterval(working_tag_, GetInterval(), count, radius, t) != 0 || count == 0 || radius >= kSharpRadius)
+  if (Curve::FindMinRadiusInInterval(working_tag_, GetInterval(), count, radius, t) != 0 ||
+      count == 0 || radius >= kSharpRadius)
     return false;
   Hook hook = FindHookInSpans(*this, WorkingUVCurve(), radius, tolerance);
   if (hook.end == End::kNeither) hook = HookAtSharpestPoint(*this, t, tolerance);
@@ -99,7 +102,8 @@ HealResult QD_SPCurve::HealByApproximation(double /*tolerance*/) {
   std::vector<CheckRecord> faults;
   CheckDegen(faults);
   Vector2 uv;
-  if (faults.empty() || Surf::ParameteriseVector(WorkingSurf(), faults.front().position, uv) != 0) return kNothingToHeal;
+  if (faults.empty() || Surf::ParameteriseVector(WorkingSurf(), faults.front().position, uv) != 0)
+    return kNothingToHeal;
   SeparateDegeneratePoint(uv);
   const GeomTagGuard trial(CreateSPCurve());
   return CountGeomCheckFaults(trial.tag()) == 0 ? kHealChanged : kNotHealed;
@@ -114,13 +118,15 @@ HealResult QD_SPCurve::HealSelfIntersection(double tolerance) {
   if (trimmed && !ReplaceUVCurve(CreateBCurve2D(), /*reload=*/true)) LoadData();
 
   double t;
-  if (Curve::ParameteriseVector(working_tag_, faults.front().position, t) != 0) return trimmed ? kHealChanged : kNotHealed;
+  if (Curve::ParameteriseVector(working_tag_, faults.front().position, t) != 0)
+    return trimmed ? kHealChanged : kNotHealed;
 
   const bool closed = CloseIfEndsMeet(tolerance);
   bool cut = !closed && TrimShortEndAt(t, tolerance);
   if (BehaviourFrom(28, 1)) cut = SelfIntersectionsOf(*this).size() < faults.size();
 
-  if (!cut && BehaviourFrom(27, 0) && IsOpenOrPeriodicInUV() && Refit(tolerance)) return kHealChanged;
+  if (!cut && BehaviourFrom(27, 0) && IsOpenOrPeriodicInUV() && Refit(tolerance))
+    return kHealChanged;
   return trimmed || closed || cut || RemoveSpike(tolerance) ? kHealChanged : kNotHealed;
 }
 
@@ -128,8 +134,9 @@ bool QD_SPCurve::CloseIfEndsMeet(double tolerance) {
   constexpr double kGapShare = 0.001;
   const bool periodic = data().periodic;
   double gap;
-  return CurveEndGap(working_tag_, gap) == 0 && gap < tolerance && gap < kGapShare * ArcLength(working_tag_, GetInterval()) &&
-         !periodic && CloseAndSmooth(tolerance);
+  return CurveEndGap(working_tag_, gap) == 0 && gap < tolerance &&
+         gap < kGapShare * ArcLength(working_tag_, GetInterval()) && !periodic &&
+         CloseAndSmooth(tolerance);
 }
 
 bool QD_SPCurve::TrimShortEndAt(double t, double tolerance) {
@@ -152,9 +159,12 @@ bool QD_SPCurve::IsOpenOrPeriodicInUV() const {
 bool QD_SPCurve::Refit(double tolerance) {
   GeomTagGuard fitted, projected;
   Interval range;
-  return FitBCurveToWholeCurve(working_tag_, tolerance, fitted.out(), BehaviourVersion()) && Curve::AskInterval(fitted.tag(), range) == 0 &&
-         Curve::ProjectOntoSurf(fitted.tag(), range, WorkingSurf(), /*exactly=*/false, projected.out()) == 0 &&
-         CountGeomCheckFaults(projected.tag()) == 0 && ReplaceWorkingCurve(projected.Release(), /*reload=*/true);
+  return FitBCurveToWholeCurve(working_tag_, tolerance, fitted.out(), BehaviourVersion()) &&
+         Curve::AskInterval(fitted.tag(), range) == 0 &&
+         Curve::ProjectOntoSurf(fitted.tag(), range, WorkingSurf(), /*exactly=*/false,
+                                projected.out()) == 0 &&
+         CountGeomCheckFaults(projected.tag()) == 0 &&
+         ReplaceWorkingCurve(projected.Release(), /*reload=*/true);
 }
 
 bool QD_SPCurve::RemoveSpike(double tolerance) {
@@ -163,7 +173,9 @@ bool QD_SPCurve::RemoveSpike(double tolerance) {
   const GeomTagGuard flat(CreateBCurve2D());
   const GeomTagGuard lifted(MakeBCurve3DFromBCurve2D(flat.tag()));
   GeomTagGuard repaired;
-  if (!lifted || !RepairSpikeAtSharpPoint(lifted.tag(), GetInterval(), tolerance, repaired.out()) || !repaired) return false;
+  if (!lifted || !RepairSpikeAtSharpPoint(lifted.tag(), GetInterval(), tolerance, repaired.out()) ||
+      !repaired)
+    return false;
   const GeomTagGuard smoothed = MakeSmoothedBCurveCopy(repaired.tag());
   return AdoptBCurve2D(MakeBCurve2DFromBCurve(smoothed.tag()));
 }

@@ -84,17 +84,21 @@ void SplitGuideAt(Tag guide, const Vector3& position) {
   }
   Tag point;
   if (CreatePoint(position, point) != 0) return;
-  if (std::ranges::none_of(edges, [&](Tag edge) { return Edge::ImprintPoint(edge, point) == 0; })) DeleteEntity(point);
+  if (std::ranges::none_of(edges, [&](Tag edge) { return Edge::ImprintPoint(edge, point) == 0; }))
+    DeleteEntity(point);
 }
 
 void SplitGuideAtCrossings(Tag guide, Tag section_edge) {
   Tag guide_curve, section_curve;
   std::vector<double> crossings, on_section;
-  if (Edge::AskCurve(FirstEdge(guide), guide_curve) != 0 || Edge::AskCurve(section_edge, section_curve) != 0) return;
+  if (Edge::AskCurve(FirstEdge(guide), guide_curve) != 0 ||
+      Edge::AskCurve(section_edge, section_curve) != 0)
+    return;
   Curve::IntersectCurveParams(guide_curve, section_curve, crossings, on_section);
   for (double t : crossings) {
     for (Tag edge : EdgesOf(guide)) {
-      if (Interval range; Edge::FindInterval(edge, range) == 0 && range.low < t && t < range.high) Edge::SplitAtParam(edge, t);
+      if (Interval range; Edge::FindInterval(edge, range) == 0 && range.low < t && t < range.high)
+        Edge::SplitAtParam(edge, t);
     }
   }
 }
@@ -103,20 +107,29 @@ void SplitGuideAtCrossings(Tag guide, Tag section_edge) {
 Tag TakeSurface(Tag sheet) {
   std::vector<Tag> faces;
   Tag surf, copy;
-  if (Body::AskFaces(sheet, faces) != 0 || faces.size() != 1 || Face::AskSurf(faces.front(), surf) != 0 || surf == kNullTag) return kNullTag;
+  if (Body::AskFaces(sheet, faces) != 0 || faces.size() != 1 ||
+      Face::AskSurf(faces.front(), surf) != 0 || surf == kNullTag)
+    return kNullTag;
   if (Topol::DetachGeom(faces.front(), /*delete_geometry=*/false) == 0) return surf;
   return CopyEntity(surf, copy) == 0 ? copy : kNullTag;
 }
 
 }  // namespace
 
-SurfaceLofter::SurfaceLofter(Tag surf, double tolerance, int version, bool use_point, const Vector2& point)
-    : surf_(surf), tolerance_(tolerance), version_(version), point_(use_point ? std::optional(point) : std::nullopt) {}
+SurfaceLofter::SurfaceLofter(Tag surf, double tolerance, int version, bool use_point,
+                             const Vector2& point)
+    : surf_(surf),
+      tolerance_(tolerance),
+      version_(version),
+      point_(use_point ? std::optional(point) : std::nullopt) {}
 
 int SurfaceLofter::CheckDeviation(Tag surf, Tag lofted, bool& ok) const {
   const double deviation = SurfaceToSurfaceDeviation(surf, lofted, version_);
   ok = deviation <= tolerance_;
-  DebugTrace(kTraceLevel, ok ? "Lofted surf deviates by %f\n" : "Lofted surf away from original surf by %f,skipping\n", deviation);
+  DebugTrace(
+      kTraceLevel,
+      ok ? "Lofted surf deviates by %f\n" : "Lofted surf away from original surf by %f,skipping\n",
+      deviation);
   return 0;
 }
 
@@ -149,7 +162,9 @@ SurfaceLofter::Bodies::~Bodies() {
 bool SurfaceLofter::Bodies::AddWire(Tag curve) {
   GeomTagGuard copy;
   Tag wire;
-  if (CopyEntity(curve, copy.out()) != 0 || Curve::MakeWireBody(copy.tag(), RangeOf(curve), wire) != 0) return false;
+  if (CopyEntity(curve, copy.out()) != 0 ||
+      Curve::MakeWireBody(copy.tag(), RangeOf(curve), wire) != 0)
+    return false;
   tags_.push_back(wire);
   return true;
 }
@@ -191,7 +206,8 @@ bool SurfaceLofter::ExtractBoundaryCurves() {
       Side& side = sides_[direction][end];
       const double parameter = box_.Range(direction)[end];
       side.curve = MakeIsoCurve(direction, parameter);
-      if (!side.curve) side.curve = MakeIsoCurve(direction, parameter + (end ? -kInwardStep : kInwardStep));
+      if (!side.curve)
+        side.curve = MakeIsoCurve(direction, parameter + (end ? -kInwardStep : kInwardStep));
       if (!side.curve) return false;
       if (double t; IsSharperThan(side.curve.tag(), kSpikeRadius, &t)) TrimSpike(side, t);
       side.length = LengthOf(side.curve.tag());
@@ -208,10 +224,12 @@ void SurfaceLofter::TrimSpike(Side& side, double t) const {
   Interval body(range.low, t), spike(t, range.high);
   double body_length = ArcLength(curve, body), spike_length = ArcLength(curve, spike);
   if (body_length < spike_length) std::swap(body, spike), std::swap(body_length, spike_length);
-  if (spike_length >= body_length / 2) return DebugTrace(kTraceLevel, "Very long spike in curve,not trimming\n");
+  if (spike_length >= body_length / 2)
+    return DebugTrace(kTraceLevel, "Very long spike in curve,not trimming\n");
 
   GeomTagGuard kept, dropped;
-  if (Curve::MakeBCurve(curve, body, kPieceTolerance, kept.out()) != 0 || Curve::MakeBCurve(curve, spike, kPieceTolerance, dropped.out()) != 0 ||
+  if (Curve::MakeBCurve(curve, body, kPieceTolerance, kept.out()) != 0 ||
+      Curve::MakeBCurve(curve, spike, kPieceTolerance, dropped.out()) != 0 ||
       !IsCurveOnCurve(dropped.tag(), kept.tag()))
     return;
   side.curve = std::move(kept);
@@ -223,7 +241,8 @@ bool SurfaceLofter::IsCurveOnCurve(Tag curve, Tag other) const {
   return std::ranges::all_of(std::array{0.0, 0.25, 0.5, 0.75}, [&](double fraction) {
     Vector3 point;
     double distance;
-    return Curve::Eval(curve, range.At(fraction), point) == 0 && Geom::RangeVectorDistance(other, point, distance) == 0 && distance <= tolerance_;
+    return Curve::Eval(curve, range.At(fraction), point) == 0 &&
+           Geom::RangeVectorDistance(other, point, distance) == 0 && distance <= tolerance_;
   });
 }
 
@@ -239,7 +258,9 @@ int SurfaceLofter::LoftBetweenSides(bool fewer_sections) {
 // The sections of a long strip run along it.
 SurfaceLofter::Mode SurfaceLofter::ChooseDirectionByLengths() const {
   constexpr double kStripRatio = 5;
-  const auto length = [&](int direction) { return sides_[direction][0].length + sides_[direction][1].length; };
+  const auto length = [&](int direction) {
+    return sides_[direction][0].length + sides_[direction][1].length;
+  };
   if (length(kAlongU) > kStripRatio * length(kAlongV)) return Mode::kUSections;
   return length(kAlongV) > kStripRatio * length(kAlongU) ? Mode::kVSections : Mode::kEither;
 }
@@ -249,10 +270,12 @@ SurfaceLofter::Mode SurfaceLofter::ChooseDirectionByLengths() const {
 std::optional<SurfaceLofter::Mode> SurfaceLofter::ChooseDirectionAtPoint() const {
   constexpr double kRadiusRatio = 500;
   constexpr double kSquaredSpeedRatio = 16;
-  const GeomTagGuard u_curve = MakeIsoCurve(kAlongU, point_->u), v_curve = MakeIsoCurve(kAlongV, point_->v);
+  const GeomTagGuard u_curve = MakeIsoCurve(kAlongU, point_->u),
+                     v_curve = MakeIsoCurve(kAlongV, point_->v);
   if (!u_curve || !v_curve) return std::nullopt;
 
-  const std::optional<double> u_radius = LeastRadius(u_curve.tag()), v_radius = LeastRadius(v_curve.tag());
+  const std::optional<double> u_radius = LeastRadius(u_curve.tag()),
+                              v_radius = LeastRadius(v_curve.tag());
   if (u_radius && (!v_radius || *v_radius > kRadiusRatio * *u_radius)) return Mode::kVSections;
   if (v_radius && (!u_radius || *u_radius > kRadiusRatio * *v_radius)) return Mode::kUSections;
 
@@ -267,10 +290,14 @@ std::optional<SurfaceLofter::Mode> SurfaceLofter::ChooseDirectionAtPoint() const
 std::array<SurfaceLofter::Run, 2> SurfaceLofter::PlanRuns(Mode mode, bool fewer_sections) const {
   if (mode != Mode::kEither) {
     const int first = mode == Mode::kUSections ? kAlongU : kAlongV;
-    return {{{first, {kManySections, 3}, first}, {OtherDirection(first), {kManySections, 3}, first}}};
+    return {
+        {{first, {kManySections, 3}, first}, {OtherDirection(first), {kManySections, 3}, first}}};
   }
-  const auto untrimmed = [&](int direction) { return !sides_[direction][0].trimmed && !sides_[direction][1].trimmed; };
-  if (!untrimmed(kAlongU) && untrimmed(kAlongV)) return {{{kAlongU, {kManySections, 3}}, {kAlongV, {15, 3}}}};
+  const auto untrimmed = [&](int direction) {
+    return !sides_[direction][0].trimmed && !sides_[direction][1].trimmed;
+  };
+  if (!untrimmed(kAlongU) && untrimmed(kAlongV))
+    return {{{kAlongU, {kManySections, 3}}, {kAlongV, {15, 3}}}};
   const int few = untrimmed(kAlongU) && !fewer_sections ? 3 : 2;
   return {{{kAlongV, {kManySections, few}}, {kAlongU, {kManySections, few}}}};
 }
@@ -281,7 +308,8 @@ int SurfaceLofter::LoftRun(const Run& run) {
     status = LoftThroughSections(MakeSectionBodies(MakeIsoSections(n, run.direction)));
     if (status == 0) return 0;
   }
-  return run.fallback_direction ? LoftThroughSections(MakeTwoSideSections(*run.fallback_direction)) : status;
+  return run.fallback_direction ? LoftThroughSections(MakeTwoSideSections(*run.fallback_direction))
+                                : status;
 }
 
 // The two sides and n - 2 curves evenly between them; none if any cannot be made.
@@ -321,10 +349,12 @@ SurfaceLofter::Bodies SurfaceLofter::MakeTwoSideSections(int direction) const {
 int SurfaceLofter::LoftFromPole(int direction, int end) {
   constexpr double kLeastSideLength = 1e-7;
   constexpr size_t kLeastOfManySections = 3;
-  constexpr const char* kTraces[2][2] = {{"uLow is degenerate\n", "uHigh is degenerate\n"}, {"vLow is degenerate\n", "vHigh is degenerate\n"}};
+  constexpr const char* kTraces[2][2] = {{"uLow is degenerate\n", "uHigh is degenerate\n"},
+                                         {"vLow is degenerate\n", "vHigh is degenerate\n"}};
   DebugTrace(kTraceLevel, kTraces[direction][end]);
   const int across = OtherDirection(direction);
-  if (std::min({sides_[direction][1 - end].length, sides_[across][0].length, sides_[across][1].length}) < kLeastSideLength) {
+  if (std::min({sides_[direction][1 - end].length, sides_[across][0].length,
+                sides_[across][1].length}) < kLeastSideLength) {
     DebugTrace(kTraceLevel, "Multiple degen boundaries,skipping lofting\n");
     return kUnsuitableForLofting;
   }
@@ -344,7 +374,8 @@ SurfaceLofter::Bodies SurfaceLofter::MakeGuides(int direction) const {
   Bodies guides;
   for (const Side& side : sides_[direction]) {
     if (!guides.AddWire(side.curve.tag())) continue;
-    if (int n_faults; Body::CountCheckFaults(guides.tags().back(), n_faults) != 0 || n_faults > 0) guides.DeleteLast();
+    if (int n_faults; Body::CountCheckFaults(guides.tags().back(), n_faults) != 0 || n_faults > 0)
+      guides.DeleteLast();
   }
   return guides;
 }
@@ -360,9 +391,12 @@ SurfaceLofter::Bodies SurfaceLofter::MakeDegenerateSections(int direction, int e
   Bodies sections;
   if (Vector3 pole; Surf::Eval(surf_, corner, pole) != 0 || !sections.AddPoint(pole)) return {};
   for (int k = 1; k <= n; ++k) {
-    const GeomTagGuard curve = MakeIsoCurve(direction, Interval(range[end], range[1 - end]).At(k / (n + 1.0)));
+    const GeomTagGuard curve =
+        MakeIsoCurve(direction, Interval(range[end], range[1 - end]).At(k / (n + 1.0)));
     if (!curve) return {};
-    if (n >= kEnoughToSpare && (LengthOf(curve.tag()) < kLeastSectionSize || IsSharperThan(curve.tag(), kLeastSectionSize))) continue;
+    if (n >= kEnoughToSpare && (LengthOf(curve.tag()) < kLeastSectionSize ||
+                                IsSharperThan(curve.tag(), kLeastSectionSize)))
+      continue;
     sections.AddWire(curve.tag());
   }
   if (!sections.AddWire(sides_[direction][1 - end].curve.tag())) return {};
@@ -382,7 +416,9 @@ int SurfaceLofter::LoftThroughSections(const Bodies& sections, std::span<const T
   for (int n_guides = Count(guides); n_guides >= 0; --n_guides) {
     Tag sheet = kNullTag;
     int status;
-    if (Body::MakeLoftedBody(profiles, starts, guides.first(n_guides), sheet, status, /*require_success_status=*/true) != 0 || sheet == kNullTag)
+    if (Body::MakeLoftedBody(profiles, starts, guides.first(n_guides), sheet, status,
+                             /*require_success_status=*/true) != 0 ||
+        sheet == kNullTag)
       continue;
     lofted_surf_ = TakeSurface(sheet);
     DeleteEntity(sheet);
@@ -399,7 +435,8 @@ Tag SurfaceLofter::SectionStartVertex(Tag section) {
 }
 
 // Gives each guide a vertex where each inner section meets it. There are two guides at most.
-void SurfaceLofter::SplitGuidesAtSections(std::span<const Tag> guides, std::span<const Tag> sections) {
+void SurfaceLofter::SplitGuidesAtSections(std::span<const Tag> guides,
+                                          std::span<const Tag> sections) {
   for (size_t g = 0; g < guides.size(); ++g) {
     for (size_t s = 1; s + 1 < sections.size(); ++s) {
       const Tag edge = FirstEdge(sections[s]);

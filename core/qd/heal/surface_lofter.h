@@ -77,7 +77,9 @@ class SurfaceLofter {
   int LoftFromPole(int direction, int end);
   Bodies MakeGuides(int direction) const;
   Bodies MakeDegenerateSections(int direction, int end, int n) const;
-  Bodies MakePointAndSideSections(int direction, int end) const { return MakeDegenerateSections(direction, end, 0); }
+  Bodies MakePointAndSideSections(int direction, int end) const {
+    return MakeDegenerateSections(direction, end, 0);
+  }
 
   int LoftThroughSections(const Bodies& sections, std::span<const Tag> guides = {});
   static Tag SectionStartVertex(Tag section);

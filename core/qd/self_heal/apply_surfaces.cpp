@@ -5,6 +5,7 @@
 #include "core/algo/replace/geometry_checks.h"
 #include "core/algo/sampling/deviation.h"
 #include "core/clean/cleaner/clean_report.h"
+#include "core/features/slivers/sliver_face_finder.h"
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
@@ -18,7 +19,6 @@
 #include "core/qd/qd_face.h"
 #include "core/qd/self_heal/surface_healers.h"
 #include "core/simplify/surface_sense.h"
-#include "core/features/slivers/sliver_face_finder.h"
 #include "qk/spline_edit.h"
 
 namespace qmr {
@@ -42,7 +42,8 @@ std::optional<bool> SenseOn(Tag surf, Tag face) {
   UVBox box;
   Tag old_surf;
   bool sense, same = true;
-  if (Face::FindUvBox(face, box) != 0 || Face::AskOrientedSurfSense(face, old_surf, sense) != 0) return std::nullopt;
+  if (Face::FindUvBox(face, box) != 0 || Face::AskOrientedSurfSense(face, old_surf, sense) != 0)
+    return std::nullopt;
   IsSameSurfSense(surf, old_surf, box.Centre(), same);
   return sense == same;
 }
@@ -58,14 +59,16 @@ void MarkFaceAndNeighboursForCheck(Tag face) {
 std::array<GeomTagGuard, 4> BoundaryCurvesOf(Tag surf) {
   Tag curves[4] = {};
   Surf::MakeBoundaryCurves(surf, curves);
-  return {GeomTagGuard(curves[0]), GeomTagGuard(curves[1]), GeomTagGuard(curves[2]), GeomTagGuard(curves[3])};
+  return {GeomTagGuard(curves[0]), GeomTagGuard(curves[1]), GeomTagGuard(curves[2]),
+          GeomTagGuard(curves[3])};
 }
 
 bool IsCollapsed(Tag surf, double tolerance) {
   const auto sides = BoundaryCurvesOf(surf);
   const auto apart = [&](int side) {
     double distance;
-    return Geom::FindRange(sides[side].tag(), sides[side + 2].tag(), distance) == 0 && distance >= tolerance;
+    return Geom::FindRange(sides[side].tag(), sides[side + 2].tag(), distance) == 0 &&
+           distance >= tolerance;
   };
   return !apart(0) || !apart(1);
 }
@@ -85,7 +88,9 @@ bool Self_Heal_Surf::ApplyToModel() {
 
   // One more chance, with a surface fitted to the face itself.
   Tag fitted = kNullTag;
-  if (Face::FitBSurfToFacets(face, options_.tolerance, fitted, options_.version) != 0 || fitted == kNullTag) return true;
+  if (Face::FitBSurfToFacets(face, options_.tolerance, fitted, options_.version) != 0 ||
+      fitted == kNullTag)
+    return true;
   SetHealed({HealedGeomRecord{.geom = fitted, .no_recheck = true}});
   return ApplyToFace(face);
 }
@@ -103,7 +108,9 @@ bool Self_Heal_Surf::ApplyToSeveralFaces(std::span<const Tag> faces) {
   const bool first_sense = sense_of(faces.front());
 
   std::vector<Tag> kept(faces.begin(), faces.end());
-  std::erase_if(kept, [&](Tag face) { return RemoveIfSliver(face, 2 * options_.tolerance, options_.version); });
+  std::erase_if(kept, [&](Tag face) {
+    return RemoveIfSliver(face, 2 * options_.tolerance, options_.version);
+  });
 
   const size_t n_applied = std::ranges::count_if(kept, [&](Tag face) {
     if (healed_.size() != 1) return ApplyToOneFace(face);
@@ -121,7 +128,9 @@ bool Self_Heal_Surf::ApplyToOneFace(Tag face) {
   if (healed_.size() == 1) return ExtendAndApplyToFace(healed_.front(), face);
 
   int n_shared, n_edges;
-  if (Face::CountEdgesWithoutTypeToken(face, n_shared) != 0 || Face::CountEdges(face, n_edges) != 0 || n_edges == 0) return false;
+  if (Face::CountEdgesWithoutTypeToken(face, n_shared) != 0 ||
+      Face::CountEdges(face, n_edges) != 0 || n_edges == 0)
+    return false;
   return (n_shared == n_edges && ReplaceFaceBySheets(face)) || ApplyPatchesToFace(face);
 }
 
@@ -143,14 +152,17 @@ bool Self_Heal_Surf::ExtendAndApplyToFace(const HealedGeomRecord& record, Tag fa
 bool Self_Heal_Surf::ApplySurfaceToFace(const HealedGeomRecord& record, Tag face) {
   const Tag surf = record.geom;
   if (surf == kNullTag) return false;
-  if (const std::optional<bool> sense = record.face_sense ? record.face_sense : SenseOn(surf, face)) {
+  if (const std::optional<bool> sense =
+          record.face_sense ? record.face_sense : SenseOn(surf, face)) {
     int code = 0;
     const bool replaced = ReplaceFaceSurface(face, surf, options_.tolerance, code, *sense,
                                              {.tolerate_faulty_faces = true});
     if (code != 0) MarkFaceAndNeighboursForCheck(face);
     if (replaced) return true;
   }
-  if (options_.force_replace && ReplaceFaceSurfacesUnchecked({&face, 1}, {&surf, 1}, {}, /*delete_old=*/false) == 0) return true;
+  if (options_.force_replace &&
+      ReplaceFaceSurfacesUnchecked({&face, 1}, {&surf, 1}, {}, /*delete_old=*/false) == 0)
+    return true;
   Discard(surf);
   return false;
 }
@@ -175,15 +187,18 @@ bool Self_Heal_Surf::ApplyPatchesToFace(Tag face) {
   return mark.KeepIf(ExtendAndApplyToFace(healed_.back(), face));
 }
 
-bool Self_Heal_Surf::ImprintPatchBoundary(Tag patch, Tag face, std::vector<Tag>& new_edges, std::vector<Tag>& new_faces) const {
+bool Self_Heal_Surf::ImprintPatchBoundary(Tag patch, Tag face, std::vector<Tag>& new_edges,
+                                          std::vector<Tag>& new_faces) const {
   std::vector<GeomTagGuard> held;
   std::vector<Tag> curves;
   for (const GeomTagGuard& side : BoundaryCurvesOf(patch)) {
     if (IsCurveOnFaceEdge(face, side.tag())) continue;
-    if (Curve::MakeBCurveWhole(side.tag(), options_.tolerance, held.emplace_back().out()) != 0) return false;
+    if (Curve::MakeBCurveWhole(side.tag(), options_.tolerance, held.emplace_back().out()) != 0)
+      return false;
     curves.push_back(held.back().tag());
   }
-  return curves.empty() || Face::ImprintCurvesByNormal(face, curves, options_.tolerance, new_edges, new_faces) == 0;
+  return curves.empty() ||
+         Face::ImprintCurvesByNormal(face, curves, options_.tolerance, new_edges, new_faces) == 0;
 }
 
 // Whether the curve lies along an edge, or an edge along it. True too when that cannot be told.
@@ -192,7 +207,8 @@ bool Self_Heal_Surf::IsCurveOnFaceEdge(Tag face, Tag curve) const {
   Interval range;
   double length;
   std::vector<Tag> edges;
-  if (Curve::AskInterval(curve, range) != 0 || Curve::FindLength(curve, range, length) != 0 || Face::AskEdges(face, edges) != 0 || edges.empty())
+  if (Curve::AskInterval(curve, range) != 0 || Curve::FindLength(curve, range, length) != 0 ||
+      Face::AskEdges(face, edges) != 0 || edges.empty())
     return true;
 
   return std::ranges::any_of(edges, [&](Tag edge) {
@@ -200,15 +216,21 @@ bool Self_Heal_Surf::IsCurveOnFaceEdge(Tag face, Tag curve) const {
     Interval edge_range;
     double edge_length;
     if (Edge::AskCurveOrFinCurve(edge, edge_curve) != 0) return true;
-    if (Edge::FindInterval(edge, edge_range) != 0 || Curve::FindLength(edge_curve, edge_range, edge_length) != 0) return false;
-    const double distance = length < edge_length ? SampledDeviationFromGeom(curve, range, edge_curve, kSamplesPerSpan, /*refine=*/true)
-                                                 : SampledDeviationFromGeom(edge_curve, edge_range, curve, kSamplesPerSpan, /*refine=*/true);
+    if (Edge::FindInterval(edge, edge_range) != 0 ||
+        Curve::FindLength(edge_curve, edge_range, edge_length) != 0)
+      return false;
+    const double distance =
+        length < edge_length
+            ? SampledDeviationFromGeom(curve, range, edge_curve, kSamplesPerSpan, /*refine=*/true)
+            : SampledDeviationFromGeom(edge_curve, edge_range, curve, kSamplesPerSpan,
+                                       /*refine=*/true);
     return distance - options_.tolerance < kLinearResolution;
   });
 }
 
 // The first candidate whose first old edge has its middle on the patch; null for none.
-Tag Self_Heal_Surf::ChoosePatchFace(Tag patch, std::span<const Tag> candidates, std::span<const Tag> new_edges) const {
+Tag Self_Heal_Surf::ChoosePatchFace(Tag patch, std::span<const Tag> candidates,
+                                    std::span<const Tag> new_edges) const {
   for (Tag face : candidates) {
     std::set<Tag> edges;
     Face::AskEdgeSet(face, edges);
@@ -218,7 +240,8 @@ Tag Self_Heal_Surf::ChoosePatchFace(Tag patch, std::span<const Tag> candidates, 
     Interval range;
     Vector3 middle;
     double distance;
-    if (edges.empty() || Edge::AskCurveAndInterval(*edges.begin(), curve, range) != 0 || Curve::Eval(curve, range.Middle(), middle) != 0 ||
+    if (edges.empty() || Edge::AskCurveAndInterval(*edges.begin(), curve, range) != 0 ||
+        Curve::Eval(curve, range.Middle(), middle) != 0 ||
         Geom::RangeVectorDistance(patch, middle, distance) != 0)
       return kNullTag;
     if (distance < options_.tolerance) return face;
@@ -232,7 +255,8 @@ bool Self_Heal_Surf::ReplaceFaceBySheets(Tag face) const {
   for (const HealedGeomRecord& patch : healed_) patches.push_back(patch.geom);
   ScopedMark mark;
   Tag body;
-  return mark.KeepIf(mark.made() && Surf::MakeSheetBodies(patches, sheets) == 0 && Body::UniteBodies(sheets) == 0 && Face::AskBody(face, body) == 0 &&
+  return mark.KeepIf(mark.made() && Surf::MakeSheetBodies(patches, sheets) == 0 &&
+                     Body::UniteBodies(sheets) == 0 && Face::AskBody(face, body) == 0 &&
                      Face::AskEdges(face, edges) == 0 && Face::Delete(face) == 0 &&
                      Body::FillHole(body, edges, sheets.front(), options_.tolerance) == 0);
 }

@@ -22,7 +22,8 @@ bool Self_Heal_state_corrupt_bcurve::CheckCurveClosure() {
   Interval range;
   bool periodic, closed;
   Vector3 start, end, start_tangent, end_tangent;
-  if (Curve::AskParamFlags(geom(), range, periodic, closed) != 0 || Curve::EvalWithDerivative(geom(), range.low, start, start_tangent) != 0 ||
+  if (Curve::AskParamFlags(geom(), range, periodic, closed) != 0 ||
+      Curve::EvalWithDerivative(geom(), range.low, start, start_tangent) != 0 ||
       Curve::EvalWithDerivative(geom(), range.high, end, end_tangent) != 0)
     return false;
   VectorNormalise(start_tangent);
@@ -45,13 +46,17 @@ bool Self_Heal_state_corrupt_bcurve::CheckCurveClosure() {
   return SettlePeriodicFlag(periodic, start_tangent, end_tangent);
 }
 
-bool Self_Heal_state_corrupt_bcurve::SettlePeriodicFlag(bool flagged_periodic, const Vector3& start_tangent, const Vector3& end_tangent) {
+bool Self_Heal_state_corrupt_bcurve::SettlePeriodicFlag(bool flagged_periodic,
+                                                        const Vector3& start_tangent,
+                                                        const Vector3& end_tangent) {
   const bool same_way = VectorDot(start_tangent, end_tangent) > 0;
   bool parallel;
   if (AreVectorsParallel(start_tangent, end_tangent, parallel) != 0) return false;
   const bool smooth = same_way && parallel;
   if (smooth == flagged_periodic) return true;
-  if (!smooth && same_way && IsParallelWithin(start_tangent, end_tangent, spec_.angular_tolerance, parallel) == 0 && parallel)
+  if (!smooth && same_way &&
+      IsParallelWithin(start_tangent, end_tangent, spec_.angular_tolerance, parallel) == 0 &&
+      parallel)
     return MakeBCurveDataPeriodic();
   data_.periodic = smooth;
   return true;
@@ -77,7 +82,9 @@ bool Self_Heal_state_corrupt_bcurve::MakeBCurveDataPeriodic() {
   if (!data_.closed || data_.periodic) return false;
   if (!data_.knots.IsClamped()) return true;
   const WeightedPoint first = data_.points.front(), last = data_.points.back();
-  if (!PointsCoincide(first.position, last.position) || std::abs(first.weight - last.weight) >= kLinearResolution) return true;
+  if (!PointsCoincide(first.position, last.position) ||
+      std::abs(first.weight - last.weight) >= kLinearResolution)
+    return true;
 
   const int n_faults = CountGeomCheckFaults(geom());
   for (int level = 1; level < kLevelLimit; level += kLevelStep) {
@@ -86,7 +93,8 @@ bool Self_Heal_state_corrupt_bcurve::MakeBCurveDataPeriodic() {
     const GeomTagGuard trial(periodic.CreateKernelBCurve());
     if (!trial) return false;
     const int n_trial_faults = CountGeomCheckFaults(trial.tag());
-    if (n_trial_faults < 0 || n_trial_faults > n_faults || SampledDeviationFromGeom(geom(), {}, trial.tag(), kSamples) >= spec_.tolerance)
+    if (n_trial_faults < 0 || n_trial_faults > n_faults ||
+        SampledDeviationFromGeom(geom(), {}, trial.tag(), kSamples) >= spec_.tolerance)
       continue;
     data_ = std::move(periodic);
     return true;
@@ -98,7 +106,8 @@ bool Self_Heal_state_corrupt_bcurve::MakeBCurveDataPeriodic() {
 
 bool Self_Heal_state_corrupt_bsurf::Detect() {
   for (int direction : kBothDirections) {
-    if (BSurfData::Parameter& parameter = data_[direction]; parameter.closed) parameter.closed = parameter.periodic = false;
+    if (BSurfData::Parameter& parameter = data_[direction]; parameter.closed)
+      parameter.closed = parameter.periodic = false;
   }
   return true;
 }
@@ -136,7 +145,9 @@ bool self_heal_state_corrupt_spcurve::Detect() {
 
 bool self_heal_state_corrupt_spcurve::Fix() {
   Tag spcurve;
-  if (!healed_uv_curve_ || CreateSpcurveOnSurf(healed_uv_curve_.tag(), surf_, spcurve, /*allow_kinks=*/true) != 0) return false;
+  if (!healed_uv_curve_ ||
+      CreateSpcurveOnSurf(healed_uv_curve_.tag(), surf_, spcurve, /*allow_kinks=*/true) != 0)
+    return false;
   healed_uv_curve_.Release();
   return Output({spcurve});
 }
@@ -152,10 +163,12 @@ Tag self_heal_state_corrupt_spcurve::HealByNestedHealer(Tag uv_curve) const {
                                         .angular_tolerance = spec_.angular_tolerance,
                                         .tolerance = spec_.tolerance,
                                         .version = spec_.version});
-  if (!healer || !healer->FindAndHealFaults(/*final_pass=*/false) || healer->healed().size() != 1) return kNullTag;
+  if (!healer || !healer->FindAndHealFaults(/*final_pass=*/false) || healer->healed().size() != 1)
+    return kNullTag;
   const Tag healed = healer->healed().front().geom;
   bool flat;
-  if (healed == uv_curve || Curve::IsTwoDimensionalBCurve(healed, flat) != 0 || !flat) return kNullTag;
+  if (healed == uv_curve || Curve::IsTwoDimensionalBCurve(healed, flat) != 0 || !flat)
+    return kNullTag;
   healer->ReleaseHealed();
   return healed;
 }
@@ -166,7 +179,8 @@ Tag self_heal_state_corrupt_spcurve::HealByNestedOperation(Tag uv_curve) const {
   options.angular_tolerance = spec_.angular_tolerance;
 
   QIM_GeomHeal operation(/*nested=*/true);
-  if (operation.SetArguments(uv_curve, &options, /*split=*/false) != 0 || operation.Execute() != 0) return kNullTag;
+  if (operation.SetArguments(uv_curve, &options, /*split=*/false) != 0 || operation.Execute() != 0)
+    return kNullTag;
   KernelArray<Tag> healed;
   operation.ReturnResults(healed.count_out(), healed.out());
   if (healed.size() == 1) return healed[0];

@@ -12,14 +12,16 @@ namespace qmr {
 // when the kernel refuses the data.
 class Self_Heal_state_corrupt_bcurve : public Self_Heal_Fault {
  public:
-  explicit Self_Heal_state_corrupt_bcurve(const SelfHealFaultSpec& spec) : Self_Heal_Fault(spec), data_(geom()) {}
+  explicit Self_Heal_state_corrupt_bcurve(const SelfHealFaultSpec& spec)
+      : Self_Heal_Fault(spec), data_(geom()) {}
 
   bool Detect() override { return CheckCurveClosure(), true; }
   bool Fix() override { return Output({data_.CreateKernelBCurve()}); }
 
  private:
   bool CheckCurveClosure();
-  bool SettlePeriodicFlag(bool flagged_periodic, const Vector3& start_tangent, const Vector3& end_tangent);
+  bool SettlePeriodicFlag(bool flagged_periodic, const Vector3& start_tangent,
+                          const Vector3& end_tangent);
   bool CloseBCurveData();
   bool MakeBCurveDataPeriodic();
 
@@ -29,7 +31,8 @@ class Self_Heal_state_corrupt_bcurve : public Self_Heal_Fault {
 // Opens each direction that is flagged closed. The output is null when the kernel refuses the data.
 class Self_Heal_state_corrupt_bsurf : public Self_Heal_Fault {
  public:
-  explicit Self_Heal_state_corrupt_bsurf(const SelfHealFaultSpec& spec) : Self_Heal_Fault(spec), data_(geom()) {}
+  explicit Self_Heal_state_corrupt_bsurf(const SelfHealFaultSpec& spec)
+      : Self_Heal_Fault(spec), data_(geom()) {}
 
   bool Detect() override;
   bool Fix() override { return Output({data_.CreateKernelBSurf()}); }

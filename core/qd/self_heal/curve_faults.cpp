@@ -12,11 +12,16 @@ namespace {
 // Whether every sample of the curve is within the tolerance of one of the pieces.
 bool PiecesCover(std::span<const Tag> pieces, Tag curve, double tolerance) {
   constexpr int kSamplesPerSpan = 5;
-  if (pieces.size() == 1) return SampledDeviationFromGeom(curve, {}, pieces.front(), kSamplesPerSpan, /*refine=*/true) <= tolerance;
+  if (pieces.size() == 1)
+    return SampledDeviationFromGeom(curve, {}, pieces.front(), kSamplesPerSpan, /*refine=*/true) <=
+           tolerance;
   std::vector<Vector3> points;
-  return SampleCurvePoints(curve, {}, points, kSamplesPerSpan, /*refine=*/true) && std::ranges::all_of(points, [&](const Vector3& point) {
+  return SampleCurvePoints(curve, {}, points, kSamplesPerSpan, /*refine=*/true) &&
+         std::ranges::all_of(points, [&](const Vector3& point) {
            double distance;
-           return ToQKApi::Geom::RangeArrayVectorDistance(Count(pieces), pieces.data(), point, distance) == 0 && distance <= tolerance;
+           return ToQKApi::Geom::RangeArrayVectorDistance(Count(pieces), pieces.data(), point,
+                                                          distance) == 0 &&
+                  distance <= tolerance;
          });
 }
 
@@ -32,7 +37,8 @@ bool Self_Heal_degenerate_curve::Fix() {
   ScopedMark mark;
   const QK_CURVE_fix_degens_o_t options = QK_CURVE_fix_degens_o_default();
   KernelResult<QK_CURVE_fix_degens_r_t, QK_CURVE_fix_degens_r_f> fixed;
-  if (!mark.made() || QK_CURVE_fix_degens(geom(), &*found_, &options, &fixed) != QK_ERROR_none) return false;
+  if (!mark.made() || QK_CURVE_fix_degens(geom(), &*found_, &options, &fixed) != QK_ERROR_none)
+    return false;
   for (Tag curve : ArrayOf(fixed.n_curves, fixed.curves)) Output({curve});
   mark.Keep();
   return true;
@@ -41,7 +47,8 @@ bool Self_Heal_degenerate_curve::Fix() {
 bool Self_Heal_self_int_curve::Detect() {
   ScopedMark mark;
   const QK_CURVE_find_self_int_o_t options = QK_CURVE_find_self_int_o_default();
-  return mark.KeepIf(mark.made() && QK_CURVE_find_self_int(geom(), &options, &found_.emplace()) == QK_ERROR_none);
+  return mark.KeepIf(mark.made() &&
+                     QK_CURVE_find_self_int(geom(), &options, &found_.emplace()) == QK_ERROR_none);
 }
 
 bool Self_Heal_self_int_curve::Fix() {
@@ -56,15 +63,19 @@ bool Self_Heal_self_int_curve::Fix() {
   QK_CURVE_fix_self_int_o_t first = options(QK_fix_may_split, false);
   SetVersionedCurveSelfIntOptions(first);
   return TryFixSelfInt(first) || TryFixSelfInt(options(QK_fix_reshape, false)) ||
-         (spec_.extended_self_int_repair && (TryFixSelfInt(options(QK_fix_may_split, true)) || TryFixSelfInt(options(QK_fix_reshape, true))));
+         (spec_.extended_self_int_repair && (TryFixSelfInt(options(QK_fix_may_split, true)) ||
+                                             TryFixSelfInt(options(QK_fix_reshape, true))));
 }
 
 bool Self_Heal_self_int_curve::TryFixSelfInt(const QK_CURVE_fix_self_int_o_t& options) {
   ScopedMark mark;
   KernelResult<QK_CURVE_fix_self_int_r_t, QK_CURVE_fix_self_int_r_f> fixed;
-  if (QK_CURVE_fix_self_int(geom(), &*found_, &options, &fixed) != QK_ERROR_none || fixed.status != QK_fix_succeeded) return false;
+  if (QK_CURVE_fix_self_int(geom(), &*found_, &options, &fixed) != QK_ERROR_none ||
+      fixed.status != QK_fix_succeeded)
+    return false;
   const std::span<const Tag> pieces = ArrayOf(fixed.n_curves, fixed.curves);
-  if (Count(pieces) > kMaxHealedPieces || !PiecesCover(pieces, geom(), spec_.tolerance)) return false;
+  if (Count(pieces) > kMaxHealedPieces || !PiecesCover(pieces, geom(), spec_.tolerance))
+    return false;
   for (Tag piece : pieces) Output({piece});
   mark.Keep();
   return true;

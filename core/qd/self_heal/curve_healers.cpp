@@ -16,7 +16,8 @@ namespace qmr {
 using namespace ToQKApi;
 
 Self_Heal_Curve::Self_Heal_Curve(const SelfHealOptions& options, FaultMaker corrupt)
-    : Self_Heal_Geom(options, Make<Self_Heal_self_int_curve>, Make<Self_Heal_degenerate_curve>, corrupt) {}
+    : Self_Heal_Geom(options, Make<Self_Heal_self_int_curve>, Make<Self_Heal_degenerate_curve>,
+                     corrupt) {}
 
 bool Self_Heal_Curve::ApplyToModel() {
   std::vector<Tag> edges;
@@ -29,9 +30,10 @@ bool Self_Heal_Curve::ApplyToModel() {
 
   ScopedMark mark;
   if (!mark.made() && healed_.size() > 1) return false;
-  return mark.KeepIf(SplitEdgeAmong(edges.front(), HealedPieces(/*reversed=*/!same_sense), [&](Tag edge, Tag piece) {
-    return AttachEdgeCurveUnchecked(edge, piece, options_.tolerance, /*delete_old=*/true) == 0;
-  }));
+  return mark.KeepIf(SplitEdgeAmong(
+      edges.front(), HealedPieces(/*reversed=*/!same_sense), [&](Tag edge, Tag piece) {
+        return AttachEdgeCurveUnchecked(edge, piece, options_.tolerance, /*delete_old=*/true) == 0;
+      }));
 }
 
 std::vector<Tag> Self_Heal_Curve::HealedPieces(bool reversed) const {
@@ -44,21 +46,24 @@ std::vector<Tag> Self_Heal_Curve::HealedPieces(bool reversed) const {
   return pieces;
 }
 
-bool Self_Heal_Curve::SplitEdgeAmong(Tag edge, std::span<const Tag> pieces, const std::function<bool(Tag, Tag)>& attach) {
+bool Self_Heal_Curve::SplitEdgeAmong(Tag edge, std::span<const Tag> pieces,
+                                     const std::function<bool(Tag, Tag)>& attach) {
   if (pieces.empty()) return false;
   for (Tag piece : pieces.first(pieces.size() - 1)) {
     Interval range;
     Vector3 end;
     Tag vertex, rest;
     if (Curve::AskInterval(piece, range) != 0 || Curve::Eval(piece, range.high, end) != 0 ||
-        CreateAndImprintPoint(edge, end, vertex, rest) != 0 || rest == kNullTag || !attach(edge, piece))
+        CreateAndImprintPoint(edge, end, vertex, rest) != 0 || rest == kNullTag ||
+        !attach(edge, piece))
       return false;
     edge = rest;
   }
   return attach(edge, pieces.back());
 }
 
-Self_Heal_BCurve::Self_Heal_BCurve(const SelfHealOptions& options) : Self_Heal_Curve(options, Make<Self_Heal_state_corrupt_bcurve>) {}
+Self_Heal_BCurve::Self_Heal_BCurve(const SelfHealOptions& options)
+    : Self_Heal_Curve(options, Make<Self_Heal_state_corrupt_bcurve>) {}
 
 bool Self_Heal_BCurve::FindAndHealFaults(bool final_pass) {
   const bool corners_treated = RemoveCorners();
@@ -80,7 +85,8 @@ bool Self_Heal_BCurve::RemoveCorners() {
     smooth = CutSmallCorners(corners);
     // Where the kernel's fit could not do it, cutting the corners must do it properly.
     if (int n_left; fit_ran && (CountBCurveG1Discontinuities(smooth, n_left) != 0 || n_left > 0 ||
-                                SampledDeviationFromGeom(curve, {}, smooth, kSamplesPerSpan, /*refine=*/true) > options_.tolerance))
+                                SampledDeviationFromGeom(curve, {}, smooth, kSamplesPerSpan,
+                                                         /*refine=*/true) > options_.tolerance))
       smooth = kNullTag;
   }
   SetHealed(smooth);

@@ -17,7 +17,8 @@ class Self_Heal_Curve : public Self_Heal_Geom {
 
   // Splits the edge where each piece ends, and calls `attach` for each part and its piece. The
   // pieces run with the edge, in order. False at the first failure, with what was done left so.
-  static bool SplitEdgeAmong(Tag edge, std::span<const Tag> pieces, const std::function<bool(Tag, Tag)>& attach);
+  static bool SplitEdgeAmong(Tag edge, std::span<const Tag> pieces,
+                             const std::function<bool(Tag, Tag)>& attach);
 
   // The healed curves; if asked, reversed copies in the opposite order, or none when one fails.
   std::vector<Tag> HealedPieces(bool reversed) const;
@@ -38,13 +39,16 @@ class Self_Heal_BCurve : public Self_Heal_Curve {
 // Leaves the work to a healer of the basis curve.
 class Self_Heal_Trim_Curve : public Self_Heal_Curve {
  public:
-  explicit Self_Heal_Trim_Curve(const SelfHealOptions& options) : Self_Heal_Curve(options, nullptr) {}
+  explicit Self_Heal_Trim_Curve(const SelfHealOptions& options)
+      : Self_Heal_Curve(options, nullptr) {}
   // The healed curves are the other healer's to delete.
   ~Self_Heal_Trim_Curve() override { healed_.clear(); }
 
   bool FindAndHealFaults(bool /*final_pass*/) override { return MakeBasisHealer(); }
   bool ApplyToModel() override { return basis_healer_ && basis_healer_->ApplyToModel(); }
-  bool HandleFaultRecord(const Self_Heal_Fault& fault) override { return basis_healer_ && basis_healer_->HandleFaultRecord(fault); }
+  bool HandleFaultRecord(const Self_Heal_Fault& fault) override {
+    return basis_healer_ && basis_healer_->HandleFaultRecord(fault);
+  }
 
  private:
   bool MakeBasisHealer();

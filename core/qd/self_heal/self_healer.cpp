@@ -22,21 +22,30 @@ std::unique_ptr<Self_Heal_Geom> CreateSelfHealer(const SelfHealOptions& options)
   QK_CLASS_t geom_class;
   AskClass(options.geometry, geom_class);
   switch (geom_class) {
-    case QK_CLASS_bcurve: return std::make_unique<Self_Heal_BCurve>(options);
-    case QK_CLASS_spcurve: return std::make_unique<Self_Heal_SPCurve>(options);
-    case QK_CLASS_trcurve: return std::make_unique<Self_Heal_Trim_Curve>(options);
-    case QK_CLASS_bsurf: return std::make_unique<Self_Heal_BSurf>(options);
-    case QK_CLASS_offset: return std::make_unique<Self_Heal_Offset>(options);
-    case QK_CLASS_spun: return std::make_unique<Self_Heal_Spun>(options);
-    default: return nullptr;
+    case QK_CLASS_bcurve:
+      return std::make_unique<Self_Heal_BCurve>(options);
+    case QK_CLASS_spcurve:
+      return std::make_unique<Self_Heal_SPCurve>(options);
+    case QK_CLASS_trcurve:
+      return std::make_unique<Self_Heal_Trim_Curve>(options);
+    case QK_CLASS_bsurf:
+      return std::make_unique<Self_Heal_BSurf>(options);
+    case QK_CLASS_offset:
+      return std::make_unique<Self_Heal_Offset>(options);
+    case QK_CLASS_spun:
+      return std::make_unique<Self_Heal_Spun>(options);
+    default:
+      return nullptr;
   }
 }
 
-Self_Heal_Geom::Self_Heal_Geom(const SelfHealOptions& options, FaultMaker self_int, FaultMaker degenerate, FaultMaker corrupt)
+Self_Heal_Geom::Self_Heal_Geom(const SelfHealOptions& options, FaultMaker self_int,
+                               FaultMaker degenerate, FaultMaker corrupt)
     : options_(options), given_(options.geometry) {
   if (options.heal_self_int) makers_[QK_check_self_intersecting] = self_int;
   if (options.heal_degenerate) makers_[QK_check_degenerate] = degenerate;
-  if (options.heal_corrupt && corrupt) makers_[QK_check_bad_geometry] = makers_[QK_check_contradictory_geometry] = corrupt;
+  if (options.heal_corrupt && corrupt)
+    makers_[QK_check_bad_geometry] = makers_[QK_check_contradictory_geometry] = corrupt;
 }
 
 Self_Heal_Geom::~Self_Heal_Geom() {
@@ -108,7 +117,8 @@ bool Self_Heal_Geom::HealFaults(bool final_pass) {
 
 // The repair of one piece takes that piece's place among the others.
 bool Self_Heal_Geom::FixOneFault() {
-  const auto fixed = std::ranges::find_if(faults_, [](const auto& fault) { return fault->Detect() && fault->Fix(); });
+  const auto fixed = std::ranges::find_if(
+      faults_, [](const auto& fault) { return fault->Detect() && fault->Fix(); });
   if (fixed == faults_.end()) return false;
   const std::vector<HealedGeomRecord>& outputs = (*fixed)->outputs();
   const auto piece = std::ranges::find(healed_, (*fixed)->geom(), &HealedGeomRecord::geom);
@@ -133,7 +143,9 @@ bool Self_Heal_Geom::HealThroughWrapper(QD_Geom& wrapper, int state) {
 
   Tag repaired = wrapper.working_tag();
   std::vector<CheckRecord> faults;
-  if (CheckForHealing(repaired, faults) != 0 || (!faults.empty() && !PrepareBoxes(faults, repaired))) return false;
+  if (CheckForHealing(repaired, faults) != 0 ||
+      (!faults.empty() && !PrepareBoxes(faults, repaired)))
+    return false;
   wrapper.KeepWorking(faults.empty());
   SetHealed(repaired);
   return true;

@@ -22,13 +22,16 @@ using namespace ToQKApi;
 std::optional<double> WholeLength(Tag curve) {
   Interval range;
   double length;
-  if (Curve::AskInterval(curve, range) != 0 || Curve::FindLength(curve, range, length) != 0) return std::nullopt;
+  if (Curve::AskInterval(curve, range) != 0 || Curve::FindLength(curve, range, length) != 0)
+    return std::nullopt;
   return length;
 }
 
 // The curve runs as the fin's present one does.
 bool PutOnFin(Tag fin, Tag curve, double tolerance) {
-  return ReplaceFinCurve(fin, curve, tolerance, {.reverse_to_fin_sense = true, .repair_vertices = true, .optimise_edge = true});
+  return ReplaceFinCurve(
+      fin, curve, tolerance,
+      {.reverse_to_fin_sense = true, .repair_vertices = true, .optimise_edge = true});
 }
 
 // A wrapper that leaves no curve behind but the one that it was made for, unless it is to be kept.
@@ -36,13 +39,15 @@ class ScratchSPCurve : public QD_SPCurve {
  public:
   explicit ScratchSPCurve(Tag spcurve) : QD_SPCurve(spcurve) { PreserveOriginal(); }
   ~ScratchSPCurve() override {
-    if (!keep_working_ && working_tag_ != original_tag_) DropExceptions([&] { DeleteEntity(working_tag_); });
+    if (!keep_working_ && working_tag_ != original_tag_)
+      DropExceptions([&] { DeleteEntity(working_tag_); });
   }
 };
 
 }  // namespace
 
-Self_Heal_SPCurve::Self_Heal_SPCurve(const SelfHealOptions& options) : Self_Heal_Curve(options, Make<self_heal_state_corrupt_spcurve>) {}
+Self_Heal_SPCurve::Self_Heal_SPCurve(const SelfHealOptions& options)
+    : Self_Heal_Curve(options, Make<self_heal_state_corrupt_spcurve>) {}
 
 Tag Self_Heal_SPCurve::AskFin() const {
   Tag fin;
@@ -61,7 +66,9 @@ bool Self_Heal_SPCurve::HealFaults(bool final_pass) {
   const Tag fin = AskFin();
   Tag surf, healed;
   Interval range;
-  if (Fin::AskSurf(fin, surf) != 0 || surf == kNullTag || FinIntervalOnCurve(fin, options_.geometry, range) != 0) return false;
+  if (Fin::AskSurf(fin, surf) != 0 || surf == kNullTag ||
+      FinIntervalOnCurve(fin, options_.geometry, range) != 0)
+    return false;
   if (!FitBCurveForSPCurve(options_.geometry, range, surf, options_.tolerance, healed)) {
     ScratchSPCurve wrapper(options_.geometry);
     if (wrapper.HealSelfIntersection(options_.tolerance) != kHealChanged) return false;
@@ -74,14 +81,16 @@ bool Self_Heal_SPCurve::HealFaults(bool final_pass) {
 
 bool Self_Heal_SPCurve::HealAndApply() {
   const Tag fin = AskFin();
-  return Self_Heal_Curve::HealAndApply() || (fin != kNullTag && RebuildFinSPCurveFromEdge(fin, options_.tolerance, /*force=*/false));
+  return Self_Heal_Curve::HealAndApply() ||
+         (fin != kNullTag && RebuildFinSPCurveFromEdge(fin, options_.tolerance, /*force=*/false));
 }
 
 bool Self_Heal_SPCurve::ApplyToModel() {
   if (healed_.empty() || !DropShortPieces()) return false;
   const Tag fin = AskFin();
   if (fin == kNullTag) return false;
-  return healed_.size() == 1 ? PutOnFin(fin, healed_.front().geom, options_.tolerance) : ApplyPiecesToFin(fin);
+  return healed_.size() == 1 ? PutOnFin(fin, healed_.front().geom, options_.tolerance)
+                             : ApplyPiecesToFin(fin);
 }
 
 // Keeps the pieces that are longer than the tolerance or, when none is, the first made as long as
@@ -105,28 +114,36 @@ Tag Self_Heal_SPCurve::MergeShortPiece(Tag piece) const {
   Tag edge, surf, merged;
   double edge_length;
   const double length = WholeLength(piece).value_or(0);
-  if (Fin::AskEdge(AskFin(), edge) != 0 || Edge::FindLength(edge, edge_length) != 0 || std::min(edge_length, length) < kLinearResolution)
+  if (Fin::AskEdge(AskFin(), edge) != 0 || Edge::FindLength(edge, edge_length) != 0 ||
+      std::min(edge_length, length) < kLinearResolution)
     return kNullTag;
 
   const double growth = edge_length / length - 1;
   GeomTagGuard extended;
-  const bool made = growth >= kLinearResolution && Curve::MakeBCurveWhole(piece, options_.tolerance, extended.out()) == 0 &&
-                    ExtendBCurve(extended.tag(), 0, growth, /*smooth=*/true, QK_BCURVE_extend_by_ratio) == 0 && AskSPCurveSurf(piece, surf) == 0 &&
-                    Curve::MakeSingleSpcurveWhole(extended.tag(), surf, /*same_sense=*/true, options_.tolerance, merged) == 0;
+  const bool made =
+      growth >= kLinearResolution &&
+      Curve::MakeBCurveWhole(piece, options_.tolerance, extended.out()) == 0 &&
+      ExtendBCurve(extended.tag(), 0, growth, /*smooth=*/true, QK_BCURVE_extend_by_ratio) == 0 &&
+      AskSPCurveSurf(piece, surf) == 0 &&
+      Curve::MakeSingleSpcurveWhole(extended.tag(), surf, /*same_sense=*/true, options_.tolerance,
+                                    merged) == 0;
   return made ? merged : kNullTag;
 }
 
 bool Self_Heal_SPCurve::ApplyPiecesToFin(Tag fin) {
   Tag edge, surf, curve;
   bool curve_with_fin, fin_with_edge;
-  if (Fin::AskEdge(fin, edge) != 0 || Fin::AskSurf(fin, surf) != 0 || Fin::AskOrientedCurve(fin, curve, curve_with_fin) != 0 ||
+  if (Fin::AskEdge(fin, edge) != 0 || Fin::AskSurf(fin, surf) != 0 ||
+      Fin::AskOrientedCurve(fin, curve, curve_with_fin) != 0 ||
       Fin::IsPositive(fin, fin_with_edge) != 0)
     return false;
 
-  // The edge is split from its start, so where the curve runs against it the last piece comes first.
+  // The edge is split from its start, so where the curve runs against it the last piece comes
+  // first.
   ScopedMark mark;
   const bool reversed = curve_with_fin != fin_with_edge;
-  return mark.KeepIf(mark.made() && SplitEdgeAmong(edge, HealedPieces(reversed), [&](Tag part, Tag piece) {
+  return mark.KeepIf(mark.made() &&
+                     SplitEdgeAmong(edge, HealedPieces(reversed), [&](Tag part, Tag piece) {
                        return AttachPieceToEdgeFin(part, surf, piece);
                      }));
 }
@@ -135,14 +152,18 @@ bool Self_Heal_SPCurve::ApplyPiecesToFin(Tag fin) {
 bool Self_Heal_SPCurve::AttachPieceToEdgeFin(Tag edge, Tag surf, Tag piece) const {
   std::vector<Tag> fins;
   Tag first_surf;
-  if (Edge::AskFins(edge, fins) != 0 || fins.empty() || fins.size() > 2 || Fin::AskSurf(fins.front(), first_surf) != 0 || first_surf == kNullTag)
+  if (Edge::AskFins(edge, fins) != 0 || fins.empty() || fins.size() > 2 ||
+      Fin::AskSurf(fins.front(), first_surf) != 0 || first_surf == kNullTag)
     return false;
   const Tag fin = first_surf == surf ? fins.front() : fins.back();
 
   Tag curve;
   bool curve_with_fin, fin_with_edge;
-  if (Fin::AskOrientedCurve(fin, curve, curve_with_fin) != 0 || Fin::IsPositive(fin, fin_with_edge) != 0) return false;
-  return (curve_with_fin == fin_with_edge || Curve::Reverse(piece) == 0) && PutOnFin(fin, piece, options_.tolerance);
+  if (Fin::AskOrientedCurve(fin, curve, curve_with_fin) != 0 ||
+      Fin::IsPositive(fin, fin_with_edge) != 0)
+    return false;
+  return (curve_with_fin == fin_with_edge || Curve::Reverse(piece) == 0) &&
+         PutOnFin(fin, piece, options_.tolerance);
 }
 
 }  // namespace qmr

@@ -16,7 +16,8 @@ struct SurfaceRefit {
 UVBox RefitBox(Tag surf, Tag face);
 
 // A replacement for a faulty surface within the box. A loft heeds the place of the fault, if given.
-SurfaceRefit RefitSurface(Tag surf, const UVBox& box, const Vector3* fault_position, double tolerance, int version);
+SurfaceRefit RefitSurface(Tag surf, const UVBox& box, const Vector3* fault_position,
+                          double tolerance, int version);
 
 class Self_Heal_Surface_Fault : public Self_Heal_Fault {
  public:
@@ -49,7 +50,8 @@ class Self_Heal_self_int_surf : public Self_Heal_Surface_Fault {
   using Self_Heal_Surface_Fault::Self_Heal_Surface_Fault;
 
   bool Fix() override {
-    return ReplaceSurfaceBySimplerOrLofted(&spec_.record.position) || HealBSurfSelfInt() || (spec_.extended_self_int_repair && FixByKernel());
+    return ReplaceSurfaceBySimplerOrLofted(&spec_.record.position) || HealBSurfSelfInt() ||
+           (spec_.extended_self_int_repair && FixByKernel());
   }
 
  private:

@@ -12,13 +12,17 @@ namespace qmr {
 using namespace ToQKApi;
 
 Self_Heal_Surf::Self_Heal_Surf(const SelfHealOptions& options, FaultMaker corrupt)
-    : Self_Heal_Geom(options, Make<Self_Heal_self_int_surf>, Make<Self_Heal_degenerate_surf>, corrupt) {}
+    : Self_Heal_Geom(options, Make<Self_Heal_self_int_surf>, Make<Self_Heal_degenerate_surf>,
+                     corrupt) {}
 
-Self_Heal_BSurf::Self_Heal_BSurf(const SelfHealOptions& options) : Self_Heal_Surf(options, Make<Self_Heal_state_corrupt_bsurf>) {}
+Self_Heal_BSurf::Self_Heal_BSurf(const SelfHealOptions& options)
+    : Self_Heal_Surf(options, Make<Self_Heal_state_corrupt_bsurf>) {}
 
-Self_Heal_Offset::Self_Heal_Offset(const SelfHealOptions& options) : Self_Heal_Surf(options, Make<Self_Heal_fault_state_corrupt_offset_surf>) {}
+Self_Heal_Offset::Self_Heal_Offset(const SelfHealOptions& options)
+    : Self_Heal_Surf(options, Make<Self_Heal_fault_state_corrupt_offset_surf>) {}
 
-Self_Heal_Spun::Self_Heal_Spun(const SelfHealOptions& options) : Self_Heal_Surf(options, Make<Self_Heal_state_corrupt_spun_surf>) {}
+Self_Heal_Spun::Self_Heal_Spun(const SelfHealOptions& options)
+    : Self_Heal_Surf(options, Make<Self_Heal_state_corrupt_spun_surf>) {}
 
 bool Self_Heal_BSurf::HandleFaultRecord(const Self_Heal_Fault& fault) {
   QD_BSurf wrapper(options_.geometry);
@@ -38,7 +42,8 @@ bool Self_Heal_BSurf::PrepareBoxes(std::span<const CheckRecord> faults, Tag& geo
   std::vector<Tag> faces;
   Surf::AskFaces(options_.geometry, faces);
   const UVBox box = RefitBox(options_.geometry, faces.size() == 1 ? faces.front() : kNullTag);
-  geom = RefitSurface(faults.front().entity_1, box, crossing, options_.tolerance, options_.version).surf;
+  geom = RefitSurface(faults.front().entity_1, box, crossing, options_.tolerance, options_.version)
+             .surf;
   return geom != kNullTag;
 }
 
@@ -74,7 +79,8 @@ Tag Self_Heal_BSurf::HealBSurfDiscontinuities(Tag surf, bool final_pass) const {
   bool creased, exact;
   double achieved;
   if (UVBox box; HasBSurfG1Discontinuity(surf, creased) == 0 && creased && find_box(box))
-    Surf::ConvertToBSurf(surf, box, options_.tolerance, QK_convert_refit, QK_continuity_g1, refit.out(), achieved, exact);
+    Surf::ConvertToBSurf(surf, box, options_.tolerance, QK_convert_refit, QK_continuity_g1,
+                         refit.out(), achieved, exact);
 
   // A refit of a periodic surface may be merely closed.
   QD_BSurf wrapper(refit ? refit.tag() : surf);

@@ -8,7 +8,8 @@ namespace qmr {
 class Self_Heal_Surf : public Self_Heal_Geom {
  public:
   // One healed surface replaces the old; several split each face among them. Where the old surface
-  // has several faces the slivers among them are removed first. What was done before a failure stays.
+  // has several faces the slivers among them are removed first. What was done before a failure
+  // stays.
   bool ApplyToModel() override;
 
  protected:
@@ -23,9 +24,11 @@ class Self_Heal_Surf : public Self_Heal_Geom {
 
   void DropCollapsedSurfaces();
   bool ApplyPatchesToFace(Tag face);
-  bool ImprintPatchBoundary(Tag patch, Tag face, std::vector<Tag>& new_edges, std::vector<Tag>& new_faces) const;
+  bool ImprintPatchBoundary(Tag patch, Tag face, std::vector<Tag>& new_edges,
+                            std::vector<Tag>& new_faces) const;
   bool IsCurveOnFaceEdge(Tag face, Tag curve) const;
-  Tag ChoosePatchFace(Tag patch, std::span<const Tag> candidates, std::span<const Tag> new_edges) const;
+  Tag ChoosePatchFace(Tag patch, std::span<const Tag> candidates,
+                      std::span<const Tag> new_edges) const;
   bool ReplaceFaceBySheets(Tag face) const;
 };
 

@@ -29,12 +29,15 @@ HealResult QD_Offset::HealKnots(double tolerance) {
 Tag MakeOffsetOfRefit(Tag offset, double tolerance) {
   QK_OFFSET_sf_t form;
   UVBox box;
-  if (AskOffsetForm(offset, form) != 0 || !IsBSurf(form.underlying_surf) || Surf::AskUVBox(form.underlying_surf, box) != 0) return kNullTag;
+  if (AskOffsetForm(offset, form) != 0 || !IsBSurf(form.underlying_surf) ||
+      Surf::AskUVBox(form.underlying_surf, box) != 0)
+    return kNullTag;
 
   GeomTagGuard refit;
   double achieved;
   bool exact;
-  Surf::ConvertToBSurf(form.underlying_surf, box, tolerance, QK_convert_refit, QK_continuity_c1, refit.out(), achieved, exact);
+  Surf::ConvertToBSurf(form.underlying_surf, box, tolerance, QK_convert_refit, QK_continuity_c1,
+                       refit.out(), achieved, exact);
   form.underlying_surf = refit.tag();
   Tag remade;
   if (!refit || CreateOffsetFromForm(form, remade) != 0) return kNullTag;

@@ -15,7 +15,9 @@ HealResult QD_Spun::HealKnots(double /*tolerance*/) {
   constexpr double kProfileTolerance = 1e-6;
   QK_SPUN_sf_t form;
   Interval kept;
-  if (!HasFaultyData() || QK_SPUN_ask(working_tag_, &form) != 0 || !FindProfileBesideAxis(form, kept)) return kNotHealed;
+  if (!HasFaultyData() || QK_SPUN_ask(working_tag_, &form) != 0 ||
+      !FindProfileBesideAxis(form, kept))
+    return kNotHealed;
 
   result_surf_ = kNullTag;
   GeomTagGuard respun(SpinProfilePiece(form, kept, kProfileTolerance));
@@ -32,7 +34,8 @@ bool FindProfileBesideAxis(const QK_SPUN_sf_t& form, Interval& kept) {
   GeomTagGuard axis;
   Interval range;
   std::vector<double> meetings, on_axis;
-  if (CreateLine(form.axis.location, form.axis.axis, axis.out()) != 0 || Curve::AskInterval(form.curve, range) != 0 ||
+  if (CreateLine(form.axis.location, form.axis.axis, axis.out()) != 0 ||
+      Curve::AskInterval(form.curve, range) != 0 ||
       Curve::IntersectCurveParams(form.curve, axis.tag(), meetings, on_axis) != 0)
     return false;
 
@@ -49,7 +52,8 @@ bool FindProfileBesideAxis(const QK_SPUN_sf_t& form, Interval& kept) {
 Tag SpinProfilePiece(const QK_SPUN_sf_t& form, const Interval& kept, double tolerance) {
   GeomTagGuard profile;
   Tag surf;
-  if (Curve::MakeBCurve(form.curve, kept, tolerance, profile.out()) != 0 || !profile || QK_CURVE_spin(profile.tag(), &form.axis, &surf) != 0)
+  if (Curve::MakeBCurve(form.curve, kept, tolerance, profile.out()) != 0 || !profile ||
+      QK_CURVE_spin(profile.tag(), &form.axis, &surf) != 0)
     return kNullTag;
   profile.Release();
   return surf;

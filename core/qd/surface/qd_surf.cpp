@@ -32,7 +32,9 @@ bool QD_Surf::FindNonAlignedBox(double& size) const {
   Vector3 centre;
   std::array<Vector3, 3> axes;
   std::array<double, 3> sizes;
-  if (Surf::AskUVBox(working_tag_, range) != 0 || Surf::FindNonAlignedBox(working_tag_, range, &centre, &axes, &sizes) != 0) return false;
+  if (Surf::AskUVBox(working_tag_, range) != 0 ||
+      Surf::FindNonAlignedBox(working_tag_, range, &centre, &axes, &sizes) != 0)
+    return false;
   size = std::hypot(sizes[0], sizes[1], sizes[2]);
   return true;
 }
@@ -40,13 +42,15 @@ bool QD_Surf::FindNonAlignedBox(double& size) const {
 bool QD_Surf::IsQuadric() const {
   QK_CLASS_t surf_class;
   AskClass(working_tag_, surf_class);
-  return surf_class == QK_CLASS_plane || surf_class == QK_CLASS_cyl || surf_class == QK_CLASS_cone || surf_class == QK_CLASS_sphere;
+  return surf_class == QK_CLASS_plane || surf_class == QK_CLASS_cyl ||
+         surf_class == QK_CLASS_cone || surf_class == QK_CLASS_sphere;
 }
 
 bool QD_Surf::HasFaultyData() const {
   std::vector<CheckRecord> faults;
   Check(faults);
-  return !faults.empty() && faults.front().state != QK_check_self_intersecting && faults.front().state != QK_check_degenerate;
+  return !faults.empty() && faults.front().state != QK_check_self_intersecting &&
+         faults.front().state != QK_check_degenerate;
 }
 
 }  // namespace qmr

@@ -48,12 +48,14 @@ bool QIM_TrimData::ToTrimData(QK_SURF_trim_data_t& record) const {
       }
     }
   }
-  record = {count, spcurves.Release(), intervals.Release(), loop_numbers.Release(), set_numbers.Release()};
+  record = {count, spcurves.Release(), intervals.Release(), loop_numbers.Release(),
+            set_numbers.Release()};
   return true;
 }
 
 bool QIM_TrimData::AllLoops(const auto& step) {
-  return std::ranges::all_of(sets_, [&](QIM_TrimSet& set) { return std::ranges::all_of(set.loops, step); });
+  return std::ranges::all_of(
+      sets_, [&](QIM_TrimSet& set) { return std::ranges::all_of(set.loops, step); });
 }
 
 bool QIM_TrimData::RemoveShortSPCurves(double min_length) {

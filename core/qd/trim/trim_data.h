@@ -20,8 +20,8 @@ class QIM_TrimData {
   // A set starts where the set number changes, and a loop where the loop number does.
   explicit QIM_TrimData(const QK_SURF_trim_data_t& record);
 
-  // The four arrays are the caller's, and null for no SP-curves. Sets and loops are numbered from 1,
-  // the loops throughout. Throws when there is no memory, and is otherwise true.
+  // The four arrays are the caller's, and null for no SP-curves. Sets and loops are numbered from
+  // 1, the loops throughout. Throws when there is no memory, and is otherwise true.
   bool ToTrimData(QK_SURF_trim_data_t& record) const;
 
   bool RemoveShortSPCurves(double min_length);

@@ -17,12 +17,13 @@ using SPCurve = QIM_TrimLoop::SPCurve;
 
 // How one curve runs along another.
 struct Retrace {
-  double width = 0;  // Their greatest distance.
+  double width = 0;    // Their greatest distance.
   double far_end = 0;  // The parameter, on the other, of the place nearest to its far end.
 };
 
 // Walks the curve from the junction. Nothing when it strays by more than twice the tolerance.
-std::optional<Retrace> FindRetrace(const SPCurve& curve, bool from_start, const SPCurve& other, double tolerance) {
+std::optional<Retrace> FindRetrace(const SPCurve& curve, bool from_start, const SPCurve& other,
+                                   double tolerance) {
   constexpr int kSteps = 10;
   Retrace retrace;
   for (int k = 0; k <= kSteps; ++k) {
@@ -30,7 +31,8 @@ std::optional<Retrace> FindRetrace(const SPCurve& curve, bool from_start, const 
     Vector3 point;
     QKRangeResult nearest;
     if (Curve::Eval(curve.working_tag(), curve.GetInterval().At(fraction), point) != 0 ||
-        Geom::RangeVector(other.working_tag(), point, &nearest) != 0 || nearest.distance > 2 * tolerance + kLinearResolution)
+        Geom::RangeVector(other.working_tag(), point, &nearest) != 0 ||
+        nearest.distance > 2 * tolerance + kLinearResolution)
       return std::nullopt;
     retrace = {std::max(retrace.width, nearest.distance), nearest.parameters.u};
   }
@@ -50,7 +52,8 @@ class GapSide {
   GapSide(const SPCurve& spcurve, bool at_end) {
     double length;
     Vector3 point, derivative;
-    if (AskSPCurve(spcurve.working_tag(), own.curve, surf) != 0 || Curve::AskInterval(own.curve, own.range) != 0 ||
+    if (AskSPCurve(spcurve.working_tag(), own.curve, surf) != 0 ||
+        Curve::AskInterval(own.curve, own.range) != 0 ||
         Curve::FindLength(own.curve, own.range, length) != 0 ||
         Curve::EvalWithDerivative(own.curve, spcurve.GetInterval()[at_end], point, derivative) != 0)
       return;
@@ -71,22 +74,28 @@ struct Meeting {
 };
 
 // The one place where they meet, if its point of the surface is within reach of the target.
-std::optional<Meeting> FindMeeting(const Stretch& first, const Stretch& second, Tag surf, const Vector3& target, double reach) {
+std::optional<Meeting> FindMeeting(const Stretch& first, const Stretch& second, Tag surf,
+                                   const Vector3& target, double reach) {
   std::vector<Vector3> places;
   std::vector<double> on_first, on_second;
-  if (Curve::IntersectCurvesFull(first.curve, first.range, second.curve, second.range, places, on_first, on_second) != 0 || places.size() != 1)
+  if (Curve::IntersectCurvesFull(first.curve, first.range, second.curve, second.range, places,
+                                 on_first, on_second) != 0 ||
+      places.size() != 1)
     return std::nullopt;
   const Vector2 uv(places.front().x, places.front().y);
   Vector3 point;
-  if (Surf::Eval(surf, uv, point) != 0 || VectorDistance(point, target) >= reach) return std::nullopt;
+  if (Surf::Eval(surf, uv, point) != 0 || VectorDistance(point, target) >= reach)
+    return std::nullopt;
   return Meeting{uv, on_second.front()};
 }
 
 }  // namespace
 
 bool QIM_TrimLoop::RemoveSPCurve(const SPCurve& curve) {
-  if ((curves_.size() < 2 ? Geom::DeleteSingle : DeleteEntity)(curve.working_tag()) != 0) return false;
-  return std::erase_if(curves_, [doomed = &curve](const auto& held) { return held.get() == doomed; }) > 0;
+  if ((curves_.size() < 2 ? Geom::DeleteSingle : DeleteEntity)(curve.working_tag()) != 0)
+    return false;
+  return std::erase_if(curves_,
+                       [doomed = &curve](const auto& held) { return held.get() == doomed; }) > 0;
 }
 
 void QIM_TrimLoop::RemoveShortSPCurves(double min_length) {
@@ -101,8 +110,10 @@ bool QIM_TrimLoop::RemoveCoincidentSPCurves(double tolerance) {
   for (size_t i = 0; i < curves_.size() && curves_.size() > 1;) {
     SPCurve &prev = At(i), &next = At(i + 1);
     bool coincident;
-    const bool removed = Geom::IsCoincident(prev.working_tag(), next.working_tag(), coincident) == 0 && coincident &&
-                         std::abs(prev.Length() - next.Length()) >= tolerance && RemoveSPCurve(next.Length() >= prev.Length() ? prev : next);
+    const bool removed =
+        Geom::IsCoincident(prev.working_tag(), next.working_tag(), coincident) == 0 && coincident &&
+        std::abs(prev.Length() - next.Length()) >= tolerance &&
+        RemoveSPCurve(next.Length() >= prev.Length() ? prev : next);
     if (!removed) ++i;
   }
   return true;
@@ -126,16 +137,19 @@ QIM_TrimLoop::Spike QIM_TrimLoop::RemoveSpike(SPCurve& a, SPCurve& b, double tol
 
   const bool b_is_longer = b.Length() > a.Length();
   SPCurve &shorter = b_is_longer ? a : b, &longer = b_is_longer ? b : a;
-  const std::optional<Retrace> retrace = FindRetrace(shorter, /*from_start=*/!b_is_longer, longer, tolerance);
+  const std::optional<Retrace> retrace =
+      FindRetrace(shorter, /*from_start=*/!b_is_longer, longer, tolerance);
   if (!retrace || retrace->width > kWidestShare * shorter.Length()) return Spike::kNone;
 
   if (longer.Length() - shorter.Length() < 2 * tolerance) {
-    if (RemoveSPCurve(shorter)) return RemoveSPCurve(longer) ? Spike::kBothRemoved : Spike::kSecondRemoved;
+    if (RemoveSPCurve(shorter))
+      return RemoveSPCurve(longer) ? Spike::kBothRemoved : Spike::kSecondRemoved;
     std::fputs("shortSPCUREV couldnt be deleted", stdout);
     return Spike::kFailed;
   }
 
-  if (!(b_is_longer ? b.TrimStart(retrace->far_end) : a.TrimEnd(retrace->far_end))) return Spike::kFailed;
+  if (!(b_is_longer ? b.TrimStart(retrace->far_end) : a.TrimEnd(retrace->far_end)))
+    return Spike::kFailed;
   if (RemoveSPCurve(shorter)) return b_is_longer ? Spike::kFirstRemoved : Spike::kSecondRemoved;
   std::fputs("shortSPCUREV -0- couldnt be deleted", stdout);
   return Spike::kFailed;
@@ -172,13 +186,15 @@ bool QIM_TrimLoop::RepairJunction(SPCurve& prev, SPCurve& cur, double tolerance,
   constexpr double kFarShare = 0.25;  // Of each, where the next junction is.
   const Interval before = prev.GetInterval(), after = cur.GetInterval();
   std::vector<double> on_prev, on_cur;
-  if (Curve::IntersectCurveParamsInIntervals(prev.working_tag(), {before.At(kFarShare), before.high}, cur.working_tag(),
-                                             {after.low, after.At(1 - kFarShare)}, on_prev, on_cur) != 0)
+  if (Curve::IntersectCurveParamsInIntervals(
+          prev.working_tag(), {before.At(kFarShare), before.high}, cur.working_tag(),
+          {after.low, after.At(1 - kFarShare)}, on_prev, on_cur) != 0)
     return false;
 
   if (on_prev.empty()) {
     if (prev.IsWhole() && cur.IsWhole()) CloseGap(prev, cur, tolerance, mask);
-  } else if ((mask & kRemoveIntersections) && (on_prev.size() > 1 || VectorDistance(prev.End(), cur.Start()) > tolerance)) {
+  } else if ((mask & kRemoveIntersections) &&
+             (on_prev.size() > 1 || VectorDistance(prev.End(), cur.Start()) > tolerance)) {
     prev.TrimEnd(on_prev.front());
     cur.TrimStart(on_cur.front());
   }
@@ -188,7 +204,8 @@ bool QIM_TrimLoop::RepairJunction(SPCurve& prev, SPCurve& cur, double tolerance,
 bool QIM_TrimLoop::CloseGap(SPCurve& prev, SPCurve& cur, double tolerance, int mask) {
   constexpr double kReachInTolerances = 10, kWidestGapInReaches = 3;
   const double reach = kReachInTolerances * tolerance;
-  if (!(mask & kCloseGaps) || VectorDistance(prev.End(), cur.Start()) > kWidestGapInReaches * reach) return false;
+  if (!(mask & kCloseGaps) || VectorDistance(prev.End(), cur.Start()) > kWidestGapInReaches * reach)
+    return false;
   const Vector3 middle = PointMidpoint(prev.End(), cur.Start());
   const GapSide from(prev, /*at_end=*/true), to(cur, /*at_end=*/false);
 

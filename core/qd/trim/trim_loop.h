@@ -20,7 +20,9 @@ class QIM_TrimLoop {
  public:
   using SPCurve = QIM_TrimDataSPCurve;
 
-  void Append(Tag spcurve, const Interval& interval) { curves_.push_back(std::make_unique<SPCurve>(spcurve, interval)); }
+  void Append(Tag spcurve, const Interval& interval) {
+    curves_.push_back(std::make_unique<SPCurve>(spcurve, interval));
+  }
   const std::vector<std::unique_ptr<SPCurve>>& curves() const { return curves_; }
 
   // False, with nothing changed, when the kernel will not delete it.
@@ -37,7 +39,13 @@ class QIM_TrimLoop {
   bool RemoveSpikes(double tolerance);
 
   // Where `b` runs back along `a`, removes what they have in common.
-  enum class Spike { kFailed = -1, kNone = 0, kSecondRemoved = 1, kFirstRemoved = 2, kBothRemoved = 3 };
+  enum class Spike {
+    kFailed = -1,
+    kNone = 0,
+    kSecondRemoved = 1,
+    kFirstRemoved = 2,
+    kBothRemoved = 3
+  };
   Spike RemoveSpike(SPCurve& a, SPCurve& b, double tolerance);
 
   // Turns round the SP-curves that meet their neighbours better that way.

@@ -24,24 +24,29 @@ Vector3 QIM_TrimDataSPCurve::PointAt(double t) const {
 bool QIM_TrimDataSPCurve::IsWhole() const {
   const Interval used = GetInterval();
   Interval whole;
-  return Curve::AskInterval(working_tag_, whole) == 0 && std::abs(used.low - whole.low) < kLinearResolution &&
+  return Curve::AskInterval(working_tag_, whole) == 0 &&
+         std::abs(used.low - whole.low) < kLinearResolution &&
          std::abs(used.high - whole.high) < kLinearResolution;
 }
 
 bool QIM_TrimDataSPCurve::TrimTo(const Interval& kept) {
   constexpr double kTolerance = 1e-6;
   Tag piece;
-  return Curve::MakeBCurve(WorkingUVCurve(), kept, kTolerance, piece) == 0 && ReplaceUVCurve(piece, /*reload=*/false);
+  return Curve::MakeBCurve(WorkingUVCurve(), kept, kTolerance, piece) == 0 &&
+         ReplaceUVCurve(piece, /*reload=*/false);
 }
 
 bool QIM_TrimDataSPCurve::Reverse() {
   const Interval used = GetInterval();
   Interval whole;
   Tag reversed;
-  if (Curve::AskInterval(working_tag_, whole) != 0 || Curve::MakeReversed(working_tag_, reversed) != 0) return false;
+  if (Curve::AskInterval(working_tag_, whole) != 0 ||
+      Curve::MakeReversed(working_tag_, reversed) != 0)
+    return false;
   ReplaceWorkingCurve(reversed, /*reload=*/false);
   const Interval reversed_whole = GetInterval();
-  return SetInterval({reversed_whole.low + (whole.high - used.high), reversed_whole.high - (used.low - whole.low)});
+  return SetInterval({reversed_whole.low + (whole.high - used.high),
+                      reversed_whole.high - (used.low - whole.low)});
 }
 
 }  // namespace qmr

@@ -9,7 +9,9 @@ namespace qmr {
 // old one if nothing uses it.
 class QIM_TrimDataSPCurve : public QD_SPCurve {
  public:
-  QIM_TrimDataSPCurve(Tag spcurve, const Interval& interval) : QD_SPCurve(spcurve) { SetInterval(interval); }
+  QIM_TrimDataSPCurve(Tag spcurve, const Interval& interval) : QD_SPCurve(spcurve) {
+    SetInterval(interval);
+  }
 
   // Of the whole curve, measured once.
   double Length() override;

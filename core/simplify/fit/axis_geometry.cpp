@@ -40,25 +40,30 @@ AngleAxis::AngleAxis(double phi, double theta) {
   by_theta = {cos_phi * cos_theta, sin_phi * cos_theta, -sin_theta};
 }
 
-Vector3 DistanceToLinePointGradient(const Vector3& p, const Vector3& origin, const Vector3& direction) {
+Vector3 DistanceToLinePointGradient(const Vector3& p, const Vector3& origin,
+                                    const Vector3& direction) {
   const Vector3 radial = VectorAcross(p - origin, direction);
   const double distance = VectorLength(radial);
   return distance < kZeroLength ? DepartureRates(direction) : -radial / distance;
 }
 
-Vector3 DistanceToLineDirectionGradient(const Vector3& p, const Vector3& origin, const Vector3& direction) {
+Vector3 DistanceToLineDirectionGradient(const Vector3& p, const Vector3& origin,
+                                        const Vector3& direction) {
   const double height = VectorDot(p - origin, direction);
   const double distance = DistanceToLine(p, origin, direction);
-  return distance < kZeroLength ? height * DepartureRates(direction) : -height * (p - origin) / distance;
+  return distance < kZeroLength ? height * DepartureRates(direction)
+                                : -height * (p - origin) / distance;
 }
 
-CircleDistance::CircleDistance(const Vector3& p, const Vector3& centre, const Vector3& axis, double radius)
+CircleDistance::CircleDistance(const Vector3& p, const Vector3& centre, const Vector3& axis,
+                               double radius)
     : distance(DistanceToCircle(p, centre, axis, radius)) {
   if (IsOnCircle()) return;
   const double height = VectorDot(p - centre, axis);
   const double beyond = DistanceToLine(p, centre, axis) - radius;
   by_centre = (beyond * DistanceToLinePointGradient(p, centre, axis) - height * axis) / distance;
-  by_axis = (beyond * DistanceToLineDirectionGradient(p, centre, axis) + height * (p - centre)) / distance;
+  by_axis = (beyond * DistanceToLineDirectionGradient(p, centre, axis) + height * (p - centre)) /
+            distance;
   by_radius = -beyond / distance;
 }
 

@@ -18,7 +18,9 @@ class FitFrame {
   FitFrame() = default;
   FitFrame(const Vector3& origin, const Vector3& unit_axis);
 
-  Vector3 LocalVector(const Vector3& v) const { return {VectorDot(v, x_), VectorDot(v, y_), VectorDot(v, z_)}; }
+  Vector3 LocalVector(const Vector3& v) const {
+    return {VectorDot(v, x_), VectorDot(v, y_), VectorDot(v, z_)};
+  }
   Vector3 LocalPoint(const Vector3& p) const { return LocalVector(p - origin_); }
   std::vector<Vector3> LocalPoints(std::span<const Vector3> points) const;
 
@@ -45,8 +47,10 @@ struct AngleAxis {
 
 // The derivatives of DistanceToLine by the line's point, and by its direction taken as a free
 // vector. On the line, where there are none, they are the rates at which the point would leave it.
-Vector3 DistanceToLinePointGradient(const Vector3& p, const Vector3& origin, const Vector3& direction);
-Vector3 DistanceToLineDirectionGradient(const Vector3& p, const Vector3& origin, const Vector3& direction);
+Vector3 DistanceToLinePointGradient(const Vector3& p, const Vector3& origin,
+                                    const Vector3& direction);
+Vector3 DistanceToLineDirectionGradient(const Vector3& p, const Vector3& origin,
+                                        const Vector3& direction);
 
 // DistanceToCircle with its derivatives, which are zero on the circle.
 struct CircleDistance {
@@ -56,7 +60,8 @@ struct CircleDistance {
 
   // The rate of change of the distance, given those of the circle.
   double Rate(const Vector3& centre_rate, const Vector3& axis_rate, double radius_rate) const {
-    return VectorDot(by_centre, centre_rate) + VectorDot(by_axis, axis_rate) + by_radius * radius_rate;
+    return VectorDot(by_centre, centre_rate) + VectorDot(by_axis, axis_rate) +
+           by_radius * radius_rate;
   }
 
   double distance;

@@ -1,5 +1,5 @@
-// With h the height of a point along a line and rho its distance from it, a cone of half-angle alpha
-// is h sin(alpha) + rho cos(alpha) = offset. Unlike a form based on the apex, this stays well
+// With h the height of a point along a line and rho its distance from it, a cone of half-angle
+// alpha is h sin(alpha) + rho cos(alpha) = offset. Unlike a form based on the apex, this stays well
 // conditioned as the cone nears a cylinder. The line points out of the cone, past its apex.
 #include <cmath>
 
@@ -28,22 +28,30 @@ void Gradient(double* gradient, const Vector3& p, const double* x) {
   const Vector3 origin = AxisPoint(x);
   const auto [direction, by_phi, by_theta] = Axis(x);
   const double sine = std::sin(x[kHalfAngle]), cosine = std::cos(x[kHalfAngle]);
-  const double by_angle = VectorDot(p - origin, direction) * cosine - DistanceToLine(p, origin, direction) * sine;
-  const Vector3 by_point = cosine * DistanceToLinePointGradient(p, origin, direction) - sine * direction;
-  const Vector3 by_direction = cosine * DistanceToLineDirectionGradient(p, origin, direction) + sine * (p - origin);
-  WriteGradient(gradient, {by_angle, -1, by_point.y, by_point.z, VectorDot(by_direction, by_phi), VectorDot(by_direction, by_theta)});
+  const double by_angle =
+      VectorDot(p - origin, direction) * cosine - DistanceToLine(p, origin, direction) * sine;
+  const Vector3 by_point =
+      cosine * DistanceToLinePointGradient(p, origin, direction) - sine * direction;
+  const Vector3 by_direction =
+      cosine * DistanceToLineDirectionGradient(p, origin, direction) + sine * (p - origin);
+  WriteGradient(gradient, {by_angle, -1, by_point.y, by_point.z, VectorDot(by_direction, by_phi),
+                           VectorDot(by_direction, by_theta)});
 }
 
-bool IsProperHalfAngle(double angle) { return kAngularResolution <= angle && angle <= kHalfPi - kAngularResolution; }
+bool IsProperHalfAngle(double angle) {
+  return kAngularResolution <= angle && angle <= kHalfPi - kAngularResolution;
+}
 
 // Starts from the cone that has its apex at the frame's origin and opens against `outward`.
-bool Fit(std::span<const Vector3> points, const FitFrame& frame, const Vector3& outward, bool axis_is_free, Vector3& apex,
-         Vector3& direction, double& half_angle, FitError& error) {
+bool Fit(std::span<const Vector3> points, const FitFrame& frame, const Vector3& outward,
+         bool axis_is_free, Vector3& apex, Vector3& direction, double& half_angle,
+         FitError& error) {
   const auto [phi, theta] = AxisAngles::Of(frame.LocalVector(outward));
   double x[kParameters] = {half_angle, 0, 0, 0, phi, theta};
   apex = direction = {};
   half_angle = 0;
-  if (!SolvePointFit({frame.LocalPoints(points), Residual, Gradient}, x, {kHalfAngle, axis_is_free ? kParameters : kA}, error,
+  if (!SolvePointFit({frame.LocalPoints(points), Residual, Gradient}, x,
+                     {kHalfAngle, axis_is_free ? kParameters : kA}, error,
                      axis_is_free ? kFreeAxisEvaluations : kGivenAxisEvaluations)) {
     return false;
   }
@@ -53,7 +61,8 @@ bool Fit(std::span<const Vector3> points, const FitFrame& frame, const Vector3& 
   const Vector3 line = sense * Axis(x).direction;
   half_angle = sense * x[kHalfAngle];
   const bool proper = IsProperHalfAngle(half_angle);
-  const double apex_height = proper && std::abs(x[kOffset]) >= kZeroLength ? x[kOffset] / std::sin(half_angle) : 0;
+  const double apex_height =
+      proper && std::abs(x[kOffset]) >= kZeroLength ? x[kOffset] / std::sin(half_angle) : 0;
   apex = frame.WorldPoint(AxisPoint(x) + apex_height * line);
   direction = frame.WorldVector(-line);
   return proper;
@@ -61,12 +70,14 @@ bool Fit(std::span<const Vector3> points, const FitFrame& frame, const Vector3& 
 
 }  // namespace
 
-bool FitCone(std::span<const Vector3> points, Vector3& apex, Vector3& direction, double& half_angle, FitError& error) {
-  return Fit(points, FitFrame(apex, direction), -direction, true, apex, direction, half_angle, error);
+bool FitCone(std::span<const Vector3> points, Vector3& apex, Vector3& direction, double& half_angle,
+             FitError& error) {
+  return Fit(points, FitFrame(apex, direction), -direction, true, apex, direction, half_angle,
+             error);
 }
 
-bool FitConeAboutAxis(std::span<const Vector3> points, Vector3 axis_point, Vector3 axis, Vector3& apex, Vector3& direction,
-                      double& half_angle, FitError& error) {
+bool FitConeAboutAxis(std::span<const Vector3> points, Vector3 axis_point, Vector3 axis,
+                      Vector3& apex, Vector3& direction, double& half_angle, FitError& error) {
   const Vector3 outward = VectorUnit(VectorDot(direction, axis) > 0 ? -axis : axis);
   const FitFrame frame(ProjectPointToLine(apex, axis_point, axis), outward);
   return Fit(points, frame, outward, false, apex, direction, half_angle, error);

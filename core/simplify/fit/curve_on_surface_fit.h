@@ -40,19 +40,25 @@ struct FittedCircle {
 
 // A section across the axis, and a ruling. The samples are developed: (angle, height, 0).
 // Both return true.
-bool FitCircleOnCylinder(std::span<const Vector3> developed, const HostCylinder& cylinder, FittedCircle& circle);
-bool FitLineOnCylinder(std::span<const Vector3> developed, const HostCylinder& cylinder, FittedLine& line);
+bool FitCircleOnCylinder(std::span<const Vector3> developed, const HostCylinder& cylinder,
+                         FittedCircle& circle);
+bool FitLineOnCylinder(std::span<const Vector3> developed, const HostCylinder& cylinder,
+                       FittedLine& line);
 
 // A section across the axis (this returns true), and a ruling, sought from the one beside `start`.
 // Here and below the samples are points in space.
 bool FitCircleOnCone(std::span<const Vector3> samples, const HostCone& cone, FittedCircle& circle);
-bool FitLineOnCone(std::span<const Vector3> samples, const HostCone& cone, Vector3 start, FittedLine& line);
+bool FitLineOnCone(std::span<const Vector3> samples, const HostCone& cone, Vector3 start,
+                   FittedLine& line);
 
 // A plane section, sought from a circle that was fitted freely. False too when the plane drifts off
 // the sphere.
-bool FitCircleOnSphere(std::span<const Vector3> samples, const HostSphere& sphere, FittedCircle candidate, FittedCircle& circle);
+bool FitCircleOnSphere(std::span<const Vector3> samples, const HostSphere& sphere,
+                       FittedCircle candidate, FittedCircle& circle);
 
-// A circle about the axis when the candidate's own is within 60 degrees of it, else one of the tube.
-bool FitCircleOnTorus(std::span<const Vector3> samples, const HostTorus& torus, FittedCircle candidate, FittedCircle& circle);
+// A circle about the axis when the candidate's own is within 60 degrees of it, else one of the
+// tube.
+bool FitCircleOnTorus(std::span<const Vector3> samples, const HostTorus& torus,
+                      FittedCircle candidate, FittedCircle& circle);
 
 }  // namespace qmr

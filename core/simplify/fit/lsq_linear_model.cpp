@@ -65,9 +65,19 @@ double EuclideanNorm(std::span<const double> values) {
 }
 
 LsqLinearModel::LsqLinearModel(int m, int n)
-    : n_(n), jacobian_(static_cast<size_t>(m) * n), reflected_(m), pivot_(n), column_norms_(n), remaining_norms_(n),
-      checked_norms_(n), plain_(n), damped_(n), step_(n), work_(n) {
-  for (size_t start = 0; start < jacobian_.size(); start += m) columns_.push_back(&jacobian_[start]);
+    : n_(n),
+      jacobian_(static_cast<size_t>(m) * n),
+      reflected_(m),
+      pivot_(n),
+      column_norms_(n),
+      remaining_norms_(n),
+      checked_norms_(n),
+      plain_(n),
+      damped_(n),
+      step_(n),
+      work_(n) {
+  for (size_t start = 0; start < jacobian_.size(); start += m)
+    columns_.push_back(&jacobian_[start]);
 }
 
 int LsqLinearModel::Triangular::Rank() const {
@@ -108,7 +118,8 @@ void LsqLinearModel::ReflectFrom(int j) {
     double& checked = checked_norms_[pivot_[k]];
     if (remaining == 0) continue;
     remaining *= std::sqrt(std::max(0.0, 1 - Square(column[0] / remaining)));
-    if (kDowndateSafety * Square(remaining / checked) <= kEpsilon) remaining = checked = EuclideanNorm(column.subspan(1));
+    if (kDowndateSafety * Square(remaining / checked) <= kEpsilon)
+      remaining = checked = EuclideanNorm(column.subspan(1));
   }
 }
 
@@ -158,7 +169,8 @@ double LsqLinearModel::SolveForStep(const Triangular& system, std::span<const do
 }
 
 // Newton's correction to the damping that would bring the step's length to the bound.
-double LsqLinearModel::DampingCorrection(const Triangular& system, std::span<const double> scale, double length, double bound) {
+double LsqLinearModel::DampingCorrection(const Triangular& system, std::span<const double> scale,
+                                         double length, double bound) {
   for (int j = 0; j < n_; ++j) {
     const int parameter = pivot_[j];
     double sum = scale[parameter] * (scale[parameter] * step_[parameter] / length);

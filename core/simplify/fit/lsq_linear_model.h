@@ -49,7 +49,8 @@ class LsqLinearModel {
   double Gradient(int j) const;
   void Damp(std::span<const double> scale, double damping);
   double SolveForStep(const Triangular& system, std::span<const double> scale);
-  double DampingCorrection(const Triangular& system, std::span<const double> scale, double length, double bound);
+  double DampingCorrection(const Triangular& system, std::span<const double> scale, double length,
+                           double bound);
 
   int n_;
   std::vector<double> jacobian_, reflected_;

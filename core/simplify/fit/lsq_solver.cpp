@@ -47,8 +47,17 @@ struct Reduction {
 class Minimisation {
  public:
   Minimisation(const LsqSolver& solver, int n, double* x, int m, void* user_data)
-      : solver_(solver), n_(n), m_(m), x_(x, n), user_data_(user_data), model_(m, n), residuals_(m), trial_residuals_(m),
-        scale_(n), saved_x_(n), scaled_x_(n) {}
+      : solver_(solver),
+        n_(n),
+        m_(m),
+        x_(x, n),
+        user_data_(user_data),
+        model_(m, n),
+        residuals_(m),
+        trial_residuals_(m),
+        scale_(n),
+        saved_x_(n),
+        scaled_x_(n) {}
 
   LsqResult Run() {
     const LsqCode code = Iterate();
@@ -142,10 +151,12 @@ class Minimisation {
   }
 
   std::optional<LsqCode> ReasonToStop(const Reduction& reduction) const {
-    if (residual_norm_ <= solver_.min_residual_norm || reduction.IsWithin(solver_.ftol) || bound_ <= solver_.xtol * x_norm_) {
+    if (residual_norm_ <= solver_.min_residual_norm || reduction.IsWithin(solver_.ftol) ||
+        bound_ <= solver_.xtol * x_norm_) {
       return LsqCode::kConverged;
     }
-    if (evaluations_ >= solver_.max_evaluations || reduction.IsWithin(kEpsilon) || bound_ <= kEpsilon * x_norm_) {
+    if (evaluations_ >= solver_.max_evaluations || reduction.IsWithin(kEpsilon) ||
+        bound_ <= kEpsilon * x_norm_) {
       return LsqCode::kStopped;
     }
     return std::nullopt;

@@ -8,7 +8,8 @@ namespace qmr {
 // The callbacks return false when they cannot evaluate. `x` is the array that was given to Solve.
 using LsqResidualFn = bool (*)(const double* x, int m, void* user_data, double* residuals);
 // columns[j][i] is the derivative of residual i by parameter j.
-using LsqJacobianFn = bool (*)(const double* x, int m, int n, void* user_data, double* const* columns);
+using LsqJacobianFn = bool (*)(const double* x, int m, int n, void* user_data,
+                               double* const* columns);
 
 enum class LsqCode {
   kConverged = 1,

@@ -35,7 +35,9 @@ std::vector<Vector3> Flattened(std::span<const Vector3> points) {
   return flat;
 }
 
-Moments PointMoments2D(std::span<const Vector3> samples) { return MomentsOf(Flattened(samples), false); }
+Moments PointMoments2D(std::span<const Vector3> samples) {
+  return MomentsOf(Flattened(samples), false);
+}
 
 std::optional<Moments> PolylineMoments2D(std::span<const Vector3> samples) {
   const std::vector<Vector3> flat = Flattened(samples);
@@ -63,8 +65,10 @@ std::array<EigenPair, 2> Eigen2x2Symmetric(double a, double b, double d) {
   return {{{larger, from_smaller ? other : own}, {smaller, from_smaller ? own : other}}};
 }
 
-double MaxDistanceToLine(std::span<const Vector3> points, const Vector3& origin, const Vector3& direction) {
-  return MeasureFit(points, [&](const Vector3& p) { return DistanceToLine(p, origin, direction); }).max_error;
+double MaxDistanceToLine(std::span<const Vector3> points, const Vector3& origin,
+                         const Vector3& direction) {
+  return MeasureFit(points, [&](const Vector3& p) { return DistanceToLine(p, origin, direction); })
+      .max_error;
 }
 
 }  // namespace
@@ -84,8 +88,8 @@ bool FitPlane(std::span<const Vector3> points, Vector3& point, Vector3& normal, 
   return true;
 }
 
-bool FitPrincipalLine(std::span<const Vector3> points, Vector3& point, Vector3& direction, double* max_distance,
-                      bool as_polyline) {
+bool FitPrincipalLine(std::span<const Vector3> points, Vector3& point, Vector3& direction,
+                      double* max_distance, bool as_polyline) {
   point = direction = {};
   if (max_distance) *max_distance = kUnfitted;
   if (points.size() < 2) return false;
@@ -105,12 +109,14 @@ bool FitPrincipalLine(std::span<const Vector3> points, Vector3& point, Vector3& 
   return true;
 }
 
-bool FitLineToPoints(std::span<const Vector3> samples, Vector3& point, Vector3& direction, double& max_deviation,
-                     bool as_polyline) {
-  if (samples.size() <= 2) return FitPrincipalLine(samples, point, direction, &max_deviation, as_polyline);
+bool FitLineToPoints(std::span<const Vector3> samples, Vector3& point, Vector3& direction,
+                     double& max_deviation, bool as_polyline) {
+  if (samples.size() <= 2)
+    return FitPrincipalLine(samples, point, direction, &max_deviation, as_polyline);
   point = direction = {};
   max_deviation = kUnfitted;
-  const std::optional<Moments> moments = as_polyline ? PolylineMoments2D(samples) : PointMoments2D(samples);
+  const std::optional<Moments> moments =
+      as_polyline ? PolylineMoments2D(samples) : PointMoments2D(samples);
   if (!moments) return false;
 
   const SymmetricMatrix3& matrix = moments->matrix;

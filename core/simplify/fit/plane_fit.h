@@ -16,12 +16,12 @@ bool FitPlane(std::span<const Vector3> points, Vector3& point, Vector3& normal, 
 
 // The least-squares line through the points, or through the polyline that joins them. Two points
 // give the line from the first to the second, with a zero direction if they coincide.
-bool FitPrincipalLine(std::span<const Vector3> points, Vector3& point, Vector3& direction, double* max_distance,
-                      bool as_polyline);
+bool FitPrincipalLine(std::span<const Vector3> points, Vector3& point, Vector3& direction,
+                      double* max_distance, bool as_polyline);
 
 // The same in the plane z = 0: the z of the samples counts only in the deviation, or when there
 // are just two. False too for a polyline that has no length in that plane.
-bool FitLineToPoints(std::span<const Vector3> samples, Vector3& point, Vector3& direction, double& max_deviation,
-                     bool as_polyline);
+bool FitLineToPoints(std::span<const Vector3> samples, Vector3& point, Vector3& direction,
+                     double& max_deviation, bool as_polyline);
 
 }  // namespace qmr

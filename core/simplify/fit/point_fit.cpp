@@ -20,15 +20,20 @@ bool EvaluatePointJacobian(const double* x, int m, int n, void* user_data, doubl
   return true;
 }
 
-bool SolvePointFit(PointFitData data, double* parameters, FreeParameters free, FitError& error, int max_evaluations) {
+bool SolvePointFit(PointFitData data, double* parameters, FreeParameters free, FitError& error,
+                   int max_evaluations) {
   error = {};
   data.first_free = free.first;
-  const LsqSolver solver = {.max_evaluations = max_evaluations, .jacobian = EvaluatePointJacobian, .residuals = EvaluatePointResiduals};
+  const LsqSolver solver = {.max_evaluations = max_evaluations,
+                            .jacobian = EvaluatePointJacobian,
+                            .residuals = EvaluatePointResiduals};
   LsqResult result;
   const int m = static_cast<int>(data.points.size());
-  if (!solver.Solve(free.end - free.first, parameters + free.first, m, &data, &result)) return false;
+  if (!solver.Solve(free.end - free.first, parameters + free.first, m, &data, &result))
+    return false;
   if (!std::isfinite(result.residual_norm)) return false;
-  error = MeasureFit(data.points, [&](const Vector3& point) { return data.residual(point, parameters); });
+  error = MeasureFit(data.points,
+                     [&](const Vector3& point) { return data.residual(point, parameters); });
   return true;
 }
 

@@ -17,7 +17,8 @@ inline constexpr int kMaxFitParameters = 20;
 
 // The residual of one point, and its derivatives by every parameter, in their order.
 using PointResidualFn = std::function<double(const Vector3& point, const double* parameters)>;
-using PointGradientFn = std::function<void(double* gradient, const Vector3& point, const double* parameters)>;
+using PointGradientFn =
+    std::function<void(double* gradient, const Vector3& point, const double* parameters)>;
 
 // The consecutive parameters that a fit varies, from `first` up to `end`. The others are held, so
 // one residual and one gradient serve the free fit of a shape and all its constrained ones.

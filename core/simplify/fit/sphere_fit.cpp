@@ -8,7 +8,9 @@ enum Parameter { kRadius, kX, kY, kZ, kParameters };
 
 Vector3 Centre(const double* x) { return {x[kX], x[kY], x[kZ]}; }
 
-double Residual(const Vector3& p, const double* x) { return VectorDistance(p, Centre(x)) - x[kRadius]; }
+double Residual(const Vector3& p, const double* x) {
+  return VectorDistance(p, Centre(x)) - x[kRadius];
+}
 
 void Gradient(double* gradient, const Vector3& p, const double* x) {
   const double distance = VectorDistance(p, Centre(x));
@@ -22,7 +24,8 @@ bool FitSphere(std::span<const Vector3> points, Vector3& centre, double& radius,
   return FitSphereConstrained(points, {.centre = true, .radius = true}, centre, radius, error);
 }
 
-bool FitSphereConstrained(std::span<const Vector3> points, SphereFreedom free, Vector3& centre, double& radius, FitError& error) {
+bool FitSphereConstrained(std::span<const Vector3> points, SphereFreedom free, Vector3& centre,
+                          double& radius, FitError& error) {
   if (!free.centre && !free.radius) return false;
   double x[kParameters] = {radius, centre.x, centre.y, centre.z};
   const FreeParameters varied{free.radius ? kRadius : kX, free.centre ? kParameters : kX};

@@ -1,4 +1,5 @@
-// The residual of a point is its distance from the centre circle of the tube, less the minor radius.
+// The residual of a point is its distance from the centre circle of the tube, less the minor
+// radius.
 
 #include "core/simplify/fit/axis_geometry.h"
 #include "core/simplify/fit/point_fit.h"
@@ -37,18 +38,22 @@ template <Parameter major>
 void Gradient(double* gradient, const Vector3& p, const double* x) {
   const AngleAxis axis = Axis(x);
   const CircleDistance tube(p, Centre(x), axis.direction, x[major]);
-  WriteGradient(gradient, {0, tube.IsOnCircle() ? 0.0 : -1.0, tube.by_centre.x, tube.by_centre.y, tube.by_centre.z,
-                           VectorDot(tube.by_axis, axis.by_phi), VectorDot(tube.by_axis, axis.by_theta)});
+  WriteGradient(gradient, {0, tube.IsOnCircle() ? 0.0 : -1.0, tube.by_centre.x, tube.by_centre.y,
+                           tube.by_centre.z, VectorDot(tube.by_axis, axis.by_phi),
+                           VectorDot(tube.by_axis, axis.by_theta)});
   gradient[major] += tube.by_radius;
 }
 
 template <Parameter major = kMajor>
-bool Fit(std::span<const Vector3> points, const FitFrame& frame, FreeParameters free, const Torus& torus, FitError& error,
+bool Fit(std::span<const Vector3> points, const FitFrame& frame, FreeParameters free,
+         const Torus& torus, FitError& error,
          int max_evaluations = LsqSolver::kDefaultEvaluations) {
   const Vector3 centre = frame.LocalPoint(torus.centre);
   const auto [phi, theta] = AxisAngles::Of(frame.LocalVector(torus.axis));
-  double x[kParameters] = {torus.major_radius, torus.minor_radius, centre.x, centre.y, centre.z, phi, theta};
-  const bool fitted = SolvePointFit({frame.LocalPoints(points), Residual<major>, Gradient<major>}, x, free, error, max_evaluations);
+  double x[kParameters] = {
+      torus.major_radius, torus.minor_radius, centre.x, centre.y, centre.z, phi, theta};
+  const bool fitted = SolvePointFit({frame.LocalPoints(points), Residual<major>, Gradient<major>},
+                                    x, free, error, max_evaluations);
   if (free.Includes(kMinor)) {
     torus.major_radius = fitted ? x[major] : 0;
     torus.minor_radius = fitted ? x[kMinor] : 0;
@@ -62,31 +67,40 @@ FitFrame TurnedToAxis(const Vector3& axis) { return {Vector3{}, VectorUnit(axis)
 
 }  // namespace
 
-bool FitTorus(std::span<const Vector3> points, Vector3& centre, Vector3& axis, double& major_radius, double& minor_radius,
-              FitError& error) {
-  return Fit(points, TurnedToAxis(axis), kFitWholeTorus, {centre, axis, major_radius, minor_radius}, error, kFreeTorusEvaluations);
+bool FitTorus(std::span<const Vector3> points, Vector3& centre, Vector3& axis, double& major_radius,
+              double& minor_radius, FitError& error) {
+  return Fit(points, TurnedToAxis(axis), kFitWholeTorus, {centre, axis, major_radius, minor_radius},
+             error, kFreeTorusEvaluations);
 }
 
-bool FitTorusConstrained(std::span<const Vector3> points, TorusFreedom free, Vector3& centre, Vector3& axis,
-                         double& major_radius, double& minor_radius, FitError& error) {
+bool FitTorusConstrained(std::span<const Vector3> points, TorusFreedom free, Vector3& centre,
+                         Vector3& axis, double& major_radius, double& minor_radius,
+                         FitError& error) {
   const Torus torus{centre, axis, major_radius, minor_radius};
-  if (!free.centre) return !free.axis && free.radii && Fit(points, FitFrame(), kFitTorusRadii, torus, error);
-  if (!free.axis) return Fit(points, FitFrame(), free.radii ? kFitTorusCentreAndRadii : kFitTorusCentre, torus, error);
+  if (!free.centre)
+    return !free.axis && free.radii && Fit(points, FitFrame(), kFitTorusRadii, torus, error);
+  if (!free.axis)
+    return Fit(points, FitFrame(), free.radii ? kFitTorusCentreAndRadii : kFitTorusCentre, torus,
+               error);
   if (!free.radii) return Fit(points, TurnedToAxis(axis), kFitTorusCentreAndAxis, torus, error);
   return FitTorus(points, centre, axis, major_radius, minor_radius, error);
 }
 
-bool FitTorusAboutAxis(std::span<const Vector3> points, Vector3 axis_point, Vector3 axis_direction, Vector3& centre,
-                       Vector3& axis, double& major_radius, double& minor_radius, FitError& error) {
+bool FitTorusAboutAxis(std::span<const Vector3> points, Vector3 axis_point, Vector3 axis_direction,
+                       Vector3& centre, Vector3& axis, double& major_radius, double& minor_radius,
+                       FitError& error) {
   centre = ProjectPointToLine(centre, axis_point, axis_direction);
   const FitFrame frame(centre, VectorUnit(axis_direction));
-  const bool fitted = Fit(points, frame, kFitTorusAlongAxis, {centre, axis_direction, major_radius, minor_radius}, error);
+  const bool fitted = Fit(points, frame, kFitTorusAlongAxis,
+                          {centre, axis_direction, major_radius, minor_radius}, error);
   axis = fitted ? axis_direction : Vector3{};
   return fitted;
 }
 
-bool FitTorusEqualRadii(std::span<const Vector3> points, Vector3& centre, Vector3& axis, double& radius, FitError& error) {
-  return Fit<kMinor>(points, TurnedToAxis(axis), kFitTorusOfOneRadius, {centre, axis, radius, radius}, error, kFreeTorusEvaluations);
+bool FitTorusEqualRadii(std::span<const Vector3> points, Vector3& centre, Vector3& axis,
+                        double& radius, FitError& error) {
+  return Fit<kMinor>(points, TurnedToAxis(axis), kFitTorusOfOneRadius,
+                     {centre, axis, radius, radius}, error, kFreeTorusEvaluations);
 }
 
 }  // namespace qmr

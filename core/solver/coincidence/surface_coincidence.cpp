@@ -58,7 +58,8 @@ bool CoincideOverBox(Tag a, Tag b, const Box3& box, bool& exact) {
     return false;
   }
   double largest[2] = {0, 0};
-  for (const auto& [from, to, gap] : {std::tuple{a, b, &largest[0]}, std::tuple{b, a, &largest[1]}}) {
+  for (const auto& [from, to, gap] :
+       {std::tuple{a, b, &largest[0]}, std::tuple{b, a, &largest[1]}}) {
     std::vector<Vector3> points;
     if (!ProjectBoxSamplesOnSurface(from, box, points, false) ||
         ToQKApi::Geom::FindMaxDistanceToPoints(to, points, *gap) != 0 || *gap >= tolerance) {
@@ -93,7 +94,8 @@ void CompareNormals(Tag a, Tag b, const Vector3& point, CoincidenceResult& resul
 }
 
 std::optional<std::array<AnalyticSurface, 2>> AskBoth(Tag a, Tag b) {
-  const std::optional<AnalyticSurface> first = AnalyticSurface::Ask(a), second = AnalyticSurface::Ask(b);
+  const std::optional<AnalyticSurface> first = AnalyticSurface::Ask(a),
+                                       second = AnalyticSurface::Ask(b);
   if (!first || !second) return std::nullopt;
   return std::array{*first, *second};
 }

@@ -35,9 +35,8 @@ bool AnalyticSurfaceCoincidence(int version, Tag a, Tag b, CoincidenceResult& re
 
 // Whether the lines are within `tolerance` of each other at the feet of the box's corners; `exact`
 // when within the linear resolution.
-bool LinesCoincideInBox(const Vector3& point_a, const Vector3& direction_a,
-                        const Vector3& point_b, const Vector3& direction_b, const Box3& box,
-                        double tolerance, bool& exact);
+bool LinesCoincideInBox(const Vector3& point_a, const Vector3& direction_a, const Vector3& point_b,
+                        const Vector3& direction_b, const Box3& box, double tolerance, bool& exact);
 
 // The kBoxSamples points of the box, projected onto the surface: the 3 x 3 x 3 grid of its
 // corners, middles and centre, then the points at a quarter and three quarters along each side.

@@ -104,8 +104,7 @@ bool IsSimplePair(int version, const Placed& s1, const Placed& s2) {
       Vector3 on_cylinder, on_torus;
       bool parallel = false;
       const double gap = LineLineClosestPoints(p1, d1, p2, d2, on_cylinder, on_torus, parallel);
-      return Agree(gap, s2.radius) &&
-             VectorLengthSquared(on_torus - p2) < kLinearResolutionSquared;
+      return Agree(gap, s2.radius) && VectorLengthSquared(on_torus - p2) < kLinearResolutionSquared;
     }
     case PairKey(Placed::kSphere, Placed::kSphere):
       return VectorLengthSquared(p1 - p2) >= kLinearResolutionSquared;
@@ -141,8 +140,8 @@ bool IsSimplePair(int version, const Placed& s1, const Placed& s2) {
 int NearestWithNormal(Tag surface, const Vector3& p, Vector3& point, Vector3& normal) {
   QKRangeResult nearest;
   if (const int error = ToQKApi::Geom::RangeVector(surface, p, &nearest)) return error;
-  return ToQKApi::Surf::EvalWithNormalAt(surface, nearest.parameters.u, nearest.parameters.v,
-                                         point, normal);
+  return ToQKApi::Surf::EvalWithNormalAt(surface, nearest.parameters.u, nearest.parameters.v, point,
+                                         normal);
 }
 
 int MakeHelix(const Vector3& start, const Vector3& axis_point, const Vector3& axis, double turn,

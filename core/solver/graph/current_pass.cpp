@@ -45,7 +45,8 @@ double AnalyticSolver::ClampAngularTolerance(Tag surface, double linear, double 
 RelationCode AnalyticSolver::Relate(Tag surface, std::vector<Tag> others, SurfaceFrame& frame) {
   SurfaceRelation relation(surface, std::move(others), version_);
   relation.centre = BoxCentre(SurfaceBox(surface));
-  if (!VersionAtLeast(version_, Release(16, 0))) return DispatchSurfacePairRelation(relation, frame);
+  if (!VersionAtLeast(version_, Release(16, 0)))
+    return DispatchSurfacePairRelation(relation, frame);
   SolverToleranceSet& tolerances = SolverTolerances();
   const double angular = tolerances.angular;
   tolerances.angular = ClampAngularTolerance(surface, tolerances.linear, angular);
@@ -75,13 +76,15 @@ bool AnalyticSolver::BuildFitGraphs(FitGraphs& graphs) {
     surface_faces_[surface].insert(face);
     if (state == kOwnSurface) graphs.own_surfaces.insert(surface);
   }
-  const std::set<Tag> work = whole_body ? std::set<Tag>{} : std::set<Tag>(faces.begin(), faces.end());
+  const std::set<Tag> work =
+      whole_body ? std::set<Tag>{} : std::set<Tag>(faces.begin(), faces.end());
   for (const Tag edge : edges) {
     std::vector<Tag> pair;
     if (ToQKApi::Edge::AskFaces(edge, pair) != 0 || pair.size() != 2) continue;
     bool fixed[2];
     for (int side = 0; side < 2; ++side)
-      fixed[side] = fixed_faces_.contains(pair[side]) || (!work.empty() && !work.contains(pair[side]));
+      fixed[side] =
+          fixed_faces_.contains(pair[side]) || (!work.empty() && !work.contains(pair[side]));
     if (fixed[0] && fixed[1]) continue;
     int mode = fixed[0] ? kFirstFixed : fixed[1] ? kSecondFixed : kFree;
     if (second_rule && (second_faces_.contains(pair[0]) || second_faces_.contains(pair[1])))

@@ -193,7 +193,8 @@ bool BuildAnalyticSurfaceGroups(int version, const std::vector<Tag>& faces,
   for (std::size_t i = 0; i < kClasses.size(); ++i) {
     const std::set<Tag>& surfaces = classified.by_class[i];
     const bool pairwise = surfaces.size() <= kMostPairwiseSurfaces;
-    const bool boxed = kClasses[i] != QK_CLASS_sphere && (kClasses[i] != QK_CLASS_torus || pairwise);
+    const bool boxed =
+        kClasses[i] != QK_CLASS_sphere && (kClasses[i] != QK_CLASS_torus || pairwise);
     const PairTest test{version, kClasses[i], boxed ? box : nullptr, classified.fixed_surfaces,
                         exact_only};
     if (pairwise) {

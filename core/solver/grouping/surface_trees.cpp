@@ -23,7 +23,9 @@ Box3 Around(const Vector3& p, double margin) {
   return {p - grow, p + grow};
 }
 // A value, as a box on the first axis.
-Box3 OfValue(double value, double margin) { return {{value - margin, 0, 0}, {value + margin, 1, 1}}; }
+Box3 OfValue(double value, double margin) {
+  return {{value - margin, 0, 0}, {value + margin, 1, 1}};
+}
 
 void InsertDirection(BoxTree& tree, Tag tag, const Vector3& direction, bool reversed_too) {
   tree.Insert(tag, Around(direction, kBoxMargin));
@@ -91,9 +93,8 @@ bool BuildPlaneTrees(const std::set<Tag>& planes, SurfaceTrees& trees) {
   const std::vector<Asked> asked = AskAll(planes);
   if (asked.empty()) return false;
   for (const Asked& s : asked) InsertDirection(trees.trees[0], s.tag, s.form.axis, true);
-  InsertFeet(trees.trees[1], asked, [](const AnalyticSurface& plane, const Vector3& p) {
-    return plane.FootOnPlane(p);
-  });
+  InsertFeet(trees.trees[1], asked,
+             [](const AnalyticSurface& plane, const Vector3& p) { return plane.FootOnPlane(p); });
   return true;
 }
 

@@ -10,7 +10,8 @@ namespace qmr {
 
 class EdgeAccuracySolver {
  public:
-  EdgeAccuracySolver(Tag body, int version) : body_(body), version_(version), solver_(body, version) {}
+  EdgeAccuracySolver(Tag body, int version)
+      : body_(body), version_(version), solver_(body, version) {}
 
   // Always 1.
   int Run();

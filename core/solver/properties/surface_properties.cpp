@@ -245,8 +245,8 @@ Tag SetSurfaceSize(int version, Tag surface, const SurfaceSizes& sizes, const Bo
       if (!box) break;
       Vector3 point = BoxCentreFootOnAxis(*s, *box), direction = s->axis;
       double radius = s->radius;
-      if (sampled && FitCylinderConstrained(samples, {true, false, false}, point, direction,
-                                            radius, error)) {
+      if (sampled &&
+          FitCylinderConstrained(samples, {true, false, false}, point, direction, radius, error)) {
         s->location = point;
       }
       break;

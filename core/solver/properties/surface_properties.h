@@ -32,8 +32,7 @@ Tag SetSurfaceLocation(int version, Tag surface, const Vector3& point);
 Tag SetSurfaceDirection(int version, Tag surface, Vector3 direction,
                         const std::optional<Vector3>& pivot = std::nullopt);
 // With a box, refitted so that it stays where its part within the box lies.
-Tag SetSurfaceSize(int version, Tag surface, const SurfaceSizes& sizes,
-                   const Box3* box = nullptr);
+Tag SetSurfaceSize(int version, Tag surface, const SurfaceSizes& sizes, const Box3* box = nullptr);
 
 // The surface that the solver works with for a face: the one recorded for it, or its own. `state`
 // is the recorded flag, or kOwnSurface.

@@ -34,7 +34,8 @@ struct AnalyticSurface {
   std::optional<Vector3> FootOnCore(const Vector3& p) const;
 };
 
-// A new kernel surface of a plane, cylinder, cone, sphere or torus; null when the kernel refuses it.
+// A new kernel surface of a plane, cylinder, cone, sphere or torus; null when the kernel refuses
+// it.
 Tag CreateSurface(const AnalyticSurface& surface);
 
 // A new kernel surface, the image of any surface under the frame, for the caller to delete.

@@ -3,14 +3,20 @@
 namespace qk {
 namespace {
 
-bool IsUnit(const Vec3& vector, double tolerance) { return std::abs(Norm(vector) - 1) <= tolerance; }
+bool IsUnit(const Vec3& vector, double tolerance) {
+  return std::abs(Norm(vector) - 1) <= tolerance;
+}
 
 int TokenOf(Bound bound) {
   switch (bound) {
-    case Bound::kUnbounded: return QK_bound_infinite;
-    case Bound::kJoined: return QK_bound_closed;
-    case Bound::kCollapsed: return QK_bound_degenerate;
-    case Bound::kExtendable: break;
+    case Bound::kUnbounded:
+      return QK_bound_infinite;
+    case Bound::kJoined:
+      return QK_bound_closed;
+    case Bound::kCollapsed:
+      return QK_bound_degenerate;
+    case Bound::kExtendable:
+      break;
   }
   return QK_bound_extendable;
 }
@@ -19,7 +25,8 @@ int TokenOf(Bound bound) {
 
 std::vector<Vec3> PositionsArg(int count, const QK_VECTOR_t* positions) {
   std::vector<Vec3> points;
-  for (const QK_VECTOR_t& position : ArrayArg(count, positions)) points.push_back(FromApi(position));
+  for (const QK_VECTOR_t& position : ArrayArg(count, positions))
+    points.push_back(FromApi(position));
   return points;
 }
 
@@ -51,7 +58,8 @@ double ParameterArg(const ParameterRange& range, double t) {
   constexpr double kOverrun = 0.1;  // of the range
   const Interval usable = Interval::Spanning(range.interval.low, range.interval.high)
                               .Grown(kOverrun * std::abs(range.interval.length()));
-  const bool free = range.periodic || (FromApi(t) < usable.low ? range.low : range.high) == Bound::kUnbounded;
+  const bool free =
+      range.periodic || (FromApi(t) < usable.low ? range.low : range.high) == Bound::kUnbounded;
   Require(usable.Contains(FromApi(t)) || free, QK_ERROR_bad_parameter);
   return t;
 }

@@ -190,6 +190,7 @@ QK_ERROR_code_t QK_CURVE_is_isoparam(QK_CURVE_t curve, QK_INTERVAL_t interval, Q
     HandBackIfWanted(iso->value, value);
     HandBackIfWanted(iso->direction == kU ? QK_direction_u : QK_direction_v, direction);
     HandBackIfWanted(Interval::Spanning(iso->from, iso->to), extent);
-    HandBackIfWanted(iso->to >= iso->from ? QK_isoparam_sense_with : QK_isoparam_sense_against, sense);
+    HandBackIfWanted(iso->to >= iso->from ? QK_isoparam_sense_with : QK_isoparam_sense_against,
+                     sense);
   });
 }

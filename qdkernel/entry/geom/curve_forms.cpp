@@ -108,8 +108,9 @@ QK_ERROR_code_t QK_TRCURVE_ask(QK_TRCURVE_t trcurve, QK_TRCURVE_sf_t* form) {
 
 void CRTRCU(const QK_CURVE_t* basis_curve, const double* low, const double* high,
             QK_TRCURVE_t* trcurve, QK_ERROR_code_t* failure) {
-  const QK_ERROR_code_t code = Entry(
-      __func__, [&] { CreateTrimmed(Pointee(basis_curve), {Pointee(low), Pointee(high)}, trcurve); });
+  const QK_ERROR_code_t code = Entry(__func__, [&] {
+    CreateTrimmed(Pointee(basis_curve), {Pointee(low), Pointee(high)}, trcurve);
+  });
   HandBackIfWanted(code, failure);
 }
 

@@ -32,18 +32,22 @@ void VisitAll(QK_MESH_t mesh, size_t count, QK_MFACET_visitor_t visitor, void* c
   int status = QK_mesh_iteration_continue;
   for (size_t i = 0; i < count && status == QK_mesh_iteration_continue; ++i) {
     QK_ERROR_code_t code = QK_ERROR_none;
-    CallApplication([&] { code = visitor(HandleFor(mesh, static_cast<int>(i)), context, &status); });
+    CallApplication(
+        [&] { code = visitor(HandleFor(mesh, static_cast<int>(i)), context, &status); });
     Require(code == QK_ERROR_none, code, mesh);
   }
 }
 
 bool AnyCoincide(std::span<const Vec3> points, std::span<const Vec3> others) {
-  const auto same = [](const Vec3& a, const Vec3& b) { return Distance(a, b) <= kLinearResolution; };
+  const auto same = [](const Vec3& a, const Vec3& b) {
+    return Distance(a, b) <= kLinearResolution;
+  };
   return std::ranges::find_first_of(points, others, same) != points.end();
 }
 
 int CategoryOf(const Geometry& geometry) {
-  if (const TrimmedCurve* trimmed = geometry.As<TrimmedCurve>()) return CategoryOf(*trimmed->basis());
+  if (const TrimmedCurve* trimmed = geometry.As<TrimmedCurve>())
+    return CategoryOf(*trimmed->basis());
   if (geometry.As<Mesh>() || geometry.As<Polyline>()) return QK_geom_category_facet;
   for (const GeometryPtr& dependent : geometry.Dependents()) {
     if (CategoryOf(*dependent) != QK_geom_category_classic) return QK_geom_category_mixed;
@@ -63,15 +67,17 @@ QK_ERROR_code_t QK_MESH_create(const QK_MESH_sf_t* form, QK_MESH_t* mesh) {
     for (auto& [a, b, c] : facets) {
       for (int* vertex : {&a, &b, &c}) *vertex = *next++;
       const auto [least, greatest] = std::minmax({a, b, c});
-      Require(least >= 0 && greatest < f.n_vertices && a != b && b != c && c != a, QK_ERROR_bad_value);
+      Require(least >= 0 && greatest < f.n_vertices && a != b && b != c && c != a,
+              QK_ERROR_bad_value);
     }
     HandBackNew<Mesh>(mesh, PositionsArg(f.n_vertices, f.vertices), std::move(facets));
   });
 }
 
 QK_ERROR_code_t QK_MESH_ask_n_mfacets(QK_MESH_t mesh, int* n_mfacets) {
-  return Entry(__func__,
-               [&] { HandBack(static_cast<int>(ValueArg<Mesh>(mesh).facets().size()), n_mfacets); });
+  return Entry(__func__, [&] {
+    HandBack(static_cast<int>(ValueArg<Mesh>(mesh).facets().size()), n_mfacets);
+  });
 }
 
 QK_ERROR_code_t QK_MESH_ask_n_mvertices(QK_MESH_t mesh, int* n_mvertices) {
@@ -111,25 +117,29 @@ QK_ERROR_code_t QK_MVERTEX_ask_position(QK_MVERTEX_t mvertex, QK_VECTOR_t* posit
 QK_ERROR_code_t QK_MVERTEX_ask_mfin(QK_MVERTEX_t mvertex, QK_MFIN_t* mfin) {
   return Entry(__func__, [&] {
     const Mesh& mesh = ValueArg<Mesh>(mvertex.mesh);
-    HandBack(HandleFor(mvertex.mesh, mesh.FinInto(IndexArg(mvertex, mesh.vertices().size()))), mfin);
+    HandBack(HandleFor(mvertex.mesh, mesh.FinInto(IndexArg(mvertex, mesh.vertices().size()))),
+             mfin);
   });
 }
 
 QK_ERROR_code_t QK_MFIN_ask_mvertex(QK_MFIN_t mfin, QK_MVERTEX_t* mvertex) {
   return Entry(__func__, [&] {
-    StepFromFin(mfin, [](const Mesh& mesh, int fin) { return mesh.Head(fin); }, mvertex);
+    StepFromFin(
+        mfin, [](const Mesh& mesh, int fin) { return mesh.Head(fin); }, mvertex);
   });
 }
 
 QK_ERROR_code_t QK_MFIN_ask_previous_in_mfacet(QK_MFIN_t mfin, QK_MFIN_t* previous) {
   return Entry(__func__, [&] {
-    StepFromFin(mfin, [](const Mesh&, int fin) { return Mesh::Previous(fin); }, previous);
+    StepFromFin(
+        mfin, [](const Mesh&, int fin) { return Mesh::Previous(fin); }, previous);
   });
 }
 
 QK_ERROR_code_t QK_MFIN_ask_mfin_adjacent(QK_MFIN_t mfin, QK_MFIN_t* adjacent) {
   return Entry(__func__, [&] {
-    StepFromFin(mfin, [](const Mesh& mesh, int fin) { return mesh.Adjacent(fin); }, adjacent);
+    StepFromFin(
+        mfin, [](const Mesh& mesh, int fin) { return mesh.Adjacent(fin); }, adjacent);
   });
 }
 
@@ -165,6 +175,7 @@ QK_ERROR_code_t QK_GEOM_ask_geom_category(QK_GEOM_t geom, const QK_GEOM_ask_geom
                                           int* category) {
   return Entry(__func__, [&] {
     const bool point = PointEntity::Accepts(Arg<GeomEntity>(geom).kind());
-    HandBack(point ? QK_geom_category_classic : CategoryOf(*ShapeEntity(geom).geometry()), category);
+    HandBack(point ? QK_geom_category_classic : CategoryOf(*ShapeEntity(geom).geometry()),
+             category);
   });
 }

@@ -18,7 +18,8 @@ class Target {
     if (IsCurveClass(kind)) curve_ = &CurveArg(tag);
     if (IsSurfaceClass(kind)) surface_ = &SurfaceArg(tag);
     if (!bound.have_bound || is_point()) return;
-    Require(bound.bound_class == (curve_ ? QK_CLASS_interval : QK_CLASS_uvbox), QK_ERROR_bad_option);
+    Require(bound.bound_class == (curve_ ? QK_CLASS_interval : QK_CLASS_uvbox),
+            QK_ERROR_bad_option);
     if (surface_) {
       box_ = UvBoxArg(*surface_, bound.bound.uvbox);
       return;
@@ -49,7 +50,8 @@ class Target {
   }
 
   QK_range_1_r_t NearestTo(const Vec3& point, const QK_range_guess_t* guess, double reach) const {
-    if (!guess || guess->form != QK_range_guess_params || is_point()) return NearestTo(point, reach);
+    if (!guess || guess->form != QK_range_guess_params || is_point())
+      return NearestTo(point, reach);
     const double first = FromApi(guess->parameters[0]);
     if (curve_) return Record(NearestFrom(*curve_, point, first));
     return Record(NearestFrom(*surface_, point, {first, FromApi(guess->parameters[1])}));
@@ -123,7 +125,8 @@ QK_ERROR_code_t QK_GEOM_range_vector(QK_GEOM_t geom, QK_VECTOR_t position,
   return Entry(__func__, [&] {
     const QK_GEOM_range_vector_o_t o = OptionsOr(options, QK_GEOM_range_vector_o_default());
     const RangeLimits limits(o.limits);
-    limits.HandBack(Target(geom).NearestTo(FromApi(position), &o.guess, limits.reach()), status, range);
+    limits.HandBack(Target(geom).NearestTo(FromApi(position), &o.guess, limits.reach()), status,
+                    range);
   });
 }
 
@@ -145,7 +148,8 @@ QK_ERROR_code_t QK_GEOM_range_vector_many(QK_GEOM_t geom, int n_positions,
   });
 }
 
-QK_ERROR_code_t QK_GEOM_range_array_vector(int n_geoms, const QK_GEOM_t* geoms, QK_VECTOR_t position,
+QK_ERROR_code_t QK_GEOM_range_array_vector(int n_geoms, const QK_GEOM_t* geoms,
+                                           QK_VECTOR_t position,
                                            const QK_GEOM_range_array_vector_o_t* options,
                                            int* status, QK_range_1_r_t* range) {
   return Entry(__func__, [&] {
@@ -174,7 +178,8 @@ QK_ERROR_code_t QK_GEOM_range_local_vector(QK_GEOM_t geom, QK_VECTOR_t position,
   });
 }
 
-QK_ERROR_code_t QK_GEOM_is_coincident(QK_GEOM_t geom_1, QK_GEOM_t geom_2, QK_LOGICAL_t* coincident) {
+QK_ERROR_code_t QK_GEOM_is_coincident(QK_GEOM_t geom_1, QK_GEOM_t geom_2,
+                                      QK_LOGICAL_t* coincident) {
   return Entry(__func__, [&] {
     const Target a(geom_1), b(geom_2);
     if (a.curve() && b.curve()) return HandBack(AreCoincident(*a.curve(), *b.curve()), coincident);

@@ -23,7 +23,10 @@ class Layout {
   QK_VECTOR_t* Write(const Surface& surface, Vec2 uv, QK_VECTOR_t* out) const {
     using J = SurfaceJet;
     static constexpr Vec3 J::*kPartials[kMaxDerivative + 1][kMaxDerivative + 1] = {
-        {&J::p, &J::du, &J::duu, &J::duuu}, {&J::dv, &J::duv, &J::duuv}, {&J::dvv, &J::duvv}, {&J::dvvv}};
+        {&J::p, &J::du, &J::duu, &J::duuu},
+        {&J::dv, &J::duv, &J::duuv},
+        {&J::dvv, &J::duvv},
+        {&J::dvvv}};
     const SurfaceJet jet = surface.Evaluate(uv, order_);
     for (int j = 0; j <= n_v_; ++j) {
       for (int i = 0; i <= n_u_ && i + j <= order_; ++i) *out++ = ToApi(jet.*kPartials[j][i]);
@@ -69,9 +72,9 @@ QK_ERROR_code_t QK_SURF_eval_with_normal(QK_SURF_t surf, QK_UV_t uv, int n_u_der
   });
 }
 
-QK_ERROR_code_t QK_SURF_eval_grid(QK_SURF_t surf, int n_u, const double* u, int n_v, const double* v,
-                                  int n_u_derivs, int n_v_derivs, QK_LOGICAL_t triangular,
-                                  QK_VECTOR_t* values) {
+QK_ERROR_code_t QK_SURF_eval_grid(QK_SURF_t surf, int n_u, const double* u, int n_v,
+                                  const double* v, int n_u_derivs, int n_v_derivs,
+                                  QK_LOGICAL_t triangular, QK_VECTOR_t* values) {
   return Entry(__func__, [&] {
     RequirePointers(values);
     const Surface& surface = SurfaceArg(surf);

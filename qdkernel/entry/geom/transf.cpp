@@ -105,8 +105,9 @@ void APPTRA(const QK_GEOM_t* geom, const QK_TRANSF_t* transf, QK_ERROR_code_t* f
 }
 
 QK_ERROR_code_t QK_VECTOR_transform(QK_VECTOR_t vector, QK_TRANSF_t transf, QK_VECTOR_t* result) {
-  return Entry(__func__,
-               [&] { HandBack(Arg<TransformEntity>(transf).value().Apply(FromApi(vector)), result); });
+  return Entry(__func__, [&] {
+    HandBack(Arg<TransformEntity>(transf).value().Apply(FromApi(vector)), result);
+  });
 }
 
 QK_ERROR_code_t QK_VECTOR_normalise(QK_VECTOR_t vector, QK_VECTOR_t* unit) {

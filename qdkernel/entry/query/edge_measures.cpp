@@ -13,7 +13,8 @@ namespace {
 void HandBackPairs(const std::vector<FacingPair>& pairs, int* count, double** distances,
                    QK_VECTOR_t** positions_1, QK_VECTOR_t** positions_2) {
   const auto positions = [&](int curve) {
-    return std::views::transform(pairs, [=](const FacingPair& pair) { return pair.position[curve]; });
+    return std::views::transform(pairs,
+                                 [=](const FacingPair& pair) { return pair.position[curve]; });
   };
   HandBack(std::views::transform(pairs, &FacingPair::distance), count, distances);
   HandBackParallel(positions(0), positions_1);
@@ -38,7 +39,8 @@ std::vector<FacingPair> PickPairs(const std::vector<Overlap>& overlaps, int want
 }  // namespace
 
 QK_ERROR_code_t QK_EDGE_contains_vector(QK_EDGE_t edge, QK_VECTOR_t position, QK_TOPOL_t* topol) {
-  return Entry(__func__, [&] { HandBack(LocateOnEdge(Arg<Edge>(edge), FromApi(position)), topol); });
+  return Entry(__func__,
+               [&] { HandBack(LocateOnEdge(Arg<Edge>(edge), FromApi(position)), topol); });
 }
 
 QK_ERROR_code_t QK_EDGE_find_end_tangents(QK_EDGE_t edge, QK_VECTOR_t* start,
@@ -72,7 +74,8 @@ QK_ERROR_code_t QK_EDGE_find_deviation_2(QK_EDGE_t edge_1, QK_EDGE_t edge_2,
 
 QK_ERROR_code_t QK_EDGE_find_deviation_r_f(QK_EDGE_find_deviation_r_t* result) {
   return Entry(__func__, [&] {
-    for (QK_EDGE_overlap_t& overlap : std::span(Pointee(result).overlaps, Pointee(result).n_overlaps)) {
+    for (QK_EDGE_overlap_t& overlap :
+         std::span(Pointee(result).overlaps, Pointee(result).n_overlaps)) {
       Release(overlap.distances);
       Release(overlap.positions_1);
       Release(overlap.positions_2);
@@ -87,7 +90,7 @@ QK_ERROR_code_t QK_EDGE_find_deviation(QK_EDGE_t edge_1, QK_EDGE_t edge_2, int n
                                        QK_VECTOR_t** positions_1, QK_VECTOR_t** positions_2) {
   return Entry(__func__, [&] {
     Require(n_wanted >= 1, QK_ERROR_bad_value);
-    HandBackPairs(PickPairs(FindOverlaps(Arg<Edge>(edge_1), Arg<Edge>(edge_2)), n_wanted), n_samples,
-                  distances, positions_1, positions_2);
+    HandBackPairs(PickPairs(FindOverlaps(Arg<Edge>(edge_1), Arg<Edge>(edge_2)), n_wanted),
+                  n_samples, distances, positions_1, positions_2);
   });
 }

@@ -98,8 +98,8 @@ QK_ERROR_code_t QK_FACE_is_coincident(QK_FACE_t face_1, QK_FACE_t face_2, double
                                       QK_VECTOR_t* point) {
   return Entry(__func__, [&] {
     Require(tolerance >= 0, QK_ERROR_bad_value);
-    const FaceCoincidence found = CompareFaces(Arg<Face>(face_1), Arg<Face>(face_2),
-                                               std::max(tolerance, kLinearResolution));
+    const FaceCoincidence found =
+        CompareFaces(Arg<Face>(face_1), Arg<Face>(face_2), std::max(tolerance, kLinearResolution));
     Pointee(result) = found.stray     ? QK_FACE_coincident_no
                       : found.opposed ? QK_FACE_coincident_opposed
                                       : QK_FACE_coincident_same;

@@ -77,7 +77,8 @@ struct PointTables {
     const Vec2 middle = IsMeshFace(face) ? Vec2{} : DomainOf(face)->box().mid();
     for (const Facets::Point& point : facets.points) {
       if (point.on) entities.push_back({SizeOf(points), point.on.tag()});
-      if (point.at_pole && report_poles) statuses.push_back({QK_facet_status_unreliable, SizeOf(points)});
+      if (point.at_pole && report_poles)
+        statuses.push_back({QK_facet_status_unreliable, SizeOf(points)});
       points.push_back(OnSurface(chart, point));
       params.push_back(chart.Near(point.uv, middle));
     }
@@ -120,8 +121,9 @@ QK_ERROR_code_t QK_TOPOL_facet(int n_topols, const QK_TOPOL_t* topols,
     Faceter faceter(faces, LimitsOf(OptionsOr(options, QK_TOPOL_facet_o_default()).limits));
     FacetTables tables;
     for (const Face face : faces) {
-      const bool is_finite = face.surface() && (IsMeshFace(face) || DomainOf(face)->closure() !=
-                                                                        FaceDomain::Closure::kInfinite);
+      const bool is_finite =
+          face.surface() &&
+          (IsMeshFace(face) || DomainOf(face)->closure() != FaceDomain::Closure::kInfinite);
       Require(is_finite, QK_ERROR_cannot_facet, face.tag());
       const std::optional<Facets> facets = faceter.Facet(face);
       Require(facets.has_value(), QK_ERROR_no_facets, face.tag());

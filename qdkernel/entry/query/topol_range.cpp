@@ -19,7 +19,9 @@ std::vector<T> SomeArgs(int count, const Tag* tags) {
 }
 
 QK_range_end_t EndAt(const Foot& foot) {
-  return {foot.entity.tag(), foot.part.tag(), ToApi(foot.position),
+  return {foot.entity.tag(),
+          foot.part.tag(),
+          ToApi(foot.position),
           {foot.parameters.u, foot.parameters.v}};
 }
 
@@ -88,6 +90,7 @@ QK_ERROR_code_t QK_TOPOL_range_array_vector(int n_topols, const QK_TOPOL_t* topo
                                             const QK_TOPOL_range_array_vector_o_t* options,
                                             int* status, QK_range_1_r_t* range) {
   return Entry(__func__, [&] {
-    RangeFrom(TopolTree(SomeArgs<Topol>(n_topols, topols)), position, LimitsIn(options), status, range);
+    RangeFrom(TopolTree(SomeArgs<Topol>(n_topols, topols)), position, LimitsIn(options), status,
+              range);
   });
 }

@@ -52,37 +52,69 @@ QK_ERROR_code_t QK_SESSION_comment(const char* comment) {
   });
 }
 
-QK_ERROR_code_t QK_SESSION_ask_precision(double* precision) { return Answer(__func__, kLinearResolution, precision); }
+QK_ERROR_code_t QK_SESSION_ask_precision(double* precision) {
+  return Answer(__func__, kLinearResolution, precision);
+}
 
-QK_ERROR_code_t QK_SESSION_ask_angle_precision(double* precision) { return Answer(__func__, kAngularResolution, precision); }
+QK_ERROR_code_t QK_SESSION_ask_angle_precision(double* precision) {
+  return Answer(__func__, kAngularResolution, precision);
+}
 
-QK_ERROR_code_t QK_SESSION_is_rollback_on(QK_LOGICAL_t* on) { return Answer(__func__, session.rollback, on); }
+QK_ERROR_code_t QK_SESSION_is_rollback_on(QK_LOGICAL_t* on) {
+  return Answer(__func__, session.rollback, on);
+}
 
-QK_ERROR_code_t QK_SESSION_is_roll_forward_on(QK_LOGICAL_t* on) { return Answer(__func__, session.rollback, on); }
+QK_ERROR_code_t QK_SESSION_is_roll_forward_on(QK_LOGICAL_t* on) {
+  return Answer(__func__, session.rollback, on);
+}
 
-QK_ERROR_code_t QK_SESSION_set_check_arguments(QK_LOGICAL_t on) { return Switch(__func__, session.check_arguments, on); }
+QK_ERROR_code_t QK_SESSION_set_check_arguments(QK_LOGICAL_t on) {
+  return Switch(__func__, session.check_arguments, on);
+}
 
-QK_ERROR_code_t QK_SESSION_ask_check_arguments(QK_LOGICAL_t* on) { return Answer(__func__, session.check_arguments, on); }
+QK_ERROR_code_t QK_SESSION_ask_check_arguments(QK_LOGICAL_t* on) {
+  return Answer(__func__, session.check_arguments, on);
+}
 
-QK_ERROR_code_t QK_SESSION_set_check_continuity(QK_LOGICAL_t on) { return Switch(__func__, session.check_continuity, on); }
+QK_ERROR_code_t QK_SESSION_set_check_continuity(QK_LOGICAL_t on) {
+  return Switch(__func__, session.check_continuity, on);
+}
 
-QK_ERROR_code_t QK_SESSION_ask_check_continuity(QK_LOGICAL_t* on) { return Answer(__func__, session.check_continuity, on); }
+QK_ERROR_code_t QK_SESSION_ask_check_continuity(QK_LOGICAL_t* on) {
+  return Answer(__func__, session.check_continuity, on);
+}
 
-QK_ERROR_code_t QK_SESSION_set_check_self_int(QK_LOGICAL_t on) { return Switch(__func__, session.check_self_int, on); }
+QK_ERROR_code_t QK_SESSION_set_check_self_int(QK_LOGICAL_t on) {
+  return Switch(__func__, session.check_self_int, on);
+}
 
-QK_ERROR_code_t QK_SESSION_ask_check_self_int(QK_LOGICAL_t* on) { return Answer(__func__, session.check_self_int, on); }
+QK_ERROR_code_t QK_SESSION_ask_check_self_int(QK_LOGICAL_t* on) {
+  return Answer(__func__, session.check_self_int, on);
+}
 
-QK_ERROR_code_t QK_SESSION_set_close_knots(QK_LOGICAL_t on) { return Switch(__func__, session.close_knots, on); }
+QK_ERROR_code_t QK_SESSION_set_close_knots(QK_LOGICAL_t on) {
+  return Switch(__func__, session.close_knots, on);
+}
 
-QK_ERROR_code_t QK_SESSION_ask_close_knots(QK_LOGICAL_t* on) { return Answer(__func__, session.close_knots, on); }
+QK_ERROR_code_t QK_SESSION_ask_close_knots(QK_LOGICAL_t* on) {
+  return Answer(__func__, session.close_knots, on);
+}
 
-QK_ERROR_code_t QK_SESSION_set_general_topology(QK_LOGICAL_t on) { return Switch(__func__, session.general_topology, on); }
+QK_ERROR_code_t QK_SESSION_set_general_topology(QK_LOGICAL_t on) {
+  return Switch(__func__, session.general_topology, on);
+}
 
-QK_ERROR_code_t QK_SESSION_ask_general_topology(QK_LOGICAL_t* on) { return Answer(__func__, session.general_topology, on); }
+QK_ERROR_code_t QK_SESSION_ask_general_topology(QK_LOGICAL_t* on) {
+  return Answer(__func__, session.general_topology, on);
+}
 
-QK_ERROR_code_t QK_SESSION_ask_smp(QK_SESSION_smp_t* smp) { return Answer(__func__, session.smp, smp); }
+QK_ERROR_code_t QK_SESSION_ask_smp(QK_SESSION_smp_t* smp) {
+  return Answer(__func__, session.smp, smp);
+}
 
-QK_ERROR_code_t QK_SESSION_ask_smp_stacksize(size_t* size) { return Answer(__func__, size_t{0}, size); }
+QK_ERROR_code_t QK_SESSION_ask_smp_stacksize(size_t* size) {
+  return Answer(__func__, size_t{0}, size);
+}
 
 QK_ERROR_code_t QK_SESSION_ask_tag_limit(int* limit) { return Answer(__func__, 0, limit); }
 
@@ -90,7 +122,9 @@ QK_ERROR_code_t QK_SESSION_ask_user_field_len(int* length) { return Answer(__fun
 
 QK_ERROR_code_t QK_SESSION_ask_unicode(QK_LOGICAL_t* on) { return Answer(__func__, false, on); }
 
-QK_ERROR_code_t QK_SESSION_ask_facet_geometry(int* facet_geometry) { return Answer(__func__, QK_SESSION_facet_geometry_no, facet_geometry); }
+QK_ERROR_code_t QK_SESSION_ask_facet_geometry(int* facet_geometry) {
+  return Answer(__func__, QK_SESSION_facet_geometry_no, facet_geometry);
+}
 
 QK_ERROR_code_t QK_SESSION_set_smp(const QK_SESSION_smp_o_t* options) {
   return Entry(__func__, [&] {

@@ -16,7 +16,8 @@ QK_ERROR_code_t QK_THREAD_ask_error_cbs(QK_ERROR_handler_t* handler) {
 }
 
 QK_ERROR_code_t QK_ERROR_raise(const QK_ERROR_sf_t* error) {
-  const QK_ERROR_code_t code = UnrecordedEntry(__func__, [&] { calls.last_error = Pointee(error); });
+  const QK_ERROR_code_t code =
+      UnrecordedEntry(__func__, [&] { calls.last_error = Pointee(error); });
   if (code == QK_ERROR_none && calls.error_handler) {
     QK_ERROR_sf_t copy = *error;
     calls.error_handler(&copy);
@@ -38,7 +39,9 @@ QK_ERROR_code_t QK_THREAD_clear_last_error(QK_LOGICAL_t* was_error) {
   });
 }
 
-QK_ERROR_code_t QK_THREAD_tidy() { return UnrecordedEntry(__func__, [] { AbandonCalls(); }); }
+QK_ERROR_code_t QK_THREAD_tidy() {
+  return UnrecordedEntry(__func__, [] { AbandonCalls(); });
+}
 
 QK_ERROR_code_t QK_THREAD_is_in_kernel(QK_LOGICAL_t* in_kernel) {
   return UnrecordedEntry(__func__, [&] { HandBack(calls.running != nullptr, in_kernel); });

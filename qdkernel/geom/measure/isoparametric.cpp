@@ -36,7 +36,8 @@ std::optional<IsoStretch> AsIsoStretch(const Curve& curve, Interval part, const 
       return Distance(there, curve.Position(probes[i])) <= kLinearResolution;
     };
     if (std::ranges::all_of(std::views::iota(size_t{0}, probes.size()), on_line)) {
-      return IsoStretch{direction, value, places.front()[1 - direction], places.back()[1 - direction]};
+      return IsoStretch{direction, value, places.front()[1 - direction],
+                        places.back()[1 - direction]};
     }
   }
   return std::nullopt;

@@ -43,8 +43,9 @@ typedef struct {
 #define QK_replace_edges_lenient 22651 /* edges stay where they are, tolerant if need be */
 
 #define QK_replace_keep_none 23280
-#define QK_replace_keep_between 23281 /* unlisted edges between `kept_faces` stay where they are \
-                                       */
+#define QK_replace_keep_between                                    \
+  23281 /* unlisted edges between `kept_faces` stay where they are \
+         */
 
 typedef struct {
   int o_t_version;     /* 6 */

@@ -82,7 +82,7 @@ QK_ERROR_code_t QK_TOPOL_facet(int n_topols, const QK_TOPOL_t* topols,
 QK_ERROR_code_t QK_TOPOL_facet_r_f(QK_TOPOL_facet_r_t* result);
 
 #define QK_facet_degenerate_ignore 24570
-#define QK_facet_degenerate_report 24571 /* points at poles get QK_facet_status_unreliable */
+#define QK_facet_degenerate_report 24571     /* points at poles get QK_facet_status_unreliable */
 #define QK_facet_degenerate_report_all 24572 /* acts alike */
 
 #define QK_facet_table_params 22463
@@ -101,8 +101,16 @@ typedef struct {
 } QK_TOPOL_facet_2_o_t;
 
 static inline QK_TOPOL_facet_2_o_t QK_TOPOL_facet_2_o_default(void) {
-  QK_TOPOL_facet_2_o_t options = {21, QK_facet_shape_convex, QK_facet_match_topology, 3,
-                                  QK_facet_limits_none(), QK_facet_degenerate_ignore, 1, 0, 0, 1};
+  QK_TOPOL_facet_2_o_t options = {21,
+                                  QK_facet_shape_convex,
+                                  QK_facet_match_topology,
+                                  3,
+                                  QK_facet_limits_none(),
+                                  QK_facet_degenerate_ignore,
+                                  1,
+                                  0,
+                                  0,
+                                  1};
   return options;
 }
 
@@ -137,8 +145,8 @@ typedef struct {
  * entities, parameters, in that order. A face that cannot be faceted gives no points and the status
  * QK_facet_status_failed. `transforms` must be null. */
 QK_ERROR_code_t QK_TOPOL_facet_2(int n_topols, const QK_TOPOL_t* topols,
-                                 const QK_TRANSF_t* transforms,
-                                 const QK_TOPOL_facet_2_o_t* options, QK_TOPOL_facet_2_r_t* result);
+                                 const QK_TRANSF_t* transforms, const QK_TOPOL_facet_2_o_t* options,
+                                 QK_TOPOL_facet_2_r_t* result);
 
 /* Frees the tables of the result and empties it. */
 QK_ERROR_code_t QK_TOPOL_facet_2_r_f(QK_TOPOL_facet_2_r_t* result);

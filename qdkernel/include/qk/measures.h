@@ -80,9 +80,18 @@ typedef struct {
 } QK_TOPOL_eval_mass_props_o_t;
 
 static inline QK_TOPOL_eval_mass_props_o_t QK_TOPOL_eval_mass_props_o_default(void) {
-  QK_TOPOL_eval_mass_props_o_t options = {
-      5, QK_mass_inertia, QK_mass_periphery_yes, QK_mass_error_bounds_no, 0, 0, 0.0, 25083, 25083,
-      0, 0, 26570};
+  QK_TOPOL_eval_mass_props_o_t options = {5,
+                                          QK_mass_inertia,
+                                          QK_mass_periphery_yes,
+                                          QK_mass_error_bounds_no,
+                                          0,
+                                          0,
+                                          0.0,
+                                          25083,
+                                          25083,
+                                          0,
+                                          0,
+                                          26570};
   return options;
 }
 

@@ -86,7 +86,8 @@ Box3 ReachOf(const UvArc& arc) {
 
 }  // namespace
 
-FaceDomain::FaceDomain(Face face) : FaceDomain(ChartedSurfaceOf(face), face.sense(), face.loops()) {}
+FaceDomain::FaceDomain(Face face)
+    : FaceDomain(ChartedSurfaceOf(face), face.sense(), face.loops()) {}
 
 FaceDomain::FaceDomain(SurfacePtr surface, bool sense, std::span<const Loop> loops)
     : chart_(std::move(surface)), sense_(sense) {
@@ -147,8 +148,10 @@ bool FaceDomain::Encloses(Vec2 uv) const {
     } else if (range.interval.Contains(uv[direction])) {
       // A pole is on the outline of the chart, but may be well inside the face.
       const double inset = kPoleInset * std::min(extent_[direction].length(), 1.0);
-      if (range.low == Bound::kCollapsed) uv[direction] = std::max(uv[direction], range.interval.low + inset);
-      if (range.high == Bound::kCollapsed) uv[direction] = std::min(uv[direction], range.interval.high - inset);
+      if (range.low == Bound::kCollapsed)
+        uv[direction] = std::max(uv[direction], range.interval.low + inset);
+      if (range.high == Bound::kCollapsed)
+        uv[direction] = std::min(uv[direction], range.interval.high - inset);
     }
   }
   const Vec3 position = chart_.Position(uv);
@@ -185,12 +188,14 @@ std::vector<Interval> FaceDomain::StretchesAt(int direction, double value) const
     if (!arc_boxes_[k][direction].Contains(value)) continue;
     for (int i = 0; i < arc.segment_count(); ++i) {
       if (const int passage = Passage(arc.samples[i], arc.samples[i + 1], direction, value)) {
-        crossings.emplace_back(arc.Crossing(chart_, i, direction, value).uv[1 - direction], passage);
+        crossings.emplace_back(arc.Crossing(chart_, i, direction, value).uv[1 - direction],
+                               passage);
       }
     }
   }
   std::ranges::sort(crossings);
-  const int inward = side() * (direction == kU ? 1 : -1) * (closure_ == Closure::kInverted ? -1 : 1);
+  const int inward =
+      side() * (direction == kU ? 1 : -1) * (closure_ == Closure::kInverted ? -1 : 1);
   std::vector<Interval> stretches;
   int winding = 0;
   for (size_t i = 0; i + 1 < crossings.size(); ++i) {

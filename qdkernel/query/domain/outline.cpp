@@ -83,8 +83,8 @@ class Cutter {
       const UvSample& next = arc.samples[i + 1];
       while (repeat_ != RepeatOf(next.uv)) {
         const int exit = RepeatOf(next.uv) > repeat_ ? 1 : 0;
-        const double line =
-            Interval::Spanning(arc.samples[i].uv[axis_], next.uv[axis_]).Clamp(Line(repeat_ + exit));
+        const double line = Interval::Spanning(arc.samples[i].uv[axis_], next.uv[axis_])
+                                .Clamp(Line(repeat_ + exit));
         const UvSample crossing = arc.Crossing(chart_, i, axis_, line);
         borders_[exit].exits.push_back(OnBorder(crossing, exit));
         boundary_.back().samples.push_back(borders_[exit].exits.back());
@@ -208,8 +208,8 @@ class Band {
     AddRail(bound == Bound::kCollapsed ? Kind::kPole : Kind::kSide,
             RangeAcross().interval.At(faces > 0 ? 0 : 1), faces);
     if (bound == Bound::kCollapsed) return;
-    outline_.closure =
-        std::max(outline_.closure, bound == Bound::kUnbounded ? Closure::kInfinite : Closure::kSides);
+    outline_.closure = std::max(outline_.closure,
+                                bound == Bound::kUnbounded ? Closure::kInfinite : Closure::kSides);
   }
 
   void CloseAtSides(const std::vector<Rail>& rails) {
@@ -244,10 +244,12 @@ class Band {
   void CloseRoundTube(std::vector<Rail>& rails) {
     const double period = PeriodAcross();
     const auto lower = std::ranges::find(rails, 1, &Rail::faces);
-    const double floor = rails.empty() ? FindFreePlace(SpansOfLoops(across_), RangeAcross().interval)
+    const double floor = rails.empty()
+                             ? FindFreePlace(SpansOfLoops(across_), RangeAcross().interval)
                          : lower == rails.end() ? rails.front().level - period
                                                 : lower->level;
-    const double lift = -period * std::floor((floor - RangeAcross().interval.low) / period + kSeamSlack);
+    const double lift =
+        -period * std::floor((floor - RangeAcross().interval.low) / period + kSeamSlack);
     // An upper rail level with the lower one is the same edge, seen from its other side.
     const auto stack = [&](UvLoop& loop, double level, double margin) {
       const double shift = -period * std::floor((level - floor - margin) / period);
@@ -310,9 +312,8 @@ bool IsClosedSurface(const Surface& surface) {
 // Puts the largest loop in the base period, and the others beside it.
 void Gather(const Chart& chart, std::vector<UvLoop>& loops) {
   if (chart.periods() == Vec2{}) return;
-  const auto largest = std::ranges::max_element(loops, {}, [](const UvLoop& loop) {
-    return loop.arcs.empty() ? -1 : std::abs(loop.area);
-  });
+  const auto largest = std::ranges::max_element(
+      loops, {}, [](const UvLoop& loop) { return loop.arcs.empty() ? -1 : std::abs(loop.area); });
   const UvBox box = largest->Box();
   const Vec2 corner = Vec2{box.u.low, box.v.low} + chart.periods() * kSeamSlack;
   const Vec2 centre = box.mid() + chart.Wrap(corner) - corner;
@@ -352,8 +353,8 @@ void TypeSlits(std::vector<UvLoop>& loops) {
 Outline LayOut(const Chart& chart, int side, std::vector<UvLoop>& loops) {
   TypeSlits(loops);
   const auto has = [&](int type) { return std::ranges::count(loops, type, &UvLoop::type) > 0; };
-  const bool inverted = !has(QK_LOOP_type_outer) && has(QK_LOOP_type_inner) &&
-                        !IsClosedSurface(chart.surface());
+  const bool inverted =
+      !has(QK_LOOP_type_outer) && has(QK_LOOP_type_inner) && !IsClosedSurface(chart.surface());
   const bool enclosed = has(QK_LOOP_type_outer) || inverted;
   if (has(QK_LOOP_type_winding) || (!enclosed && chart.periods() != Vec2{})) {
     return Band(chart, side, loops).LayOut();

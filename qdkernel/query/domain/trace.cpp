@@ -212,8 +212,8 @@ class Tracer {
     return Dot(a.tangent, b.tangent) >= kMinTangentCosine * Norm(a.tangent) * Norm(b.tangent);
   }
 
-  // A projection that passes near a pole swings round it ever faster, so steps must shorten with the
-  // distance from it.
+  // A projection that passes near a pole swings round it ever faster, so steps must shorten with
+  // the distance from it.
   bool IsShort(const Probe& a, const Probe& b) const {
     return std::ranges::all_of(std::array{kU, kV}, [&](int direction) {
       const double step = std::abs(b.uv[direction] - a.uv[direction]);
@@ -269,8 +269,8 @@ class Tracer {
     const double first = a.rate[direction], last = b.rate[direction];
     if (first * last >= 0) return;
     const Interval bracket = Interval::Spanning(a.t, b.t);
-    const double overshoot = 0.5 * std::min(Square(first), Square(last)) /
-                             std::abs(last - first) * bracket.length();
+    const double overshoot =
+        0.5 * std::min(Square(first), Square(last)) / std::abs(last - first) * bracket.length();
     if (overshoot * std::max(a.metric[direction], b.metric[direction]) < kNoise) return;
     const auto rate = [&](double t) { return ProbeAt(t, Side::kAny, a).rate[direction]; };
     const double t = FindRoot(rate, bracket, rising_ ? first : last, rising_ ? last : first,
@@ -291,7 +291,8 @@ class Tracer {
 
 std::vector<UvArc> TraceCurve(const Chart& chart, const CurvePtr& curve, Interval part,
                               double precision, std::optional<Vec2> hint) {
-  return Tracer(chart, curve, precision).Trace({{part.low, part.high}, {precision, precision}}, hint);
+  return Tracer(chart, curve, precision)
+      .Trace({{part.low, part.high}, {precision, precision}}, hint);
 }
 
 std::vector<UvArc> TraceFin(const Chart& chart, Fin fin, std::optional<Vec2> hint) {
@@ -302,7 +303,7 @@ std::vector<UvArc> TraceFin(const Chart& chart, Fin fin, std::optional<Vec2> hin
     return vertex ? std::max(vertex.precision(), precision) : precision;
   };
   const Stretch stretch{{course->Parameter(false), course->Parameter(true)},
-                  {precision_at(fin.start()), precision_at(fin.end())}};
+                        {precision_at(fin.start()), precision_at(fin.end())}};
   std::vector<UvArc> arcs = Tracer(chart, course->curve, precision).Trace(stretch, hint);
   for (UvArc& arc : arcs) arc.fin = fin;
   return arcs;

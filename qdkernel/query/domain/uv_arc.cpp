@@ -37,9 +37,8 @@ UvJet UvArc::At(const Chart& chart, int segment, double t) const {
 
 int UvArc::SegmentAt(double t) const {
   const bool rising = front().t <= back().t;
-  const auto end = std::partition_point(samples.begin() + 1, samples.end() - 1, [&](const auto& s) {
-    return rising ? s.t < t : s.t > t;
-  });
+  const auto end = std::partition_point(samples.begin() + 1, samples.end() - 1,
+                                        [&](const auto& s) { return rising ? s.t < t : s.t > t; });
   return static_cast<int>(end - samples.begin()) - 1;
 }
 

@@ -57,7 +57,8 @@ Approach ApproachOf(const Chart& chart, const UvArc& arc, bool at_end, const Pol
   const auto sample = [&](int k) -> const UvSample& { return arc.samples[at_end ? last - k : k]; };
   const auto distance = [&](int k) { return Distance(sample(k).position, pole.position); };
   const Vertex vertex = at_end ? arc.fin.end() : arc.fin.start();
-  const double ball = std::max(distance(0), vertex ? vertex.precision() : arc.fin.edge().precision());
+  const double ball =
+      std::max(distance(0), vertex ? vertex.precision() : arc.fin.edge().precision());
   double size = 0;
   for (int k = 0; k <= last; ++k) size = std::max(size, distance(k));
   if (size <= ball) return {sample(0).uv, kDoubtfulTurn};
@@ -239,7 +240,8 @@ double Sweep(const Chart& chart, std::span<const UvArc> arcs, int direction, Hei
         const UvJet jet = arc.At(chart, i, t);
         return height(jet.uv) * jet.rate[direction];
       };
-      sum += Integrate(integrand, {arc.samples[i].t, arc.samples[i + 1].t}, arc.curve ? kPoints : 1);
+      sum +=
+          Integrate(integrand, {arc.samples[i].t, arc.samples[i + 1].t}, arc.curve ? kPoints : 1);
     }
   }
   return sum;

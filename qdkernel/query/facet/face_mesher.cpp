@@ -70,7 +70,8 @@ class SideJudge {
     const double height = kSideShare * limits_.height;
     const bool is_small = length <= least_for_angle_;
     if (Norm(bow) > kMaxBow * length && !is_small) return true;
-    if (Norm(bow) > height && std::abs(Dot(bow, Normalised(Cross(middle.du, middle.dv)))) > height) {
+    if (Norm(bow) > height &&
+        std::abs(Dot(bow, Normalised(Cross(middle.du, middle.dv)))) > height) {
       return true;
     }
     return limits_.angle < kInfinity && !is_small &&
@@ -88,9 +89,9 @@ class SideJudge {
       const double speed = Norm(jet.d(direction));
       const double curvature = std::max(std::abs(Dot(jet.dd(direction), normal)) / Square(speed),
                                         std::abs(Dot(jet.duv, normal)) / area);
-      const double per_length =
-          std::max({1 / std::min(limits_.width, face_size), curvature / std::min(limits_.angle, 1.0),
-                    std::sqrt(curvature / (8 * kSideShare * limits_.height))});
+      const double per_length = std::max(
+          {1 / std::min(limits_.width, face_size), curvature / std::min(limits_.angle, 1.0),
+           std::sqrt(curvature / (8 * kSideShare * limits_.height))});
       count[direction] = per_length * speed * box[direction].length();
     }
     return count;
@@ -174,10 +175,13 @@ class FaceMesher {
         const Vertex vertex = at_end ? arc.fin.end() : arc.fin.start();
         if (!vertex || end.t != course.Parameter(at_end)) continue;
         const bool ends_edge = at_end == arc.fin.positive();
-        return RimPoint{end.uv, (ends_edge ? chords.samples.back() : chords.samples.front()).position,
+        return RimPoint{end.uv,
+                        (ends_edge ? chords.samples.back() : chords.samples.front()).position,
                         vertex, edge};
       }
-      const auto distance = [&](const CurveSample& s) { return DistanceSquared(s.position, end.position); };
+      const auto distance = [&](const CurveSample& s) {
+        return DistanceSquared(s.position, end.position);
+      };
       return RimPoint{end.uv, std::ranges::min(chords.samples, {}, distance).position, edge, edge};
     };
     const RimPoint first = end_point(arc.front());
@@ -186,21 +190,27 @@ class FaceMesher {
 
     std::vector<CurveSample> between;
     const size_t from = edge.is_ring() ? 0 : 1;
-    for (const auto& [t, position] : std::span(chords.samples).first(chords.samples.size() - 1).subspan(from)) {
+    for (const auto& [t, position] :
+         std::span(chords.samples).first(chords.samples.size() - 1).subspan(from)) {
       if (position == first.position || position == last.position) continue;
-      const double own = arc.curve == chords.curve ? t : Nearest(*arc.curve, position, course.interval).t;
+      const double own =
+          arc.curve == chords.curve ? t : Nearest(*arc.curve, position, course.interval).t;
       if (own > arc.interval().low && own < arc.interval().high) between.push_back({own, position});
     }
-    std::ranges::sort(between, {}, [&](const CurveSample& s) { return std::abs(s.t - arc.front().t); });
+    std::ranges::sort(between, {},
+                      [&](const CurveSample& s) { return std::abs(s.t - arc.front().t); });
 
     rim_.push_back(first);
-    for (const auto& [t, position] : between) rim_.push_back({arc.At(chart_, t).uv, position, edge, edge});
+    for (const auto& [t, position] : between)
+      rim_.push_back({arc.At(chart_, t).uv, position, edge, edge});
     rim_.push_back(last);
   }
 
   void FollowStraight(const UvArc& arc) {
     const Edge edge = arc.fin ? arc.fin.edge() : Edge();
-    const auto add = [&](const SideJudge::End& end) { rim_.push_back({end.uv, end.position, edge, edge}); };
+    const auto add = [&](const SideJudge::End& end) {
+      rim_.push_back({end.uv, end.position, edge, edge});
+    };
     const auto needs_middle = [&](const SideJudge::End& a, const SideJudge::End& b) {
       if (arc.kind == UvArc::Kind::kGap && !edge) return false;
       if (arc.kind != UvArc::Kind::kPole) return judge_.IsTooLong(a, b);
@@ -263,7 +273,8 @@ class FaceMesher {
     for (const UvLoop& loop : domain_->loops()) {
       const Vertex vertex = loop.loop.isolated_vertex();
       if (!vertex || !vertex.point()) continue;
-      const Vec2 uv = chart_.Near(Nearest(chart_.surface(), vertex.position()).uv, domain_->extent().mid());
+      const Vec2 uv =
+          chart_.Near(Nearest(chart_.surface(), vertex.position()).uv, domain_->extent().mid());
       const int point = AddRimPoint({uv, vertex.position(), vertex});
       facets_.points[point].on = vertex;
       if (!judge_.EndAt(uv).pole && triangulation_.InsertInside(uv)) point_of_.push_back(point);

@@ -15,7 +15,8 @@ constexpr double kGreatestAngle = kPi / 4;
 FacetLimits Completed(FacetLimits limits) {
   ChordLimits& chords = limits.chords;
   if (limits.height == kInfinity) limits.height = chords.height;
-  if (std::min({limits.height, limits.angle, limits.width}) == kInfinity) limits.angle = kDefaultAngle;
+  if (std::min({limits.height, limits.angle, limits.width}) == kInfinity)
+    limits.angle = kDefaultAngle;
   chords = {.height = std::min(chords.height, limits.height),
             .angle = std::min({chords.angle, limits.angle, kGreatestAngle}),
             .length = std::min(chords.length, limits.width)};
@@ -45,7 +46,8 @@ bool SwervesOnChart(const Surface& surface, const UvArc& arc) {
 
 // A loop of two edges would close up if each were a single chord.
 bool BoundsALens(Edge edge) {
-  return std::ranges::any_of(edge.fins(), [](Fin fin) { return fin.next() != fin && fin.next().next() == fin; });
+  return std::ranges::any_of(edge.fins(),
+                             [](Fin fin) { return fin.next() != fin && fin.next().next() == fin; });
 }
 
 }  // namespace
@@ -81,7 +83,8 @@ bool Faceter::HasChart(Face face) const {
   return faces_.contains(face) && face.surface() && !IsMeshFace(face);
 }
 
-// A mesh beside the edge cannot be changed, so its polyline leads; else a face that is being faceted.
+// A mesh beside the edge cannot be changed, so its polyline leads; else a face that is being
+// faceted.
 Course Faceter::ReferenceCourse(Edge edge) const {
   std::optional<Course> chosen;
   for (const Fin fin : edge.fins()) {
@@ -114,7 +117,8 @@ std::vector<double> Faceter::FixedParameters(Edge edge, const Course& course) co
       }
     }
   }
-  if (course.curve->kind() != QK_CLASS_line && BoundsALens(edge)) wanted.push_back(course.interval.mid());
+  if (course.curve->kind() != QK_CLASS_line && BoundsALens(edge))
+    wanted.push_back(course.interval.mid());
   std::ranges::sort(wanted);
   const double least = kLeastStep * course.interval.length();
   std::vector<double> fixed{course.interval.low};

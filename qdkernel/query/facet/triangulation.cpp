@@ -23,7 +23,8 @@ __extension__ using Wide = __int128;
 Triangulation::Triangulation(const UvBox& box, double aspect) : corner_{box.u.low, box.v.low} {
   aspect = std::clamp(aspect, 1 / kMaxAspect, kMaxAspect);
   const Vec2 size = Vec2{std::min(aspect, 1.0), std::min(1 / aspect, 1.0)} * kGridSize;
-  for (int axis : {0, 1}) scale_[axis] = box[axis].length() > 0 ? size[axis] / box[axis].length() : 0;
+  for (int axis : {0, 1})
+    scale_[axis] = box[axis].length() > 0 ? size[axis] / box[axis].length() : 0;
 
   constexpr std::int64_t kLow = -kGridSize, kHigh = 2 * kGridSize;
   cells_ = {{kLow, kLow}, {kHigh, kLow}, {kHigh, kHigh}, {kLow, kHigh}};

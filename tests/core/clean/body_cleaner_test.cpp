@@ -107,9 +107,8 @@ TEST_F(BodyChecks, TellTheFaultsOfFaceFixersToTheReport) {
 }
 
 TEST_F(BodyChecks, LeaveTheGeometryAloneWhenAskedTo) {
-  const Tag sheet = SheetOn(MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}},
-                                               {{1, 0, 0}, {1, 1, 0}},
-                                               {{2, 0, 1}, {2, 1, 1}}}));
+  const Tag sheet = SheetOn(
+      MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 1}, {2, 1, 1}}}));
   const std::string before = TextOf(sheet);
   QMR_BODY_clean_o_t suppressed = options_;
   suppressed.suppress_surf_modification = QK_LOGICAL_true;
@@ -142,9 +141,8 @@ TEST_F(BodyChecks, RepairTheDefectsOfMeshFaces) {
 // The heal gives the face a new surface; the curves of its fins lay on the old one, so each
 // tolerant edge keeps its shape as a nominal curve, from which the edge fixers remake them.
 TEST_F(BodyChecks, HealACreasedSurfaceAndKeepTheEdgesOnNominalCurves) {
-  const Tag creased = MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}},
-                                         {{1, 0, 0}, {1, 1, 0}},
-                                         {{2, 0, 1}, {2, 1, 1}}});
+  const Tag creased =
+      MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 1}, {2, 1, 1}}});
   const Tag sheet = SheetOn(creased);
   for (const Tag edge : EdgesOf(sheet)) ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
   ASSERT_OK(QK_BODY_set_curve_nmnl_state(sheet, QK_nominal_curves_on));
@@ -193,9 +191,8 @@ TEST_F(SurfaceFaults, AreLeftAsTheyWereByOldReleases) {
 // The knot at a crease is taken out of a copy; a smooth surface is its own answer.
 TEST(SurfaceSmoothing, RemoveTheKnotsAtWhichTheTangentJumps) {
   const ScopedOperation operation;
-  const Tag creased = MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}},
-                                         {{1, 0, 0}, {1, 1, 0}},
-                                         {{2, 0, 1}, {2, 1, 1}}});
+  const Tag creased =
+      MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 1}, {2, 1, 1}}});
   const Tag flat = MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}});
   Tag smooth = kNullTag;
   ASSERT_TRUE(RemoveBSurfG1Discontinuities(creased, smooth));
@@ -237,9 +234,8 @@ TEST_F(SurfaceFaults, MoveOnlyTheCurvesOfTheFaceThatTakesTheNewSurface) {
 // A face that keeps clear of the ends of its B-surface gets the part that it lies on; the other
 // face of that surface, and the curves of its fins, stay on the whole.
 TEST_F(SurfaceFaults, TrimASharedBSurfaceForOneFaceOnly) {
-  const Tag surf = MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}},
-                                      {{1, 0, 0}, {1, 1, 0}},
-                                      {{2, 0, 0}, {2, 1, 0}}});
+  const Tag surf =
+      MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 0}, {2, 1, 0}}});
   BodyBuilder builder;
   for (const double x : {0.4, 1.2}) {
     const int a = builder.AddVertex({x, 0.2, 0}), b = builder.AddVertex({x + 0.4, 0.2, 0});

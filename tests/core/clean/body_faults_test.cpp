@@ -46,8 +46,8 @@ Tag BlockAroundLooseBlock() {
 Tag BlocksInBlocks() {
   const Tag outer = MakeBlock(3);
   for (const auto& [size, corner] : {std::pair{2.0, 0.5}, std::pair{1.0, 1.0}})
-    EXPECT_OK(QK_REGION_combine_bodies(RegionsOf(outer)[0],
-                                       MakeBlock(size, {corner, corner, corner})));
+    EXPECT_OK(
+        QK_REGION_combine_bodies(RegionsOf(outer)[0], MakeBlock(size, {corner, corner, corner})));
   return outer;
 }
 
@@ -232,7 +232,8 @@ TEST_F(BodyFaults, GrowTheSharedEdgeToTheClashPoint) {
     ASSERT_EQ(faces.size(), 2u);
     const QK_VECTOR_t middle = MiddleOf(edge);
     // A point 0.58 from the edge, square to it.
-    const QK_VECTOR_t start = PositionOf(VerticesOf(edge)[0]), end = PositionOf(VerticesOf(edge)[1]);
+    const QK_VECTOR_t start = PositionOf(VerticesOf(edge)[0]),
+                      end = PositionOf(VerticesOf(edge)[1]);
     const bool along_x = std::abs(end.x - start.x) > 1;
     const Vector3 clash{middle.x + (along_x ? 0 : 0.58), middle.y + (along_x ? 0.58 : 0), middle.z};
     options_.tolerance = tolerance;
@@ -272,8 +273,8 @@ TEST_F(BodyFaults, GrowTheCommonVertexOfTouchingEdges) {
     ASSERT_EQ(common.size(), 1u);
     const QK_VECTOR_t corner = PositionOf(common[0]);
     BodyCleaner cleaner = Cleaner(sheet);
-    cleaner.set_fault({QK_check_laminar_edges_touch, edges[0], edges[1],
-                       {corner.x, corner.y, corner.z + 0.4}});
+    cleaner.set_fault(
+        {QK_check_laminar_edges_touch, edges[0], edges[1], {corner.x, corner.y, corner.z + 0.4}});
     cleaner.RelaxFacePairVertices(face, face, tolerance);
     EXPECT_NEAR(PrecisionOf(common[0]), precision, 1e-12);
   }
@@ -395,13 +396,12 @@ TEST_F(CleanBodyFaults, LeavesCrossingLumpsClashing) {
   EXPECT_NEAR(VolumeOf(cleaned), 2, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bodies, CleanBodyFaults,
-    Values(WholeClean{"VoidOutside", BlockWithVoidOutside, 12, 24, 2},
-           WholeClean{"Nested", BlockAroundLooseBlock, 12, 24, 0.875},
-           WholeClean{"UnsewnSheet", UnsewnSheet, 2, 7, 0},
-           WholeClean{"FaceToFace", TouchingBlocks, 12, 24, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bodies, CleanBodyFaults,
+                         Values(WholeClean{"VoidOutside", BlockWithVoidOutside, 12, 24, 2},
+                                WholeClean{"Nested", BlockAroundLooseBlock, 12, 24, 0.875},
+                                WholeClean{"UnsewnSheet", UnsewnSheet, 2, 7, 0},
+                                WholeClean{"FaceToFace", TouchingBlocks, 12, 24, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qmr

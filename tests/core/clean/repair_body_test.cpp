@@ -185,8 +185,7 @@ TEST_F(RepairBody, CollapsesAShortEdgeAtTheBreak) {
   ASSERT_EQ(CountsOf(sheet), (Counts{1, 5, 5}));
   Tag short_fin = FinsOf(piece).front(), next = kNullTag;
   ASSERT_OK(QK_FIN_ask_next_in_loop(short_fin, &next));
-  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, short_fin, next),
-                       options_);
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, short_fin, next), options_);
   EXPECT_EQ(repair.RepairByPrecision(), 0);
   EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
@@ -208,8 +207,7 @@ TEST_F(RepairBody, SlidesTheCornerOfAdjacentFinsOnlyWhenNoEndOfTheBreakIsKnown) 
     ASSERT_EQ(end, corner);
     ASSERT_OK(QK_VERTEX_set_precision(corner, 1e-5));
     Vector3 position = PositionOf(corner) + Vector3(0, 0, 2e-5);
-    QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fin_a, fin_b),
-                         options_);
+    QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fin_a, fin_b), options_);
     LoopRepairAction action;
     repair.RebuildAdjacentBreak(fin_a, fin_b, end_known ? start : kNullTag, kNullTag, position,
                                 action);
@@ -233,8 +231,8 @@ TEST_F(RepairBody, CollapsesOnlyBetweenExactlyTwoVerticesAtTheFault) {
 // A square with a spur: two edges out to a tip and back along themselves, which the fins of the
 // loop run over each other on.
 TEST_F(RepairBody, MergesTheTwoFinsOfASpurThatRunOverEachOther) {
-  const Tag sheet = MakeFlatSheet({{{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.01}, {0.005, 0.02},
-                                    {0.005, 0.01}, {0, 0.01}}});
+  const Tag sheet = MakeFlatSheet(
+      {{{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.01}, {0.005, 0.02}, {0.005, 0.01}, {0, 0.01}}});
   const Tag face = FacesOf(sheet).front();
   ASSERT_THAT(FaultsOf(face), Not(IsEmpty()));
   const Tags fins = FinsOf(face);

@@ -56,9 +56,9 @@ Tags PlantShortEdges(Tag body, double size) {
     const QK_VECTOR_t a = PositionOf(VerticesOf(edge)[0]), b = PositionOf(VerticesOf(edge)[1]);
     const double f = size / LengthOf(edge);
     Tag vertex, rest;
-    if (ToQKApi::Edge::ImprintPosition(edge, Vector3(std::lerp(a.x, b.x, f), std::lerp(a.y, b.y, f),
-                                                     std::lerp(a.z, b.z, f)),
-                                       vertex, rest))
+    if (ToQKApi::Edge::ImprintPosition(
+            edge, Vector3(std::lerp(a.x, b.x, f), std::lerp(a.y, b.y, f), std::lerp(a.z, b.z, f)),
+            vertex, rest))
       continue;
     pieces.push_back(edge);
   }
@@ -144,7 +144,8 @@ void QueryTheTopology(Tag body, double tolerance, Found& found) {
   QMR_TOPOL_find_small_ents_r_t results{};
   EXPECT_EQ(QMR_TOPOL_find_small_ents(1, &body, &options, &results), QMR_ERROR_no_errors);
   for (const QMR_small_feature_r_t& feature : std::span(results.small_features, results.n_faults)) {
-    if (feature.feature_type == QMR_small_entity_small_face) found.queried_faces.push_back(feature.topol);
+    if (feature.feature_type == QMR_small_entity_small_face)
+      found.queried_faces.push_back(feature.topol);
     if (feature.feature_type != QMR_small_entity_edge_chain) continue;
     for (int i = 0; i < feature.n_sub_topol_arrays; ++i) {
       const std::span edges(feature.sub_topol_array[i], feature.n_sub_topol_array[i]);
@@ -201,8 +202,7 @@ int RemoveThroughTheOperation(Tag body, double tolerance) {
   options.fitting_tolerance = kFitting;
   QK_TOPOL_track_r_t tracking{};
   QMR_BODY_remove_small_entity_r_t results{};
-  EXPECT_EQ(QMR_BODY_remove_small_entity(body, &options, &tracking, &results),
-            QMR_ERROR_no_errors);
+  EXPECT_EQ(QMR_BODY_remove_small_entity(body, &options, &tracking, &results), QMR_ERROR_no_errors);
   const int removed = static_cast<int>(std::ranges::count(
       std::span(results.status, results.n_small_entities), QMR_small_entity_removed));
   QMR_BODY_remove_small_entity_r_f(&results);
@@ -250,9 +250,10 @@ TEST_P(PlantedFeatures, AreFoundAndRemoved) {
   EXPECT_GE(entries_removed, 0.95 * planted);
   EXPECT_LE(CountFaults(body_), faults_);
   EXPECT_NEAR(VolumeOf(body_) / volume_, 1, kVolumeAccuracy);
-  std::printf("%s at %g: %zu short edges, %zu found, %zu removed; %zu discs, %zu found, %zu removed\n",
-              GetParam().c_str(), tolerance_, short_edges.size(), edges_found, edges_removed,
-              discs.size(), discs_found, discs_removed);
+  std::printf(
+      "%s at %g: %zu short edges, %zu found, %zu removed; %zu discs, %zu found, %zu removed\n",
+      GetParam().c_str(), tolerance_, short_edges.size(), edges_found, edges_removed, discs.size(),
+      discs_found, discs_removed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PlantedFeatures, testing::ValuesIn(ModelsIn("solids")),

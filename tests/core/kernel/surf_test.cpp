@@ -35,7 +35,13 @@ Tag Sphere() { return Create(QK_SPHERE_create, {FrameAt({}), 2}); }
 Tag Torus() { return Create(QK_TORUS_create, {FrameAt({}), 10, 2}); }
 
 TEST(SurfWrappers, KnowTheSameScalesInClosedFormAsByDenseSampling) {
-  const std::pair<Tag, Interval> cases[] = {{Plane(), {0, 1}}, {Cylinder(), {-1, 3}}, {Cone(), {-1, 2}}, {Cone(), {1, 2}}, {Sphere(), {-kHalfPi, 0}}, {Sphere(), {0.2, 0.4}}, {Sphere(), {-0.3, 0.5}}, {Torus(), {-kPi, kPi}}, {Torus(), {0.5, 1}}, {Torus(), {3 * kPi, 3.5 * kPi}}, {Torus(), {2, 4}}, {Torus(), {2, 7}}};
+  const std::pair<Tag, Interval> cases[] = {
+      {Plane(), {0, 1}},         {Cylinder(), {-1, 3}},
+      {Cone(), {-1, 2}},         {Cone(), {1, 2}},
+      {Sphere(), {-kHalfPi, 0}}, {Sphere(), {0.2, 0.4}},
+      {Sphere(), {-0.3, 0.5}},   {Torus(), {-kPi, kPi}},
+      {Torus(), {0.5, 1}},       {Torus(), {3 * kPi, 3.5 * kPi}},
+      {Torus(), {2, 4}},         {Torus(), {2, 7}}};
   for (const auto& [surf, v] : cases) {
     SCOPED_TRACE(testing::Message() << ClassOf(surf) << " from " << v.low);
     const UVBox box = UVBox::FromRanges({0, 1}, v);
@@ -171,18 +177,22 @@ TEST(SurfWrappers, TrimASheetAndTellWhatItsGeometryBecame) {
   const ScopedOperation operation;
   Tag sheet;
   Trimming plain, tracked;
-  EXPECT_EQ(Surf::MakeSheetTrimmed(plain.plane, 1e-6, std::span(plain.curves).first(2), plain.intervals, sheet), kFailed);
+  EXPECT_EQ(Surf::MakeSheetTrimmed(plain.plane, 1e-6, std::span(plain.curves).first(2),
+                                   plain.intervals, sheet),
+            kFailed);
   ASSERT_OK(Surf::MakeSheetTrimmed(plain.plane, 1e-6, plain.curves, plain.intervals, sheet));
   EXPECT_NEAR(AreaOf(sheet), 0.5, 1e-9);
 
   int zeros[3] = {}, verdict;
   FeatureGroupRecords records;
   const QKTrimData trim{3, tracked.curves.data(), AsKernel(tracked.intervals.data()), zeros, zeros};
-  ASSERT_OK(Surf::MakeSheetTrimmedTracked(tracked.plane, trim, 1e-6, QK_SURF_make_sheet_trimmed_o_default(), sheet, verdict, records));
+  ASSERT_OK(Surf::MakeSheetTrimmedTracked(
+      tracked.plane, trim, 1e-6, QK_SURF_make_sheet_trimmed_o_default(), sheet, verdict, records));
   EXPECT_EQ(verdict, QK_trimmed_sheet_ok);
   Tags products = EdgesOf(sheet), recorded;
   products.push_back(FacesOf(sheet)[0]);
-  for (const FeatureGroupRecord& record : records) recorded.insert(recorded.end(), record.products.begin(), record.products.end());
+  for (const FeatureGroupRecord& record : records)
+    recorded.insert(recorded.end(), record.products.begin(), record.products.end());
   EXPECT_THAT(recorded, testing::IsSupersetOf(products));
   EXPECT_THAT(records, SizeIs(4));
 }
@@ -195,16 +205,19 @@ TEST(SurfWrappers, ConvertAndFitWithinTheTolerance) {
   Tag converted, fitted, constrained;
   ASSERT_OK(Surf::MakeBSurfInBox(Torus(), box, 1e-5, converted));
   ASSERT_OK(Surf::FitBSurfToSurf(Torus(), box, 1e-5, 0.1, fitted));
-  ASSERT_OK(Surf::MakeConstrainedBSurf(points, 1e-5, 0, constrained, kNullTag, {}, QK_constrained_stage_coarse));
+  ASSERT_OK(Surf::MakeConstrainedBSurf(points, 1e-5, 0, constrained, kNullTag, {},
+                                       QK_constrained_stage_coarse));
   for (Tag bsurf : {converted, fitted, constrained}) {
     bool within;
     ASSERT_OK(Surf::ArePointsWithin(bsurf, points, 1e-5, within));
     EXPECT_TRUE(within);
   }
-  EXPECT_EQ(Surf::MakeBSurfThroughPoints(std::span(points).first(2), 1e-5, fitted), QK_ERROR_too_few_points);
+  EXPECT_EQ(Surf::MakeBSurfThroughPoints(std::span(points).first(2), 1e-5, fitted),
+            QK_ERROR_too_few_points);
 
   bool analytic = false;
-  ASSERT_OK(Surf::SimplifyOrConvert(converted, false, 1e-5, kLatestVersion, {0.2, 0.2, 0.6, 0.6}, fitted, analytic, nullptr, true));
+  ASSERT_OK(Surf::SimplifyOrConvert(converted, false, 1e-5, kLatestVersion, {0.2, 0.2, 0.6, 0.6},
+                                    fitted, analytic, nullptr, true));
   UVBox grown;
   ASSERT_OK(Surf::AskUVBox(fitted, grown));
   EXPECT_TRUE(UVBoxEqual(grown, {0.18, 0.18, 0.62, 0.62}));
@@ -215,7 +228,8 @@ TEST(SurfWrappers, SelectBranchesOfAnIntersection) {
   Tags curves;
   ASSERT_OK(Surf::Intersect(Torus(), Plane(), curves));
   EXPECT_THAT(curves, SizeIs(2));
-  ASSERT_OK(Surf::IntersectNear(Torus(), Plane(), {{-20, -20, -1}, {20, 20, 1}}, {7.9, 0, 0}, curves));
+  ASSERT_OK(
+      Surf::IntersectNear(Torus(), Plane(), {{-20, -20, -1}, {20, 20, 1}}, {7.9, 0, 0}, curves));
   ASSERT_THAT(curves, SizeIs(1));
   Vector3 point;
   ASSERT_OK(Curve::Eval(curves[0], 1, point));
@@ -231,7 +245,8 @@ TEST(MeshWrappers, SampleATriangle) {
   EXPECT_THAT(points, IsEmpty());
   ASSERT_OK(CollectMeshEdgeMidpoints(mesh, points, /*include_boundary=*/true));
   ASSERT_OK(AskMeshFacets(mesh, points, /*append=*/true));
-  EXPECT_THAT(points, testing::UnorderedElementsAre(IsAt({1.5, 0, 0}), IsAt({1.5, 1.5, 0}), IsAt({0, 1.5, 0}), IsAt({1, 1, 0})));
+  EXPECT_THAT(points, testing::UnorderedElementsAre(IsAt({1.5, 0, 0}), IsAt({1.5, 1.5, 0}),
+                                                    IsAt({0, 1.5, 0}), IsAt({1, 1, 0})));
 
   Tags borders;
   ASSERT_OK(FindLaminarMeshFins(mesh, Points{{3, 0, 0}}, borders));

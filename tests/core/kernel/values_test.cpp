@@ -25,10 +25,12 @@ TEST(ValueWrappers, ThrowTheKernelsCodeOrGiveADefault) {
   EXPECT_THAT([] { QKOrThrow::Face::AskEdges(kDeadTag); }, ThrowsCode(QK_ERROR_not_an_entity));
   EXPECT_EQ(QKOrThrow::AskClass(kNullTag), 0);
   EXPECT_FALSE(QKOrDefault::IsFace(kDeadTag));
-  EXPECT_EQ(QKOrDefault::Edge::FindDeviation(kDeadTag, kDeadTag), QKOrDefault::Edge::kUnknownDeviation);
+  EXPECT_EQ(QKOrDefault::Edge::FindDeviation(kDeadTag, kDeadTag),
+            QKOrDefault::Edge::kUnknownDeviation);
   {
     const ScopedOperation older(Release(31, 0));
-    EXPECT_THAT([] { QKOrThrow::Edge::AskCurveSense(kDeadTag); }, ThrowsCode(QK_ERROR_not_an_entity));
+    EXPECT_THAT([] { QKOrThrow::Edge::AskCurveSense(kDeadTag); },
+                ThrowsCode(QK_ERROR_not_an_entity));
   }
   const ScopedOperation operation;
   EXPECT_TRUE(QKOrThrow::Edge::AskCurveSense(kDeadTag));
@@ -38,7 +40,8 @@ TEST(ValueWrappers, ThrowTheKernelsCodeOrGiveADefault) {
 TEST(GeomTagGuard, DeletesOnlyWhatNothingUses) {
   Tag free, used, wire;
   {
-    const GeomTagGuard a = QKOrThrow::CreateLine({2, 0, 0}, {}), b = QKOrThrow::CreateLine({0, 2, 0}, {});
+    const GeomTagGuard a = QKOrThrow::CreateLine({2, 0, 0}, {}),
+                       b = QKOrThrow::CreateLine({0, 2, 0}, {});
     free = a.tag();
     used = b.tag();
     ASSERT_OK(QK_CURVE_make_wire_body(used, {0, 1}, &wire));

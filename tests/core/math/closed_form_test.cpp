@@ -33,7 +33,9 @@ TEST(Linear, SegmentDistanceAndCapsuleAgreeWithSampling) {
     const Segment b{start, trial % 10 ? random.Within(1) : start + 0.7 * (a.end - a.start)};
     double s = 0, t = 0;
     const double distance = SegmentSegmentDistance(a, b, &s, &t);
-    EXPECT_NEAR(VectorDistance(a.start + s * VectorUnit(a.end - a.start), b.start + t * VectorUnit(b.end - b.start)), distance, 1e-12);
+    EXPECT_NEAR(VectorDistance(a.start + s * VectorUnit(a.end - a.start),
+                               b.start + t * VectorUnit(b.end - b.start)),
+                distance, 1e-12);
 
     const double radius = 0.6;
     Interval inside;
@@ -67,7 +69,9 @@ TEST(Linear, LinesAndPlanes) {
 }
 
 TEST(Circle, MeetsLines) {
-  const auto line = [](Vector3 p, Vector3 direction) { return Meet(LineSpaceCircleIntersect, p, direction, kOrigin, kZ, 5.0); };
+  const auto line = [](Vector3 p, Vector3 direction) {
+    return Meet(LineSpaceCircleIntersect, p, direction, kOrigin, kZ, 5.0);
+  };
   EXPECT_THAT(line({9, 3, 0}, kX), ElementsAre(IsAt({4, 3, 0}), IsAt({-4, 3, 0})));
   EXPECT_THAT(line({9, 5 + 4e-9, 0}, kX), ElementsAre(IsAt({0, 5 + 2e-9, 0})));
   EXPECT_THAT(line({3, 4, 7}, kZ), ElementsAre(IsAt({3, 4, 0})));
@@ -152,10 +156,13 @@ TEST(Polyline, ParametersDistancesAndDeviation) {
 
 TEST(Polyline, CubicPieces) {
   const std::array control = {kOrigin, kX, kX + kY, kZ};
-  const Vector3 difference = CubicBezierPoint(control, 0.3 + 1e-6) - CubicBezierPoint(control, 0.3 - 1e-6);
+  const Vector3 difference =
+      CubicBezierPoint(control, 0.3 + 1e-6) - CubicBezierPoint(control, 0.3 - 1e-6);
   EXPECT_THAT(CubicBezierDerivative(control, 0.3), IsAt(difference / 2e-6, 1e-8));
   const double arc = 0.3;
-  EXPECT_NEAR(HermiteLengthEstimate(kX, kY, VectorRotateAboutAxis(kX, kZ, arc), VectorRotateAboutAxis(kY, kZ, arc)), arc, 1e-5);
+  EXPECT_NEAR(HermiteLengthEstimate(kX, kY, VectorRotateAboutAxis(kX, kZ, arc),
+                                    VectorRotateAboutAxis(kY, kZ, arc)),
+              arc, 1e-5);
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ std::optional<double> WeightOf(const TagGraph& graph, Tag from, Tag to) {
 
 TEST(TagGraph, RefusesWhatWouldBreakItAndForgetsRemovedWeights) {
   TagGraph graph = Weighted({{1, 2, 2}, {2, 3, 4}, {3, 1, 6}});
-  EXPECT_FALSE(graph.AddEdge(1, 1) || graph.AddEdge(1, 2) || graph.AddEdge(1, 9) || graph.AddEdgeAndNodes(9, 9));
+  EXPECT_FALSE(graph.AddEdge(1, 1) || graph.AddEdge(1, 2) || graph.AddEdge(1, 9) ||
+               graph.AddEdgeAndNodes(9, 9));
   EXPECT_FALSE(graph.SetNodeWeight(1, -1) || graph.SetNodeWeight(9, 1) || graph.RemoveNode(9));
   EXPECT_TRUE(graph.AddToEdgeWeight(1, 2, -5));
   EXPECT_EQ(WeightOf(graph, 1, 2), 0);
@@ -76,7 +77,8 @@ TEST(TagGraph, CoverPrefersWideAndHeavyRoots) {
   ASSERT_TRUE(graph.ExtractGroups(groups, true, true));
   EXPECT_THAT(groups, ElementsAre(Pair(2, ElementsAre(1, 3)), Pair(6, ElementsAre(5))));
   ASSERT_TRUE(graph.ExtractGroups(groups, false, false));
-  EXPECT_THAT(groups, ElementsAre(Pair(2, ElementsAre(1, 3)), Pair(5, ElementsAre(6)), Pair(9, IsEmpty())));
+  EXPECT_THAT(groups,
+              ElementsAre(Pair(2, ElementsAre(1, 3)), Pair(5, ElementsAre(6)), Pair(9, IsEmpty())));
   EXPECT_FALSE(TagGraph().ExtractGroups(groups, true, true));
 }
 
@@ -92,7 +94,8 @@ class RandomGraph : public testing::Test {
       SCOPED_TRACE(trial);
       graph_.Clear();
       for (Tag node = 0; node < kNodes; ++node) graph_.AddNode(node);
-      for (int edge = 0; edge < trial % 40; ++edge) graph_.AddEdge(random.Below(kNodes), random.Below(kNodes));
+      for (int edge = 0; edge < trial % 40; ++edge)
+        graph_.AddEdge(random.Below(kNodes), random.Below(kNodes));
       reaches_ = Closure(false);
       check();
     }
@@ -100,8 +103,11 @@ class RandomGraph : public testing::Test {
 
   Relation Closure(bool either_way) const {
     Relation closure;
-    ForEachPair([&](Tag a, Tag b) { closure[a][b] = a == b || graph_.HasEdge(a, b) || (either_way && graph_.HasEdge(b, a)); });
-    for (Tag via = 0; via < kNodes; ++via) ForEachPair([&](Tag a, Tag b) { closure[a][b] |= closure[a][via] && closure[via][b]; });
+    ForEachPair([&](Tag a, Tag b) {
+      closure[a][b] = a == b || graph_.HasEdge(a, b) || (either_way && graph_.HasEdge(b, a));
+    });
+    for (Tag via = 0; via < kNodes; ++via)
+      ForEachPair([&](Tag a, Tag b) { closure[a][b] |= closure[a][via] && closure[via][b]; });
     return closure;
   }
 
@@ -129,7 +135,8 @@ TEST_F(RandomGraph, PathsComponentsAndOrdersAgreeWithTheClosure) {
     graph_.ConnectedComponents(weak, true);
     graph_.StronglyConnectedComponents(strong, true);
     graph_.OrderedGroups(ordered);
-    auto weak_of = GroupOfNode(weak), strong_of = GroupOfNode(strong), ordered_of = GroupOfNode(ordered);
+    auto weak_of = GroupOfNode(weak), strong_of = GroupOfNode(strong),
+         ordered_of = GroupOfNode(ordered);
     Tags order;
     graph_.TopologicalOrder(order);
     std::set<Tag> orderable = graph_.nodes();
@@ -181,7 +188,9 @@ TEST(BoxTree, AgreesWithBruteForceAsItGrowsAndEmpties) {
     const Box3 query = BoxGrown(boxes[tag], tolerance);
     std::set<Tag> expected, found;
     for (const auto& [other, box] : boxes) {
-      const auto apart = [&](int axis) { return box.min[axis] > query.max[axis] || query.min[axis] > box.max[axis]; };
+      const auto apart = [&](int axis) {
+        return box.min[axis] > query.max[axis] || query.min[axis] > box.max[axis];
+      };
       if (other != tag && !apart(0) && !apart(1) && !apart(2)) expected.insert(other);
     }
     ASSERT_TRUE(tree.FindOverlappingSet(tag, found, tolerance));

@@ -32,7 +32,9 @@ Tag WireEdge(Tag curve, const Interval& interval) {
   return EdgesOf(wire).at(0);
 }
 
-Tag StraightEdge(const Vector3& from, const Vector3& to) { return WireEdge(MakeLine(from, to), {0, VectorDistance(from, to)}); }
+Tag StraightEdge(const Vector3& from, const Vector3& to) {
+  return WireEdge(MakeLine(from, to), {0, VectorDistance(from, to)});
+}
 
 TEST(ModelNearest, PointsOffTheGeometryFallBackToTheNearest) {
   const Tag circle = MakeCircle(FrameAt({}), 1), cylinder = MakeCylinder(1, kZ, kOrigin, kX);
@@ -66,8 +68,9 @@ TEST(ModelBoxes, ComeFromTheSurface) {
   const Tag torus = SurfOf(FacesOf(MakeTorus(3, 1))[0]);
   const SurfParamBox cylinder(MakeCylinder(1, kZ, kOrigin, kX)), none(MakePoint({}));
   EXPECT_EQ(cylinder.u.Range(), Interval(0, kTwoPi));
-  EXPECT_EQ(std::tuple(cylinder.u.periodic, cylinder.v.periodic, none.u.periodic),
-            std::tuple(Periodicity::kPeriodic, Periodicity::kNotPeriodic, Periodicity::kUndetermined));
+  EXPECT_EQ(
+      std::tuple(cylinder.u.periodic, cylinder.v.periodic, none.u.periodic),
+      std::tuple(Periodicity::kPeriodic, Periodicity::kNotPeriodic, Periodicity::kUndetermined));
   OrientedBox box;
   ASSERT_TRUE(box.FromSurface(torus));
   EXPECT_THAT(box.half_axes[2], IsAlong(kZ, 0.2));
@@ -77,8 +80,10 @@ TEST(ModelBoxes, ComeFromTheSurface) {
 TEST(ModelVertices, EveryFinIsFoundByItsEnd) {
   BodyBuilder lens;
   const int a = lens.AddVertex(kX), b = lens.AddVertex(-kX);
-  const int arc = lens.AddEdge(a, b, MakeCircle(FrameAt({}), 1)), chord = lens.AddEdge(a, b, MakeLine(kX, -kX));
-  lens.AddFace(MakePlane(FrameAt({})), true, {{BodyBuilder::Use(arc, true), BodyBuilder::Use(chord, false)}});
+  const int arc = lens.AddEdge(a, b, MakeCircle(FrameAt({}), 1)),
+            chord = lens.AddEdge(a, b, MakeLine(kX, -kX));
+  lens.AddFace(MakePlane(FrameAt({})), true,
+               {{BodyBuilder::Use(arc, true), BodyBuilder::Use(chord, false)}});
   for (Tag body : {MakeBlock(1), lens.Build(false)}) {
     for (Tag fin : FinsOf(body)) {
       Tag found;
@@ -89,7 +94,8 @@ TEST(ModelVertices, EveryFinIsFoundByItsEnd) {
 }
 
 TEST(ModelVertices, MovingOneCarriesItsPointsAttributes) {
-  const Tag vertex = VerticesOf(StraightEdge(kOrigin, kX))[0], old_point = Ask(QK_VERTEX_ask_point, vertex);
+  const Tag vertex = VerticesOf(StraightEdge(kOrigin, kX))[0],
+            old_point = Ask(QK_VERTEX_ask_point, vertex);
   const QK_CLASS_t owners[] = {QK_CLASS_point};
   const QK_ATTDEF_sf_t definition = {"TEST/MARK", QK_ATTRIB_class_working, 1, owners};
   Tag attdef, attrib;
@@ -122,7 +128,8 @@ TEST(ModelEdges, IntervalOnAnotherCircleCrossesItsSeamWhenTheEdgeDoes) {
   for (const Interval& arc : {Interval(1, 5), Interval(5, 7)}) {
     Interval interval;
     double gaps[2];
-    ASSERT_OK(EdgeIntervalOnCurve(other, WireEdge(MakeCircle(FrameAt({}), 1), arc), interval, gaps));
+    ASSERT_OK(
+        EdgeIntervalOnCurve(other, WireEdge(MakeCircle(FrameAt({}), 1), arc), interval, gaps));
     EXPECT_TRUE(IntervalsEqual(interval, arc)) << interval.low << ' ' << interval.high;
     EXPECT_NEAR(gaps[1], 0.1, 1e-12);
   }
@@ -132,7 +139,8 @@ TEST(ModelEdges, WallIsTheConicsPlaneOnlyWhereThatStandsAcrossTheFace) {
   BodyBuilder band;
   const int low = band.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex, MakeCircle(FrameAt({}), 1));
   const int high = band.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex, MakeCircle(FrameAt(kZ), 1));
-  band.AddFace(MakeCylinder(1, kZ, kOrigin, kX), true, {{BodyBuilder::Use(low, true)}, {BodyBuilder::Use(high, false)}});
+  band.AddFace(MakeCylinder(1, kZ, kOrigin, kX), true,
+               {{BodyBuilder::Use(low, true)}, {BodyBuilder::Use(high, false)}});
   const Tag tube = band.Build(false);
   Tag wall;
   ASSERT_OK(MakeWallSurfaceAtEdge(EdgesOf(tube)[0], wall));
@@ -146,7 +154,8 @@ TEST(ModelEdges, WallIsTheConicsPlaneOnlyWhereThatStandsAcrossTheFace) {
 
 TEST(ModelEdges, DeviationFromAFaceIncludesBothEnds) {
   double deviation;
-  ASSERT_OK(MaxCurveSurfaceDeviation(MakeLine(kOrigin, kZ), {-1, 2}, FacesOf(MakeDisc(1))[0], deviation));
+  ASSERT_OK(
+      MaxCurveSurfaceDeviation(MakeLine(kOrigin, kZ), {-1, 2}, FacesOf(MakeDisc(1))[0], deviation));
   EXPECT_EQ(deviation, 2);
 }
 
@@ -155,12 +164,15 @@ TEST(ModelImprint, PointNearAnEdgeSplitsItOnlyWhenAllowed) {
   const struct {
     Vector3 position;
     bool retry, check_ends, splits;
-  } cases[] = {{{0.5, 0, 0}, false, true, true},     {{0.5, 1e-4, 0}, false, false, false}, {{0.5, 1e-4, 0}, true, true, true},
-               {{0.5, 1e-2, 0}, true, false, false}, {{1e-4, 1e-4, 0}, true, true, false},  {{1e-4, 1e-4, 0}, true, false, true},
+  } cases[] = {{{0.5, 0, 0}, false, true, true},     {{0.5, 1e-4, 0}, false, false, false},
+               {{0.5, 1e-4, 0}, true, true, true},   {{0.5, 1e-2, 0}, true, false, false},
+               {{1e-4, 1e-4, 0}, true, true, false}, {{1e-4, 1e-4, 0}, true, false, true},
                {kOrigin, true, false, false}};
   for (const auto& [position, retry, check_ends, splits] : cases) {
     Tag vertex, new_edge;
-    ASSERT_EQ(ImprintPointOnEdge(StraightEdge(kOrigin, kX), MakePoint(position), retry, check_ends, kTolerance, vertex, new_edge), splits);
+    ASSERT_EQ(ImprintPointOnEdge(StraightEdge(kOrigin, kX), MakePoint(position), retry, check_ends,
+                                 kTolerance, vertex, new_edge),
+              splits);
     EXPECT_TRUE(!splits || PointsCoincide(VertexPositionRaw(vertex), position.x * kX));
   }
 }
@@ -169,9 +181,11 @@ TEST(ModelImprint, LongerEdgeIsCutToMatchTheShorter) {
   const Vector3 gap = 1e-4 * kY;
   for (const Vector3& common : {kOrigin, 3 * kX}) {
     for (const bool longer_first : {false, true}) {
-      const Tag longer = StraightEdge(kOrigin, 3 * kX), shorter = StraightEdge(common + gap, kX + gap);
+      const Tag longer = StraightEdge(kOrigin, 3 * kX),
+                shorter = StraightEdge(common + gap, kX + gap);
       Tag first, second;
-      ASSERT_TRUE(ImprintEdgeEndsOnEdge(longer_first ? longer : shorter, longer_first ? shorter : longer, 1e-3, first, second));
+      ASSERT_TRUE(ImprintEdgeEndsOnEdge(longer_first ? longer : shorter,
+                                        longer_first ? shorter : longer, 1e-3, first, second));
       EXPECT_EQ(second, shorter);
       EXPECT_THAT(Vector3(MiddleOf(first)), IsAt(PointMidpoint(common, kX)));
 
@@ -181,7 +195,8 @@ TEST(ModelImprint, LongerEdgeIsCutToMatchTheShorter) {
     }
   }
   Tag first, second;
-  EXPECT_FALSE(ImprintEdgeEndsOnEdge(StraightEdge(kOrigin, 3 * kX), StraightEdge(kX, 2 * kX), 1e-3, first, second));
+  EXPECT_FALSE(ImprintEdgeEndsOnEdge(StraightEdge(kOrigin, 3 * kX), StraightEdge(kX, 2 * kX), 1e-3,
+                                     first, second));
 }
 
 TEST(ModelBCurves, KeepTheirWeightsBetweenPlaneAndSpace) {
@@ -193,7 +208,8 @@ TEST(ModelBCurves, KeepTheirWeightsBetweenPlaneAndSpace) {
   ASSERT_OK(ToQKApi::Curve::Eval(space, 0.3, before));
   ASSERT_OK(ToQKApi::Curve::Eval(lifted, 0.3, after));
   EXPECT_THAT(after, IsAt({before.x, before.y, 0}));
-  EXPECT_TRUE(IsPointOnAllGeoms({1, 1, 0}, Tags{MakeLineBCurve2D(0, 0, 2, 2), MakeLineBCurve({1, 1, -1}, {1, 1, 1})}));
+  EXPECT_TRUE(IsPointOnAllGeoms(
+      {1, 1, 0}, Tags{MakeLineBCurve2D(0, 0, 2, 2), MakeLineBCurve({1, 1, -1}, {1, 1, 1})}));
 }
 
 TEST(ModelGuard, NominalCurvesAreOnForItsScope) {
@@ -201,7 +217,8 @@ TEST(ModelGuard, NominalCurvesAreOnForItsScope) {
   ASSERT_OK(QK_BODY_set_curve_nmnl_state(block, QK_nominal_curves_off));
   for (const bool enabled : {true, false}) {
     const CurveNominalStateGuard guard(block, enabled);
-    EXPECT_EQ(Ask(QK_BODY_ask_curve_nmnl_state, block), enabled ? QK_nominal_curves_on : QK_nominal_curves_off);
+    EXPECT_EQ(Ask(QK_BODY_ask_curve_nmnl_state, block),
+              enabled ? QK_nominal_curves_on : QK_nominal_curves_off);
   }
 }
 
@@ -220,7 +237,8 @@ TEST(CheckRecords, MatchByTheRulesOfTheVersion) {
   for (const int version : {kLatestVersion, Release(26, 1)}) {
     const ScopedOperation operation(version);
     for (const auto& [a, b, equal_now, equal_before_27, same] : cases) {
-      EXPECT_EQ(CheckRecordsEqual(a, b), version == kLatestVersion ? equal_now : equal_before_27) << a.state;
+      EXPECT_EQ(CheckRecordsEqual(a, b), version == kLatestVersion ? equal_now : equal_before_27)
+          << a.state;
       EXPECT_EQ(CheckRecordsSame(a, b), same) << a.state;
     }
   }

@@ -44,9 +44,11 @@ TEST(Moments, SegmentsWeighByLength) {
 }
 
 TEST(OrientedBox, FitsMeasuresAndSplitsATiltedBrick) {
-  const Vector3 centre{1, 2, 3}, u = VectorUnit({1, 2, 2}), v = VectorPerpendicular(u), w = VectorCross(u, v);
+  const Vector3 centre{1, 2, 3}, u = VectorUnit({1, 2, 2}), v = VectorPerpendicular(u),
+                                 w = VectorCross(u, v);
   Points corners;
-  for (int i = 0; i < 8; ++i) corners.push_back(centre + (i & 1 ? 1 : -1) * u + (i & 2 ? 3 : -3) * v + (i & 4 ? 2 : -2) * w);
+  for (int i = 0; i < 8; ++i)
+    corners.push_back(centre + (i & 1 ? 1 : -1) * u + (i & 2 ? 3 : -3) * v + (i & 4 ? 2 : -2) * w);
   const OrientedBox box = OrientedBox::FromPoints(corners);
   EXPECT_THAT(box.centre, IsAt(centre));
   EXPECT_THAT(box.half_axes, ElementsAre(IsAlong(3 * v), IsAlong(2 * w), IsAlong(u)));
@@ -93,7 +95,8 @@ TEST(PolylineProximity, FindsEveryClosePairAndFewOthers) {
   for (int i = 0; i + 1 < std::ssize(a); ++i) {
     for (int j = 0; j + 1 < std::ssize(b); ++j) {
       const double distance = SegmentSegmentDistance({a[i], a[i + 1]}, {b[j], b[j + 1]});
-      ASSERT_TRUE(pairs.contains({i, j}) ? distance < 3 * tolerance : distance > tolerance) << i << ' ' << j;
+      ASSERT_TRUE(pairs.contains({i, j}) ? distance < 3 * tolerance : distance > tolerance)
+          << i << ' ' << j;
     }
   }
 }

@@ -53,7 +53,8 @@ TEST(UvPolyline, OrientationDoesNotDependOnTheStart) {
 
 TEST(UvPolyline, SideHoldsAtASharpCorner) {
   const Points spike = {{0, 0}, {10, 1}, {0, 2}, {0, 0}};
-  const std::pair<Vector2, int> cases[] = {{{1, 1}, 1}, {{5, 0}, -1}, {{11, 1.5}, -1}, {{11, 0.5}, -1}, {{5, 0.5005}, 0}};
+  const std::pair<Vector2, int> cases[] = {
+      {{1, 1}, 1}, {{5, 0}, -1}, {{11, 1.5}, -1}, {{11, 0.5}, -1}, {{5, 0.5005}, 0}};
   for (const auto& [point, expected] : cases) {
     int side = 9;
     EXPECT_TRUE(PointSideOfUvPolyline(spike, point, 1e-3, side));

@@ -151,8 +151,8 @@ TEST(CleanSheet, GivesBothLobesOfAPinchedFaceItsAttributes) {
   const Tag sheet =
       MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}}});
   const QK_CLASS_t owner = QK_CLASS_face;
-  const QK_ATTDEF_sf_t form{"CleanSheetTest/colour", QK_ATTRIB_class_working, 1, &owner, 0,
-                            nullptr};
+  const QK_ATTDEF_sf_t form{
+      "CleanSheetTest/colour", QK_ATTRIB_class_working, 1, &owner, 0, nullptr};
   Tag attdef = 0, attribute = 0;
   ASSERT_OK(QK_ATTDEF_create(&form, &attdef));
   ASSERT_OK(QK_ATTRIB_create_empty(FacesOf(sheet).front(), attdef, &attribute));

@@ -127,7 +127,8 @@ TEST_F(FidelityCheck, FailsWhereThereIsNothingToMeasure) {
 void ForgetParameters(Tag body) {
   for (const Tags& topols : {FacesOf(body), EdgesOf(body)}) {
     for (const Tag topol : topols) {
-      EXPECT_OK(QK_ATTRIB_set_named_doubles(qmr::AskFidelityAttributes(topol).front(), "test_parameters", 0, nullptr));
+      EXPECT_OK(QK_ATTRIB_set_named_doubles(qmr::AskFidelityAttributes(topol).front(),
+                                            "test_parameters", 0, nullptr));
     }
   }
 }

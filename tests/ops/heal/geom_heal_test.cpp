@@ -174,9 +174,9 @@ TEST(GeomHeal, CopiesASoundCubicAndLeavesItAlone) {
 TEST(GeomHeal, ClosesTheSeamOfAPeriodicCurveWithoutTouchingIt) {
   constexpr double kGap = 5e-6;
   // Each end of a uniform quadratic lies halfway along its end leg.
-  const std::vector<double> vertices{0.01,  -0.005, 0, 0.01, 0.005,         0,
-                                     -0.01, 0.01,   0, -0.01, -0.01,        0,
-                                     0.01,  -0.005 + kGap, 0, 0.01, 0.005 + kGap, 0};
+  const std::vector<double> vertices{0.01,  -0.005,        0, 0.01,  0.005,        0,
+                                     -0.01, 0.01,          0, -0.01, -0.01,        0,
+                                     0.01,  -0.005 + kGap, 0, 0.01,  0.005 + kGap, 0};
   const Tag curve = MakeBCurve(2, vertices, {0, 1, 2, 3, 4, 5, 6, 7, 8},
                                {1, 1, 1, 1, 1, 1, 1, 1, 1}, /*periodic=*/true);
   ASSERT_NE(curve, kNullTag);
@@ -208,16 +208,15 @@ TEST(GeomHeal, GivesANegatedRationalArcPositiveWeights) {
   QKBCurveFormHolder form;
   ASSERT_OK(ToQKApi::AskBCurveForm(healed, form));
   for (int i = 0; i < form.n_vertices; ++i) EXPECT_GT(form.vertices[i * 4 + 3], 0);
-  for (const Vector3& point : SamplesOf(healed))
-    EXPECT_NEAR(VectorLength(point), r, 1e-9);
+  for (const Vector3& point : SamplesOf(healed)) EXPECT_NEAR(VectorLength(point), r, 1e-9);
 }
 
 // Right, up, back left and down across its own path, then on to the right.
 TEST(GeomHeal, CutsTheLoopOutOfACubic) {
-  const Tag looped = MakeBCurve(3,
-                                {0, 0, 0, 0.02, 0, 0, 0.035, 0, 0, 0.035, 0.01, 0, 0.02, 0.01, 0,
-                                 0.02, -0.005, 0, 0.035, -0.005, 0, 0.055, -0.005, 0},
-                                {0, 1, 2, 3, 4, 5}, {4, 1, 1, 1, 1, 4});
+  const Tag looped =
+      MakeBCurve(3, {0,    0,    0, 0.02, 0,      0, 0.035, 0,      0, 0.035, 0.01,   0,
+                     0.02, 0.01, 0, 0.02, -0.005, 0, 0.035, -0.005, 0, 0.055, -0.005, 0},
+                 {0, 1, 2, 3, 4, 5}, {4, 1, 1, 1, 1, 4});
   ASSERT_NE(looped, kNullTag);
   const Tag healed = HealFaultyToOne(looped);
   ASSERT_NE(healed, kNullTag);
@@ -289,8 +288,7 @@ TEST(GeomHeal, RespinsASpunSurfaceFromThePartOfItsProfileBeforeTheAxis) {
   ASSERT_NE(healed, kNullTag);
   // The cone that is left reaches the axis, at the height where the profile crossed it.
   EXPECT_LT(DistanceTo(healed, {0, 0, kCrossingShare * kHeight}), kTolerance);
-  EXPECT_LT(DistanceTo(healed, {kRadius / 2, 0, kHeight / 2 * kCrossingShare}),
-            kTolerance);
+  EXPECT_LT(DistanceTo(healed, {kRadius / 2, 0, kHeight / 2 * kCrossingShare}), kTolerance);
   EXPECT_GT(DistanceTo(healed, {-beyond, 0, kHeight}), 10 * kTolerance);
 }
 

@@ -113,8 +113,7 @@ TEST(SurfHealTrimData, TurnsAReversedSideAroundOverTheSameStretch) {
   ExpectClosedLoop(healed);
   ASSERT_EQ(healed.n_spcurves, 4);
   EXPECT_THAT(PointAt(healed.spcurves[1], healed.intervals[1].low), IsAt({kSide, 0, 0}, 1e-8));
-  EXPECT_THAT(PointAt(healed.spcurves[1], healed.intervals[1].high),
-              IsAt({kSide, kSide, 0}, 1e-8));
+  EXPECT_THAT(PointAt(healed.spcurves[1], healed.intervals[1].high), IsAt({kSide, kSide, 0}, 1e-8));
 }
 
 // The bottom and the right side both end `overrun` past their corner (negative: short of it).
@@ -172,7 +171,8 @@ TEST(SurfHealTrimData, RemovesASpikeThatRunsOutAndBack) {
   Square square;
   const Tag plane = square.plane;
   const QK_UV_t corner{kSide, kSide}, tip{kSide + kReach, kSide + kReach};
-  const std::array<Tag, 6> spcurves{square.spcurves[0], square.spcurves[1],
+  const std::array<Tag, 6> spcurves{square.spcurves[0],
+                                    square.spcurves[1],
                                     MakeSegment(plane, corner, tip),
                                     MakeSegment(plane, tip, {kSide - kBase, kSide}),
                                     MakeSegment(plane, {kSide - kBase, kSide}, {0, kSide}),

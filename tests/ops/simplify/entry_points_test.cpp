@@ -21,8 +21,8 @@ Fitted Fit(const std::vector<QK_VECTOR_t>& points, bool line_fit, bool interpola
   options.use_line_fit = line_fit ? QK_LOGICAL_true : QK_LOGICAL_false;
   options.use_interpolation = interpolation ? QK_LOGICAL_true : QK_LOGICAL_false;
   Tag bcurve = QK_ENTITY_null;
-  const int code = QMR_VECTOR_fit_bcurve(static_cast<int>(points.size()), points.data(), &options,
-                                         &bcurve);
+  const int code =
+      QMR_VECTOR_fit_bcurve(static_cast<int>(points.size()), points.data(), &options, &bcurve);
   return {code, bcurve};
 }
 
@@ -56,8 +56,7 @@ TEST(VectorFitBCurve, JoinsTwoPointsStraightFromFirstToSecond) {
   ASSERT_OK(QK_CURVE_ask_interval(line.bcurve, &range));
   EXPECT_THAT(PointAt(line.bcurve, range.low), IsAt(p, 1e-9));
   EXPECT_THAT(PointAt(line.bcurve, range.high), IsAt(q, 1e-9));
-  EXPECT_THAT(PointAt(line.bcurve, (range.low + range.high) / 2),
-              IsAt({0.03, 0.005, 0.03}, 1e-9));
+  EXPECT_THAT(PointAt(line.bcurve, (range.low + range.high) / 2), IsAt({0.03, 0.005, 0.03}, 1e-9));
 }
 
 TEST(GeomSimplify, RefusesWhatItCannotSimplify) {

@@ -42,9 +42,7 @@ Tag MakeSquaresOnOneBSurf() {
   return builder.Build(/*solid=*/false);
 }
 
-QK_VECTOR_t MiddleOfSquare(int i) {
-  return {i * (kSide + kGap) + kSide / 2, kSide / 2, 0};
-}
+QK_VECTOR_t MiddleOfSquare(int i) { return {i * (kSide + kGap) + kSide / 2, kSide / 2, 0}; }
 
 TEST(BodySimplifyGeom, GivesFacesOfOneSurfaceOnePlaneAndKeepsTheWayEachFaces) {
   const Tag sheet = MakeSquaresOnOneBSurf();

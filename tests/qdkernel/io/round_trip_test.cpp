@@ -12,14 +12,16 @@
 namespace support {
 namespace {
 
-std::string UpToIdentifiers(const std::string& text) { return text.substr(0, text.find("identifiers")); }
+std::string UpToIdentifiers(const std::string& text) {
+  return text.substr(0, text.find("identifiers"));
+}
 
 void ExpectComesBackTheSame(Tag body) {
   const std::string text = TextOf(body);
   const qk::Body handle(body);
-  for (const Tag twin : {ReceiveText(text).at(0),
-                         ReceiveText(Transmit({&handle, 1}, qk::Encoding::kBinary)).at(0),
-                         Ask(QK_ENTITY_copy, body)}) {
+  for (const Tag twin :
+       {ReceiveText(text).at(0), ReceiveText(Transmit({&handle, 1}, qk::Encoding::kBinary)).at(0),
+        Ask(QK_ENTITY_copy, body)}) {
     EXPECT_TRUE(IsLinked(twin));
     EXPECT_EQ(TextOf(twin), text);
     EXPECT_EQ(BodyTypeOf(twin), BodyTypeOf(body));
@@ -53,7 +55,8 @@ shell 4
 face 5 2 -
 shell 6
 face 7 3 +
-end)").at(0);
+end)")
+                         .at(0);
   const Tags regions = RegionsOf(hollow);
   ASSERT_EQ(regions.size(), 3);
   EXPECT_EQ(ShellsOf(regions[0]).size(), 1);
@@ -103,14 +106,22 @@ const InvalidState kInvalidStates[] = {
     {"EveryKindOfCurveOnOneEdge", MixCurves},
     {"LoopOffItsFace", AddVertexLoop},
     {"SpCurveOnAnotherSurface",
-     [](qk::Body b) { SwapSurface(b.faces()[0].tag(), MakePlane(FrameAt({0, 0, 1})), true); }},
+     [](qk::Body b) {
+       SwapSurface(b.faces()[0].tag(), MakePlane(FrameAt({0, 0, 1})), true);
+     }},
     {"PartOfAnSpCurve",
      [](qk::Body b) {
        const qk::CurveSlot slot = TolerantFin(b);
        AttachCurve(slot, slot.curve(), true, qk::Interval{0.25, 0.5});
      }},
-    {"VertexOffItsCurves", [](qk::Body b) { ShiftVertex(b.vertices()[0].tag(), {0.1, 0.1, 0.1}); }},
-    {"EdgeOfNoLength", [](qk::Body b) { ShiftVertex(b.vertices()[0].tag(), {1, 0, 0}); }},
+    {"VertexOffItsCurves",
+     [](qk::Body b) {
+       ShiftVertex(b.vertices()[0].tag(), {0.1, 0.1, 0.1});
+     }},
+    {"EdgeOfNoLength",
+     [](qk::Body b) {
+       ShiftVertex(b.vertices()[0].tag(), {1, 0, 0});
+     }},
     {"OverlappingBalls", [](qk::Body b) { ForcePrecision(b.vertices()[0].tag(), 2); }},
     {"BackwardCurve", [](qk::Body b) { FlipCurveSense(b.edges()[0].tag()); }},
     {"WrongFaceSense", [](qk::Body b) { FlipFaceSense(b.faces()[0].tag()); }},

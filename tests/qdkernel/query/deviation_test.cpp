@@ -23,7 +23,8 @@ Figures Measure(Edge first, Edge second) {
     for (int i = 0; i < overlap.n_samples; ++i) {
       figures.widest = std::max(figures.widest, overlap.distances[i]);
       if (i == 0) continue;
-      figures.length += Distance(FromApi(overlap.positions_1[i - 1]), FromApi(overlap.positions_1[i]));
+      figures.length +=
+          Distance(FromApi(overlap.positions_1[i - 1]), FromApi(overlap.positions_1[i]));
     }
   }
   QK_EDGE_find_deviation_r_f(&result);
@@ -57,7 +58,10 @@ TEST(Deviation, MeasuresOnlyWhereEdgesRunSideBySide) {
       {"obtuse angle", unit, Segment({1, 0, 0}, {1.2, 0.5, 0}), {0}},
       {"square crossing", unit, Segment({0.5, -0.2, 0}, {0.5, 0.2, 0}), {0}},
       {"arcs that follow on", Arc(kFlat, 1, {0, 1}), Arc(kFlat, 1, {1, 3}), {0}},
-      {"arcs that overlap twice", Arc(kFlat, 1, {0, 4}), Arc(kFlat, 1.001, {3, 7}), {2, 1e-3, 8 - kTwoPi}},
+      {"arcs that overlap twice",
+       Arc(kFlat, 1, {0, 4}),
+       Arc(kFlat, 1.001, {3, 7}),
+       {2, 1e-3, 8 - kTwoPi}},
       {"circles out of step", Arc(kFlat, 1), Arc(turned, 1), {2, 1e-6, kTwoPi}},
   };
   for (const auto& [name, first, second, figures] : cases) {
@@ -101,13 +105,16 @@ TEST(Deviation, OlderCallGivesTheWidestSampleAndRefusesDeadEdges) {
   const Edge second = MakeWire(Segment({0, 0, 0}, {0.5, 0.01, 0}));
   int count = 0;
   double* distances = nullptr;
-  ASSERT_OK(QK_EDGE_find_deviation(first.tag(), second.tag(), 1, &count, &distances, nullptr, nullptr));
-  EXPECT_THAT(support::Take(count, distances), testing::ElementsAre(testing::DoubleNear(0.01, 1e-12)));
+  ASSERT_OK(
+      QK_EDGE_find_deviation(first.tag(), second.tag(), 1, &count, &distances, nullptr, nullptr));
+  EXPECT_THAT(support::Take(count, distances),
+              testing::ElementsAre(testing::DoubleNear(0.01, 1e-12)));
 
   const Tag body = second.body().tag();
   ASSERT_OK(QK_ENTITY_delete(1, &body));
   QK_EDGE_find_deviation_r_t result{};
-  EXPECT_EQ(QK_EDGE_find_deviation_2(first.tag(), second.tag(), nullptr, &result), QK_ERROR_not_an_entity);
+  EXPECT_EQ(QK_EDGE_find_deviation_2(first.tag(), second.tag(), nullptr, &result),
+            QK_ERROR_not_an_entity);
 }
 
 TEST(Smoothness, TellsTheSidesOfARoundFromItsEnds) {

@@ -41,7 +41,9 @@ Path Hole(Interval u, Interval v) { return Rectangle({u.high, u.low}, v); }
 Path Rising(double v) { return {{0, v}, {kTwoPi, v}}; }
 Path Falling(double v) { return {{kTwoPi, v}, {0, v}}; }
 
-double OnSphere(double turn, Interval v) { return turn * kR * kR * (std::sin(v.high) - std::sin(v.low)); }
+double OnSphere(double turn, Interval v) {
+  return turn * kR * kR * (std::sin(v.high) - std::sin(v.low));
+}
 double OnTorus(double turn, Interval v) {
   return turn * kTube * (kR * v.length() + kTube * (std::sin(v.high) - std::sin(v.low)));
 }
@@ -142,8 +144,10 @@ TEST_P(ShapedFace, IsMeasuredAndFaceted) {
   }
 
   const Surface& surface = SurfaceOf(face_);
-  for (const Vec2 uv : shape_.inside) EXPECT_EQ(LocateOnFace(face_, surface.Position(uv)), face_) << uv.u;
-  for (const Vec2 uv : shape_.outside) EXPECT_FALSE(LocateOnFace(face_, surface.Position(uv))) << uv.u;
+  for (const Vec2 uv : shape_.inside)
+    EXPECT_EQ(LocateOnFace(face_, surface.Position(uv)), face_) << uv.u;
+  for (const Vec2 uv : shape_.outside)
+    EXPECT_FALSE(LocateOnFace(face_, surface.Position(uv))) << uv.u;
   EXPECT_EQ(LocateOnFace(face_, InteriorPoint(face_)->position), face_);
 
   // The area of facets across a sliver is all in their twist.
@@ -152,7 +156,8 @@ TEST_P(ShapedFace, IsMeasuredAndFaceted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ShapedFace,
-                         testing::Combine(testing::ValuesIn(kShapes), testing::Bool(), testing::Bool()));
+                         testing::Combine(testing::ValuesIn(kShapes), testing::Bool(),
+                                          testing::Bool()));
 
 TEST(Domain, FollowsARingThroughAndPastThePoles) {
   for (const double opening : {0.4, kHalfPi, 2.5}) {
@@ -167,7 +172,8 @@ TEST(Domain, FollowsARingThroughAndPastThePoles) {
       EXPECT_NEAR(MeasureFacets({cap.tag()}, 1e-5).area / area, 1, 3e-3);
       for (const double angle : {0.0, 1.0, 2.0, 3.0, 4.0, 5.0}) {
         const auto probe = [&](double from_axis) {
-          return kFrame.location + (axis * std::cos(from_axis) + rim.Radial(angle) * std::sin(from_axis)) * kR;
+          return kFrame.location +
+                 (axis * std::cos(from_axis) + rim.Radial(angle) * std::sin(from_axis)) * kR;
         };
         EXPECT_EQ(LocateOnFace(cap, probe(opening - 5e-8 / kR)), cap);
         EXPECT_EQ(LocateOnFace(cap, probe(opening)), cap.edges()[0]);
@@ -182,7 +188,8 @@ TEST(Domain, IgnoresHowCurvesSwingInsideAVertexAtAPole) {
   for (const double swing : {-2.5, -1.2, 1.2, 2.5}) {
     const SurfacePtr sphere = ASphere();
     const auto through = [&](const std::vector<Vec3>& places) {
-      const auto plan = std::make_shared<BCurve>(BCurveData::Polygon(places, std::array{0.0, 1.0, 2.0}, 2));
+      const auto plan =
+          std::make_shared<BCurve>(BCurveData::Polygon(places, std::array{0.0, 1.0, 2.0}, 2));
       return Leg{std::make_shared<SpCurve>(sphere, plan), {0, 2}};
     };
     const Face sector = MakeFace(sphere, {{UvPath(sphere, {{1, 0}, {2, 0}})[0],
@@ -204,8 +211,8 @@ TEST(Domain, JudgesEachLoopOfAFaultyFaceByItself) {
   EXPECT_EQ(LocateOnFace(lone_hole, Vec2{3, 3}), lone_hole);
 
   const SurfacePtr other = APlane();
-  const Face twins = MakeFace(other, {UvPath(other, Rectangle({0, 1}, {0, 1})),
-                                      UvPath(other, Rectangle({2, 4}, {0, 1}))});
+  const Face twins = MakeFace(
+      other, {UvPath(other, Rectangle({0, 1}, {0, 1})), UvPath(other, Rectangle({2, 4}, {0, 1}))});
   EXPECT_THAT(TypesOf(twins), ElementsAre(kOuter, kOuter));
   EXPECT_EQ(OuterLoop(twins), twins.loops()[1]);
 
@@ -235,7 +242,8 @@ TEST(FinParameters, KeepEachFinOfASeamOnItsOwnSide) {
   }
   QK_UV_t uv;
   for (const double t : {0.0, 0.6, 1.0}) {
-    ASSERT_EQ(QK_FIN_find_surf_parameters(fins[0].tag(), t, QK_LOGICAL_false, {}, &uv), QK_ERROR_none);
+    ASSERT_EQ(QK_FIN_find_surf_parameters(fins[0].tag(), t, QK_LOGICAL_false, {}, &uv),
+              QK_ERROR_none);
     EXPECT_NEAR(uv.u, t * kTwoPi, 1e-12);
   }
   EXPECT_EQ(QK_FIN_find_surf_parameters(fins[0].tag(), 1.1, QK_LOGICAL_false, {}, &uv),

@@ -15,8 +15,8 @@ using testing::ElementsAre;
 support::Tags Hits(Tag face, const QK_VECTOR_t& from, const QK_VECTOR_t& towards) {
   int count = 0;
   Tag* topols = nullptr;
-  EXPECT_OK(QK_FACE_intersect_curve(face, support::MakeLine(from, towards), {-5, 5}, &count, nullptr,
-                                    nullptr, nullptr, &topols, nullptr));
+  EXPECT_OK(QK_FACE_intersect_curve(face, support::MakeLine(from, towards), {-5, 5}, &count,
+                                    nullptr, nullptr, nullptr, &topols, nullptr));
   return Take(count, topols);
 }
 
@@ -24,8 +24,9 @@ TEST(FaceIntersection, WithACurveNamesWhatIsHit) {
   const Tag face = FacesOf(support::MakeRectangle(1, 1))[0];
   EXPECT_THAT(Hits(face, {0.5, 0.5, 0}, {0.5, 0.5, 1}), ElementsAre(face));
   EXPECT_THAT(Hits(face, {1.5, 0.5, 0}, {1.5, 0.5, 1}), ElementsAre());
-  EXPECT_THAT(Hits(face, {0, 0, 0}, {1, 0.5, 0}),
-              ElementsAre(support::VertexNear(face, {0, 0, 0}), support::EdgeNear(face, {1, 0.5, 0})));
+  EXPECT_THAT(
+      Hits(face, {0, 0, 0}, {1, 0.5, 0}),
+      ElementsAre(support::VertexNear(face, {0, 0, 0}), support::EdgeNear(face, {1, 0.5, 0})));
 }
 
 TEST(FaceIntersection, WithABallIsEmptyOnlyWhenTheFaceIsInsideIt) {
@@ -64,10 +65,13 @@ TEST(FaceCoincidence, NeedsTheBoundedFacesToMatch) {
     EXPECT_OK(QK_FACE_is_coincident(top, other, 1e-5, nullptr, &result, nullptr));
     return result;
   };
-  EXPECT_EQ(compare(FacesOf(support::MakeRectangle(1, 1, {0, 0, 1 + 5e-6}))[0]), QK_FACE_coincident_same);
+  EXPECT_EQ(compare(FacesOf(support::MakeRectangle(1, 1, {0, 0, 1 + 5e-6}))[0]),
+            QK_FACE_coincident_same);
   EXPECT_EQ(compare(FacesOf(support::MakeBlock(1, {0, 0, 1}))[4]), QK_FACE_coincident_opposed);
-  EXPECT_EQ(compare(FacesOf(support::MakeRectangle(1, 0.999, {0, 0, 1}))[0]), QK_FACE_coincident_no);
-  EXPECT_EQ(compare(support::FaceAt(support::MakeDrilledBlock(1, 0.01), {0.1, 0.1, 1})), QK_FACE_coincident_no);
+  EXPECT_EQ(compare(FacesOf(support::MakeRectangle(1, 0.999, {0, 0, 1}))[0]),
+            QK_FACE_coincident_no);
+  EXPECT_EQ(compare(support::FaceAt(support::MakeDrilledBlock(1, 0.01), {0.1, 0.1, 1})),
+            QK_FACE_coincident_no);
 }
 
 TEST(TrimmedSurface, HasChainedCurvesThatRunWithTheSurface) {
@@ -76,11 +80,13 @@ TEST(TrimmedSurface, HasChainedCurvesThatRunWithTheSurface) {
   for (const bool own : {false, true}) {
     for (const bool sense : {false, true}) {
       const SurfacePtr surface = AsSurface(twin->Clone());
-      const Face face = MakeFace(surface, {UvPath(own ? surface : AsSurface(twin->Clone()), corners)}, sense, !sense);
+      const Face face = MakeFace(
+          surface, {UvPath(own ? surface : AsSurface(twin->Clone()), corners)}, sense, !sense);
       Tag copy = kNullTag, *origins = nullptr;
       QK_LOGICAL_t same = 2;
       QK_SURF_trim_data_t trim{};
-      ASSERT_OK(QK_FACE_output_surf_trimmed(face.tag(), nullptr, &copy, &same, &trim, nullptr, nullptr, &origins));
+      ASSERT_OK(QK_FACE_output_surf_trimmed(face.tag(), nullptr, &copy, &same, &trim, nullptr,
+                                            nullptr, &origins));
       EXPECT_EQ(same, sense);
       EXPECT_FALSE(SurfaceEntity(copy).body());
       const int count = trim.n_spcurves;

@@ -22,7 +22,9 @@ inline FacetMeasures MeasureFacets(const std::vector<QK_TOPOL_t>& topols,
   QK_TOPOL_facet_o_t options = QK_TOPOL_facet_o_default();
   options.limits = limits;
   QK_TOPOL_facet_r_t facets{};
-  EXPECT_EQ(QK_TOPOL_facet(static_cast<int>(topols.size()), topols.data(), nullptr, &options, &facets), 0);
+  EXPECT_EQ(
+      QK_TOPOL_facet(static_cast<int>(topols.size()), topols.data(), nullptr, &options, &facets),
+      0);
   FacetMeasures measures{.triangles = facets.n_fins / 3};
   const auto corner = [&](int fin) {
     return ToVec(facets.points[facets.vertex_point[facets.fin_vertex[fin]]]);

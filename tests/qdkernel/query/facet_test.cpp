@@ -27,8 +27,9 @@ TEST(Facets, GrowInNumberAsTheSquareOfTheirWidthFalls) {
 }
 
 TEST(Facets, CopeWithABoundaryThatCrossesItself) {
-  const Face bow_tie = MakeFace(std::make_shared<Plane>(Frame{}),
-                                {Polygon({{0, 0, 0}, {4, 0, 0}, {2, 3, 0}, {1.5, 4, 0}, {2.5, 4, 0}, {1.9, 3, 0}})});
+  const Face bow_tie =
+      MakeFace(std::make_shared<Plane>(Frame{}),
+               {Polygon({{0, 0, 0}, {4, 0, 0}, {2, 3, 0}, {1.5, 4, 0}, {2.5, 4, 0}, {1.9, 3, 0}})});
   EXPECT_NEAR(MeasureFacets({bow_tie.tag()}, 1e-3).area, 6.5, 1);
 }
 
@@ -50,7 +51,9 @@ TEST(FacetPoints, TellBoundaryPointsAndTipsApart) {
   for (int i = 0; i < points.length; ++i) {
     const Vec3 point = ToVec(points.data.points[i]);
     EXPECT_EQ(LocateOnFace(cone, point).tag(), on.contains(i) ? on[i] : tag);
-    EXPECT_LT(Distance(cone.surface().value().Position(FromApi(result.tables[3].data.params[i])), point), 1e-12);
+    EXPECT_LT(
+        Distance(cone.surface().value().Position(FromApi(result.tables[3].data.params[i])), point),
+        1e-12);
   }
   ASSERT_EQ(statuses.length, 1);
   EXPECT_LT(Norm(ToVec(points.data.points[statuses.data.statuses[0].point])), 1e-12);
@@ -75,7 +78,8 @@ int CountOpenSides(Body body) {
       --excess[{{b.x, b.y, b.z}, {a.x, a.y, a.z}}];
     }
   }
-  return static_cast<int>(std::ranges::count_if(excess, [](const auto& side) { return side.second > 0; }));
+  return static_cast<int>(
+      std::ranges::count_if(excess, [](const auto& side) { return side.second > 0; }));
 }
 
 void ExpectToBecomeAClosedMesh(Tag body) {
@@ -83,7 +87,8 @@ void ExpectToBecomeAClosedMesh(Tag body) {
   const double tolerance = 1e-4 * std::sqrt(area);
   const support::Counts counts = support::CountsOf(body);
   int changed = 0, category = 0;
-  ASSERT_OK(QK_TOPOL_make_facet_topol(1, &body, tolerance, nullptr, nullptr, nullptr, &changed, nullptr));
+  ASSERT_OK(
+      QK_TOPOL_make_facet_topol(1, &body, tolerance, nullptr, nullptr, nullptr, &changed, nullptr));
   ASSERT_OK(QK_TOPOL_categorise_geom(body, nullptr, &category, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(category, QK_geom_category_facet);
   EXPECT_EQ(support::CountsOf(body), counts);
@@ -109,7 +114,8 @@ TEST(MeshFaces, AreRefusedBesideFacesThatStayOrdinary) {
   const Tag block = support::MakeBlock(1);
   const std::string before = support::TextOf(block);
   int changed = 0;
-  EXPECT_EQ(QK_TOPOL_make_facet_topol(1, FacesOf(block).data(), 1e-3, nullptr, nullptr, nullptr, &changed, nullptr),
+  EXPECT_EQ(QK_TOPOL_make_facet_topol(1, FacesOf(block).data(), 1e-3, nullptr, nullptr, nullptr,
+                                      &changed, nullptr),
             QK_ERROR_unsupported);
   EXPECT_EQ(support::TextOf(block), before);
 }

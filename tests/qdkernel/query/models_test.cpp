@@ -68,7 +68,8 @@ TEST_P(RealPart, HasFacetsThatApproachIt) {
 
 std::vector<std::string> SoundModels() {
   std::vector<std::string> models;
-  for (const char* folder : {"solids", "splines", "faces"}) Append(models, support::ModelsIn(folder));
+  for (const char* folder : {"solids", "splines", "faces"})
+    Append(models, support::ModelsIn(folder));
   return models;
 }
 

@@ -32,7 +32,8 @@ TEST(TopolRange, NamesThePartOfAFaceThatIsNearest) {
     EXPECT_EQ(range.end.entity, top);
     EXPECT_EQ(range.end.sub_entity, part);
     const Vec2 uv{range.end.parameters[0], range.end.parameters[1]};
-    EXPECT_LT(Distance(Face(top).surface().value().Position(uv), FromApi(range.end.position)), 1e-12);
+    EXPECT_LT(Distance(Face(top).surface().value().Position(uv), FromApi(range.end.position)),
+              1e-12);
   }
 }
 
@@ -40,11 +41,13 @@ TEST(TopolRange, SearchesAListUpToItsBound) {
   const support::Tags fins = support::FinsOf(support::MakeRectangle(1, 1));
   QK_TOPOL_range_array_vector_o_t options = QK_TOPOL_range_array_vector_o_default();
   options.limits.have_upper = QK_LOGICAL_true;
-  for (const auto& [bound, expected] : {std::pair(0.11, QK_range_found), std::pair(0.09, QK_range_above_upper)}) {
+  for (const auto& [bound, expected] :
+       {std::pair(0.11, QK_range_found), std::pair(0.09, QK_range_above_upper)}) {
     options.limits.upper = bound;
     int status = 0;
     QK_range_1_r_t range{};
-    ASSERT_OK(QK_TOPOL_range_array_vector(4, fins.data(), {0.9, 0.5, 0}, &options, &status, &range));
+    ASSERT_OK(
+        QK_TOPOL_range_array_vector(4, fins.data(), {0.9, 0.5, 0}, &options, &status, &range));
     EXPECT_EQ(status, expected);
     if (status != QK_range_found) continue;
     EXPECT_EQ(Fin(range.end.entity).edge().tag(), EdgeNear(Fin(fins[0]).face().tag(), {1, 0.5, 0}));

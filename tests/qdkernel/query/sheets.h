@@ -43,7 +43,8 @@ inline std::vector<Leg> Polygon(const std::vector<Vec3>& corners) {
   return legs;
 }
 
-// Legs that are straight on the chart, from each place to the next. Those along a pole are left out.
+// Legs that are straight on the chart, from each place to the next. Those along a pole are left
+// out.
 inline std::vector<Leg> UvPath(const SurfacePtr& surface, const std::vector<Vec2>& places) {
   std::vector<Leg> legs;
   for (size_t i = 1; i < places.size(); ++i) {
@@ -53,8 +54,8 @@ inline std::vector<Leg> UvPath(const SurfacePtr& surface, const std::vector<Vec2
   return legs;
 }
 
-// A sheet of one face. Each leg is an edge; a lone one is a ring. `backwards` runs the loops against
-// their legs.
+// A sheet of one face. Each leg is an edge; a lone one is a ring. `backwards` runs the loops
+// against their legs.
 inline Face MakeFace(const SurfacePtr& surface, const std::vector<std::vector<Leg>>& loops,
                      bool sense = true, bool backwards = false) {
   return Built([&] {
@@ -63,7 +64,8 @@ inline Face MakeFace(const SurfacePtr& surface, const std::vector<std::vector<Le
     for (const std::vector<Leg>& legs : loops) {
       std::vector<Vertex> vertices;
       for (const Leg& leg : legs) {
-        vertices.push_back(legs.size() > 1 ? AddVertex(body, leg.curve->Position(leg.part.low)) : Vertex());
+        vertices.push_back(legs.size() > 1 ? AddVertex(body, leg.curve->Position(leg.part.low))
+                                           : Vertex());
       }
       std::vector<EdgeUse> uses;
       for (size_t i = 0; i < legs.size(); ++i) {

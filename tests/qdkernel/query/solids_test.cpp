@@ -19,8 +19,8 @@ struct Mass {
 
 Mass MassOf(Tag topol) {
   Mass mass{};
-  EXPECT_OK(QK_TOPOL_eval_mass_props(1, &topol, 0.95, nullptr, &mass.amount, nullptr, &mass.centroid,
-                                     mass.inertia, &mass.periphery));
+  EXPECT_OK(QK_TOPOL_eval_mass_props(1, &topol, 0.95, nullptr, &mass.amount, nullptr,
+                                     &mass.centroid, mass.inertia, &mass.periphery));
   return mass;
 }
 
@@ -36,7 +36,8 @@ TEST(MassProperties, OfPrimitivesAgreeWithTheirFormulae) {
       {support::MakeCone(0, h, std::atan(r / h), at), kPi * r * r * h / 3,
        kPi * r * (r + std::hypot(r, h)), 0.75 * h, 0.3 * r * r},
       {MakeSphere(r, at), 4 * kPi * r * r * r / 3, 4 * kPi * r * r, 0, 0.4 * r * r},
-      {support::MakeTorus(r, t, at), 2 * kPi * kPi * r * t * t, 4 * kPi * kPi * r * t, 0, r * r + 0.75 * t * t},
+      {support::MakeTorus(r, t, at), 2 * kPi * kPi * r * t * t, 4 * kPi * kPi * r * t, 0,
+       r * r + 0.75 * t * t},
   };
   for (const auto& [body, volume, area, rise, gyration_squared] : cases) {
     const Mass mass = MassOf(body);
@@ -57,8 +58,9 @@ TEST(MassProperties, OfASpeckFarFromTheOrigin) {
 
   support::StripGeometry(disc);
   double area = 0;
-  EXPECT_EQ(QK_TOPOL_eval_mass_props(1, &disc, 1, nullptr, &area, nullptr, nullptr, nullptr, nullptr),
-            QK_ERROR_missing_geometry);
+  EXPECT_EQ(
+      QK_TOPOL_eval_mass_props(1, &disc, 1, nullptr, &area, nullptr, nullptr, nullptr, nullptr),
+      QK_ERROR_missing_geometry);
 }
 
 TEST(Boxes, HoldPrecisionsAndAnswerForBareEdges) {
@@ -78,7 +80,8 @@ TEST(Boxes, TurnToShowTheWidthOfASliverOrTheSidesOfACube) {
   Tag cube = kNullTag;
   const QK_FRAME_t placing = ToApi(frame);
   ASSERT_OK(QK_BODY_create_solid_block(1, 1, 1, &placing, &cube));
-  for (const auto& [topol, sides] : {std::pair(sliver.tag(), Vec3{0.05, 1e-6, 0}), std::pair(cube, Vec3{1, 1, 1})}) {
+  for (const auto& [topol, sides] :
+       {std::pair(sliver.tag(), Vec3{0.05, 1e-6, 0}), std::pair(cube, Vec3{1, 1, 1})}) {
     QK_NABOX_t found;
     ASSERT_OK(QK_TOPOL_find_nabox(1, &topol, nullptr, nullptr, &found));
     EXPECT_LT(Distance(FromApi(found.box).extent(), sides), 1e-9);
@@ -96,13 +99,16 @@ TEST(BodyContainment, HoldsRoundSharpAndHollowCorners) {
   const Tag arrow = support::MakePrism({{0, 0}, {8, 2}, {0, 4}, {4, 2}}, 2);
   const Tag cone = support::MakeCone(0, 4, kPi / 4, {3, 2, 0});
   const auto token = [](double depth) {
-    return depth > 0 ? QK_containment_inside : depth < 0 ? QK_containment_outside : QK_containment_boundary;
+    return depth > 0   ? QK_containment_inside
+           : depth < 0 ? QK_containment_outside
+                       : QK_containment_boundary;
   };
   for (double x = -1; x <= 9; x += 0.5) {
     for (double y = -1; y <= 5; y += 0.5) {
       for (const double z : {-0.5, 0.0, 0.5, 1.5}) {
         const double aside = std::abs(y - 2);
-        EXPECT_EQ(ContainmentOf(arrow, {x, y, z}), token(std::min({z, 8 - 4 * aside - x, x - 4 + 2 * aside})));
+        EXPECT_EQ(ContainmentOf(arrow, {x, y, z}),
+                  token(std::min({z, 8 - 4 * aside - x, x - 4 + 2 * aside})));
         EXPECT_EQ(ContainmentOf(cone, {x, y, z}), token(z - std::hypot(x - 3, aside)));
       }
     }

@@ -28,7 +28,8 @@ TEST(Copying, ABodyKeepsIdentifiersAttributesAndGroups) {
 
   const Tag copy = Ask(QK_ENTITY_copy, block);
   Tag twin = 0;
-  ASSERT_OK(QK_PART_find_entity_by_ident(copy, QK_CLASS_edge, Ask(QK_ENTITY_ask_identifier, edge), &twin));
+  ASSERT_OK(QK_PART_find_entity_by_ident(copy, QK_CLASS_edge, Ask(QK_ENTITY_ask_identifier, edge),
+                                         &twin));
   ASSERT_OK(Delete(block));
   EXPECT_TRUE(IsLinked(copy));
   EXPECT_THAT(LabelsOf(twin), ElementsAre(7));

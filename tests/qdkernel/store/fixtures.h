@@ -54,8 +54,8 @@ inline std::vector<int> LabelsOf(Tag owner) {
 
 inline Tag MakeGroup(Tag body, const Tags& members) {
   Tag group = 0;
-  EXPECT_OK(QK_GROUP_create_from_entities(body, QK_CLASS_entity, std::ssize(members), members.data(),
-                                          &group));
+  EXPECT_OK(QK_GROUP_create_from_entities(body, QK_CLASS_entity, std::ssize(members),
+                                          members.data(), &group));
   return group;
 }
 

@@ -37,7 +37,9 @@ class RandomHistory : public testing::TestWithParam<int> {
         [&] { EulerSplit(edge); },
         [&] { Label(edge, label_, Roll(100)); },
         [&] { EXPECT_OK(QK_ENTITY_delete_attribs(edge, label_)); },
-        [&] { MakeGroup(body, {edge, AnyOf(FacesOf(body))}); },
+        [&] {
+          MakeGroup(body, {edge, AnyOf(FacesOf(body))});
+        },
         [&] { ForcePrecision(edge, 1e-6 * (1 + Roll(9))); },
         [&] { MakePoint({}); },
         [&] { bodies.size() < 3 ? Ask(QK_ENTITY_copy, body) : Delete(body); },
@@ -92,13 +94,22 @@ class RandomHistory : public testing::TestWithParam<int> {
 TEST_P(RandomHistory, EveryMarkRestoresItsOwnStateUnderTheSameTags) {
   for (int step = 0; step < 1000 && !HasFailure(); ++step) {
     switch (Roll(12)) {
-      case 0: GoTo(AnyMark()); break;
-      case 1: Advance(); break;
-      case 2: DeleteSomeMarks(); break;
+      case 0:
+        GoTo(AnyMark());
+        break;
+      case 1:
+        Advance();
+        break;
+      case 2:
+        DeleteSomeMarks();
+        break;
       case 3:
       case 4:
-      case 5: states_[MakeMark()] = State::Of(partition_); break;
-      default: ChangeModel();
+      case 5:
+        states_[MakeMark()] = State::Of(partition_);
+        break;
+      default:
+        ChangeModel();
     }
   }
   for (const auto& [mark, state] : states_) GoTo(mark);
@@ -143,7 +154,8 @@ TEST(Marks, ListTheEntitiesOfAClassThatCameAndWent) {
   const QK_PMARK_ask_entities_o_t options{1, 0, true, false, true, &face, 1, nullptr, 0, &face, 1};
   int n_gone = 0, n_made = 0;
   Tag *gone = nullptr, *made = nullptr;
-  ASSERT_OK(QK_PMARK_ask_entities(mark, &options, &n_gone, &gone, nullptr, nullptr, &n_made, &made));
+  ASSERT_OK(
+      QK_PMARK_ask_entities(mark, &options, &n_gone, &gone, nullptr, nullptr, &n_made, &made));
   EXPECT_EQ(Take(n_gone, gone), old_faces);
   EXPECT_EQ(Take(n_made, made), new_faces);
 }

@@ -46,7 +46,8 @@ TEST(Reports, CopyTheirRecordsAndDropThemOnReopening) {
   ASSERT_OK(QK_REPORT_clear(report));
   ASSERT_EQ(result.n_records, 2);
   EXPECT_STREQ(result.records[0].function, "caller");
-  EXPECT_EQ(static_cast<const QK_REPORT_general_t*>(result.records[0].data)->real_lists->values[0], 2);
+  EXPECT_EQ(static_cast<const QK_REPORT_general_t*>(result.records[0].data)->real_lists->values[0],
+            2);
   EXPECT_OK(QK_REPORT_r_f(&result));
 }
 
@@ -62,7 +63,8 @@ TEST(Reports, TheRepairReportHoldsWhatTheLastCallSaidEvenIfItFailed) {
   ASSERT_OK(QK_REPORT_find(QK_REPORT_repair_name, &report));
   QK_REPORT_r_t result = Ask(QK_REPORT_ask, report);
   ASSERT_EQ(result.n_records, 1);
-  EXPECT_EQ(static_cast<const QK_REPORT_fault_t*>(result.records->data)->tag_lists->values[0], edges[1]);
+  EXPECT_EQ(static_cast<const QK_REPORT_fault_t*>(result.records->data)->tag_lists->values[0],
+            edges[1]);
   EXPECT_OK(QK_REPORT_r_f(&result));
 }
 

@@ -62,8 +62,8 @@ TEST(SplineConversion, ABoxNearAPoleIsCarriedOntoIt) {
   const Vector3 top{0, 0, 1};
   double distance = 0;
   Tag reaching = kNullTag, stopping = kNullTag;
-  ASSERT_TRUE(SplineConvertSurfaceGeometryOverBox(sphere, box, 1e-6, RepConstraints(), reaching,
-                                                  0, /*degenerate_fraction=*/0.05));
+  ASSERT_TRUE(SplineConvertSurfaceGeometryOverBox(sphere, box, 1e-6, RepConstraints(), reaching, 0,
+                                                  /*degenerate_fraction=*/0.05));
   ASSERT_OK(ToQKApi::Geom::RangeVectorDistance(reaching, top, distance));
   EXPECT_LT(distance, 1e-6);
   ASSERT_TRUE(SplineConvertSurfaceGeometryOverBox(sphere, box, 1e-6, RepConstraints(), stopping));
@@ -78,8 +78,8 @@ TEST(SplineConversion, ManySurfacesComeBackInTheirOrder) {
   const std::vector<UVBox> boxes{kCylinder.box, {0, 0, 1, 1}, kSphere.box};
   std::vector<Tag> bsurfs;
   for (const int mode : {RepConstraints::kKeepContinuity, RepConstraints::kEnsureContinuity}) {
-    ASSERT_TRUE(SplineConvertSurfacesGeometry(surfs, boxes, 1e-6, RepConstraints(mode), bsurfs,
-                                              0, 0));
+    ASSERT_TRUE(
+        SplineConvertSurfacesGeometry(surfs, boxes, 1e-6, RepConstraints(mode), bsurfs, 0, 0));
     ASSERT_EQ(bsurfs.size(), 3);
     EXPECT_THAT(bsurfs, Each(Ne(kNullTag)));
     EXPECT_LT(FarthestFrom(bsurfs[0], kCylinder.Grid(10)), 1e-6);

@@ -24,7 +24,8 @@ constexpr int kBeforePooling = Release(25, 0);
 
 std::vector<Tag> Flatten(const FaceClusters& clusters, const std::vector<Tag>& singles = {}) {
   std::vector<Tag> all = singles;
-  for (const std::vector<Tag>& cluster : clusters) all.insert(all.end(), cluster.begin(), cluster.end());
+  for (const std::vector<Tag>& cluster : clusters)
+    all.insert(all.end(), cluster.begin(), cluster.end());
   return all;
 }
 
@@ -76,7 +77,8 @@ TEST(FaceClusters, ALargePatchIsCutBySpaceAndEveryFaceKept) {
 TEST(FaceClusters, SmallComponentsArePooledAndSingleFacesReported) {
   // Twelve separate squares: one face each, below the small limit of 12 / 5 = 2.
   Tags faces;
-  for (int i = 0; i < 12; ++i) faces.push_back(FacesOf(MakeRectangle(1, 1, {3.0 * i, 0, 0})).front());
+  for (int i = 0; i < 12; ++i)
+    faces.push_back(FacesOf(MakeRectangle(1, 1, {3.0 * i, 0, 0})).front());
   FaceClusters clusters;
   std::vector<Tag> singles;
   ASSERT_TRUE(SplitFacesIntoClusters(faces, 12 - 1, clusters, kLatestVersion, &singles));
@@ -163,7 +165,8 @@ TEST(Narrowness, AFacetedPlaneHasOnlyBoundarySamples) {
   ASSERT_TRUE(SampleFacePoints(face, 0.01, points, on_boundary, Release(16, 0)));
   EXPECT_THAT(on_boundary, IsEmpty());
   EXPECT_FALSE(points.empty());
-  for (const Vector3& p : points) EXPECT_TRUE(p.x >= -1e-9 && p.x <= 1 + 1e-9 && p.y >= -1e-9 && p.y <= 1 + 1e-9);
+  for (const Vector3& p : points)
+    EXPECT_TRUE(p.x >= -1e-9 && p.x <= 1 + 1e-9 && p.y >= -1e-9 && p.y <= 1 + 1e-9);
 }
 
 TEST(GuardedFaceRepair, AnalyticFacesAlwaysQualify) {
@@ -181,7 +184,8 @@ Tag BandOnClosedBSurf() {
   EXPECT_OK(QK_CYL_create(&form, &cylinder));
   EXPECT_OK(ToQKApi::Surf::MakeBSurf(cylinder, {0, 0, 2 * kPi, 1}, 1e-8, bsurf));
   BodyBuilder builder;
-  const int bottom = builder.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex, MakeCircle(FrameAt({}), 1));
+  const int bottom =
+      builder.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex, MakeCircle(FrameAt({}), 1));
   const int top =
       builder.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex, MakeCircle(FrameAt({0, 0, 1}), 1));
   builder.AddFace(bsurf, true, {{BodyBuilder::Use(bottom, true)}, {BodyBuilder::Use(top, false)}});

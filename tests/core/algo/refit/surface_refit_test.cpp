@@ -74,7 +74,8 @@ Tag MakeSaddle() {
   std::vector<std::vector<QK_VECTOR_t>> rows;
   for (int i = 0; i < 4; ++i) {
     std::vector<QK_VECTOR_t>& row = rows.emplace_back();
-    for (int j = 0; j < 2; ++j) row.push_back({i / 3.0, 1.0 * j, (i % 2 ? 0.3 : 0.0) * (j ? 1 : -1)});
+    for (int j = 0; j < 2; ++j)
+      row.push_back({i / 3.0, 1.0 * j, (i % 2 ? 0.3 : 0.0) * (j ? 1 : -1)});
   }
   return MakeSplineSurface(rows, 3);
 }
@@ -218,7 +219,8 @@ TEST(FaceSampling, RealSolidsAreSampledAndClassified) {
         Tag outer = kNullTag;
         ASSERT_OK(ToQKApi::Face::FindOuterLoop(face, outer));
         std::vector<Vector3> points;
-        EXPECT_EQ(SampleFaceForFit(face, 1e-5, 0.1, points, 2000, kLatestVersion), outer != kNullTag);
+        EXPECT_EQ(SampleFaceForFit(face, 1e-5, 0.1, points, 2000, kLatestVersion),
+                  outer != kNullTag);
         EXPECT_LE(points.size(), 2001);
         int narrowness = kNarrownessUndecided;
         EXPECT_TRUE(ClassifyFaceNarrowness(face, 1e-3, narrowness, kLatestVersion));
@@ -273,7 +275,8 @@ TEST(SurfaceRefit, RealSplineFacesGetBackTheirAnalyticSurfaces) {
       ASSERT_TRUE(SampleFaceForFit(face, 1e-6, 0.05, points, 2000, kLatestVersion));
       EXPECT_LT(FarthestFrom(surf, points), 1e-5);
       const Vector3 new_normal = NormalNear(surf, points.back());
-      EXPECT_GT(VectorDot(FaceNormalNear(face, points.back()), sense ? new_normal : -new_normal), 0.99);
+      EXPECT_GT(VectorDot(FaceNormalNear(face, points.back()), sense ? new_normal : -new_normal),
+                0.99);
     }
     const Reference reference = ReferenceOf(model);
     EXPECT_EQ(classes[QK_CLASS_plane], reference.planes);

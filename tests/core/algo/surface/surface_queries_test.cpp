@@ -1,6 +1,6 @@
 // Small questions about surfaces, copies and extensions of them, and bounding a loopless face.
-#include "core/algo/face/loopless_face.h"
 #include "core/algo/surface/surface_queries.h"
+#include "core/algo/face/loopless_face.h"
 #include "core/kernel/bspline.h"
 #include "core/kernel/forms.h"
 #include "core/kernel/geom.h"
@@ -38,9 +38,11 @@ TEST(SurfaceQueries, RangeFromAPoint) {
   EXPECT_GT(distance, 0.8);
 
   // Closed round, but with no period: the rows come back to where they began.
-  const Tag open = MakeSplineSurface(
-      {{{1, 0, 0}, {1, 0, 1}}, {{0, 1, 0}, {0, 1, 1}}, {{-1, 0, 0}, {-1, 0, 1}},
-       {{0, -1, 0}, {0, -1, 1}}, {{1, 0, 0}, {1, 0, 1}}});
+  const Tag open = MakeSplineSurface({{{1, 0, 0}, {1, 0, 1}},
+                                      {{0, 1, 0}, {0, 1, 1}},
+                                      {{-1, 0, 0}, {-1, 0, 1}},
+                                      {{0, -1, 0}, {0, -1, 1}},
+                                      {{1, 0, 0}, {1, 0, 1}}});
   QKBSurfFormHolder form;
   ASSERT_OK(ToQKApi::AskBSurfForm(open, form));
   form.is_u_closed = QK_LOGICAL_true;

@@ -40,7 +40,7 @@ const Planting kPlantings[] = {
        return cube;
      },
      {3}},
-    {"CutCorner", [] { return MakeCubeWithCutCorner(kSmall); }, {1, 1, 1}, kSmall * M_SQRT2},
+    {"CutCorner", [] { return MakeCubeWithCutCorner(kSmall); }, {1, 1, 1}, kSmall* M_SQRT2},
 };
 
 class FindChainsTest : public testing::TestWithParam<Planting> {
@@ -75,7 +75,8 @@ TEST(FindChains, KeepsTheEdgesOfAChainInLoopOrder) {
   // Each edge meets the next, and the chain is carried on by the long edges at both ends.
   for (size_t i = 0; i + 1 < chain.edges.size(); ++i) {
     Tag first, second;
-    ASSERT_OK(ToQKApi::Edge::AskCommonVertexPair(chain.edges[i], chain.edges[i + 1], first, second));
+    ASSERT_OK(
+        ToQKApi::Edge::AskCommonVertexPair(chain.edges[i], chain.edges[i + 1], first, second));
     EXPECT_NE(first, kNullTag);
   }
   const double middle = MiddleOf(chain.edges[1]).x;
@@ -87,8 +88,8 @@ TEST(FindChains, KeepsTheEdgesOfAChainInLoopOrder) {
 TEST(FindChains, StopsAtACornerAndAtAThirdEdge) {
   ScopedOperation operation;
   // Two small edges that meet at a right angle are two chains.
-  const Tag square = MakePolygon({{0, 0, 0}, {1, 0, 0}, {1, 1 - kSmall, 0}, {1, 1, 0},
-                                  {1 - kSmall, 1, 0}, {0, 1, 0}});
+  const Tag square = MakePolygon(
+      {{0, 0, 0}, {1, 0, 0}, {1, 1 - kSmall, 0}, {1, 1, 0}, {1 - kSmall, 1, 0}, {0, 1, 0}});
   SmallEdgeChainFinder finder(square, kTolerance, kTolerance, kTolerance, kLatestVersion);
   ASSERT_TRUE(finder.FindChains());
   EXPECT_THAT(finder.GetChains(), ElementsAre(SizeIs(1), SizeIs(1)));
@@ -170,7 +171,6 @@ TEST_P(RemoveChainsTest, CollapsesASplitEndIntoItsNeighbour) {
   EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
   EXPECT_THAT(FaultsOf(cube), IsEmpty());
 }
-
 
 TEST(RemoveChains, RemovesManyChainsThroughTheBoxTree) {
   ScopedOperation operation;

@@ -19,7 +19,8 @@ int Walk(Tag face, std::vector<Tag>& edges, Tag first_fin = kNullTag) {
   Tags fins;
   for (Tag fin : LoopFins(LoopsOf(face)[0])) fins.push_back(fin);
   EXPECT_EQ(fins.size(), FinsOf(face).size());
-  if (first_fin != kNullTag) std::rotate(fins.begin(), std::ranges::find(fins, first_fin), fins.end());
+  if (first_fin != kNullTag)
+    std::rotate(fins.begin(), std::ranges::find(fins, first_fin), fins.end());
   LoopChainWalker walker(face, kTolerance);
   for (Tag fin : fins) walker.VisitFin(fin);
   return walker.status() != 0 ? walker.status() : walker.MergeFaceAlongChain(edges);
@@ -56,13 +57,14 @@ TEST(LoopChainWalker, JudgesAChainJoinedAcrossTheStartOfTheLoop) {
   // The walk starts on the right side, which is sharp at both ends. Joined to the bottom, which
   // carries on smoothly to the left, it is sharp at one end only, and the long side is left as the
   // one sharp side to merge across.
-  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 0.01}},
-                                   {{-1, 0}, {0, 0}, {1, 0.01}, {0.5, 1}, {-1, 1}}},
-                                  /*one_plane=*/true);
+  const Tag sheet =
+      MakeFlatSheet({{{0, 0}, {1, 0}, {1, 0.01}}, {{-1, 0}, {0, 0}, {1, 0.01}, {0.5, 1}, {-1, 1}}},
+                    /*one_plane=*/true);
   const Tag face = FaceAt(sheet, {0.9, 0.005, 0});
   const Tag right = EdgeNear(sheet, {1, 0.005, 0});
   const Tags fins = FinsOf(face);
-  const auto start = std::ranges::find_if(fins, [&](Tag fin) { return Ask(QK_FIN_ask_edge, fin) == right; });
+  const auto start =
+      std::ranges::find_if(fins, [&](Tag fin) { return Ask(QK_FIN_ask_edge, fin) == right; });
   ASSERT_NE(start, fins.end());
   std::vector<Tag> edges;
   EXPECT_EQ(Walk(face, edges, *start), 0);

@@ -66,13 +66,15 @@ TEST_P(SmallFaceTest, TellsFacesThatFitTheBall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faces, SmallFaceTest,
-    testing::Values(Probe{"CutCorner", [] { return MakeCubeWithCutCorner(kCut); }, true},
-                    Probe{"LargeCut", [] { return MakeCubeWithCutCorner(3 * kTolerance); }, false},
-                    Probe{"TinyDisc", CubeWithDisc<100>, true},
-                    Probe{"WideDisc", CubeWithDisc<2000>, false},
-                    Probe{"Chamfer", [] { return MakePrism({{0, 0}, {1, 0}, {1, 1 - kCut},
-                                                            {1 - kCut, 1}, {0, 1}}, 1); },
-                          false}),
+    testing::Values(
+        Probe{"CutCorner", [] { return MakeCubeWithCutCorner(kCut); }, true},
+        Probe{"LargeCut", [] { return MakeCubeWithCutCorner(3 * kTolerance); }, false},
+        Probe{"TinyDisc", CubeWithDisc<100>, true}, Probe{"WideDisc", CubeWithDisc<2000>, false},
+        Probe{"Chamfer",
+              [] {
+                return MakePrism({{0, 0}, {1, 0}, {1, 1 - kCut}, {1 - kCut, 1}, {0, 1}}, 1);
+              },
+              false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SmallFacePreFilter, MeasuresAcrossTheFace) {
@@ -156,10 +158,10 @@ Tag MakeFacetedCubeWithCornerTriangle() {
   const Tag cube = MakeBlock(1);
   const QK_VECTOR_t from{1 - kCut, 1, 1}, to{1, 1 - kCut, 1};
   const Tag line = MakeLine(from, to);
-  EXPECT_OK(ToQKApi::Face::ImprintCurve(FaceAt(cube, {0.5, 0.5, 1}), line,
-                                        {0, std::hypot(kCut, kCut)}));
-  EXPECT_OK(ToQKApi::Topol::MakeFacetTopol({&cube, 1}, kTolerance, false, 0, true, 0.25, true,
-                                           0.25, false));
+  EXPECT_OK(
+      ToQKApi::Face::ImprintCurve(FaceAt(cube, {0.5, 0.5, 1}), line, {0, std::hypot(kCut, kCut)}));
+  EXPECT_OK(ToQKApi::Topol::MakeFacetTopol({&cube, 1}, kTolerance, false, 0, true, 0.25, true, 0.25,
+                                           false));
   return cube;
 }
 

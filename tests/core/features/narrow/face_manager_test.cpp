@@ -358,14 +358,13 @@ TEST(FaceNarrowFeatures, ShortEdgesAreJoinedByCollapseUnlessTheMergesFail) {
   }
 }
 
-
-// On a faceted body the sides are knitted and the ends folded. Whatever the outcome, the body is left
-// sound: closed up, or as it was.
+// On a faceted body the sides are knitted and the ends folded. Whatever the outcome, the body is
+// left sound: closed up, or as it was.
 TEST(FaceNarrowFeatures, FacetedChamferIsASliverAndItsRemovalLeavesTheBodySound) {
   const Tag cube = MakeChamferedCube(kWidth);
   const ScopedOperation operation;
-  ASSERT_OK(ToQKApi::Topol::MakeFacetTopol({&cube, 1}, kTolerance, false, 0, true, 0.25, true,
-                                           0.25, false));
+  ASSERT_OK(ToQKApi::Topol::MakeFacetTopol({&cube, 1}, kTolerance, false, 0, true, 0.25, true, 0.25,
+                                           false));
   const Counts before = CountsOf(cube);
   FaceNarrowFeatureManager manager = SliverSearch(cube);
   ASSERT_THAT(FindSlivers(manager), SizeIs(1));

@@ -23,21 +23,32 @@ class Fits : public testing::TestWithParam<int> {
     }
   }
 
-  Vector3 Outward(double angle) const { return VectorRotateAboutAxis(VectorPerpendicular(axis_), axis_, angle); }
-  Vector3 At(double radius, double height, double angle) const { return centre_ + radius * Outward(angle) + height * axis_; }
+  Vector3 Outward(double angle) const {
+    return VectorRotateAboutAxis(VectorPerpendicular(axis_), axis_, angle);
+  }
+  Vector3 At(double radius, double height, double angle) const {
+    return centre_ + radius * Outward(angle) + height * axis_;
+  }
 
   // Samples a function of two parameters, each from 0 to 1.
   Points Sample(auto shape) {
     Points points(120);
-    for (Vector3& p : points) p = shape(random_.Between(0, 1), random_.Between(0, 1)) + random_.Within(kNoise);
+    for (Vector3& p : points)
+      p = shape(random_.Between(0, 1), random_.Between(0, 1)) + random_.Within(kNoise);
     return points;
   }
-  Points Cylinder(double radius) { return Sample([&](double s, double t) { return At(radius, 2 * s, 2 * t); }); }
+  Points Cylinder(double radius) {
+    return Sample([&](double s, double t) { return At(radius, 2 * s, 2 * t); });
+  }
   Points Cone(double half_angle) {
-    return Sample([&](double s, double t) { return At((1 + 2 * s) * std::tan(half_angle), 1 + 2 * s, 3 * t); });
+    return Sample([&](double s, double t) {
+      return At((1 + 2 * s) * std::tan(half_angle), 1 + 2 * s, 3 * t);
+    });
   }
   Points Torus(double major, double minor) {
-    return Sample([&](double s, double t) { return At(major + minor * std::cos(3 * s - 1), minor * std::sin(3 * s - 1), 3 * t); });
+    return Sample([&](double s, double t) {
+      return At(major + minor * std::cos(3 * s - 1), minor * std::sin(3 * s - 1), 3 * t);
+    });
   }
 
   Vector3 Near(const Vector3& p) { return p + random_.Within(0.05); }
@@ -49,7 +60,8 @@ class Fits : public testing::TestWithParam<int> {
     EXPECT_LT(error_.mean_error, error_.max_error);
   }
 
-  static void ExpectCircle(const FittedCircle& circle, const Vector3& centre, const Vector3& axis, double radius) {
+  static void ExpectCircle(const FittedCircle& circle, const Vector3& centre, const Vector3& axis,
+                           double radius) {
     EXPECT_THAT(circle.centre, IsAt(centre, kAccuracy));
     EXPECT_THAT(circle.axis, IsAlong(axis, kAccuracy));
     EXPECT_NEAR(circle.radius, radius, kAccuracy);
@@ -66,21 +78,25 @@ INSTANTIATE_TEST_SUITE_P(Placement, Fits, testing::Range(0, 4));
 TEST_P(Fits, PlaneAndLine) {
   Vector3 point, direction;
   std::array<double, 3> spread;
-  ASSERT_TRUE(FitPlane(Sample([&](double s, double t) { return At(s, 0, t); }), point, direction, error_, &spread));
+  ASSERT_TRUE(FitPlane(Sample([&](double s, double t) { return At(s, 0, t); }), point, direction,
+                       error_, &spread));
   EXPECT_THAT(direction, IsAlong(axis_, kAccuracy));
   EXPECT_TRUE(spread[0] > spread[1] && spread[1] > spread[2]);
   ExpectCloseFit();
 
   double distance = 0;
-  ASSERT_TRUE(FitPrincipalLine(Sample([&](double s, double) { return At(0, s, 0); }), point, direction, &distance, true));
+  ASSERT_TRUE(FitPrincipalLine(Sample([&](double s, double) { return At(0, s, 0); }), point,
+                               direction, &distance, true));
   EXPECT_THAT(direction, IsAlong(axis_, kAccuracy));
   EXPECT_LT(distance, 3 * kNoise);
 }
 
 TEST_P(Fits, CylinderVariesOnlyWhatIsFree) {
   const Points points = Cylinder(2);
-  for (const CylinderFreedom free : {CylinderFreedom{1, 1, 1}, {1, 1, 0}, {1, 0, 1}, {1, 0, 0}, {0, 0, 1}}) {
-    Vector3 point = free.position ? Near(centre_) : centre_, direction = free.direction ? Roughly(axis_) : axis_;
+  for (const CylinderFreedom free :
+       {CylinderFreedom{1, 1, 1}, {1, 1, 0}, {1, 0, 1}, {1, 0, 0}, {0, 0, 1}}) {
+    Vector3 point = free.position ? Near(centre_) : centre_,
+            direction = free.direction ? Roughly(axis_) : axis_;
     double radius = free.radius ? 2.3 : 2;
     ASSERT_TRUE(FitCylinderConstrained(points, free, point, direction, radius, error_));
     EXPECT_THAT(VectorCross(point - centre_, axis_), IsAt({}, free.position * kAccuracy));
@@ -91,7 +107,8 @@ TEST_P(Fits, CylinderVariesOnlyWhatIsFree) {
 }
 
 TEST_P(Fits, SphereVariesOnlyWhatIsFree) {
-  const Points points = Sample([&](double s, double t) { return At(2 * std::cos(s), 2 * std::sin(s), 3 * t); });
+  const Points points =
+      Sample([&](double s, double t) { return At(2 * std::cos(s), 2 * std::sin(s), 3 * t); });
   for (const SphereFreedom free : {SphereFreedom{1, 1}, {1, 0}, {0, 1}}) {
     Vector3 centre = free.centre ? Near(centre_) : centre_;
     double radius = free.radius ? 1.5 : 2;
@@ -109,7 +126,8 @@ TEST_P(Fits, ConeOpensTowardsItsPointsWhicheverWayTheGuessFaces) {
       Vector3 apex = Near(centre_), direction = Roughly(sense * axis_);
       double half_angle = 0.4;
       if (sense < 0) apex += 4 * axis_;
-      ASSERT_TRUE(axis_given ? FitConeAboutAxis(points, At(0, 9, 0), axis_, apex, direction, half_angle, error_)
+      ASSERT_TRUE(axis_given ? FitConeAboutAxis(points, At(0, 9, 0), axis_, apex, direction,
+                                                half_angle, error_)
                              : FitCone(points, apex, direction, half_angle, error_));
       EXPECT_THAT(apex, IsAt(centre_, kAccuracy));
       EXPECT_THAT(direction, IsAt(axis_, kAccuracy));
@@ -121,8 +139,10 @@ TEST_P(Fits, ConeOpensTowardsItsPointsWhicheverWayTheGuessFaces) {
 
 TEST_P(Fits, TorusVariesOnlyWhatIsFree) {
   const Points points = Torus(3, 1);
-  for (const TorusFreedom free : {TorusFreedom{1, 1, 1}, {1, 1, 0}, {1, 0, 1}, {1, 0, 0}, {0, 0, 1}}) {
-    Vector3 centre = free.centre ? Near(centre_) : centre_, axis = free.axis ? Roughly(axis_) : axis_;
+  for (const TorusFreedom free :
+       {TorusFreedom{1, 1, 1}, {1, 1, 0}, {1, 0, 1}, {1, 0, 0}, {0, 0, 1}}) {
+    Vector3 centre = free.centre ? Near(centre_) : centre_,
+            axis = free.axis ? Roughly(axis_) : axis_;
     double major = free.radii ? 2.8 : 3, minor = free.radii ? 1.1 : 1;
     ASSERT_TRUE(FitTorusConstrained(points, free, centre, axis, major, minor, error_));
     EXPECT_THAT(centre, IsAt(centre_, free.centre * kAccuracy));
@@ -135,7 +155,8 @@ TEST_P(Fits, TorusVariesOnlyWhatIsFree) {
 TEST_P(Fits, TorusAboutAnAxisAndOfOneRadius) {
   Vector3 centre = Near(centre_), axis;
   double major = 2.8, minor = 1.1;
-  ASSERT_TRUE(FitTorusAboutAxis(Torus(3, 1), At(0, 9, 0), axis_, centre, axis, major, minor, error_));
+  ASSERT_TRUE(
+      FitTorusAboutAxis(Torus(3, 1), At(0, 9, 0), axis_, centre, axis, major, minor, error_));
   ExpectCircle({centre, axis, major, error_.max_error}, centre_, axis_, 3);
   EXPECT_NEAR(minor, 1, kAccuracy);
 
@@ -154,7 +175,8 @@ TEST_P(Fits, CircleInSpace) {
 
     // Only the older estimate refuses a circle larger than any model.
     const Points flat_arc = {At(2e3, 0, 0), At(2e3, 0, 0.1), At(2e3, 0, 0.2), At(2e3, 0, 0.3)};
-    EXPECT_EQ(FitSpaceCircle(flat_arc, circle.centre, circle.axis, circle.radius, circle.max_error), version == kLatestVersion);
+    EXPECT_EQ(FitSpaceCircle(flat_arc, circle.centre, circle.axis, circle.radius, circle.max_error),
+              version == kLatestVersion);
   }
 }
 
@@ -170,12 +192,15 @@ TEST_P(Fits, CurvesStayOnTheirSurfaces) {
   ASSERT_TRUE(FitCircleOnCone(ring, cone, circle));
   ExpectCircle(circle, At(0, 3, 0), axis_, 4);
 
-  const Points tube = Sample([&](double s, double) { return At(3 + std::cos(2 * s), std::sin(2 * s), 1); });
-  ASSERT_TRUE(FitCircleOnTorus(tube, {centre_, axis_, 3, 1}, {Near(At(3, 0, 1)), Roughly(Outward(1 + kHalfPi)), 1}, circle));
+  const Points tube =
+      Sample([&](double s, double) { return At(3 + std::cos(2 * s), std::sin(2 * s), 1); });
+  ASSERT_TRUE(FitCircleOnTorus(tube, {centre_, axis_, 3, 1},
+                               {Near(At(3, 0, 1)), Roughly(Outward(1 + kHalfPi)), 1}, circle));
   ExpectCircle(circle, At(3, 0, 1), Outward(1 + kHalfPi), 1);
 
   FittedLine line;
-  ASSERT_TRUE(FitLineOnCone(Sample([&](double s, double) { return At(1 + s, s, 2); }), cone, At(1.4, 0.5, 2.2), line));
+  ASSERT_TRUE(FitLineOnCone(Sample([&](double s, double) { return At(1 + s, s, 2); }), cone,
+                            At(1.4, 0.5, 2.2), line));
   EXPECT_THAT(line.point, IsAt(At(1.5, 0.5, 2), kAccuracy));
   EXPECT_THAT(line.direction, IsAt(VectorUnit(Outward(2) + axis_), kAccuracy));
 }
@@ -188,7 +213,8 @@ TEST(FailedFit, ZeroesOnlyWhatItWouldHaveFitted) {
   EXPECT_FALSE(FitTorusConstrained(two, {false, true, true}, centre, axis, major, minor, error));
   EXPECT_EQ(std::tuple(centre, error.max_error), std::tuple(Vector3(1, 1, 1), 7));
   EXPECT_FALSE(FitTorusConstrained(two, {true, false, false}, centre, axis, major, minor, error));
-  EXPECT_EQ(std::tuple(centre, axis, major, minor, error.max_error), std::tuple(Vector3(), Vector3(0, 0, 1), 3, 1, kUnfitted));
+  EXPECT_EQ(std::tuple(centre, axis, major, minor, error.max_error),
+            std::tuple(Vector3(), Vector3(0, 0, 1), 3, 1, kUnfitted));
 }
 
 TEST(FailedFit, IsNotPassedOffAsAPerfectOne) {
@@ -208,12 +234,14 @@ TEST(FitLineToPoints, WorksInThePlaneAndRefusesAPolylineWithoutLengthThere) {
   double deviation = 0;
   for (const Vector3& along : {Vector3{1, 0, 0}, {0, 1, 0}, {0.6, 0.8, 0}, {0.8, -0.6, 0}}) {
     const Vector3 start{1, 2, 1};
-    ASSERT_TRUE(FitLineToPoints(Points{start, start + along, start + 4 * along}, point, direction, deviation, true));
+    ASSERT_TRUE(FitLineToPoints(Points{start, start + along, start + 4 * along}, point, direction,
+                                deviation, true));
     EXPECT_THAT(point, IsAt(Vector3{1, 2, 0} + 2 * along));
     EXPECT_THAT(direction, IsAlong(along));
     EXPECT_NEAR(deviation, 1, 1e-12);
   }
-  EXPECT_FALSE(FitLineToPoints(Points{{1, 2, 0}, {1, 2, 1}, {1, 2, 2}}, point, direction, deviation, true));
+  EXPECT_FALSE(
+      FitLineToPoints(Points{{1, 2, 0}, {1, 2, 1}, {1, 2, 2}}, point, direction, deviation, true));
   EXPECT_EQ(std::tuple(point, direction, deviation), std::tuple(Vector3(), Vector3(), kUnfitted));
 }
 

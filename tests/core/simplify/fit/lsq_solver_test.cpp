@@ -14,7 +14,8 @@ using testing::ElementsAre;
 // Residuals as a function, differentiated numerically. An empty answer is a failure.
 using Problem = std::function<Values(const double*)>;
 
-LsqResult Solve(Problem problem, int m, Values& x, int max_evaluations = LsqSolver::kDefaultEvaluations) {
+LsqResult Solve(Problem problem, int m, Values& x,
+                int max_evaluations = LsqSolver::kDefaultEvaluations) {
   LsqSolver solver{.max_evaluations = max_evaluations};
   solver.residuals = [](const double* at, int, void* data, double* residuals) {
     return std::ranges::copy((*static_cast<Problem*>(data))(at), residuals).out != residuals;
@@ -25,7 +26,8 @@ LsqResult Solve(Problem problem, int m, Values& x, int max_evaluations = LsqSolv
       Values ahead(at, at + n), behind = ahead;
       ahead[j] += kStep;
       behind[j] -= kStep;
-      const Values high = (*static_cast<Problem*>(data))(ahead.data()), low = (*static_cast<Problem*>(data))(behind.data());
+      const Values high = (*static_cast<Problem*>(data))(ahead.data()),
+                   low = (*static_cast<Problem*>(data))(behind.data());
       for (int i = 0; i < rows; ++i) columns[j][i] = (high[i] - low[i]) / (2 * kStep);
     }
     return true;
@@ -51,7 +53,8 @@ TEST(LsqSolver, FindsAMinimumThatIsNotZero) {
   Values x = {0.3, 0.4};
   const auto problem = [](const double* at) {
     Values residuals;
-    for (int i = 1; i <= 10; ++i) residuals.push_back(2 + 2 * i - std::exp(i * at[0]) - std::exp(i * at[1]));
+    for (int i = 1; i <= 10; ++i)
+      residuals.push_back(2 + 2 * i - std::exp(i * at[0]) - std::exp(i * at[1]));
     return residuals;
   };
   EXPECT_NEAR(Solve(problem, 10, x).residual_norm, 11.15178, 1e-5);
@@ -71,11 +74,13 @@ TEST(LsqSolver, TellsWhyItEnded) {
   EXPECT_EQ(outcome(Rosenbrock, 2, {1, 1}, 100), std::pair(LsqCode::kConverged, 1));
   EXPECT_EQ(outcome(Rosenbrock, 2, {-1.2, 1}, 5), std::pair(LsqCode::kStopped, 5));
   EXPECT_EQ(outcome(Rosenbrock, 1, {0, 0}, 100), std::pair(LsqCode::kInvalidCall, 0));
-  EXPECT_EQ(outcome([](const double*) { return Values{}; }, 2, {0, 0}, 100), std::pair(LsqCode::kCallbackFailed, 1));
+  EXPECT_EQ(outcome([](const double*) { return Values{}; }, 2, {0, 0}, 100),
+            std::pair(LsqCode::kCallbackFailed, 1));
 }
 
 TEST(LsqSolver, NormsSurviveExtremeScales) {
-  for (double scale : {1e-200, 1.0, 1e200}) EXPECT_DOUBLE_EQ(EuclideanNorm(Values{3 * scale, 4 * scale}), 5 * scale);
+  for (double scale : {1e-200, 1.0, 1e200})
+    EXPECT_DOUBLE_EQ(EuclideanNorm(Values{3 * scale, 4 * scale}), 5 * scale);
 }
 
 }  // namespace
