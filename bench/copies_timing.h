@@ -16,10 +16,11 @@ namespace bench {
 inline constexpr double kCopySpacing = 5;  // well clear of the parts measured
 inline constexpr auto kUnit = benchmark::kMillisecond;
 
-// Times `run` (body) -> code on a body of state.range(0) copies of `model`, each time in a session
-// of its own. `after` (body) reads the outcome untimed.
+// Times `run` (body) -> code on a body of state.range(0) copies of `model`, `spacing` apart, each
+// time in a session of its own. `after` (body) reads the outcome untimed.
 template <class Run, class After>
-void TimeOnCopies(benchmark::State& state, const char* model, const Run& run, const After& after) {
+void TimeOnCopies(benchmark::State& state, const char* model, const Run& run, const After& after,
+                  double spacing = kCopySpacing) {
   const std::string name = model;
   if (support::ModelsIn(name.substr(0, name.find('/'))).empty()) {
     state.SkipWithError("the collection of real parts is absent");
@@ -29,7 +30,7 @@ void TimeOnCopies(benchmark::State& state, const char* model, const Run& run, co
   for (auto _ : state) {
     state.PauseTiming();
     QK_SESSION_start(nullptr);
-    const QK_BODY_t body = support::ReceiveCopies(model, copies, kCopySpacing);
+    const QK_BODY_t body = support::ReceiveCopies(model, copies, spacing);
     state.counters["faces"] = static_cast<double>(support::FacesOf(body).size());
     state.ResumeTiming();
     state.counters["code"] = run(body);
