@@ -65,6 +65,32 @@ Tags MakeFlatSpline() {
   return {SheetOn(MakeSplineSurface({{{0, 0, 0}, {0, 0.01, 0}}, {{0.01, 0, 0}, {0.01, 0.01, 0}}}))};
 }
 
+// Each face on a B-surface of its plane, and one corner out of place.
+Tags MakeSplineBlock() {
+  const Tag block = MakeBlock(0.01);
+  for (const Tag face : FacesOf(block)) {
+    Tag plane = QK_ENTITY_null, bsurf = QK_ENTITY_null;
+    QK_LOGICAL_t sense = QK_LOGICAL_true;
+    QK_UVBOX_t box{};
+    EXPECT_OK(QK_FACE_ask_oriented_surf(face, &plane, &sense));
+    EXPECT_OK(QK_FACE_find_uvbox(face, &box));
+    const QK_SURF_make_bsurf_2_o_t options = QK_SURF_make_bsurf_2_o_default();
+    int accuracy = 0, level = 0;
+    double deviation = 0;
+    EXPECT_OK(QK_SURF_make_bsurf_2(plane, box, &options, &accuracy, &bsurf, &deviation, &level));
+    SwapSurface(face, bsurf, sense);
+  }
+  ShiftVertex(VerticesOf(block)[0], {2e-6, 0, 0});
+  return {block};
+}
+
+// A block with a hole whose side is to be split at its seam, and one corner out of place.
+Tags MakeDentedDrilledBlock() {
+  const Tag block = MakeDrilledBlock(0.01, 0.002);
+  ShiftVertex(VerticesOf(block)[0], {2e-6, 0, 0});
+  return {block};
+}
+
 const Operation kOperations[] = {
     {"Clean", MakeDentedBlock, Clean},
     {"CleanSheet", MakeDentedRectangle, CleanSheet},
@@ -72,6 +98,8 @@ const Operation kOperations[] = {
     {"RemoveSmallEntity", MakeBlockWithShortEdge, RemoveSmallEntity},
     {"SimplifyGeom", MakeFlatSpline, SimplifyGeom},
     {"HealEdges", MakeTolerantCylinder, HealEdges},
+    {"Optimise", MakeSplineBlock, Optimise},
+    {"OutputPreprocess", MakeDentedDrilledBlock, OutputPreprocess},
 };
 
 struct Fault {

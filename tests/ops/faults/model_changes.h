@@ -85,6 +85,22 @@ inline int HealEdges(const Tags& model, Tags& results) {
   return code;
 }
 
+inline int Optimise(const Tags& model, Tags& results) {
+  QMR_TOPOL_optimise_r_t optimised{};
+  const int code = Disarmed(QMR_TOPOL_optimise(1, model.data(), nullptr, &optimised));
+  QMR_TOPOL_optimise_r_f(&optimised);
+  results = model;
+  return code;
+}
+
+inline int OutputPreprocess(const Tags& model, Tags& results) {
+  QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
+  options.ensure_pspace_loops = QK_LOGICAL_true;
+  const int code = Disarmed(QMR_BODY_output_preprocess(model[0], &options));
+  results = model;
+  return code;
+}
+
 inline int Inspect(const Tags& model, Tags& results) {
   const QMR_BODY_inspect_o_t options = QMR_BODY_inspect_o_default();
   int n_faults = 0;
