@@ -209,6 +209,15 @@ TEST(GeomHeal, GivesANegatedRationalArcPositiveWeights) {
   ASSERT_OK(ToQKApi::AskBCurveForm(healed, form));
   for (int i = 0; i < form.n_vertices; ++i) EXPECT_GT(form.vertices[i * 4 + 3], 0);
   for (const Vector3& point : SamplesOf(healed)) EXPECT_NEAR(VectorLength(point), r, 1e-9);
+
+  // Weights are repaired from 34.0.0 on; before, the faulty arc is all there is, and it is dropped.
+  QMR_GEOM_heal_o_t older = HealOptions();
+  older.qmr_version = 330000;
+  const int entities = CountEntities();
+  const Healed unrepaired = Heal(arc, &older);
+  EXPECT_EQ(unrepaired.code, QMR_ERROR_no_errors);
+  EXPECT_THAT(unrepaired.geoms, testing::IsEmpty());
+  EXPECT_EQ(CountEntities(), entities);
 }
 
 // Right, up, back left and down across its own path, then on to the right.
