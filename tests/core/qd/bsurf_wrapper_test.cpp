@@ -2,11 +2,13 @@
 // surface, and what they leave alone.
 #include <vector>
 
+#include "core/algo/surface/surface_queries.h"
 #include "core/kernel/surf.h"
 #include "core/qd/surface/qd_bsurf.h"
 #include "qk/surf_forms.h"
 #include "tests/support/builders.h"
 #include "tests/support/inquiries.h"
+#include "tests/support/operation.h"
 
 namespace qmr {
 namespace {
@@ -46,6 +48,36 @@ Tag MakeRationalPatchWithStillCorner() {
   return surface;
 }
 
+// A square tube 0.02 across and 0.01 high, clamped cubic round u, flagged closed in u, whose last
+// row stands `gap` off its first. Its ends meet smoothly where they meet.
+Tag MakeSquareTube(double gap) {
+  constexpr double r = 0.01, kHeight = 0.01;
+  const double around[][2] = {{r, 0}, {r, r}, {-r, r}, {-r, -r}, {r, -r}, {r + gap, 0}};
+  std::vector<double> vertices;
+  for (const auto& xy : around) {
+    for (const double z : {0.0, kHeight}) vertices.insert(vertices.end(), {xy[0], xy[1], z});
+  }
+  double u_knots[] = {0, 1, 2, 3}, v_knots[] = {0, 1};
+  int u_multiplicities[] = {4, 1, 1, 4}, v_multiplicities[] = {2, 2};
+  QK_BSURF_sf_t form = QK_BSURF_sf_default();
+  form.u_degree = 3;
+  form.v_degree = 1;
+  form.n_u_vertices = std::size(around);
+  form.n_v_vertices = 2;
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_u_knots = std::size(u_knots);
+  form.n_v_knots = std::size(v_knots);
+  form.u_knots = u_knots;
+  form.v_knots = v_knots;
+  form.u_multiplicities = u_multiplicities;
+  form.v_multiplicities = v_multiplicities;
+  form.is_u_closed = QK_LOGICAL_true;
+  Tag surface = kNullTag;
+  EXPECT_OK(QK_BSURF_create(&form, &surface));
+  return surface;
+}
+
 std::vector<Vector3> GridOf(Tag surface) {
   UVBox box;
   std::vector<Vector3> points;
@@ -78,6 +110,57 @@ TEST(BSurfWrapper, MergesPointsRoundADegeneracyWithoutReweightingTheSurface) {
   for (size_t k = 0; k < before.size(); ++k)
     EXPECT_LT(VectorDistance(after[k], before[k]), 1e-12) << k;
 }
+
+struct SeamCase {
+  const char* name;
+  double gap;
+  int version;
+  HealResult answer;
+  bool closed, periodic;
+  Vector3 first_row;  // where the first point of the first row ends up
+};
+
+void PrintTo(const SeamCase& seam, std::ostream* out) { *out << seam.name; }
+
+class BSurfSeam : public testing::TestWithParam<SeamCase> {};
+
+TEST_P(BSurfSeam, ClosesANearSeamAndOpensAFarOne) {
+  const SeamCase& seam = GetParam();
+  const support::ScopedOperation operation(seam.version);
+  const Tag tube = MakeSquareTube(seam.gap);
+  ASSERT_NE(tube, kNullTag);
+  QD_BSurf wrapper(tube);
+  ASSERT_EQ(wrapper.HealBSurfData(kAngularTolerance, kTolerance, /*force=*/false), seam.answer);
+  if (seam.answer == kNothingToHeal) {
+    EXPECT_EQ(wrapper.working_tag(), tube);
+    return;
+  }
+  ASSERT_NE(wrapper.working_tag(), tube);
+  const BSurfData healed(wrapper.working_tag());
+  EXPECT_EQ(healed.u.closed, seam.closed);
+  EXPECT_EQ(healed.u.periodic, seam.periodic);
+  EXPECT_LT(VectorDistance(healed.rows.front().front().position, seam.first_row), 1e-12);
+  if (seam.closed) {
+    EXPECT_EQ(healed.rows.back(), healed.rows.front());
+  }
+  EXPECT_EQ(CountGeomCheckFaults(wrapper.working_tag()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BSurfSeam,
+    testing::Values(
+        SeamCase{
+            "SmoothlyFromVersion30", 5e-6, kLatestVersion, kHealChanged, true, true, {0.01, 0, 0}},
+        SeamCase{"AtTheMidpointBefore",
+                 5e-6,
+                 Release(29, 0),
+                 kHealChanged,
+                 true,
+                 false,
+                 {0.01 + 2.5e-6, 0, 0}},
+        SeamCase{
+            "OpenedWhenFarApart", 1e-3, kLatestVersion, kHealChanged, false, false, {0.01, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A tag that is no B-surface reads as an empty record, in which there is no seam to look at.
 TEST(BSurfWrapper, ForcedSeamHealOfAnUnreadableSurfaceDoesNothing) {
