@@ -1,5 +1,6 @@
 // The B-curve records that the heal passes edit: read from the kernel, edited, and made again.
 #include "core/kernel/bspline.h"
+#include "core/kernel/curve.h"
 #include "core/qd/spline/bcurve_data.h"
 #include "core/qd/spline/spcurve_data.h"
 #include "qdkernel.h"
@@ -51,6 +52,40 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PlaneCurve{"cubic", {0, 0, 1, 2, 2, -1, 3, 0}, false},
                     PlaneCurve{"rational_quadratic", {0, 0, 1, 0.5, 0.5, 0.5, 1, 1, 1}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Knot insertion blends the homogeneous points, so a rational curve keeps its shape exactly.
+TEST(BCurveData, InsertsKnotsInsideTheRangeWithoutChangingTheShape) {
+  const Tag curve =
+      MakeBezierCurve(4, {0, 0, 0, 1, 0.02, 0.02, 0, 2, 0.06, 0, 0.01, 0.5, 0.03, 0.03, 0.03, 1},
+                      /*rational=*/true);
+  BCurveData data(curve);
+  const BCurveData given = data;
+  const auto samples = [](const BCurveData& of) {
+    std::vector<Vector3> points;
+    for (int i = 0; i <= 8; ++i) points.push_back(of.PointAt(i / 8.0));
+    return points;
+  };
+
+  EXPECT_TRUE(data.InsertKnot(-0.5, 1));  // before the first knot: nothing to do
+  EXPECT_FALSE(data.InsertKnot(1.5, 1));  // beyond the last: refused
+  EXPECT_EQ(data.points, given.points);
+
+  ASSERT_TRUE(data.InsertKnot(0.3, 1));
+  ASSERT_TRUE(data.InsertKnot(0.6, 2));
+  EXPECT_TRUE(data.InsertKnot(0.3, 1));  // already there
+  EXPECT_EQ(data.points.size(), given.points.size() + 3);
+  EXPECT_EQ(data.knots.Multiplicities(), (std::vector<int>{4, 1, 2, 4}));
+  const std::vector<Vector3> before = samples(given), after = samples(data);
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_THAT(after[i], IsAt(before[i], 1e-15));
+
+  const Tag remade = data.CreateKernelBCurve();
+  ASSERT_NE(remade, kNullTag);
+  for (int i = 0; i <= 8; ++i) {
+    Vector3 point;
+    ASSERT_OK(ToQKApi::Curve::Eval(remade, i / 8.0, point));
+    EXPECT_THAT(point, IsAt(before[i], 1e-15));
+  }
+}
 
 TEST(SPCurveData, RemovesAControlPointOnlyWhereThereIsOne) {
   const Tag curve = MakeBezierCurve(2, {0, 0, 0.4, 0.1, 0.4, 0.1, 1, 0});
