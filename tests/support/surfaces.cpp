@@ -44,6 +44,24 @@ Tag MakeSplineSurface(const std::vector<std::vector<QK_VECTOR_t>>& rows, int u_d
   return surface;
 }
 
+Tag MakeBicubicPatch(std::vector<double> vertices, bool rational) {
+  constexpr int kSide = 4;
+  double knots[] = {0, 1};
+  int multiplicities[] = {kSide, kSide};
+  QK_BSURF_sf_t form = QK_BSURF_sf_default();
+  form.u_degree = form.v_degree = kSide - 1;
+  form.n_u_vertices = form.n_v_vertices = kSide;
+  form.vertex_dim = rational ? 4 : 3;
+  form.is_rational = rational ? QK_LOGICAL_true : QK_LOGICAL_false;
+  form.vertices = vertices.data();
+  form.n_u_knots = form.n_v_knots = 2;
+  form.u_knots = form.v_knots = knots;
+  form.u_multiplicities = form.v_multiplicities = multiplicities;
+  Tag surface = QK_ENTITY_null;
+  EXPECT_OK(QK_BSURF_create(&form, &surface));
+  return surface;
+}
+
 Tag SheetOn(Tag surface, const QK_UVBOX_t& box) {
   Tag sheet = QK_ENTITY_null;
   EXPECT_OK(QK_SURF_make_sheet_body(surface, box, &sheet));

@@ -9,6 +9,7 @@
 #include "tests/support/builders.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
+#include "tests/support/surfaces.h"
 
 namespace qmr {
 namespace {
@@ -32,20 +33,7 @@ Tag MakeRationalPatchWithStillCorner() {
                       {weight * position.x, weight * position.y, weight * position.z, weight});
     }
   }
-  double knots[] = {0, 1};
-  int multiplicities[] = {kSide, kSide};
-  QK_BSURF_sf_t form = QK_BSURF_sf_default();
-  form.u_degree = form.v_degree = kSide - 1;
-  form.n_u_vertices = form.n_v_vertices = kSide;
-  form.vertex_dim = 4;
-  form.is_rational = QK_LOGICAL_true;
-  form.vertices = vertices.data();
-  form.n_u_knots = form.n_v_knots = 2;
-  form.u_knots = form.v_knots = knots;
-  form.u_multiplicities = form.v_multiplicities = multiplicities;
-  Tag surface = kNullTag;
-  EXPECT_OK(QK_BSURF_create(&form, &surface));
-  return surface;
+  return support::MakeBicubicPatch(vertices, /*rational=*/true);
 }
 
 // A square tube 0.02 across and 0.01 high, clamped cubic round u, flagged closed in u, whose last

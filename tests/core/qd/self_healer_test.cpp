@@ -120,19 +120,7 @@ Tag MakeFoldedPatch(double height) {
     }
   }
   vertices[0] = vertices[1] = 0.3 * kSize;  // the fold
-  double knots[] = {0, 1};
-  int multiplicities[] = {4, 4};
-  QK_BSURF_sf_t form = QK_BSURF_sf_default();
-  form.u_degree = form.v_degree = 3;
-  form.n_u_vertices = form.n_v_vertices = 4;
-  form.vertex_dim = 3;
-  form.vertices = vertices.data();
-  form.n_u_knots = form.n_v_knots = 2;
-  form.u_knots = form.v_knots = knots;
-  form.u_multiplicities = form.v_multiplicities = multiplicities;
-  Tag surface = kNullTag;
-  EXPECT_OK(QK_BSURF_create(&form, &surface));
-  return surface;
+  return MakeBicubicPatch(vertices);
 }
 
 TEST(SelfHealer, PutsAPlaneOnAFlatFaceWhoseSurfaceFoldsOverItself) {
