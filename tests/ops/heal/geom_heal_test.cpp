@@ -220,6 +220,21 @@ TEST(GeomHeal, GivesANegatedRationalArcPositiveWeights) {
   EXPECT_EQ(CountEntities(), entities);
 }
 
+// A negative weight whose curve stays in front of the origin: knots round it make it positive.
+TEST(GeomHeal, RefinesANegativeWeightAwayAndKeepsTheShape) {
+  constexpr double kWeight = -0.2;
+  const Tag curve = support::MakeBezierCurve(
+      4, {0, 0, 0, 1, kWeight * 0.01, kWeight * 0.01, 0, kWeight, 0.02, 0, 0, 1},
+      /*rational=*/true);
+  const Tag healed = HealFaultyToOne(curve);
+  ASSERT_NE(healed, kNullTag);
+  QKBCurveFormHolder form;
+  ASSERT_OK(ToQKApi::AskBCurveForm(healed, form));
+  EXPECT_GT(form.n_vertices, 3);
+  for (int i = 0; i < form.n_vertices; ++i) EXPECT_GT(form.vertices[i * 4 + 3], 0);
+  EXPECT_LT(Deviation(curve, {healed}), 1e-12);
+}
+
 // Right, up, back left and down across its own path, then on to the right.
 TEST(GeomHeal, CutsTheLoopOutOfACubic) {
   const Tag looped =
