@@ -214,6 +214,9 @@ int ProjectOntoSurf(Tag curve, const Interval& interval, Tag surf, bool exactly,
 // The body takes the curve itself, which must be an orphan.
 int MakeWireBody(Tag curve, const Interval& interval, Tag& body);
 int MakeReversed(Tag curve, Tag& reversed);
+// A copy of the curve cut to the interval, whose ends may come in either order. On failure nothing
+// is left behind and `trimmed` is null.
+int MakeTrimmedCopy(Tag curve, const Interval& interval, Tag& trimmed);
 // Replaces the tag with that of the reversed curve, and deletes the old one if nothing uses it.
 int Reverse(Tag& curve);
 

@@ -219,7 +219,8 @@ bool SmallEdgeChain::MakeMergedCurve(MergePlan& plan, double tolerance,
         Interval interval;
         if (Edge::AskCurveAndInterval(edge, curve, interval)) return false;
         const double deviation =
-            SampledDeviationFromGeom(curve, interval, target_curve, kInteriorSamplesPerSpan);
+            SampledDeviationFromGeom(curve, interval, target_curve, kInteriorSamplesPerSpan,
+                                     /*refine=*/true);
         if (!(kKeptCurveMargin * deviation < tolerance)) {
           all_on_it = false;
           break;

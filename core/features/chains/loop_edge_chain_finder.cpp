@@ -132,7 +132,7 @@ int RemoveSingleEdgeChain(const std::vector<Tag>& chain) {
 LoopEdgeChainFinder::LoopEdgeChainFinder(std::span<const Tag> faces, double length_tol,
                                          double turn_tol)
     : length_tol_(length_tol), turn_tol_(turn_tol) {
-  ToQKApi::Face::AskLoopsOfFaceList(faces, loops_);
+  if (ToQKApi::Face::AskLoopsOfFaceList(faces, loops_)) loops_.clear();
 }
 
 LoopEdgeChainFinder::LoopEdgeChainFinder(Tag body, double length_tol, double turn_tol)

@@ -19,6 +19,7 @@
 #include "core/kernel/face/edits.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/general.h"
+#include "core/kernel/geom_guard.h"
 #include "core/kernel/topol.h"
 #include "core/kernel/values.h"
 #include "core/kernel/vertex.h"
@@ -227,7 +228,7 @@ int RemoveNewSliverFaces(const SliverFaceRecord& record, Tag& edge,
 int RetrimEdgeAfterUnslit(const SliverFaceRecord& record, Tag edge) {
   double before = 0;
   Edge::AskPrecision(edge, before);
-  if (RepairTouchedEdge(record.version, edge, record.tolerance) != 0) return kFailed;
+  if (int code = RepairTouchedEdge(record.version, edge, record.tolerance)) return code;
   if (before == kExactEdge) return 0;
   Tag ends[2] = {};
   Edge::AskVertices(edge, ends);
@@ -237,8 +238,14 @@ int RetrimEdgeAfterUnslit(const SliverFaceRecord& record, Tag edge) {
   Tag nominal = kNullTag;
   Interval interval;
   if (Edge::AskNmnlCurveAndInterval(edge, nominal, interval) != 0 || !nominal) return 0;
-  // The fin curves lie along the edge, so their distance from the nominal curve is that from the
-  // stretch of it that the edge uses.
+  // The fin curves are measured against the stretch of the nominal curve that the edge uses, so
+  // that no other part of a closed or longer curve passes for their nearest.
+  Tag trimmed = kNullTag;
+  if (int code = Curve::MakeTrimmedCopy(nominal, interval, trimmed)) {
+    DebugTrace(0, "unable to create trim curve error %d\n", code);
+    return kLeftAlone;
+  }
+  const GeomTagGuard trimmed_guard(trimmed);
   double deviation = 0;
   std::vector<Tag> fins;
   Edge::AskFins(edge, fins);
@@ -248,7 +255,7 @@ int RetrimEdgeAfterUnslit(const SliverFaceRecord& record, Tag edge) {
     if (Fin::AskCurve(fin, curve) != 0 || !curve || Fin::FindInterval(fin, fin_interval) != 0)
       continue;
     deviation = std::max(deviation,
-                         SampledDeviationFromGeom(curve, fin_interval, nominal, kDeviationSamples));
+                         SampledDeviationFromGeom(curve, fin_interval, trimmed, kDeviationSamples));
   }
   double precision = 0;
   Edge::AskPrecision(edge, precision);

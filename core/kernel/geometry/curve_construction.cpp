@@ -8,6 +8,8 @@
 #include "core/kernel/geom.h"
 #include "core/math/sorting.h"
 #include "qk/conversion.h"
+#include "qk/curve.h"
+#include "qk/curve_forms.h"
 #include "qk/fitting.h"
 #include "qk/primitives.h"
 
@@ -283,6 +285,24 @@ int MakeWireBody(Tag curve, const Interval& interval, Tag& body) {
 
 int MakeReversed(Tag curve, Tag& reversed) {
   return AskValue(reversed, QK_CURVE_make_curve_reversed, curve);
+}
+
+int MakeTrimmedCopy(Tag curve, const Interval& interval, Tag& trimmed) {
+  trimmed = kNullTag;
+  Tag copy = kNullTag;
+  if (int code = CopyEntity(curve, copy)) return code;
+  double ends[2] = {0, 0};
+  QK_ERROR_code_t failure = QK_CURVE_convert_parm_to_ki(copy, interval.low, &ends[0]);
+  if (failure == QK_ERROR_none)
+    failure = QK_CURVE_convert_parm_to_ki(copy, interval.high, &ends[1]);
+  if (ends[0] > ends[1]) std::swap(ends[0], ends[1]);
+  if (failure == QK_ERROR_none) CRTRCU(&copy, &ends[0], &ends[1], &trimmed, &failure);
+  if (failure != QK_ERROR_none || trimmed == kNullTag) {
+    trimmed = kNullTag;
+    DeleteEntity(copy);
+    return failure != QK_ERROR_none ? failure : QK_ERROR_no_geometry_made;
+  }
+  return QK_ERROR_none;
 }
 
 int Reverse(Tag& curve) {

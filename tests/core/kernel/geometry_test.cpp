@@ -248,6 +248,28 @@ TEST(CurveWrappers, NearestPointsKeepToTheIntervalAndLeaveNothingBehind) {
   EXPECT_THAT(made.Alive(), IsEmpty());
 }
 
+TEST(CurveWrappers, TrimmedCopyKeepsToItsIntervalAndLeavesTheCurve) {
+  const Tag circle = MakeCircle(FrameAt({}), 1);
+  for (const Interval& quarter : {Interval{0, kHalfPi}, Interval{kHalfPi, 0}}) {
+    Tag trimmed = kNullTag;
+    ASSERT_OK(Curve::MakeTrimmedCopy(circle, quarter, trimmed));
+    ASSERT_NE(trimmed, circle);
+    EXPECT_NEAR(DistanceTo(trimmed, -kX), M_SQRT2, 1e-9);
+    EXPECT_NEAR(DistanceTo(trimmed, VectorUnit(kX + kY)), 0, 1e-9);
+    EXPECT_OK(DeleteEntity(trimmed));
+  }
+  EXPECT_NEAR(DistanceTo(circle, -kX), 0, 1e-12);
+
+  const NewEntities made;
+  Tag trimmed = circle;
+  EXPECT_NE(Curve::MakeTrimmedCopy(kNullTag, {0, 1}, trimmed), 0);
+  EXPECT_EQ(trimmed, kNullTag);
+  trimmed = circle;
+  EXPECT_NE(Curve::MakeTrimmedCopy(circle, {1, 1}, trimmed), 0);
+  EXPECT_EQ(trimmed, kNullTag);
+  EXPECT_THAT(made.Alive(), IsEmpty());
+}
+
 TEST(CurveWrappers, IntersectionsAppend) {
   const Tag circle = MakeCircle(FrameAt({}), 1), chord = Segment(-2 * kY, 2 * kY);
   Points points;

@@ -47,11 +47,12 @@ bool JoinEndEdges(const NarrowFeatureEnd& end, Tag face) {
   if (end.start_edge == kNullTag || end.end_edge == kNullTag || !end.middle_edges.empty() ||
       EdgesMeet(end.start_edge, end.end_edge))
     return true;
-  Tag arriving, leaving, before_leaving, bridge;
+  Tag arriving, leaving, before_leaving, bridge, bridge_start;
   return !Edge::AskFinOnFace(end.start_edge, face, arriving) &&
          !Edge::AskFinOnFace(end.end_edge, face, leaving) &&
          !ToQKApi::Fin::AskPreviousInLoop(leaving, before_leaving) &&
          !ToQKApi::Loop::EulerDeleteMakeEdge(arriving, before_leaving, bridge) &&
+         !Edge::AskEndVertex(bridge, /*at_end=*/false, bridge_start) &&
          !Edge::MergeVerticesAtEnd(bridge, /*at_end=*/true, /*adjust=*/true, /*optimise=*/false,
                                    /*tolerance=*/0);
 }
