@@ -1,0 +1,95 @@
+// Geometry whose data contradicts itself, healed by making it again from corrected data.
+#include <vector>
+
+#include "core/kernel/bspline.h"
+#include "core/qd/self_heal/corrupt_faults.h"
+#include "core/qd/self_heal/self_healer.h"
+#include "qk/curve.h"
+#include "qk/curve_forms.h"
+#include "qk/surf.h"
+#include "tests/support/builders.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/operation.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+
+constexpr double kTolerance = 1e-5;
+
+std::vector<CheckRecord> CheckFaults(Tag geometry) {
+  std::vector<CheckRecord> faults;
+  EXPECT_EQ(CheckForHealing(geometry, faults), QK_ERROR_none);
+  return faults;
+}
+
+// A clamped cubic through the points of the plane z = 0, closed by its last point being its first,
+// and flagged periodic.
+Tag MakeFlaggedPeriodicLoop(std::vector<QK_UV_t> points) {
+  points.push_back(points.front());
+  std::vector<double> vertices;
+  for (const QK_UV_t& point : points) vertices.insert(vertices.end(), {point.u, point.v, 0});
+  const int n_vertices = static_cast<int>(points.size());
+  std::vector<double> knots;
+  std::vector<int> multiplicities;
+  for (int i = 0; i <= n_vertices - 3; ++i) {
+    knots.push_back(i);
+    multiplicities.push_back(i == 0 || i == n_vertices - 3 ? 4 : 1);
+  }
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  form.degree = 3;
+  form.n_vertices = n_vertices;
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_knots = static_cast<int>(knots.size());
+  form.knots = knots.data();
+  form.multiplicities = multiplicities.data();
+  form.is_closed = form.is_periodic = QK_LOGICAL_true;
+  Tag curve = kNullTag;
+  EXPECT_OK(QK_BCURVE_create(&form, &curve));
+  return curve;
+}
+
+struct SeamCase {
+  const char* name;
+  std::vector<QK_UV_t> points;
+};
+
+class CorruptSeam : public testing::TestWithParam<SeamCase> {};
+
+// Closed curves whose ends meet at a corner, or turn back at a cusp, cannot be periodic: the
+// healed curve stays closed, but is periodic no more. (The cusp touches itself, which is not the
+// fault healed here.)
+TEST_P(CorruptSeam, LosesThePeriodicFlag) {
+  ScopedOperation operation;
+  const Tag curve = MakeFlaggedPeriodicLoop(GetParam().points);
+  ASSERT_NE(curve, kNullTag);
+  ASSERT_THAT(CheckFaults(curve),
+              testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
+
+  Self_Heal_state_corrupt_bcurve fault({.record = {QK_check_bad_geometry, curve, kNullTag},
+                                        .tolerance = kTolerance,
+                                        .angular_tolerance = 0.1,
+                                        .healer_geometry = curve});
+  EXPECT_TRUE(fault.Detect());
+  EXPECT_TRUE(fault.Fix());
+  ASSERT_EQ(fault.outputs().size(), 1);
+  const Tag healed = fault.outputs().front().geom;
+  ASSERT_NE(healed, kNullTag);
+  EXPECT_THAT(
+      CheckFaults(healed),
+      testing::Not(testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry))));
+  QKBCurveFormHolder form;
+  ASSERT_OK(ToQKApi::AskBCurveForm(healed, form));
+  EXPECT_TRUE(form.is_closed);
+  EXPECT_FALSE(form.is_periodic);
+}
+
+INSTANTIATE_TEST_SUITE_P(CorruptBCurve, CorruptSeam,
+                         testing::Values(SeamCase{"corner", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}},
+                                         SeamCase{"cusp", {{1, 1}, {2, 1}, {1.5, 2}, {2, 1}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qmr
