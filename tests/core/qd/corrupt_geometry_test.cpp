@@ -1,7 +1,9 @@
 // Geometry whose data contradicts itself, healed by making it again from corrected data.
+#include <cmath>
 #include <vector>
 
 #include "core/kernel/bspline.h"
+#include "core/kernel/conventions.h"
 #include "core/qd/self_heal/corrupt_faults.h"
 #include "core/qd/self_heal/self_healer.h"
 #include "qk/curve.h"
@@ -90,6 +92,62 @@ INSTANTIATE_TEST_SUITE_P(CorruptBCurve, CorruptSeam,
                          testing::Values(SeamCase{"corner", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}},
                                          SeamCase{"cusp", {{1, 1}, {2, 1}, {1.5, 2}, {2, 1}}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A cubic of the plane z = 0 that turns by a small angle at its middle point, where its knot is of
+// full multiplicity.
+Tag MakeKinkedUVCurve() {
+  constexpr double kTurn = 0.01;
+  std::vector<double> vertices;
+  for (int i = 0; i < 7; ++i) {
+    const double along = 0.1 * i, aside = i > 3 ? (along - 0.3) * std::tan(kTurn) : 0;
+    vertices.insert(vertices.end(), {0.1 + along, 0.1 + aside});
+  }
+  double knots[] = {0, 1, 2};
+  int multiplicities[] = {4, 3, 4};
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  form.degree = 3;
+  form.n_vertices = 7;
+  form.vertex_dim = 2;
+  form.vertices = vertices.data();
+  form.n_knots = 3;
+  form.knots = knots;
+  form.multiplicities = multiplicities;
+  Tag curve = kNullTag;
+  EXPECT_OK(QK_BCURVE_create(&form, &curve));
+  return curve;
+}
+
+// The healed 2-D curve comes back on the same surface, as an SP-curve that passes the check.
+TEST(CorruptSPCurve, IsMadeAgainOnItsSurfaceFromTheHealedUVCurve) {
+  ScopedOperation operation;
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const QK_SPCURVE_sf_t form = {plane, MakeKinkedUVCurve()};
+  Tag kinked = kNullTag;
+  {
+    const ScopedSwitch unchecked(kCheckContinuity, false);
+    ASSERT_OK(QK_SPCURVE_create(&form, &kinked));
+  }
+  ASSERT_THAT(CheckFaults(kinked),
+              testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
+
+  SelfHealOptions options;
+  options.geometry = kinked;
+  options.heal_corrupt = true;
+  options.tolerance = kTolerance;
+  options.angular_tolerance = 0.1;
+  options.version = kLatestVersion;
+  const auto healer = CreateSelfHealer(options);
+  ASSERT_NE(healer, nullptr);
+  EXPECT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
+  ASSERT_EQ(healer->healed().size(), 1);
+  const Tag healed = healer->healed().front().geom;
+  ASSERT_EQ(ClassOf(healed), QK_CLASS_spcurve);
+  QK_SPCURVE_sf_t healed_form;
+  ASSERT_OK(QK_SPCURVE_ask(healed, &healed_form));
+  EXPECT_EQ(healed_form.surf, plane);
+  EXPECT_NE(healed_form.curve, form.curve);
+  EXPECT_THAT(CheckFaults(healed), testing::IsEmpty());
+}
 
 }  // namespace
 }  // namespace qmr
