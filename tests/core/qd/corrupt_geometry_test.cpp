@@ -26,31 +26,34 @@ std::vector<CheckRecord> CheckFaults(Tag geometry) {
   return faults;
 }
 
+// A cubic over the knots 0, 1, ... of these multiplicities, with vertices of `dim` coordinates.
+Tag MakeCubic(int dim, std::vector<double> vertices, std::vector<int> multiplicities,
+              bool flagged_periodic = false) {
+  std::vector<double> knots(multiplicities.size());
+  for (size_t i = 0; i < knots.size(); ++i) knots[i] = static_cast<double>(i);
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  form.degree = 3;
+  form.n_vertices = static_cast<int>(vertices.size()) / dim;
+  form.vertex_dim = dim;
+  form.vertices = vertices.data();
+  form.n_knots = static_cast<int>(knots.size());
+  form.knots = knots.data();
+  form.multiplicities = multiplicities.data();
+  form.is_closed = form.is_periodic = flagged_periodic;
+  Tag curve = kNullTag;
+  EXPECT_OK(QK_BCURVE_create(&form, &curve));
+  return curve;
+}
+
 // A clamped cubic through the points of the plane z = 0, closed by its last point being its first,
 // and flagged periodic.
 Tag MakeFlaggedPeriodicLoop(std::vector<QK_UV_t> points) {
   points.push_back(points.front());
   std::vector<double> vertices;
   for (const QK_UV_t& point : points) vertices.insert(vertices.end(), {point.u, point.v, 0});
-  const int n_vertices = static_cast<int>(points.size());
-  std::vector<double> knots;
-  std::vector<int> multiplicities;
-  for (int i = 0; i <= n_vertices - 3; ++i) {
-    knots.push_back(i);
-    multiplicities.push_back(i == 0 || i == n_vertices - 3 ? 4 : 1);
-  }
-  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  form.degree = 3;
-  form.n_vertices = n_vertices;
-  form.vertex_dim = 3;
-  form.vertices = vertices.data();
-  form.n_knots = static_cast<int>(knots.size());
-  form.knots = knots.data();
-  form.multiplicities = multiplicities.data();
-  form.is_closed = form.is_periodic = QK_LOGICAL_true;
-  Tag curve = kNullTag;
-  EXPECT_OK(QK_BCURVE_create(&form, &curve));
-  return curve;
+  std::vector<int> multiplicities(points.size() - 2, 1);
+  multiplicities.front() = multiplicities.back() = 4;
+  return MakeCubic(3, vertices, multiplicities, /*flagged_periodic=*/true);
 }
 
 struct SeamCase {
@@ -102,19 +105,7 @@ Tag MakeKinkedUVCurve() {
     const double along = 0.1 * i, aside = i > 3 ? (along - 0.3) * std::tan(kTurn) : 0;
     vertices.insert(vertices.end(), {0.1 + along, 0.1 + aside});
   }
-  double knots[] = {0, 1, 2};
-  int multiplicities[] = {4, 3, 4};
-  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  form.degree = 3;
-  form.n_vertices = 7;
-  form.vertex_dim = 2;
-  form.vertices = vertices.data();
-  form.n_knots = 3;
-  form.knots = knots;
-  form.multiplicities = multiplicities;
-  Tag curve = kNullTag;
-  EXPECT_OK(QK_BCURVE_create(&form, &curve));
-  return curve;
+  return MakeCubic(2, vertices, {4, 3, 4});
 }
 
 // The healed 2-D curve comes back on the same surface, as an SP-curve that passes the check.
