@@ -28,7 +28,7 @@ std::vector<CheckRecord> CheckFaults(Tag geometry) {
 
 // A cubic over the knots 0, 1, ... of these multiplicities, with vertices of `dim` coordinates.
 Tag MakeCubic(int dim, std::vector<double> vertices, std::vector<int> multiplicities,
-              bool flagged_periodic = false) {
+              bool flagged_closed = false, bool flagged_periodic = false) {
   std::vector<double> knots(multiplicities.size());
   for (size_t i = 0; i < knots.size(); ++i) knots[i] = static_cast<double>(i);
   QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
@@ -39,36 +39,41 @@ Tag MakeCubic(int dim, std::vector<double> vertices, std::vector<int> multiplici
   form.n_knots = static_cast<int>(knots.size());
   form.knots = knots.data();
   form.multiplicities = multiplicities.data();
-  form.is_closed = form.is_periodic = flagged_periodic;
+  form.is_closed = flagged_closed;
+  form.is_periodic = flagged_periodic;
   Tag curve = kNullTag;
   EXPECT_OK(QK_BCURVE_create(&form, &curve));
   return curve;
 }
 
-// A clamped cubic through the points of the plane z = 0, closed by its last point being its first,
-// and flagged periodic.
-Tag MakeFlaggedPeriodicLoop(std::vector<QK_UV_t> points) {
-  points.push_back(points.front());
+// A clamped cubic through the points of the plane z = 0 and back to the first but for the gap
+// along x, flagged closed.
+Tag MakeFlaggedLoop(std::vector<QK_UV_t> points, double gap, bool flagged_periodic) {
+  points.push_back({points.front().u + gap, points.front().v});
   std::vector<double> vertices;
   for (const QK_UV_t& point : points) vertices.insert(vertices.end(), {point.u, point.v, 0});
   std::vector<int> multiplicities(points.size() - 2, 1);
   multiplicities.front() = multiplicities.back() = 4;
-  return MakeCubic(3, vertices, multiplicities, /*flagged_periodic=*/true);
+  return MakeCubic(3, vertices, multiplicities, /*flagged_closed=*/true, flagged_periodic);
 }
 
-struct SeamCase {
+struct ClosureCase {
   const char* name;
   std::vector<QK_UV_t> points;
+  double gap;  // In tolerances.
+  bool flagged_periodic;
+  bool closed;  // The healed curve.
 };
 
-class CorruptSeam : public testing::TestWithParam<SeamCase> {};
+class CorruptClosure : public testing::TestWithParam<ClosureCase> {};
 
-// Closed curves whose ends meet at a corner, or turn back at a cusp, cannot be periodic: the
-// healed curve stays closed, but is periodic no more. (The cusp touches itself, which is not the
-// fault healed here.)
-TEST_P(CorruptSeam, LosesThePeriodicFlag) {
+// The flags are made to agree with the shape. A curve whose ends meet at a corner, or turn back at
+// a cusp, cannot be periodic; one whose ends nearly meet is closed, and one whose ends are farther
+// apart than the tolerance is open. (The cusp touches itself, which is not the fault healed here.)
+TEST_P(CorruptClosure, GetsTheFlagsOfItsShape) {
+  const ClosureCase& given = GetParam();
   ScopedOperation operation;
-  const Tag curve = MakeFlaggedPeriodicLoop(GetParam().points);
+  const Tag curve = MakeFlaggedLoop(given.points, given.gap * kTolerance, given.flagged_periodic);
   ASSERT_NE(curve, kNullTag);
   ASSERT_THAT(CheckFaults(curve),
               testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
@@ -87,14 +92,19 @@ TEST_P(CorruptSeam, LosesThePeriodicFlag) {
       testing::Not(testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry))));
   QKBCurveFormHolder form;
   ASSERT_OK(ToQKApi::AskBCurveForm(healed, form));
-  EXPECT_TRUE(form.is_closed);
+  EXPECT_EQ(bool(form.is_closed), given.closed);
   EXPECT_FALSE(form.is_periodic);
+  const int last = (form.n_vertices - 1) * form.vertex_dim;
+  EXPECT_EQ(form.vertices[last] == form.vertices[0], given.closed);
 }
 
-INSTANTIATE_TEST_SUITE_P(CorruptBCurve, CorruptSeam,
-                         testing::Values(SeamCase{"corner", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}},
-                                         SeamCase{"cusp", {{1, 1}, {2, 1}, {1.5, 2}, {2, 1}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    CorruptBCurve, CorruptClosure,
+    testing::Values(ClosureCase{"corner", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 0, true, true},
+                    ClosureCase{"cusp", {{1, 1}, {2, 1}, {1.5, 2}, {2, 1}}, 0, true, true},
+                    ClosureCase{"near_gap", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 0.5, false, true},
+                    ClosureCase{"wide_gap", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 2, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A cubic of the plane z = 0 that turns by a small angle at its middle point, where its knot is of
 // full multiplicity.
