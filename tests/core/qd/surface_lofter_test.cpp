@@ -1,0 +1,72 @@
+// Lofting a replacement of a B-surface through its own iso-curves.
+#include <vector>
+
+#include "core/frame/version.h"
+#include "core/kernel/general.h"
+#include "core/kernel/surf.h"
+#include "core/qd/heal/surface_lofter.h"
+#include "qk/surf.h"
+#include "qk/surf_forms.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/operation.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+
+constexpr double kSize = 0.01;
+constexpr double kTolerance = 1e-5;
+
+// A bicubic dome over [0, 1] x [0, 1] whose side at v = 1 is a single point, and with
+// `both_ends` the side at v = 0 too.
+Tag MakePointedPatch(bool both_ends = false) {
+  std::vector<double> vertices;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      const double narrowing = both_ends && j == 0 ? 0 : 1 - j / 3.0;
+      vertices.insert(vertices.end(), {(i / 3.0 - 0.5) * narrowing * kSize, j / 3.0 * kSize,
+                                       (i == 1 || i == 2) && narrowing > 0 ? 0.2 * kSize : 0});
+    }
+  }
+  double knots[] = {0, 1};
+  int multiplicities[] = {4, 4};
+  QK_BSURF_sf_t form = QK_BSURF_sf_default();
+  form.u_degree = form.v_degree = 3;
+  form.n_u_vertices = form.n_v_vertices = 4;
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_u_knots = form.n_v_knots = 2;
+  form.u_knots = form.v_knots = knots;
+  form.u_multiplicities = form.v_multiplicities = multiplicities;
+  Tag surface = kNullTag;
+  EXPECT_OK(QK_BSURF_create(&form, &surface));
+  return surface;
+}
+
+TEST(SurfaceLofter, LoftsASurfaceWithAPoleFromThePoint) {
+  ScopedOperation operation;
+  const Tag pointed = MakePointedPatch();
+  int u_bounds[2], v_bounds[2];
+  ASSERT_OK(ToQKApi::Surf::AskBoundTokens(pointed, u_bounds, v_bounds));
+  ASSERT_EQ(v_bounds[1], QK_bound_degenerate);
+  SurfaceLofter lofter(pointed, kTolerance, kLatestVersion, /*use_point=*/false, {});
+  ASSERT_EQ(LoftFaceSurface(lofter, /*fewer_sections=*/false), 0);
+  const Tag lofted = lofter.LoftedSurf();
+  ASSERT_NE(lofted, kNullTag);
+  bool within = false;
+  EXPECT_EQ(lofter.CheckDeviation(pointed, lofted, within), 0);
+  EXPECT_TRUE(within);
+  ToQKApi::DeleteEntity(lofted);
+}
+
+TEST(SurfaceLofter, LeavesASurfaceWithTwoPolesAlone) {
+  ScopedOperation operation;
+  SurfaceLofter lofter(MakePointedPatch(/*both_ends=*/true), kTolerance, kLatestVersion,
+                       /*use_point=*/false, {});
+  EXPECT_EQ(LoftFaceSurface(lofter, /*fewer_sections=*/false), kUnsuitableForLofting);
+  EXPECT_EQ(lofter.LoftedSurf(), kNullTag);
+}
+
+}  // namespace
+}  // namespace qmr
