@@ -1,9 +1,11 @@
-// Lofting a replacement of a B-surface through its own iso-curves.
+// Replacements of a faulty B-surface: a loft through its own iso-curves, and a conversion over its
+// face.
 #include <vector>
 
 #include "core/frame/version.h"
 #include "core/kernel/general.h"
 #include "core/kernel/surf.h"
+#include "core/qd/heal/bsurf_conversion.h"
 #include "core/qd/heal/surface_lofter.h"
 #include "qk/surf.h"
 #include "qk/surf_forms.h"
@@ -67,6 +69,42 @@ TEST(SurfaceLofter, LeavesASurfaceWithTwoPolesAlone) {
   EXPECT_EQ(LoftFaceSurface(lofter, /*fewer_sections=*/false), kUnsuitableForLofting);
   EXPECT_EQ(lofter.LoftedSurf(), kNullTag);
 }
+
+struct GrownBoxCase {
+  const char* name;
+  UVBox given;
+  UVBox converted;  // On the surface converted.
+};
+
+class GrownBox : public testing::TestWithParam<GrownBoxCase> {};
+
+// A twentieth more on each side of the box, but not beyond the surface; or the whole surface when
+// the box has no area.
+TEST_P(GrownBox, CoversTheBoxAndAMarginWithinTheSurface) {
+  ScopedOperation operation;
+  const Tag surf = MakePointedPatch();
+  Tag converted = kNullTag;
+  ASSERT_OK(MakeBSurfOverGrownBox(surf, GetParam().given, kTolerance, converted));
+  ASSERT_NE(converted, kNullTag);
+
+  UVBox box;
+  ASSERT_OK(ToQKApi::Surf::AskUVBox(converted, box));
+  for (const bool at_high : {false, true}) {
+    const Vector2 corner = at_high ? GetParam().converted.high : GetParam().converted.low;
+    Vector3 expected, got;
+    ASSERT_OK(ToQKApi::Surf::Eval(surf, corner, expected));
+    ASSERT_OK(ToQKApi::Surf::Eval(converted, at_high ? box.high : box.low, got));
+    EXPECT_LT(VectorDistance(got, expected), kTolerance) << (at_high ? "high" : "low");
+  }
+  ToQKApi::DeleteEntity(converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BSurfConversion, GrownBox,
+    testing::Values(GrownBoxCase{"inside", {0.2, 0.3, 0.4, 0.5}, {0.19, 0.29, 0.41, 0.51}},
+                    GrownBoxCase{"at_the_side", {0, 0, 0.5, 0.5}, {0, 0, 0.525, 0.525}},
+                    GrownBoxCase{"without_area", {0.5, 0, 0.5, 1}, {0, 0, 1, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qmr
