@@ -7,8 +7,10 @@
 
 namespace support {
 
-// On the unit square with even knots, and straight along v: each row holds the vertices of one u.
-Tag MakeSplineSurface(const std::vector<std::vector<QK_VECTOR_t>>& rows, int u_degree = 1);
+// On the unit square with even knots, by default straight along v: each row holds the vertices of
+// one u.
+Tag MakeSplineSurface(const std::vector<std::vector<QK_VECTOR_t>>& rows, int u_degree = 1,
+                      int v_degree = 1);
 
 // The sheet over that part of the surface.
 Tag SheetOn(Tag surface, const QK_UVBOX_t& box = {0, 0, 1, 1});

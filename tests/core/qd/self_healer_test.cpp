@@ -167,26 +167,12 @@ TEST(SelfHealer, ACleanOfTheBlockWithTheLoopedEdgeGivesAValidBlock) {
 // A bicubic over the square [-size, 2 size] in the plane z = `height`, whose corner vertex at the
 // low u and v is pulled in past its neighbours.
 Tag MakeFoldedPatch(double height) {
-  std::vector<double> vertices;
+  std::vector<std::vector<QK_VECTOR_t>> rows(4);
   for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      vertices.insert(vertices.end(), {-kSize + i * kSize, -kSize + j * kSize, height});
-    }
+    for (int j = 0; j < 4; ++j) rows[i].push_back({-kSize + i * kSize, -kSize + j * kSize, height});
   }
-  vertices[0] = vertices[1] = 0.3 * kSize;  // the fold
-  double knots[] = {0, 1};
-  int multiplicities[] = {4, 4};
-  QK_BSURF_sf_t form = QK_BSURF_sf_default();
-  form.u_degree = form.v_degree = 3;
-  form.n_u_vertices = form.n_v_vertices = 4;
-  form.vertex_dim = 3;
-  form.vertices = vertices.data();
-  form.n_u_knots = form.n_v_knots = 2;
-  form.u_knots = form.v_knots = knots;
-  form.u_multiplicities = form.v_multiplicities = multiplicities;
-  Tag surface = kNullTag;
-  EXPECT_OK(QK_BSURF_create(&form, &surface));
-  return surface;
+  rows[0][0].x = rows[0][0].y = 0.3 * kSize;  // the fold
+  return MakeSplineSurface(rows, 3, 3);
 }
 
 TEST(SelfHealer, PutsAPlaneOnAFlatFaceWhoseSurfaceFoldsOverItself) {

@@ -8,9 +8,9 @@
 #include "core/qd/heal/bsurf_conversion.h"
 #include "core/qd/heal/surface_lofter.h"
 #include "qk/surf.h"
-#include "qk/surf_forms.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
+#include "tests/support/surfaces.h"
 
 namespace qmr {
 namespace {
@@ -23,27 +23,15 @@ constexpr double kTolerance = 1e-5;
 // A bicubic dome over [0, 1] x [0, 1] whose side at v = 1 is a single point, and with
 // `both_ends` the side at v = 0 too.
 Tag MakePointedPatch(bool both_ends = false) {
-  std::vector<double> vertices;
+  std::vector<std::vector<QK_VECTOR_t>> rows(4);
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
       const double narrowing = both_ends && j == 0 ? 0 : 1 - j / 3.0;
-      vertices.insert(vertices.end(), {(i / 3.0 - 0.5) * narrowing * kSize, j / 3.0 * kSize,
-                                       (i == 1 || i == 2) && narrowing > 0 ? 0.2 * kSize : 0});
+      rows[i].push_back({(i / 3.0 - 0.5) * narrowing * kSize, j / 3.0 * kSize,
+                         (i == 1 || i == 2) && narrowing > 0 ? 0.2 * kSize : 0});
     }
   }
-  double knots[] = {0, 1};
-  int multiplicities[] = {4, 4};
-  QK_BSURF_sf_t form = QK_BSURF_sf_default();
-  form.u_degree = form.v_degree = 3;
-  form.n_u_vertices = form.n_v_vertices = 4;
-  form.vertex_dim = 3;
-  form.vertices = vertices.data();
-  form.n_u_knots = form.n_v_knots = 2;
-  form.u_knots = form.v_knots = knots;
-  form.u_multiplicities = form.v_multiplicities = multiplicities;
-  Tag surface = kNullTag;
-  EXPECT_OK(QK_BSURF_create(&form, &surface));
-  return surface;
+  return MakeSplineSurface(rows, 3, 3);
 }
 
 TEST(SurfaceLofter, LoftsASurfaceWithAPoleFromThePoint) {
