@@ -20,19 +20,20 @@ struct EvenKnots {
 
 }  // namespace
 
-Tag MakeSplineSurface(const std::vector<std::vector<QK_VECTOR_t>>& rows, int u_degree) {
+Tag MakeSplineSurface(const std::vector<std::vector<QK_VECTOR_t>>& rows, int u_degree,
+                      int v_degree) {
   std::vector<double> vertices;
   for (const std::vector<QK_VECTOR_t>& row : rows) {
     for (const QK_VECTOR_t& p : row) vertices.insert(vertices.end(), {p.x, p.y, p.z});
   }
   QK_BSURF_sf_t form = QK_BSURF_sf_default();
   form.u_degree = u_degree;
-  form.v_degree = 1;
+  form.v_degree = v_degree;
   form.n_u_vertices = std::ssize(rows);
   form.n_v_vertices = std::ssize(rows.front());
   form.vertex_dim = 3;
   form.vertices = vertices.data();
-  EvenKnots u(form.n_u_vertices, u_degree), v(form.n_v_vertices, 1);
+  EvenKnots u(form.n_u_vertices, u_degree), v(form.n_v_vertices, v_degree);
   form.n_u_knots = std::ssize(u.values);
   form.n_v_knots = std::ssize(v.values);
   form.u_knots = u.values.data();

@@ -7,8 +7,10 @@
 
 namespace support {
 
-// On the unit square with even knots, and straight along v: each row holds the vertices of one u.
-Tag MakeSplineSurface(const std::vector<std::vector<QK_VECTOR_t>>& rows, int u_degree = 1);
+// On the unit square with even knots, by default straight along v: each row holds the vertices of
+// one u.
+Tag MakeSplineSurface(const std::vector<std::vector<QK_VECTOR_t>>& rows, int u_degree = 1,
+                      int v_degree = 1);
 
 // A bicubic Bezier patch on the unit square from a 4 x 4 net, v varying fastest. A rational vertex
 // is multiplied by its weight, which comes last.

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/qd/self_heal/curve_healers.h"
 #include "core/qd/self_heal/self_healer.h"
 #include "qk/curve.h"
 #include "qk/curve_forms.h"
@@ -18,6 +19,7 @@
 #include "tests/support/damage.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
 #include "tests/support/surfaces.h"
 
 namespace qmr {
@@ -94,6 +96,58 @@ TEST(SelfHealer, CutsASmallLoopOutOfAnEdgeCurveAndKeepsTheEdge) {
   EXPECT_THAT(FaultsOf(block), testing::Not(testing::Contains(QK_check_self_intersecting)));
 }
 
+// A healer whose repair of the curve gave these pieces, in order along it.
+class PiecesHealer : public Self_Heal_Curve {
+ public:
+  PiecesHealer(Tag curve, std::initializer_list<Tag> pieces)
+      : Self_Heal_Curve(HealOptionsFor(curve), nullptr) {
+    std::vector<HealedGeomRecord> records;
+    for (Tag piece : pieces) records.push_back({piece});
+    SetHealed(records);
+  }
+};
+
+Tag MakeStraightBCurve(const QK_VECTOR_t& from, const QK_VECTOR_t& to) {
+  return MakeBezierCurve(3, {from.x, from.y, from.z, to.x, to.y, to.z});
+}
+
+// The edge is split among the pieces where they meet, each part getting the piece that lies along
+// it, also when the edge runs against its curve.
+TEST(SelfHealer, GivesEachPartOfASplitEdgeThePieceAlongIt) {
+  for (const bool with_curve : {true, false}) {
+    SCOPED_TRACE(with_curve ? "edge with its curve" : "edge against its curve");
+    ScopedOperation operation;
+    const Tag block = MakeBlock(kSize);
+    const Tag edge = EdgeNear(block, {kSize / 2, 0, 0});
+    const Tags ends = VerticesOf(edge);
+    QK_VECTOR_t from = PositionOf(ends[0]), to = PositionOf(ends[1]);
+    if (!with_curve) std::swap(from, to);
+    const Tag curve = MakeStraightBCurve(from, to);
+    SwapCurve(edge, curve, with_curve);
+    ASSERT_THAT(FaultsOf(block), testing::IsEmpty());
+
+    // Three tenths of the way along the curve.
+    const QK_VECTOR_t joint = {from.x + 0.3 * (to.x - from.x), from.y + 0.3 * (to.y - from.y),
+                               from.z + 0.3 * (to.z - from.z)};
+    PiecesHealer healer(curve, {MakeStraightBCurve(from, joint), MakeStraightBCurve(joint, to)});
+    EXPECT_TRUE(healer.ApplyToModel());
+
+    EXPECT_EQ(CountsOf(block), (Counts{6, 13, 9}));
+    EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
+    const Tag middle = VertexNear(block, joint);
+    EXPECT_NEAR(PositionOf(middle).x, joint.x, kTolerance);
+    EXPECT_LT(PrecisionOf(middle), kTolerance);
+    std::vector<double> lengths;
+    for (const Tag part : EdgesOf(middle)) {
+      EXPECT_LT(PrecisionOf(part), kTolerance);
+      lengths.push_back(LengthOf(part));
+    }
+    std::ranges::sort(lengths);
+    EXPECT_THAT(lengths, testing::ElementsAre(testing::DoubleNear(0.3 * kSize, kTolerance),
+                                              testing::DoubleNear(0.7 * kSize, kTolerance)));
+  }
+}
+
 // The cleaner heals the curve as above, then fits the edge to its faces again.
 TEST(SelfHealer, ACleanOfTheBlockWithTheLoopedEdgeGivesAValidBlock) {
   const Tag block = MakeBlock(kSize);
@@ -113,14 +167,12 @@ TEST(SelfHealer, ACleanOfTheBlockWithTheLoopedEdgeGivesAValidBlock) {
 // A bicubic over the square [-size, 2 size] in the plane z = `height`, whose corner vertex at the
 // low u and v is pulled in past its neighbours.
 Tag MakeFoldedPatch(double height) {
-  std::vector<double> vertices;
+  std::vector<std::vector<QK_VECTOR_t>> rows(4);
   for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      vertices.insert(vertices.end(), {-kSize + i * kSize, -kSize + j * kSize, height});
-    }
+    for (int j = 0; j < 4; ++j) rows[i].push_back({-kSize + i * kSize, -kSize + j * kSize, height});
   }
-  vertices[0] = vertices[1] = 0.3 * kSize;  // the fold
-  return MakeBicubicPatch(vertices);
+  rows[0][0].x = rows[0][0].y = 0.3 * kSize;  // the fold
+  return MakeSplineSurface(rows, 3, 3);
 }
 
 TEST(SelfHealer, PutsAPlaneOnAFlatFaceWhoseSurfaceFoldsOverItself) {

@@ -1,0 +1,154 @@
+// Geometry whose data contradicts itself, healed by making it again from corrected data.
+#include <cmath>
+#include <vector>
+
+#include "core/kernel/bspline.h"
+#include "core/kernel/conventions.h"
+#include "core/qd/self_heal/corrupt_faults.h"
+#include "core/qd/self_heal/self_healer.h"
+#include "qk/curve.h"
+#include "qk/curve_forms.h"
+#include "qk/surf.h"
+#include "tests/support/builders.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/operation.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+
+constexpr double kTolerance = 1e-5;
+
+std::vector<CheckRecord> CheckFaults(Tag geometry) {
+  std::vector<CheckRecord> faults;
+  EXPECT_EQ(CheckForHealing(geometry, faults), QK_ERROR_none);
+  return faults;
+}
+
+// A cubic over the knots 0, 1, ... of these multiplicities, with vertices of `dim` coordinates.
+Tag MakeCubic(int dim, std::vector<double> vertices, std::vector<int> multiplicities,
+              bool flagged_closed = false, bool flagged_periodic = false) {
+  std::vector<double> knots(multiplicities.size());
+  for (size_t i = 0; i < knots.size(); ++i) knots[i] = static_cast<double>(i);
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  form.degree = 3;
+  form.n_vertices = static_cast<int>(vertices.size()) / dim;
+  form.vertex_dim = dim;
+  form.vertices = vertices.data();
+  form.n_knots = static_cast<int>(knots.size());
+  form.knots = knots.data();
+  form.multiplicities = multiplicities.data();
+  form.is_closed = flagged_closed;
+  form.is_periodic = flagged_periodic;
+  Tag curve = kNullTag;
+  EXPECT_OK(QK_BCURVE_create(&form, &curve));
+  return curve;
+}
+
+// A clamped cubic through the points of the plane z = 0 and back to the first but for the gap
+// along x, flagged closed.
+Tag MakeFlaggedLoop(std::vector<QK_UV_t> points, double gap, bool flagged_periodic) {
+  points.push_back({points.front().u + gap, points.front().v});
+  std::vector<double> vertices;
+  for (const QK_UV_t& point : points) vertices.insert(vertices.end(), {point.u, point.v, 0});
+  std::vector<int> multiplicities(points.size() - 2, 1);
+  multiplicities.front() = multiplicities.back() = 4;
+  return MakeCubic(3, vertices, multiplicities, /*flagged_closed=*/true, flagged_periodic);
+}
+
+struct ClosureCase {
+  const char* name;
+  std::vector<QK_UV_t> points;
+  double gap;  // In tolerances.
+  bool flagged_periodic;
+  bool closed;  // The healed curve.
+};
+
+class CorruptClosure : public testing::TestWithParam<ClosureCase> {};
+
+// The flags are made to agree with the shape. A curve whose ends meet at a corner, or turn back at
+// a cusp, cannot be periodic; one whose ends nearly meet is closed, and one whose ends are farther
+// apart than the tolerance is open. (The cusp touches itself, which is not the fault healed here.)
+TEST_P(CorruptClosure, GetsTheFlagsOfItsShape) {
+  const ClosureCase& given = GetParam();
+  ScopedOperation operation;
+  const Tag curve = MakeFlaggedLoop(given.points, given.gap * kTolerance, given.flagged_periodic);
+  ASSERT_NE(curve, kNullTag);
+  ASSERT_THAT(CheckFaults(curve),
+              testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
+
+  Self_Heal_state_corrupt_bcurve fault({.record = {QK_check_bad_geometry, curve, kNullTag},
+                                        .tolerance = kTolerance,
+                                        .angular_tolerance = 0.1,
+                                        .healer_geometry = curve});
+  EXPECT_TRUE(fault.Detect());
+  EXPECT_TRUE(fault.Fix());
+  ASSERT_EQ(fault.outputs().size(), 1);
+  const Tag healed = fault.outputs().front().geom;
+  ASSERT_NE(healed, kNullTag);
+  EXPECT_THAT(
+      CheckFaults(healed),
+      testing::Not(testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry))));
+  QKBCurveFormHolder form;
+  ASSERT_OK(ToQKApi::AskBCurveForm(healed, form));
+  EXPECT_EQ(bool(form.is_closed), given.closed);
+  EXPECT_FALSE(form.is_periodic);
+  const int last = (form.n_vertices - 1) * form.vertex_dim;
+  EXPECT_EQ(form.vertices[last] == form.vertices[0], given.closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CorruptBCurve, CorruptClosure,
+    testing::Values(ClosureCase{"corner", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 0, true, true},
+                    ClosureCase{"cusp", {{1, 1}, {2, 1}, {1.5, 2}, {2, 1}}, 0, true, true},
+                    ClosureCase{"near_gap", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 0.5, false, true},
+                    ClosureCase{"wide_gap", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 2, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A cubic of the plane z = 0 that turns by a small angle at its middle point, where its knot is of
+// full multiplicity.
+Tag MakeKinkedUVCurve() {
+  constexpr double kTurn = 0.01;
+  std::vector<double> vertices;
+  for (int i = 0; i < 7; ++i) {
+    const double along = 0.1 * i, aside = i > 3 ? (along - 0.3) * std::tan(kTurn) : 0;
+    vertices.insert(vertices.end(), {0.1 + along, 0.1 + aside});
+  }
+  return MakeCubic(2, vertices, {4, 3, 4});
+}
+
+// The healed 2-D curve comes back on the same surface, as an SP-curve that passes the check.
+TEST(CorruptSPCurve, IsMadeAgainOnItsSurfaceFromTheHealedUVCurve) {
+  ScopedOperation operation;
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const QK_SPCURVE_sf_t form = {plane, MakeKinkedUVCurve()};
+  Tag kinked = kNullTag;
+  {
+    const ScopedSwitch unchecked(kCheckContinuity, false);
+    ASSERT_OK(QK_SPCURVE_create(&form, &kinked));
+  }
+  ASSERT_THAT(CheckFaults(kinked),
+              testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
+
+  SelfHealOptions options;
+  options.geometry = kinked;
+  options.heal_corrupt = true;
+  options.tolerance = kTolerance;
+  options.angular_tolerance = 0.1;
+  options.version = kLatestVersion;
+  const auto healer = CreateSelfHealer(options);
+  ASSERT_NE(healer, nullptr);
+  EXPECT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
+  ASSERT_EQ(healer->healed().size(), 1);
+  const Tag healed = healer->healed().front().geom;
+  ASSERT_EQ(ClassOf(healed), QK_CLASS_spcurve);
+  QK_SPCURVE_sf_t healed_form;
+  ASSERT_OK(QK_SPCURVE_ask(healed, &healed_form));
+  EXPECT_EQ(healed_form.surf, plane);
+  EXPECT_NE(healed_form.curve, form.curve);
+  EXPECT_THAT(CheckFaults(healed), testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace qmr

@@ -1,0 +1,149 @@
+// The repairs of an SP-curve through its wrapper, on SP-curves in the plane z = 0, whose u and v
+// are x and y.
+#include <vector>
+
+#include "core/qd/curve/qd_spcurve.h"
+#include "core/qd/self_heal/fault.h"
+#include "qk/curve.h"
+#include "qk/curve_forms.h"
+#include "qk/session.h"
+#include "tests/support/builders.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
+
+namespace qmr {
+namespace {
+
+using namespace support;
+
+constexpr double kTolerance = 1e-5;
+constexpr double kLength = 0.01;
+
+// A clamped cubic of the plane with even knots, on the plane.
+Tag MakeSPCurve(Tag plane, const std::vector<QK_UV_t>& points) {
+  std::vector<double> vertices;
+  for (const QK_UV_t& point : points) vertices.insert(vertices.end(), {point.u, point.v});
+  std::vector<double> knots;
+  std::vector<int> multiplicities;
+  const int n_knots = static_cast<int>(points.size()) - 2;
+  for (int i = 0; i < n_knots; ++i) {
+    knots.push_back(i);
+    multiplicities.push_back(i == 0 || i == n_knots - 1 ? 4 : 1);
+  }
+  QK_BCURVE_sf_t uv_form = QK_BCURVE_sf_default();
+  uv_form.degree = 3;
+  uv_form.n_vertices = static_cast<int>(points.size());
+  uv_form.vertex_dim = 2;
+  uv_form.vertices = vertices.data();
+  uv_form.n_knots = n_knots;
+  uv_form.knots = knots.data();
+  uv_form.multiplicities = multiplicities.data();
+  QK_SPCURVE_sf_t form{plane, kNullTag};
+  EXPECT_OK(QK_BCURVE_create(&uv_form, &form.curve));
+  Tag spcurve = kNullTag;
+  EXPECT_OK(QK_SPCURVE_create(&form, &spcurve));
+  return spcurve;
+}
+
+// Along u, ending in a hook `size` across that crosses the curve on its way back.
+Tag MakeHookedSPCurve(Tag plane, double size) {
+  const double end = kLength;
+  return MakeSPCurve(plane, {{0, 0},
+                             {0.3 * end, 0},
+                             {0.7 * end, 0},
+                             {end, 0},
+                             {end, 2 * size},
+                             {end - size, 2 * size},
+                             {end - size, -size}});
+}
+
+bool HasFaults(Tag geometry) {
+  std::vector<CheckRecord> faults;
+  EXPECT_EQ(CheckForHealing(geometry, faults), QK_ERROR_none);
+  return !faults.empty();
+}
+
+QK_VECTOR_t PointAt(Tag curve, double t) {
+  QK_VECTOR_t point;
+  EXPECT_OK(QK_CURVE_eval(curve, t, 0, &point));
+  return point;
+}
+
+TEST(SPCurveWrapper, CutsAHookThatCrossesTheCurveOffItsEnd) {
+  ScopedOperation operation;
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const Tag hooked = MakeHookedSPCurve(plane, 1.5e-6);
+  ASSERT_TRUE(HasFaults(hooked));
+
+  QD_SPCurve wrapper(hooked);
+  EXPECT_EQ(wrapper.HealSelfIntersection(kTolerance), kHealChanged);
+  const Tag healed = wrapper.working_tag();
+  ASSERT_NE(healed, hooked);
+  EXPECT_FALSE(HasFaults(healed));
+  QK_SPCURVE_sf_t form;
+  ASSERT_OK(QK_SPCURVE_ask(healed, &form));
+  EXPECT_EQ(form.surf, plane);
+  const QK_INTERVAL_t range = Ask(QK_CURVE_ask_interval, healed);
+  EXPECT_NEAR(PointAt(healed, range.low).x, 0, 1e-12);
+  EXPECT_NEAR(PointAt(healed, range.high).x, kLength, kTolerance);
+  EXPECT_NEAR(PointAt(healed, range.high).y, 0, kTolerance);
+}
+
+TEST(SPCurveWrapper, LeavesASoundCurveAndTheSessionCheckAlone) {
+  ScopedOperation operation;
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const Tag sound =
+      MakeSPCurve(plane, {{0, 0}, {0.3 * kLength, 0.001}, {0.7 * kLength, 0.001}, {kLength, 0}});
+  QK_LOGICAL_t checked_before = QK_LOGICAL_false, checked_after = QK_LOGICAL_false;
+  ASSERT_OK(QK_SESSION_ask_check_self_int(&checked_before));
+
+  QD_SPCurve wrapper(sound);
+  EXPECT_EQ(wrapper.HealSelfIntersection(kTolerance), kNothingToHeal);
+  EXPECT_EQ(wrapper.working_tag(), sound);
+  ASSERT_OK(QK_SESSION_ask_check_self_int(&checked_after));
+  EXPECT_EQ(checked_after, checked_before);
+}
+
+// A control point doubled at the start makes the curve stand still there.
+TEST(SPCurveWrapper, PartsADoubledControlPoint) {
+  ScopedOperation operation;
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const QK_SPCURVE_sf_t form{plane, MakeBezierCurve(2, {0, 0, 0, 0, 0.004, 0.001, kLength, 0})};
+  Tag doubled = kNullTag;
+  ASSERT_OK(QK_SPCURVE_create(&form, &doubled));
+  std::vector<CheckRecord> faults;
+  ASSERT_OK(CheckForHealing(doubled, faults));
+  ASSERT_THAT(faults, testing::Contains(testing::Field(&CheckRecord::state, QK_check_degenerate)));
+
+  QD_SPCurve wrapper(doubled);
+  EXPECT_EQ(wrapper.HealByApproximation(kTolerance), kHealChanged);
+  ASSERT_TRUE(wrapper.Rebuild());
+  EXPECT_NE(wrapper.working_tag(), doubled);
+  EXPECT_FALSE(HasFaults(wrapper.working_tag()));
+}
+
+TEST(SPCurveWrapper, TrimsOnlyWithinTheCurve) {
+  ScopedOperation operation;
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const Tag curve =
+      MakeSPCurve(plane, {{0, 0}, {0.3 * kLength, 0.001}, {0.7 * kLength, 0.001}, {kLength, 0}});
+  const QK_INTERVAL_t range = Ask(QK_CURVE_ask_interval, curve);
+  QD_SPCurve wrapper(curve);
+
+  EXPECT_FALSE(wrapper.TrimAfter(range.high - 1e-9));
+  EXPECT_FALSE(wrapper.TrimBefore(range.low + 1e-9));
+  EXPECT_EQ(wrapper.working_tag(), curve);
+
+  const double middle = (range.low + range.high) / 2;
+  Interval wanted(middle, range.high + 1);
+  EXPECT_TRUE(wrapper.TrimToInterval(wanted));
+  EXPECT_EQ(wanted.low, middle);
+  EXPECT_EQ(wanted.high, range.high);
+  EXPECT_NE(wrapper.working_tag(), curve);
+  EXPECT_EQ(wrapper.GetInterval().low, middle);
+  EXPECT_EQ(wrapper.GetInterval().high, range.high);
+}
+
+}  // namespace
+}  // namespace qmr
