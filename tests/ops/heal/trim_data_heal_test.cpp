@@ -206,5 +206,38 @@ TEST(GeomHeal, LeavesTheGivenSPCurveAlive) {
   for (Tag piece : healed) EXPECT_NE(piece, spcurve);
 }
 
+// With no kink pass before it, the self-intersection pass is the first to replace the curve.
+TEST(GeomHeal, LeavesTheGivenSPCurveAliveWhenItsHookIsCutOff) {
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  // Along the x axis, then round a hook 2e-6 across that comes back over the curve.
+  constexpr double kEnd = 0.01, kHook = 2e-6;
+  std::vector<double> vertices{0,     0, kEnd, 0, kEnd, kHook, kEnd - kHook, kHook, kEnd - kHook,
+                               -kHook};
+  std::vector<double> knots{0, 1, 2, 3, 4};
+  std::vector<int> multiplicities{2, 1, 1, 1, 2};
+  QK_BCURVE_sf_t bcurve = QK_BCURVE_sf_default();
+  bcurve.degree = 1;
+  bcurve.n_vertices = 5;
+  bcurve.vertex_dim = 2;
+  bcurve.vertices = vertices.data();
+  bcurve.n_knots = 5;
+  bcurve.knots = knots.data();
+  bcurve.multiplicities = multiplicities.data();
+  QK_SPCURVE_sf_t form{plane, QK_ENTITY_null};
+  ASSERT_OK(QK_BCURVE_create(&bcurve, &form.curve));
+  Tag spcurve = QK_ENTITY_null;
+  ASSERT_OK(QK_SPCURVE_create(&form, &spcurve));
+  QMR_GEOM_heal_o_t options = QMR_GEOM_heal_o_default();
+  options.tolerance = kTolerance;
+  options.remove_discontinuity = QK_LOGICAL_false;
+  int count = 0;
+  Tag* geoms = nullptr;
+  ASSERT_EQ(QMR_GEOM_heal(spcurve, &options, &count, &geoms), QMR_ERROR_no_errors);
+  const Tags healed = Take(count, geoms);
+  EXPECT_TRUE(IsAlive(spcurve));
+  EXPECT_EQ(ClassOf(spcurve), QK_CLASS_spcurve);
+  for (Tag piece : healed) EXPECT_NE(piece, spcurve);
+}
+
 }  // namespace
 }  // namespace support
