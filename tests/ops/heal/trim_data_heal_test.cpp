@@ -116,6 +116,27 @@ TEST(SurfHealTrimData, TurnsAReversedSideAroundOverTheSameStretch) {
   EXPECT_THAT(PointAt(healed.spcurves[1], healed.intervals[1].high), IsAt({kSide, kSide, 0}, 1e-8));
 }
 
+// The reversal of the side is undone with the rest of the run, so the tree that names its new
+// SP-curve is not handed back; the caller's record, whose SP-curves are back, still holds.
+TEST(SurfHealTrimData, HandsBackNothingWhenTheRunFailsAfterAReversal) {
+  Square square;
+  square.spcurves[1] = MakeSegment(square.plane, {kSide, kSide}, {kSide, 0});
+  const std::array<Tag, 4> given = square.spcurves;
+  const QK_SURF_trim_data_t record = square.Record();
+  QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+  fault.function = "QK_CURVE_intersect_curve";
+  fault.code = QK_ERROR_internal;
+  fault.severity = QK_ERROR_fatal;
+  QK_DEBUG_inject_fault(&fault);
+  const QMR_SURF_heal_trim_data_o_t options = QMR_SURF_heal_trim_data_o_default();
+  HealedRecord result;
+  EXPECT_NE(QMR_SURF_heal_trim_data(square.plane, &record, kTolerance, &options, &result.record),
+            QMR_ERROR_no_errors);
+  EXPECT_EQ(result.record.n_spcurves, 0);
+  EXPECT_EQ(result.record.spcurves, nullptr);
+  for (Tag spcurve : given) EXPECT_TRUE(IsAlive(spcurve));
+}
+
 // The bottom and the right side both end `overrun` past their corner (negative: short of it).
 struct CornerCase {
   const char* name;
