@@ -34,7 +34,6 @@ TEST(BodyWrapper, TheCheckEmptiesItsVectorAndTheListFormsAppend) {
 struct ShortEdgeCase {
   const char* name;
   double bound;  // beyond the length of the short edge
-  int version;
   bool merged;
 };
 
@@ -43,21 +42,20 @@ void PrintTo(const ShortEdgeCase& c, std::ostream* out) { *out << c.name; }
 class RepairShortEdgeVertices : public testing::TestWithParam<ShortEdgeCase> {};
 
 TEST_P(RepairShortEdgeVertices, MergesOnlyAnEdgeShorterThanTheBoundByMoreThanTheResolution) {
-  const support::ScopedOperation operation(GetParam().version);
+  const support::ScopedOperation operation;
   BlockWithShortEdge model;
   const size_t edges = support::EdgesOf(model.block).size();
-  QD_Body body(model.block, GetParam().version);
+  QD_Body body(model.block, kLatestVersion);
   EXPECT_TRUE(body.RepairShortEdgeVertices(kShort + GetParam().bound, 1e-5));
   EXPECT_EQ(support::EdgesOf(model.block).size(), GetParam().merged ? edges - 1 : edges);
   EXPECT_EQ(support::FaultsOf(model.block), std::vector<int>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , RepairShortEdgeVertices,
-    testing::Values(ShortEdgeCase{"as_long_as_the_bound", 0, kLatestVersion, false},
-                    ShortEdgeCase{"within_the_resolution", 0.5e-8, kLatestVersion, false},
-                    ShortEdgeCase{"shorter", 1e-6, kLatestVersion, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, RepairShortEdgeVertices,
+                         testing::Values(ShortEdgeCase{"as_long_as_the_bound", 0, false},
+                                         ShortEdgeCase{"within_the_resolution", 0.5e-8, false},
+                                         ShortEdgeCase{"shorter", 1e-6, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qmr
