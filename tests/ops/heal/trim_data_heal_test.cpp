@@ -164,6 +164,23 @@ INSTANTIATE_TEST_SUITE_P(, SurfHealTrimDataCorner,
                                          CornerCase{"falling_short", -5e-5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Thirty tolerances is as wide a gap as is closed.
+TEST(SurfHealTrimData, LeavesAWideGapOpen) {
+  constexpr double kGap = 1e-3;
+  Square square;
+  square.spcurves[0] = MakeSegment(square.plane, {0, 0}, {kSide - kGap, 0});
+  square.spcurves[1] = MakeSegment(square.plane, {kSide, kGap}, {kSide, kSide});
+  HealedRecord result;
+  square.Heal(result);
+  const QK_SURF_trim_data_t& healed = result.record;
+  ASSERT_EQ(healed.n_spcurves, 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(healed.spcurves[i], square.spcurves[i]);
+    EXPECT_EQ(healed.intervals[i].low, 0);
+    EXPECT_EQ(healed.intervals[i].high, 1);
+  }
+}
+
 // The bottom stops 5e-7 short of the corner, where a tiny SP-curve takes over.
 TEST(SurfHealTrimData, RemovesAnSPCurveShorterThanTheLeast) {
   constexpr double kShort = 5e-7;
