@@ -52,6 +52,28 @@ TEST(BSurfMakePeriodic, UnclampsAClosedDirectionNearItsSeam) {
   EXPECT_LT(SurfaceGridDeviation(tube, surf.working_tag(), 9, 9), kTolerance);
 }
 
+// Knots that are not clamped need no new ones: the flag alone makes the direction periodic.
+TEST(BSurfMakePeriodic, OnlyFlagsADirectionWhoseKnotsAreNotClamped) {
+  QD_BSurf periodic(ClampedTube());
+  ASSERT_EQ(periodic.MakePeriodic(kTolerance), kHealChanged);
+  QKBSurfFormHolder form;
+  ASSERT_EQ(ToQKApi::AskBSurfForm(periodic.working_tag(), form), QK_ERROR_none);
+  form.is_u_periodic = QK_LOGICAL_false;
+  Tag unclamped = kNullTag;
+  ASSERT_EQ(ToQKApi::CreateBSurf(form, unclamped), QK_ERROR_none);
+
+  QD_BSurf surf(unclamped);
+  const int n_knots = Count(surf.data()[kAlongU].knots.entries);
+  ASSERT_FALSE(surf.data()[kAlongU].knots.IsClamped());
+  ASSERT_EQ(surf.MakePeriodic(kTolerance), kHealChanged);
+  EXPECT_EQ(surf.working_tag(), kNullTag);
+  EXPECT_TRUE(surf.data()[kAlongU].periodic);
+  EXPECT_EQ(Count(surf.data()[kAlongU].knots.entries), n_knots);
+  const GeomTagGuard made(surf.CreateBSurf());
+  EXPECT_EQ(CountGeomCheckFaults(made.tag()), 0);
+  EXPECT_TRUE(support::IsAlive(unclamped));
+}
+
 TEST(BSurfMakePeriodic, HasNothingToDoWithoutAClosedDirection) {
   const Tag open = WithFlags(ClampedTube(), /*closed=*/false);
   QD_BSurf surf(open);
