@@ -158,7 +158,8 @@ std::optional<BSurfData> QD_BSurf::TrySmoothKnot(int direction, double t,
   KnotBand band(working_tag_, direction, t, *spans, across.Range());
   const auto try_level = [&](int level) -> std::optional<BSurfData> {
     BSurfData smoothed = data();
-    smoothed.SmoothKnot(direction, t, angular_tolerance, level);
+    if (smoothed.SmoothKnot(direction, t, angular_tolerance, level) != BSurfData::Smoothing::kDone)
+      return std::nullopt;
     const GeomTagGuard surf(CreateBSurf(&smoothed));
     if (!band.Holds(surf.tag(), tolerance)) return std::nullopt;
     return smoothed;

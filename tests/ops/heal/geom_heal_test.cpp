@@ -326,6 +326,34 @@ TEST(GeomHeal, FailsOnASpunSurfaceWhoseProfileCrossesItsAxisTwice) {
 }
 
 // Flat, straight up and flat again across u, and bent up across v: three strips of two patches.
+// Round in u, with a tangent that carries on across the seam, which is flagged closed but is 5e-6
+// open and has clamped knots.
+TEST(GeomHeal, MakesAClampedTubePeriodicAcrossItsSeam) {
+  constexpr double kGap = 5e-6;
+  std::vector<std::vector<QK_VECTOR_t>> rows;
+  for (const QK_VECTOR_t& p : std::vector<QK_VECTOR_t>{{0.01, 0, 0},
+                                                       {0.01, 0.01, 0},
+                                                       {-0.01, 0.01, 0},
+                                                       {-0.01, -0.01, 0},
+                                                       {0.01, -0.01, 0},
+                                                       {0.01 + kGap, 0, 0}})
+    rows.push_back({p, {p.x, p.y, 0.02}});
+  QKBSurfFormHolder form;
+  ASSERT_OK(ToQKApi::AskBSurfForm(support::MakeSplineSurface(rows, 3), form));
+  form.is_u_closed = QK_LOGICAL_true;
+  Tag tube = kNullTag;
+  ASSERT_OK(ToQKApi::CreateBSurf(form, tube));
+  const std::vector<Vector3> before = SamplesOf(tube);
+
+  const Tag healed = HealFaultyToOne(tube);
+  ASSERT_NE(healed, kNullTag);
+  EXPECT_EQ(SamplesOf(tube), before);
+  QKBSurfFormHolder healed_form;
+  ASSERT_OK(ToQKApi::AskBSurfForm(healed, healed_form));
+  EXPECT_EQ(healed_form.is_u_periodic, QK_LOGICAL_true);
+  EXPECT_LT(Deviation(tube, {healed}), kTolerance);
+}
+
 TEST(GeomHeal, SplitsABSurfaceAtItsCreasesStripByStrip) {
   const double x[] = {0, 0.01, 0.01, 0.02}, z[] = {0, 0, 0.01, 0.01};
   const double y[] = {0, 0.01, 0.02}, lift[] = {0, 0, 0.01};

@@ -116,6 +116,27 @@ TEST(SurfHealTrimData, TurnsAReversedSideAroundOverTheSameStretch) {
   EXPECT_THAT(PointAt(healed.spcurves[1], healed.intervals[1].high), IsAt({kSide, kSide, 0}, 1e-8));
 }
 
+// The reversal of the side is undone with the rest of the run, so the tree that names its new
+// SP-curve is not handed back; the caller's record, whose SP-curves are back, still holds.
+TEST(SurfHealTrimData, HandsBackNothingWhenTheRunFailsAfterAReversal) {
+  Square square;
+  square.spcurves[1] = MakeSegment(square.plane, {kSide, kSide}, {kSide, 0});
+  const std::array<Tag, 4> given = square.spcurves;
+  const QK_SURF_trim_data_t record = square.Record();
+  QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+  fault.function = "QK_CURVE_intersect_curve";
+  fault.code = QK_ERROR_internal;
+  fault.severity = QK_ERROR_fatal;
+  QK_DEBUG_inject_fault(&fault);
+  const QMR_SURF_heal_trim_data_o_t options = QMR_SURF_heal_trim_data_o_default();
+  HealedRecord result;
+  EXPECT_NE(QMR_SURF_heal_trim_data(square.plane, &record, kTolerance, &options, &result.record),
+            QMR_ERROR_no_errors);
+  EXPECT_EQ(result.record.n_spcurves, 0);
+  EXPECT_EQ(result.record.spcurves, nullptr);
+  for (Tag spcurve : given) EXPECT_TRUE(IsAlive(spcurve));
+}
+
 // The bottom and the right side both end `overrun` past their corner (negative: short of it).
 struct CornerCase {
   const char* name;
@@ -142,6 +163,23 @@ INSTANTIATE_TEST_SUITE_P(, SurfHealTrimDataCorner,
                          testing::Values(CornerCase{"overshooting", 1e-3},
                                          CornerCase{"falling_short", -5e-5}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Thirty tolerances is as wide a gap as is closed.
+TEST(SurfHealTrimData, LeavesAWideGapOpen) {
+  constexpr double kGap = 1e-3;
+  Square square;
+  square.spcurves[0] = MakeSegment(square.plane, {0, 0}, {kSide - kGap, 0});
+  square.spcurves[1] = MakeSegment(square.plane, {kSide, kGap}, {kSide, kSide});
+  HealedRecord result;
+  square.Heal(result);
+  const QK_SURF_trim_data_t& healed = result.record;
+  ASSERT_EQ(healed.n_spcurves, 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(healed.spcurves[i], square.spcurves[i]);
+    EXPECT_EQ(healed.intervals[i].low, 0);
+    EXPECT_EQ(healed.intervals[i].high, 1);
+  }
+}
 
 // The bottom stops 5e-7 short of the corner, where a tiny SP-curve takes over.
 TEST(SurfHealTrimData, RemovesAnSPCurveShorterThanTheLeast) {
@@ -203,6 +241,39 @@ TEST(GeomHeal, LeavesTheGivenSPCurveAlive) {
   EXPECT_TRUE(IsAlive(spcurve));
   EXPECT_EQ(ClassOf(spcurve), QK_CLASS_spcurve);
   ASSERT_FALSE(healed.empty());
+  for (Tag piece : healed) EXPECT_NE(piece, spcurve);
+}
+
+// With no kink pass before it, the self-intersection pass is the first to replace the curve.
+TEST(GeomHeal, LeavesTheGivenSPCurveAliveWhenItsHookIsCutOff) {
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  // Along the x axis, then round a hook 2e-6 across that comes back over the curve.
+  constexpr double kEnd = 0.01, kHook = 2e-6;
+  std::vector<double> vertices{0,     0, kEnd, 0, kEnd, kHook, kEnd - kHook, kHook, kEnd - kHook,
+                               -kHook};
+  std::vector<double> knots{0, 1, 2, 3, 4};
+  std::vector<int> multiplicities{2, 1, 1, 1, 2};
+  QK_BCURVE_sf_t bcurve = QK_BCURVE_sf_default();
+  bcurve.degree = 1;
+  bcurve.n_vertices = 5;
+  bcurve.vertex_dim = 2;
+  bcurve.vertices = vertices.data();
+  bcurve.n_knots = 5;
+  bcurve.knots = knots.data();
+  bcurve.multiplicities = multiplicities.data();
+  QK_SPCURVE_sf_t form{plane, QK_ENTITY_null};
+  ASSERT_OK(QK_BCURVE_create(&bcurve, &form.curve));
+  Tag spcurve = QK_ENTITY_null;
+  ASSERT_OK(QK_SPCURVE_create(&form, &spcurve));
+  QMR_GEOM_heal_o_t options = QMR_GEOM_heal_o_default();
+  options.tolerance = kTolerance;
+  options.remove_discontinuity = QK_LOGICAL_false;
+  int count = 0;
+  Tag* geoms = nullptr;
+  ASSERT_EQ(QMR_GEOM_heal(spcurve, &options, &count, &geoms), QMR_ERROR_no_errors);
+  const Tags healed = Take(count, geoms);
+  EXPECT_TRUE(IsAlive(spcurve));
+  EXPECT_EQ(ClassOf(spcurve), QK_CLASS_spcurve);
   for (Tag piece : healed) EXPECT_NE(piece, spcurve);
 }
 
