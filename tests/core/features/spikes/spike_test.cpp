@@ -160,5 +160,34 @@ TEST(SpikeRemoval, FailsWhenTheCutOffFaceIsLeft) {
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
 }
 
+// The face cut off a spike that is wider than the tolerance is removed as a sliver of up to three
+// times it; a refusal of that removal leaves the cut in the model, so it is a failure too.
+TEST(SpikeRemoval, FailsWhenAWideSliverCutOffItIsRefused) {
+  const ScopedOperation operation(kLoopSpikes);
+  // The mouth is 1.5 tolerances wide, and the blunt tip, 2.5 wide, is too long an end for a sliver.
+  const double mouth = 0.75e-3, tip = 1.25e-3;
+  const Tag block = MakePrism({{0, 0},
+                               {1, 0},
+                               {1, 1},
+                               {0.5 + mouth, 1},
+                               {0.5 + tip, 1.3},
+                               {0.5 - tip, 1.3},
+                               {0.5 - mouth, 1},
+                               {0, 1}},
+                              1);
+  Spike spike{.tolerance = kTolerance, .check_neighbours = false, .version = kLoopSpikes};
+  ASSERT_EQ(ValidateInputSpike(
+                std::vector{EdgeNear(block, {0.5 + 1e-3, 1.15, 1}), EdgeNear(block, {0.5, 1.3, 1}),
+                            EdgeNear(block, {0.5 - 1e-3, 1.15, 1})},
+                spike),
+            0);
+  const Counts before = CountsOf(block);
+  int code = 0;
+  EXPECT_EQ(ProtectedRemoval([&] { return code = RemoveSpike(spike); }), QMR_ERROR_kernel_rte);
+  EXPECT_EQ(code, kFailed);
+  EXPECT_EQ(CountsOf(block), before);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
 }  // namespace
 }  // namespace qmr
