@@ -126,6 +126,20 @@ TEST(SpikeRemoval, DropsFinsThatHaveDied) {
   EXPECT_EQ(ValidateSpikeFins(spike), SpikeState::kUsable);
 }
 
+// Runs the removal as a removal pass does, and expects it to fail after changing the model, and the
+// pass's mark to take the model back. `fault` is armed just before.
+void ExpectRolledBackFailure(Tag body, Spike& spike, void (*fault)() = nullptr) {
+  const Counts before = CountsOf(body);
+  if (fault) fault();
+  int code = 0;
+  const int result = ProtectedRemoval([&] { return code = RemoveSpike(spike); });
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(code, kFailed);
+  EXPECT_EQ(result, QMR_ERROR_kernel_rte);
+  EXPECT_EQ(CountsOf(body), before);
+  EXPECT_THAT(FaultsOf(body), IsEmpty());
+}
+
 // Once the spike is cut off, a failure to take away the face that it leaves is a failure of the
 // removal, which the caller's mark takes back.
 TEST(SpikeRemoval, FailsWhenTheCutOffFaceCannotBeRemoved) {
@@ -133,14 +147,7 @@ TEST(SpikeRemoval, FailsWhenTheCutOffFaceCannotBeRemoved) {
   const Tag sheet = MakeNeedleSheet();
   std::vector<Spike> spikes = IdentifySpikes(sheet);
   ASSERT_THAT(spikes, Not(IsEmpty()));
-  const Counts before = CountsOf(sheet);
-  FailCalls("QK_FACE_euler_unslit");
-  int code = 0;
-  EXPECT_EQ(ProtectedRemoval([&] { return code = RemoveSpike(spikes[0]); }), QMR_ERROR_kernel_rte);
-  QK_DEBUG_inject_fault(nullptr);
-  EXPECT_EQ(code, kFailed);
-  EXPECT_EQ(CountsOf(sheet), before);
-  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  ExpectRolledBackFailure(sheet, spikes[0], [] { FailCalls("QK_FACE_euler_unslit"); });
 }
 
 // A removal of the cut-off face that answers anything but success fails the whole removal.
@@ -149,15 +156,9 @@ TEST(SpikeRemoval, FailsWhenTheCutOffFaceIsLeft) {
   const Tag sheet = MakeNeedleSheet();
   std::vector<Spike> spikes = IdentifySpikes(sheet);
   ASSERT_THAT(spikes, Not(IsEmpty()));
-  const Counts before = CountsOf(sheet);
   // The face of the spike is known once the cut is made; past that no entity can be asked after.
-  FailCallsOnceCalled("QK_VERTEX_ask_faces", "QK_ENTITY_is");
-  int code = 0;
-  ProtectedRemoval([&] { return code = RemoveSpike(spikes[0]); });
-  QK_DEBUG_inject_fault(nullptr);
-  EXPECT_EQ(code, kFailed);
-  EXPECT_EQ(CountsOf(sheet), before);
-  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  ExpectRolledBackFailure(sheet, spikes[0],
+                          [] { FailCallsOnceCalled("QK_VERTEX_ask_faces", "QK_ENTITY_is"); });
 }
 
 // The face cut off a spike that is wider than the tolerance is removed as a sliver of up to three
@@ -181,12 +182,7 @@ TEST(SpikeRemoval, FailsWhenAWideSliverCutOffItIsRefused) {
                             EdgeNear(block, {0.5 - 1e-3, 1.15, 1})},
                 spike),
             0);
-  const Counts before = CountsOf(block);
-  int code = 0;
-  EXPECT_EQ(ProtectedRemoval([&] { return code = RemoveSpike(spike); }), QMR_ERROR_kernel_rte);
-  EXPECT_EQ(code, kFailed);
-  EXPECT_EQ(CountsOf(block), before);
-  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  ExpectRolledBackFailure(block, spike);
 }
 
 }  // namespace
