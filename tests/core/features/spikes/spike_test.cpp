@@ -81,6 +81,40 @@ TEST(CallersSpikes, MustLieInOneLoop) {
   EXPECT_EQ(spike.tip, VertexNear(block, {0.5, 1.3, 1}));
 }
 
+// The needle of the top and of the bottom face of the block is cut off them, and the sides of each
+// are zipped into one edge, which closes the thin wall that stands out of the block.
+TEST(SpikeRemoval, CutsOffANeedleAndZipsItsSides) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag block = MakeNeedleBlock();
+  const double volume = VolumeOf(block);
+  std::vector<Spike> spikes;
+  std::vector<double> widths;
+  std::vector<bool> removed;
+  SpikeRemover remover(block, kTolerance, spikes, widths, removed, kLoopSpikes);
+  remover.IdentifySpikes();
+  ASSERT_THAT(spikes, SizeIs(2));
+  EXPECT_EQ(remover.RemoveSpikes(), 0);
+  EXPECT_THAT(removed, ElementsAre(true, true));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(AreaOf(FaceAt(block, {0.5, 0.5, 1})), 1, 1e-4);
+  EXPECT_NEAR(VolumeOf(block), volume, 1e-4);
+}
+
+// Both ends of the mouth lie farther from the other side than twice the tolerance.
+TEST(SpikeRemoval, LeavesASpikeWithAWideMouth) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag block =
+      MakePrism({{0, 0}, {1, 0}, {1, 1}, {0.505, 1}, {0.5, 1.3}, {0.495, 1}, {0, 1}}, 1);
+  Spike spike{.tolerance = kTolerance, .version = kLoopSpikes};
+  ASSERT_EQ(ValidateInputSpike(
+                std::vector{EdgeNear(block, {0.5025, 1.15, 1}), EdgeNear(block, {0.4975, 1.15, 1})},
+                spike),
+            0);
+  const Counts before = CountsOf(block);
+  EXPECT_EQ(RemoveSpike(spike), kLeftAlone);
+  EXPECT_EQ(CountsOf(block), before);
+}
+
 TEST(SpikeRemoval, LeavesASpikeWithAShortEdgeAtItsMouth) {
   const ScopedOperation operation(kLoopSpikes);
   const Tag sheet = MakeNeedleBlock(5e-4);
