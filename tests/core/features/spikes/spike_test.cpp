@@ -4,6 +4,7 @@
 #include "core/features/spikes/spike.h"
 #include "core/features/tiny_feature_attrib.h"
 #include "core/kernel/edge.h"
+#include "tests/core/features/small_models.h"
 #include "tests/support/builders.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
@@ -22,19 +23,11 @@ using testing::SizeIs;
 constexpr double kTolerance = 1e-3, kMouth = 1e-4;
 constexpr int kLoopSpikes = 150000;
 
-// A square with a needle 0.3 long standing out of its top side. `step` puts a vertex on that side
-// so far from the mouth.
-Outline NeedleOutline(double step = 0) {
-  Outline outline{{0, 0}, {1, 0}, {1, 1}};
-  if (step > 0) outline.push_back({0.5 + kMouth / 2 + step, 1});
-  outline.insert(outline.end(), {{0.5 + kMouth / 2, 1}, {0.5, 1.3}, {0.5 - kMouth / 2, 1}, {0, 1}});
-  return outline;
-}
+Outline NeedleOutline(double step = 0) { return NeedleSquare(kMouth, step); }
 
 Tag MakeNeedleSheet() { return MakeFlatSheet({NeedleOutline()}); }
 
-// The same square made a solid, whose top face has the needle.
-Tag MakeNeedleBlock(double step = 0) { return MakePrism(NeedleOutline(step), 1); }
+Tag MakeNeedleBlock(double step = 0) { return MakeNeedlePrism(kMouth, step); }
 
 std::vector<Spike> IdentifySpikes(Tag body) {
   std::vector<Spike> spikes;
