@@ -13,6 +13,7 @@
 #include "core/kernel/loop.h"
 #include "core/kernel/topol.h"
 #include "core/kernel/vertex.h"
+#include "core/math/model/entities.h"
 #include "core/qd/qd_face.h"
 #include "qk/face_change.h"
 
@@ -27,11 +28,6 @@ namespace Face = ToQKApi::Face;
 constexpr int kChainEndValence = 3;
 constexpr int kMaxCategory = 2;
 constexpr double kNoSliverWidth = 1000.0;
-
-bool IsAlive(Tag entity) {
-  bool alive = false;
-  return !ToQKApi::IsEntityBool(entity, alive) && alive;
-}
 
 }  // namespace
 
@@ -221,7 +217,7 @@ int LoopChainWalker::MergeFaceAlongChain(std::vector<Tag>& edges) {
   }
   if (!merged && !ReplaceWithNeighbourSurface(neighbour) && !DeleteFaceFromSheetIfFree())
     return kFailedAttempt;
-  std::ranges::copy_if(face_edges, std::back_inserter(edges), IsAlive);
+  std::ranges::copy_if(face_edges, std::back_inserter(edges), IsEntityAlive);
   return kMerged;
 }
 

@@ -20,8 +20,6 @@ namespace {
 
 using namespace ToQKApi;
 
-// What a face that proves to be no sliver at its own width answers.
-constexpr int kNoSliver = 1033;
 // A tolerance this small asks for the face's own width.
 constexpr double kMeasureWidth = 1e-8 + 1e-15;
 // The sliver test of a face of unknown width runs this far beyond its middle extent.
@@ -105,7 +103,7 @@ int SliverFaceFinder::RemoveSliverFace(Tag face, double tolerance) {
       const std::optional extent = VersionAtLeast(version_, Release(16, 1))
                                        ? AlignedBoxMiddleExtent(face, version_)
                                        : FaceBoxMiddleExtent(face);
-      if (!extent || !QD_Face(face).IsSliver(kWidthSlack * *extent, width)) return kNoSliver;
+      if (!extent || !QD_Face(face).IsSliver(kWidthSlack * *extent, width)) return kNotASliver;
     }
   }
   SliverFaceRecord record(face, width, version_, {});

@@ -8,6 +8,9 @@
 
 namespace qmr {
 
+// What RemoveSliverFace answers for a face that proves to be no sliver at its own width.
+inline constexpr int kNotASliver = 1033;
+
 class SliverFaceFinder {
  public:
   SliverFaceFinder(std::vector<Tag> faces, double tolerance, int version);
@@ -18,8 +21,8 @@ class SliverFaceFinder {
   int FindSliverFaces(std::vector<Tag>& faces, std::vector<double>& widths) const;
 
   // Removes the face, or leaves it as it was. From release 16.0 the tolerance is the one given, or
-  // for 0 the face's own width; before, it is the finder's. Returns 0; kLeftAlone; 1033 when the
-  // face proves to be no sliver; or the code of a failure.
+  // for 0 the face's own width; before, it is the finder's. Returns 0; kLeftAlone; kNotASliver;
+  // or the code of a failure.
   int RemoveSliverFace(Tag face, double tolerance);
 
   // The same for each, with a flag appended; then repairs the edges that are left of them. Returns

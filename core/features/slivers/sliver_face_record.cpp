@@ -46,7 +46,7 @@ int FinDirection(Tag fin, double tolerance, bool at_start, Vector3& direction) {
   if (int code = Fin::IsPositive(fin, positive)) return code;
   if (!SampleEdgePoints(QKOrDefault::Fin::AskEdge(fin), tolerance * kChordFraction, points) ||
       points.size() < 2)
-    return QK_ERROR_bad_parameter;
+    return QK_ERROR_unsuitable_entity;
   const size_t n = points.size();
   // At the start of a positive fin the edge is left forwards; at its end it is left backwards.
   direction = at_start == positive ? points[1] - points[0] : points[n - 2] - points[n - 1];

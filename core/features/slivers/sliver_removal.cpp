@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "core/algo/edge/exact_edge.h"
 #include "core/algo/query/edge_queries.h"
@@ -40,22 +39,12 @@ constexpr double kTouching = 1e-8;
 constexpr double kSampleFraction = 0.333;
 constexpr double kPrecisionSlack = 1e-8;
 
-std::optional<double> PerimeterOf(Tag face) {
-  std::vector<Tag> edges;
-  if (Face::AskEdges(face, edges) != 0) return std::nullopt;
-  double perimeter = 0;
-  for (Tag edge : edges) {
-    const double length = GetEdgeLength(edge);
-    if (length < 0) return std::nullopt;
-    perimeter += length;
-  }
-  return perimeter;
-}
-
 // Whether the face is small, and then removes it as one.
 std::optional<int> RemoveTinySliver(const SliverFaceRecord& record) {
-  const std::optional perimeter = PerimeterOf(record.face);
-  if (!perimeter || kTinyPerimeterFactor * record.tolerance <= *perimeter) return std::nullopt;
+  double perimeter = 0;
+  if (FaceEdgeLengthSum(record.face, perimeter) != 0 ||
+      kTinyPerimeterFactor * record.tolerance <= perimeter)
+    return std::nullopt;
   DebugTrace(0, "Tiny sliver face\n");
   bool small = false;
   double size = 0;
@@ -111,13 +100,15 @@ int ScanEdgesAroundSliver(const SliverFaceRecord& record, bool& ok) {
   std::vector<Tag> face_edges;
   int code = Face::AskEdges(record.face, face_edges);
   if (record.lengthwise.size() == 2) {
-    std::set<Tag> spokes;
+    // In the order met, so that the neighbour lists follow the corners.
+    std::vector<Tag> spokes;
     for (int side = 0; side < 2; ++side) {
       for (Tag corner : record.Side(side).ChainEndVertices()) {
         std::vector<Tag> edges;
         Vertex::AskOrientedEdges(corner, edges);
         for (Tag edge : edges)
-          if (std::ranges::count(face_edges, edge) == 0) spokes.insert(edge);
+          if (std::ranges::count(face_edges, edge) == 0 && std::ranges::count(spokes, edge) == 0)
+            spokes.push_back(edge);
       }
     }
     for (Tag spoke : spokes) {

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <set>
 
 #include "core/algo/query/lengths.h"
 #include "core/algo/topology/imprint_point.h"
@@ -90,8 +89,8 @@ int HandleSpikeFace(const Spike& spike, Tag face) {
     DebugTrace(0, "Error - Created Small Face not removed,Rollback\n");
     return kFailed;
   }
-  std::vector<Tag> touched_edges;
-  if (QD_Face(face).IsSliverAt(t)) {
+  const bool sliver = QD_Face(face).IsSliverAt(t);
+  if (sliver) {
     DebugTrace(0, "Sliver face created out of spike\n");
   } else if (QD_Face(face).IsSliverAt(kWideSliverFactor * t)) {
     DebugTrace(0, "Face created out of spike is sliver within thrice tol\n");
@@ -99,12 +98,14 @@ int HandleSpikeFace(const Spike& spike, Tag face) {
     DebugTrace(0, "Face created from spike is neither sliver nor small!\n");
     return kFailed;
   }
+  std::vector<Tag> touched_edges;
   if (RemoveSliver(SpikeSliverRecord(spike, face, t), touched_edges) == 0) return 0;
-  DebugTrace(0, "Created sliver face not removed,trying to revert back\n");
+  if (sliver) DebugTrace(0, "Created sliver face not removed,trying to revert back\n");
   return kFailed;
 }
 
-// Takes out a vertex that the removal imprinted. 0, or kFailed when it cannot.
+// Takes out a vertex that the removal imprinted; `edge`, one of its two, survives and spans both.
+// 0, or kFailed when it cannot.
 int UndoSpikeImprint(Tag vertex, Tag edge) {
   std::vector<Tag> edges;
   Vertex::AskOrientedEdges(vertex, edges);
@@ -112,9 +113,8 @@ int UndoSpikeImprint(Tag vertex, Tag edge) {
     DebugTrace(0, "Irrecoverable changes in topology,Rollbacking\n");
     return kFailed;
   }
-  const Tag remaining = edges[0] == edge ? edges[1] : edges[0];
   Tag ends[2] = {};
-  Edge::AskVertices(remaining, ends);
+  Edge::AskVertices(edge, ends);
   for (Tag end : ends)
     if (end) RepairEntityGeometry(end, kVertexRepairTolerance);
   return 0;
@@ -125,8 +125,9 @@ int IsSpikeCuttable(Tag a, Tag b, bool& cuttable) {
   std::vector<Tag> faces_a, faces_b;
   Vertex::AskFaces(a, faces_a);
   const int code = Vertex::AskFaces(b, faces_b);
-  const auto common = std::ranges::count_if(
-      faces_a, [&](Tag face) { return std::ranges::count(faces_b, face) > 0; });
+  // A face met twice round a vertex counts twice.
+  std::ptrdiff_t common = 0;
+  for (Tag face : faces_a) common += std::ranges::count(faces_b, face);
   cuttable = common <= 1;
   return code;
 }
@@ -136,12 +137,15 @@ int IsSpikeCuttable(Tag a, Tag b, bool& cuttable) {
 int NoteSpikeNeighbours(const Spike& spike, std::span<const Tag> vertices, Tag excluded,
                         bool& free) {
   free = true;
-  std::set<Tag> collected;
+  // In the order met, so that the neighbour lists come out in the order of the loop.
+  std::vector<Tag> collected;
   std::vector<Tag> around;
   for (Tag vertex : vertices) {
     Vertex::AskOrientedEdges(vertex, around);
     for (Tag edge : around) {
-      if (edge != excluded && std::ranges::count(spike.edges, edge) == 0) collected.insert(edge);
+      if (edge != excluded && std::ranges::count(spike.edges, edge) == 0 &&
+          std::ranges::count(collected, edge) == 0)
+        collected.push_back(edge);
     }
   }
   TinyFeatureVertexAttrib tip(spike.tip);
@@ -280,7 +284,7 @@ int RemoveSpike(Spike& spike) {
 SpikeState ValidateSpikeFins(Spike& spike) {
   if (spike.fins.empty() || std::ranges::all_of(spike.fins, IsEntityAlive))
     return SpikeState::kUsable;
-  DebugTrace(0, "Fin %d in spike is dead\n", spike.fins.front());
+  DebugTrace(0, "Fin %d in spike is dead\n", *std::ranges::find_if_not(spike.fins, IsEntityAlive));
   std::erase_if(spike.fins, [](Tag fin) { return !IsEntityAlive(fin); });
   if (spike.fins.empty()) return SpikeState::kGone;
   if (spike.fins.size() == 1) return SpikeState::kBroken;

@@ -54,6 +54,20 @@ inline Tag MakeConvexPolyhedron(const std::vector<QK_VECTOR_t>& corners,
   return builder.Build(true);
 }
 
+// A unit square with a needle 0.3 long standing out of its top side, `mouth` wide where it meets
+// the side. `step` puts a vertex on that side so far from the mouth.
+inline std::vector<QK_UV_t> NeedleSquare(double mouth, double step = 0) {
+  std::vector<QK_UV_t> outline{{0, 0}, {1, 0}, {1, 1}};
+  if (step > 0) outline.push_back({0.5 + mouth / 2 + step, 1});
+  outline.insert(outline.end(), {{0.5 + mouth / 2, 1}, {0.5, 1.3}, {0.5 - mouth / 2, 1}, {0, 1}});
+  return outline;
+}
+
+// The same square made a block of unit height, whose top and bottom faces have the needle.
+inline Tag MakeNeedlePrism(double mouth, double step = 0) {
+  return MakePrism(NeedleSquare(mouth, step), 1);
+}
+
 // A unit cube whose corner at (1, 1, 1) is cut off by a triangle with sides `cut` along the edges.
 inline Tag MakeCubeWithCutCorner(double cut) {
   return MakeConvexPolyhedron({{0, 0, 0},

@@ -5,6 +5,8 @@
 #include "core/kernel/topol.h"
 #include "tests/core/features/small_models.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
+#include "tests/support/flat_sheets.h"
 #include "tests/support/operation.h"
 
 namespace qmr {
@@ -179,6 +181,25 @@ TEST(RemoveSmallFace, OfAMeshIsRemovedOnlyWhenItsSmoothEdgeGoes) {
     EXPECT_EQ(CountsOf(cube), before);
   }
   EXPECT_THAT(FaultsOf(cube), IsEmpty());
+}
+
+// When its edges cannot be measured, a mesh face is offered to the kernel at its first edge. Here
+// that is an open edge, which the kernel leaves and answers 0 for.
+TEST(RemoveSmallFace, OfAMeshIsNotRemovedWhenTheKernelKeepsItsEdge) {
+  ScopedOperation operation;
+  const Tag sheet = MakeFlatSheet(
+      {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 0}, {1 + kCut, 0.5}, {1, 1}}}, /*one_plane=*/true);
+  ASSERT_OK(ToQKApi::Topol::MakeFacetTopol({&sheet, 1}, kTolerance, false, 0, true, 0.25, true,
+                                           0.25, false));
+  const Tag triangle = FaceAt(sheet, {1 + kCut / 4, 0.5, 0});
+  ASSERT_THAT(FacesOf(EdgesOf(triangle)[0]), testing::SizeIs(1));
+  const Counts before = CountsOf(sheet);
+  FailCalls("QK_CURVE_find_length");
+  const int code = RemoveSmallFace(triangle, kLatestVersion, kTolerance, false);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(code, QK_ERROR_cannot_remove);
+  EXPECT_TRUE(IsAlive(triangle));
+  EXPECT_EQ(CountsOf(sheet), before);
 }
 
 TEST(RemoveSmallFaces, RemovesWhatTheFinderFound) {

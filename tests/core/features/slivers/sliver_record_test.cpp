@@ -60,6 +60,16 @@ TEST(SliverChains, NeedAFaceOfOneLoop) {
   EXPECT_EQ(finder.RemoveSliverFace(top, kTolerance), kLeftAlone);
 }
 
+// Without a tolerance the finder measures the face across and takes the width it finds.
+TEST(SliverRemoval, MeasuresTheWidthWhenGivenNone) {
+  const ScopedOperation operation;
+  const Tag cube = MakeChamferedCube(1e-4);
+  SliverFaceFinder finder(cube, kTolerance, kLatestVersion);
+  EXPECT_EQ(finder.RemoveSliverFace(ChamferOf(cube, 1e-4), 0), 0);
+  EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
+  EXPECT_THAT(FaultsOf(cube), testing::IsEmpty());
+}
+
 TEST(SliverRemoval, RefusesAFaceWithLongEnds) {
   const ScopedOperation operation;
   const Tag cube = MakeChamferedCube(3e-3);

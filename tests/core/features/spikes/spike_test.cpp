@@ -4,6 +4,7 @@
 #include "core/features/spikes/spike.h"
 #include "core/features/tiny_feature_attrib.h"
 #include "core/kernel/edge.h"
+#include "tests/core/features/small_models.h"
 #include "tests/support/builders.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
@@ -22,19 +23,11 @@ using testing::SizeIs;
 constexpr double kTolerance = 1e-3, kMouth = 1e-4;
 constexpr int kLoopSpikes = 150000;
 
-// A square with a needle 0.3 long standing out of its top side. `step` puts a vertex on that side
-// so far from the mouth.
-Outline NeedleOutline(double step = 0) {
-  Outline outline{{0, 0}, {1, 0}, {1, 1}};
-  if (step > 0) outline.push_back({0.5 + kMouth / 2 + step, 1});
-  outline.insert(outline.end(), {{0.5 + kMouth / 2, 1}, {0.5, 1.3}, {0.5 - kMouth / 2, 1}, {0, 1}});
-  return outline;
-}
+Outline NeedleOutline(double step = 0) { return NeedleSquare(kMouth, step); }
 
 Tag MakeNeedleSheet() { return MakeFlatSheet({NeedleOutline()}); }
 
-// The same square made a solid, whose top face has the needle.
-Tag MakeNeedleBlock(double step = 0) { return MakePrism(NeedleOutline(step), 1); }
+Tag MakeNeedleBlock(double step = 0) { return MakeNeedlePrism(kMouth, step); }
 
 std::vector<Spike> IdentifySpikes(Tag body) {
   std::vector<Spike> spikes;
@@ -79,6 +72,40 @@ TEST(CallersSpikes, MustLieInOneLoop) {
   EXPECT_EQ(ValidateInputSpike(std::vector{side_1, side_2}, spike), 0);
   EXPECT_THAT(spike.fins, SizeIs(2));
   EXPECT_EQ(spike.tip, VertexNear(block, {0.5, 1.3, 1}));
+}
+
+// The needle of the top and of the bottom face of the block is cut off them, and the sides of each
+// are zipped into one edge, which closes the thin wall that stands out of the block.
+TEST(SpikeRemoval, CutsOffANeedleAndZipsItsSides) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag block = MakeNeedleBlock();
+  const double volume = VolumeOf(block);
+  std::vector<Spike> spikes;
+  std::vector<double> widths;
+  std::vector<bool> removed;
+  SpikeRemover remover(block, kTolerance, spikes, widths, removed, kLoopSpikes);
+  remover.IdentifySpikes();
+  ASSERT_THAT(spikes, SizeIs(2));
+  EXPECT_EQ(remover.RemoveSpikes(), 0);
+  EXPECT_THAT(removed, ElementsAre(true, true));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(AreaOf(FaceAt(block, {0.5, 0.5, 1})), 1, 1e-4);
+  EXPECT_NEAR(VolumeOf(block), volume, 1e-4);
+}
+
+// Both ends of the mouth lie farther from the other side than twice the tolerance.
+TEST(SpikeRemoval, LeavesASpikeWithAWideMouth) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag block =
+      MakePrism({{0, 0}, {1, 0}, {1, 1}, {0.505, 1}, {0.5, 1.3}, {0.495, 1}, {0, 1}}, 1);
+  Spike spike{.tolerance = kTolerance, .version = kLoopSpikes};
+  ASSERT_EQ(ValidateInputSpike(
+                std::vector{EdgeNear(block, {0.5025, 1.15, 1}), EdgeNear(block, {0.4975, 1.15, 1})},
+                spike),
+            0);
+  const Counts before = CountsOf(block);
+  EXPECT_EQ(RemoveSpike(spike), kLeftAlone);
+  EXPECT_EQ(CountsOf(block), before);
 }
 
 TEST(SpikeRemoval, LeavesASpikeWithAShortEdgeAtItsMouth) {
@@ -126,6 +153,20 @@ TEST(SpikeRemoval, DropsFinsThatHaveDied) {
   EXPECT_EQ(ValidateSpikeFins(spike), SpikeState::kUsable);
 }
 
+// Runs the removal as a removal pass does, and expects it to fail after changing the model, and the
+// pass's mark to take the model back. `fault` is armed just before.
+void ExpectRolledBackFailure(Tag body, Spike& spike, void (*fault)() = nullptr) {
+  const Counts before = CountsOf(body);
+  if (fault) fault();
+  int code = 0;
+  const int result = ProtectedRemoval([&] { return code = RemoveSpike(spike); });
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(code, kFailed);
+  EXPECT_EQ(result, QMR_ERROR_kernel_rte);
+  EXPECT_EQ(CountsOf(body), before);
+  EXPECT_THAT(FaultsOf(body), IsEmpty());
+}
+
 // Once the spike is cut off, a failure to take away the face that it leaves is a failure of the
 // removal, which the caller's mark takes back.
 TEST(SpikeRemoval, FailsWhenTheCutOffFaceCannotBeRemoved) {
@@ -133,14 +174,7 @@ TEST(SpikeRemoval, FailsWhenTheCutOffFaceCannotBeRemoved) {
   const Tag sheet = MakeNeedleSheet();
   std::vector<Spike> spikes = IdentifySpikes(sheet);
   ASSERT_THAT(spikes, Not(IsEmpty()));
-  const Counts before = CountsOf(sheet);
-  FailCalls("QK_FACE_euler_unslit");
-  int code = 0;
-  EXPECT_EQ(ProtectedRemoval([&] { return code = RemoveSpike(spikes[0]); }), QMR_ERROR_kernel_rte);
-  QK_DEBUG_inject_fault(nullptr);
-  EXPECT_EQ(code, kFailed);
-  EXPECT_EQ(CountsOf(sheet), before);
-  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  ExpectRolledBackFailure(sheet, spikes[0], [] { FailCalls("QK_FACE_euler_unslit"); });
 }
 
 // A removal of the cut-off face that answers anything but success fails the whole removal.
@@ -149,15 +183,33 @@ TEST(SpikeRemoval, FailsWhenTheCutOffFaceIsLeft) {
   const Tag sheet = MakeNeedleSheet();
   std::vector<Spike> spikes = IdentifySpikes(sheet);
   ASSERT_THAT(spikes, Not(IsEmpty()));
-  const Counts before = CountsOf(sheet);
   // The face of the spike is known once the cut is made; past that no entity can be asked after.
-  FailCallsOnceCalled("QK_VERTEX_ask_faces", "QK_ENTITY_is");
-  int code = 0;
-  ProtectedRemoval([&] { return code = RemoveSpike(spikes[0]); });
-  QK_DEBUG_inject_fault(nullptr);
-  EXPECT_EQ(code, kFailed);
-  EXPECT_EQ(CountsOf(sheet), before);
-  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  ExpectRolledBackFailure(sheet, spikes[0],
+                          [] { FailCallsOnceCalled("QK_VERTEX_ask_faces", "QK_ENTITY_is"); });
+}
+
+// The face cut off a spike that is wider than the tolerance is removed as a sliver of up to three
+// times it; a refusal of that removal leaves the cut in the model, so it is a failure too.
+TEST(SpikeRemoval, FailsWhenAWideSliverCutOffItIsRefused) {
+  const ScopedOperation operation(kLoopSpikes);
+  // The mouth is 1.5 tolerances wide, and the blunt tip, 2.5 wide, is too long an end for a sliver.
+  const double mouth = 0.75e-3, tip = 1.25e-3;
+  const Tag block = MakePrism({{0, 0},
+                               {1, 0},
+                               {1, 1},
+                               {0.5 + mouth, 1},
+                               {0.5 + tip, 1.3},
+                               {0.5 - tip, 1.3},
+                               {0.5 - mouth, 1},
+                               {0, 1}},
+                              1);
+  Spike spike{.tolerance = kTolerance, .check_neighbours = false, .version = kLoopSpikes};
+  ASSERT_EQ(ValidateInputSpike(
+                std::vector{EdgeNear(block, {0.5 + 1e-3, 1.15, 1}), EdgeNear(block, {0.5, 1.3, 1}),
+                            EdgeNear(block, {0.5 - 1e-3, 1.15, 1})},
+                spike),
+            0);
+  ExpectRolledBackFailure(block, spike);
 }
 
 }  // namespace
