@@ -147,11 +147,11 @@ bool GashManager::JoinEdges(Tag edge_1, Tag edge_2, Tag, int, double gap) {
   if (VersionAtLeast330000(version_) && (IsFaceted(edge_1) || IsFaceted(edge_2)))
     return KnitTolerantEdges(edge_1, edge_2, gap);
 
-  double precision;
+  double precision, precision_2;
   const EdgeEnds ends_1(edge_1), ends_2(edge_2);
   const Tag shared = ends_2.Has(ends_1.start) ? ends_1.start : ends_1.end;
-  if (Edge::AskPrecision(edge_1, precision) || !ends_1.IsOpen() || !ends_2.IsOpen() ||
-      !ends_2.Has(shared))
+  if (Edge::AskPrecision(edge_1, precision) || Edge::AskPrecision(edge_2, precision_2) ||
+      !ends_1.IsOpen() || !ends_2.IsOpen() || !ends_2.Has(shared))
     return false;
 
   GiveMinimalPrecision(edge_1, gap);

@@ -102,6 +102,26 @@ TEST(FaceNarrowFeatures, ChamferIsASliverAndIsRemoved) {
   EXPECT_THAT(FindSlivers(finer), IsEmpty());
 }
 
+// Two slivers side by side are narrow even together, so they go as one cluster or not at all.
+TEST(FaceNarrowFeatures, SliversSideBySideAreRemovedTogether) {
+  for (int version : {kLatestVersion, 300000, 280000}) {
+    SCOPED_TRACE(version);
+    const Tag cube = MakeChamferedCube(2 * kWidth);
+    const double half = kWidth / std::sqrt(2.0);
+    ImprintSegment(SmallestFaceOf(cube), {1 - half, 1 - half, 0}, {1 - half, 1 - half, 1});
+    ASSERT_EQ(CountsOf(cube)[0], 8u);
+    const ScopedOperation operation(version);
+    FaceNarrowFeatureManager manager = SliverSearch(cube, version);
+    ASSERT_THAT(FindSlivers(manager), SizeIs(2));
+
+    EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+    EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true, true));
+    EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
+    EXPECT_THAT(FaultsOf(cube), IsEmpty());
+    EXPECT_NEAR(VolumeOf(cube), 1, 1e-4);
+  }
+}
+
 FaceNarrowFeatureManager SpikeSearch(Tag body) {
   FaceNarrowFeatureManager manager(body, kTolerance, kNarrowAspectBound, kLatestVersion);
   manager.all_faces = true;

@@ -2,6 +2,7 @@
 #include "core/kernel/body.h"
 #include "core/kernel/face.h"
 #include "core/kernel/topol.h"
+#include "tests/core/features/small_models.h"
 #include "tests/support/face_splits.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
@@ -210,6 +211,27 @@ TEST(EntityHistory, FollowsReplacementsAndLaterSplitsAndEndsOnACycle) {
   history.NoteReplacement(edges[4], edges[5]);
   history.NoteReplacement(edges[5], edges[4]);
   EXPECT_THAT(history.CurrentDescendants(edges[4]), ElementsAre(edges[4]));
+}
+
+// A side whose edge was split since the feature was found is brought up to date with the pieces,
+// in the order of the side, from the end away from the tip.
+TEST(NarrowFeature, FollowsTheSplitEdgesOfItsSides) {
+  const ScopedOperation operation;
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  const Tag bottom = EdgeNear(sheet, {0.5, 0, 0}), right = EdgeNear(sheet, {1, 0.5, 0}),
+            top = EdgeNear(sheet, {0.5, 1, 0});
+  NarrowFeature feature(kLatestVersion);
+  ASSERT_TRUE(feature.SetFromSides({}, {}, Tags{bottom, right}, Tags{top}, kWidth));
+  GashManager manager(kBound, {}, kLatestVersion);
+
+  SplitEdgeAt(bottom, {0.3, 0.6});
+  const Tag pieces[] = {EdgeNear(sheet, {0.1, 0, 0}), EdgeNear(sheet, {0.5, 0, 0}),
+                        EdgeNear(sheet, {0.9, 0, 0})};
+  for (Tag piece : pieces) manager.NoteSplit(bottom, piece);
+  ASSERT_TRUE(feature.UpdateToModel(manager));
+  EXPECT_THAT(feature.inward_edges, ElementsAre(pieces[0], pieces[1], pieces[2], right));
+  EXPECT_THAT(feature.outward_edges, ElementsAre(top));
+  EXPECT_EQ(feature.tip.start_edge, right);
 }
 
 // Two edges that meet at a corner are no distance apart there, even when the nearest points on
