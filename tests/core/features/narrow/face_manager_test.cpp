@@ -377,5 +377,69 @@ TEST(FaceNarrowFeatures, FacetedChamferIsASliverAndItsRemovalLeavesTheBodySound)
   EXPECT_NEAR(VolumeOf(cube), 1, 1e-4);
 }
 
+// Holds one feature that a caller describes, on a face that it names.
+class GivenFeatureManager : public FaceNarrowFeatureManager {
+ public:
+  GivenFeatureManager(Tag body, Tag face, NarrowFeature feature)
+      : FaceNarrowFeatureManager(body, kTolerance, kNarrowAspectBound, kLatestVersion),
+        face_(face) {
+    feature.index = 0;
+    features_.push_back(std::move(feature));
+  }
+  bool FeatureFace(int, Tag& face) const override {
+    face = face_;
+    return true;
+  }
+
+ private:
+  Tag face_;
+};
+
+// A faceted prism 10 long whose top is pointed at both ends and narrow only near x = 0: its sides
+// are 8e-4 apart at x = 1, but 3.8e-3 at x = 5.
+TEST(FaceNarrowFeatures, ZipThatStopsShortOfTheTailLeavesTheFaceAsItWas) {
+  constexpr double near_tip = 4e-4, middle = 1.9e-3;
+  const std::array<QK_VECTOR_t, 6> outline{{{0, 0, 0},
+                                            {1, near_tip, 0},
+                                            {5, middle, 0},
+                                            {10, 0, 0},
+                                            {5, -middle, 0},
+                                            {1, -near_tip, 0}}};
+  std::vector<QK_VECTOR_t> corners;
+  std::vector<std::vector<int>> faces{{0, 1, 2, 3, 4, 5}, {6, 7, 8, 9, 10, 11}};
+  for (double z : {0.0, 1.0}) {
+    for (QK_VECTOR_t corner : outline) corners.push_back({corner.x, corner.y, z});
+  }
+  for (int i = 0; i < 6; ++i) faces.push_back({i, (i + 1) % 6, (i + 1) % 6 + 6, i + 6});
+  const Tag prism = MakeConvexPolyhedron(corners, faces);
+  const ScopedOperation operation;
+  ASSERT_OK(ToQKApi::Topol::MakeFacetTopol({&prism, 1}, kTolerance, false, 0, true, 0.25, true,
+                                           0.25, false));
+  const Tag top = FaceAt(prism, {5, 0, 1});
+  const auto edge_between = [&](int from, int to) {
+    const QK_VECTOR_t& p = outline[from];
+    const QK_VECTOR_t& q = outline[to];
+    return EdgeNear(prism, {(p.x + q.x) / 2, (p.y + q.y) / 2, 1});
+  };
+  const Tags outward{edge_between(0, 1), edge_between(1, 2), edge_between(2, 3)};
+  const Tags inward{edge_between(3, 4), edge_between(4, 5), edge_between(5, 0)};
+  NarrowFeature feature(kLatestVersion);
+  ASSERT_TRUE(feature.SetFromSides({}, {}, inward, outward, 2 * near_tip));
+  ASSERT_TRUE(feature.IsClosed());
+  feature.kind = kFeatureConvex;
+  const Counts before = CountsOf(prism);
+
+  // Only the pair at the tip is within the tolerance, so the knit cannot take the face away.
+  GivenFeatureManager manager(prism, top, std::move(feature));
+  manager.check_faults = false;
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_FALSE(manager.Features()[0].IsRemoved());
+  EXPECT_EQ(CountsOf(prism), before);
+  Tag surf;
+  ASSERT_OK(ToQKApi::Face::AskSurf(top, surf));
+  EXPECT_NE(surf, kNullTag);
+  EXPECT_THAT(FaultsOf(prism), IsEmpty());
+}
+
 }  // namespace
 }  // namespace qmr
