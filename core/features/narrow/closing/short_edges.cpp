@@ -1,9 +1,12 @@
 #include "core/features/narrow/closing/short_edges.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/algo/query/lengths.h"
 #include "core/algo/vertex/collapse.h"
+#include "core/algo/vertex/end_points.h"
+#include "core/algo/vertex/vertex_ball.h"
 #include "core/features/narrow/edge_ends.h"
 #include "core/features/narrow/edge_joins.h"
 #include "core/kernel/vertex.h"
@@ -56,18 +59,31 @@ bool CollapseShortEdge(Tag edge, bool use_sphere, double tolerance, int version)
   if (!ends.IsOpen()) return false;
   if (!use_sphere) return MergeStartIntoEnd(edge, ends);
 
-  for (Tag vertex : {ends.start, ends.end}) {
-    double precision;
-    if (Vertex::AskPrecision(vertex, precision)) return false;
-    if (precision < kLinearResolution &&
-        Vertex::SetPrecisionOnly(vertex, kLeastTolerantPrecision) &&
+  const std::array<Tag, 2> vertices{ends.start, ends.end};
+  std::array<double, 2> precisions;
+  for (int i = 0; i < 2; ++i) {
+    if (Vertex::AskPrecision(vertices[i], precisions[i])) return false;
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (precisions[i] < kLinearResolution &&
+        Vertex::SetPrecisionOnly(vertices[i], kLeastTolerantPrecision) &&
         !VersionAtLeast(version, Release(26, 0)))
       return false;
   }
-  const std::optional<PrecisionBall> ball =
-      BallRoundEdgeEnds({ends.start, ends.end}, /*least_radius=*/0);
-  if (!ball || !MergeStartIntoEnd(edge, ends) || LengthExceeds(ball->radius, tolerance) ||
-      !MergeShortEdgeVertices(ends.end, ball->centre, ball->radius, version))
+  // The ball holds the ends of the edges at both vertices, and is as large as the vertices were
+  // before they were made tolerant.
+  std::vector<Vector3> points;
+  PrecisionBall ball;
+  for (Tag vertex : vertices) {
+    if (!CollectVertexEndPointsAll(vertex, points, /*use_nominal=*/false,
+                                   /*use_curve_end=*/false))
+      return false;
+  }
+  if (!PointSetCentreAndRadius(points, ball.centre, ball.radius) || !MergeStartIntoEnd(edge, ends))
+    return false;
+  ball.radius = std::max({ball.radius, precisions[0], precisions[1]});
+  if (LengthExceeds(ball.radius, tolerance) ||
+      !MergeShortEdgeVertices(ends.end, ball.centre, ball.radius, version))
     return false;
   TightenVertex(ends.end);
   return true;

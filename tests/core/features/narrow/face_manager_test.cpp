@@ -397,5 +397,74 @@ TEST(FaceNarrowFeatures, FacetedChamferIsASliverAndItsRemovalLeavesTheBodySound)
   EXPECT_NEAR(VolumeOf(cube), 1, 1e-4);
 }
 
+// Holds one feature that a caller describes, on a face that it names.
+class GivenFeatureManager : public FaceNarrowFeatureManager {
+ public:
+  GivenFeatureManager(Tag body, Tag face, NarrowFeature feature)
+      : FaceNarrowFeatureManager(body, kTolerance, kNarrowAspectBound, kLatestVersion),
+        face_(face) {
+    feature.index = 0;
+    features_.push_back(std::move(feature));
+  }
+  bool FeatureFace(int, Tag& face) const override {
+    face = face_;
+    return true;
+  }
+
+ private:
+  Tag face_;
+};
+
+// A faceted prism 10 long whose top is narrow only near its tip at x = 0: the sides are 8e-4 apart
+// at x = 1, but 3.8e-3 at x = 5. Its tail at x = 10 is a point, or an edge across.
+TEST(FaceNarrowFeatures, ZipThatStopsShortOfTheTailLeavesTheFaceAsItWas) {
+  constexpr double near_tip = 4e-4, middle = 1.9e-3;
+  for (const double tail : {0.0, 1e-4}) {
+    SCOPED_TRACE(tail);
+    std::vector<QK_VECTOR_t> outline{{0, 0, 0},     {1, near_tip, 0}, {5, middle, 0},
+                                     {10, tail, 0}, {5, -middle, 0},  {1, -near_tip, 0}};
+    if (tail > 0) outline.insert(outline.begin() + 4, {10, -tail, 0});
+    const int n = static_cast<int>(outline.size());
+    std::vector<QK_VECTOR_t> corners;
+    std::vector<std::vector<int>> faces(2);
+    for (int i = 0; i < n; ++i) {
+      corners.push_back(outline[i]);
+      faces[0].push_back(i);
+      faces[1].push_back(i + n);
+      faces.push_back({i, (i + 1) % n, (i + 1) % n + n, i + n});
+    }
+    for (const QK_VECTOR_t& corner : outline) corners.push_back({corner.x, corner.y, 1});
+    const Tag prism = MakeConvexPolyhedron(corners, faces);
+    const ScopedOperation operation;
+    ASSERT_OK(ToQKApi::Topol::MakeFacetTopol({&prism, 1}, kTolerance, false, 0, true, 0.25, true,
+                                             0.25, false));
+    const Tag top = FaceAt(prism, {5, 0, 1});
+    Tags edges;  // Round the top from the tip.
+    for (int i = 0; i < n; ++i) {
+      const QK_VECTOR_t& p = outline[i];
+      const QK_VECTOR_t& q = outline[(i + 1) % n];
+      edges.push_back(EdgeNear(prism, {(p.x + q.x) / 2, (p.y + q.y) / 2, 1}));
+    }
+    const Tags outward(edges.begin(), edges.begin() + 3), inward(edges.end() - 3, edges.end());
+    const Tags across(edges.begin() + 3, edges.end() - 3);
+    NarrowFeature feature(kLatestVersion);
+    ASSERT_TRUE(feature.SetFromSides({}, across, inward, outward, 2 * near_tip));
+    ASSERT_TRUE(feature.IsClosed());
+    feature.kind = kFeatureConvex;
+    const Counts before = CountsOf(prism);
+
+    // Only the pair at the tip is within the tolerance, so the knit cannot take the face away.
+    GivenFeatureManager manager(prism, top, std::move(feature));
+    manager.check_faults = false;
+    EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+    EXPECT_FALSE(manager.Features()[0].IsRemoved());
+    EXPECT_EQ(CountsOf(prism), before);
+    Tag surf;
+    ASSERT_OK(ToQKApi::Face::AskSurf(top, surf));
+    EXPECT_NE(surf, kNullTag);
+    EXPECT_THAT(FaultsOf(prism), IsEmpty());
+  }
+}
+
 }  // namespace
 }  // namespace qmr
