@@ -149,10 +149,13 @@ int QD_RepairBody::FindIntersectedEdges(Tag fin_1, Tag fin_2, Tag& edge_a, Tag& 
     ToQKApi::DeleteEntity(point);
     return kFailed;
   }
+  // The new edge takes the end of the longer one. The shared vertex ends the first fin and starts
+  // the second, so by the longer fin's orientation it lies on the new edge or on the old.
   bool positive = true;
   ToQKApi::Fin::IsPositive(both[longer], positive);
+  const bool shared_on_new_edge = positive == (longer == 0);
   edge_a = edges[shorter];
-  edge_b = positive ? edges[longer] : new_edge;
+  edge_b = shared_on_new_edge ? new_edge : edges[longer];
   return 0;
 }
 

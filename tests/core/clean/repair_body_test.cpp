@@ -244,6 +244,40 @@ TEST_F(RepairBody, MergesTheTwoFinsOfASpurThatRunOverEachOther) {
   EXPECT_NEAR(AreaOf(sheet), 1e-4, 1e-12);
 }
 
+// A spur whose way back is shorter or longer than its way out: the longer edge is cut where the
+// shorter one ends, and the piece of it that runs along the shorter edge, out to the tip, is the
+// one to merge.
+TEST_F(RepairBody, PairsTheShorterSpurEdgeWithThePieceOfTheLongerOneThatItRunsAlong) {
+  const QK_UV_t tip = {0.005, 0.02};
+  const struct {
+    const char* name;
+    Outline outline;
+  } cases[] = {
+      {"shorter back",
+       {{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.01}, tip, {0.005, 0.012}, {0, 0.01}}},
+      {"longer back",
+       {{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.012}, tip, {0.005, 0.01}, {0, 0.01}}},
+  };
+  for (const auto& [name, outline] : cases) {
+    SCOPED_TRACE(name);
+    const Tag sheet = MakeFlatSheet({outline});
+    const Tags fins = FinsOf(FacesOf(sheet).front());
+    QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[3], fins[4], {}),
+                         options_);
+    Tag edge_a, edge_b;
+    ASSERT_EQ(repair.FindIntersectedEdges(fins[3], fins[4], edge_a, edge_b), 0);
+    for (Tag edge : {edge_a, edge_b}) {
+      const Tags ends = VerticesOf(edge);
+      const bool at_tip = std::ranges::any_of(ends, [&](Tag vertex) {
+        const QK_VECTOR_t at = PositionOf(vertex);
+        return std::hypot(at.x - tip.u, at.y - tip.v) < 1e-9;
+      });
+      EXPECT_TRUE(at_tip) << edge;
+      EXPECT_NEAR(LengthOf(edge), 0.008, 1e-9);
+    }
+  }
+}
+
 // Fins that do not run over each other are left as they were.
 TEST_F(RepairBody, RollsBackWhenTheFinsDoNotOverlap) {
   const Tag sheet = MakeRectangle(0.01, 0.01);
