@@ -142,6 +142,7 @@ TEST_F(RepairBody, RefusesAnActionWhoseCutFails) {
   } cases[] = {
       {"across", {.kind = kCutAcross, .tag1 = fins[0], .tag2 = fins[0]}},
       {"before the break", {.kind = kCutBeforeBreak, .tag1 = after, .tag2 = fins[0]}},
+      {"next to the break", {.kind = kCutNextFlip, .tag1 = after, .tag2 = fins[0]}},
       {"between stretches",
        {.kind = kCutStretches, .stretch = {kNullTag, fins[0], kNullTag, after}}},
       {"round a wrap", {.kind = kWrapCut, .stretch = {after, kNullTag, fins[0], kNullTag}}},
