@@ -267,7 +267,7 @@ void QD_RepairBody::CollectSpikes(Tag loop) {
 void QD_RepairBody::FindSpikesInLoop(Tag loop, std::vector<Spike>& found) {
   std::vector<Tag> fins;
   if (ToQKApi::Loop::AskFins(loop, fins) != 0 || fins.size() < kMinSpikeLoopFins) return;
-  const size_t n = fins.size();
+  const size_t n = fins.size(), found_before = found.size();
   const auto forms_spike = [&](Tag fin_1, Tag fin_2, double& width) {
     bool is_spike = false;
     return IsSpikeBetweenFins(fin_1, fin_2, tolerance_, is_spike, width) == 0 && is_spike;
@@ -337,8 +337,8 @@ void QD_RepairBody::FindSpikesInLoop(Tag loop, std::vector<Spike>& found) {
       const Tag shorter = length_f <= length_n ? f : next;
       Tag edge;
       if (ToQKApi::Fin::AskEdge(shorter, edge) == 0 && RemoveHairPin(edge)) {
-        // The loop has changed: walk it afresh.
-        if (ToQKApi::Loop::AskFins(loop, fins) != 0 || fins.size() < kMinSpikeLoopFins) return;
+        // The loop has changed: walk it afresh, which finds the spikes met so far once more.
+        found.resize(found_before);
         return FindSpikesInLoop(loop, found);
       }
     }
