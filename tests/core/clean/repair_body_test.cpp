@@ -11,6 +11,7 @@
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
 
 namespace qmr {
 namespace {
@@ -277,6 +278,42 @@ TEST_F(RepairBody, PairsTheShorterSpurEdgeWithThePieceOfTheLongerOneThatItRunsAl
       EXPECT_NEAR(LengthOf(edge), 0.008, 1e-9);
     }
   }
+}
+
+// A square with a thin spike on its top and, at its top left corner, a closed edge that runs out
+// and straight back. The walk round the loop meets the spike first; the hair pin goes, and the
+// spike is listed once.
+TEST_F(RepairBody, ListsTheSpikesOfALoopOnceWhenAHairPinGoesOnTheWay) {
+  BodyBuilder builder;
+  std::vector<int> corners;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0},
+                             {0.01, 0.0},
+                             {0.01, 0.005},
+                             {0.01, 0.01},
+                             {0.005005, 0.01},
+                             {0.005, 0.02},
+                             {0.005, 0.01},
+                             {0.0, 0.01}})
+    corners.push_back(builder.AddVertex({x, y, 0}));
+  // The pin runs out from the last corner and straight back, turning within far less than the
+  // tolerance; it is shorter than the sides next to it.
+  const int pin = builder.AddEdge(
+      corners[7], corners[7],
+      MakeSpline(
+          3, {0, 1},
+          {{0, 0.01, 0}, {-0.0015, 0.01 + 1e-8, 0}, {-0.0015, 0.01 - 1e-8, 0}, {0, 0.01, 0}}));
+  BodyBuilder::Loop loop = builder.Through(corners);
+  loop.insert(loop.begin() + 7, BodyBuilder::Use(pin, true));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, {loop});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  const Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(EdgesOf(sheet), SizeIs(9));
+  const Tags fins = FinsOf(face);
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[0], fins[1]),
+                       options_);
+  repair.CollectSpikes(LoopsOf(face).front());
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(8));
+  EXPECT_THAT(repair.spikes(), SizeIs(1));
 }
 
 // Fins that do not run over each other are left as they were.
