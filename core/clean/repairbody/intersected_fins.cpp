@@ -200,9 +200,12 @@ bool QD_RepairBody::MergeOverlappingEdges(Tag edge_a, Tag edge_b) {
         ToQKApi::Face::AskEdges(faces_b.front(), edges_b) != 0 || edges_b.size() < 4 ||
         AskCommonVertex(edge_a, edge_b, shared) != 0)
       return false;
+    // The kernel refuses a merge whose vertex would grow too wide, and then nothing is repaired.
     const Tag other_a = OtherVertex(edge_a, shared), other_b = OtherVertex(edge_b, shared);
-    ToQKApi::Edge::MergeVertices(edge_a, other_a, true, false, repair_tolerance_);
-    ToQKApi::Edge::MergeVertices(edge_b, other_b, true, false, repair_tolerance_);
+    if (ToQKApi::Edge::MergeVertices(edge_a, other_a, true, false, repair_tolerance_) != 0 ||
+        (edge_b != edge_a &&
+         ToQKApi::Edge::MergeVertices(edge_b, other_b, true, false, repair_tolerance_) != 0))
+      return false;
     OptimiseVertex(shared, repair_tolerance_);
     return true;
   }

@@ -246,21 +246,23 @@ TEST_F(RepairBody, MergesTheTwoFinsOfASpurThatRunOverEachOther) {
   EXPECT_NEAR(AreaOf(sheet), 1e-4, 1e-12);
 }
 
-// A spur whose way back is shorter or longer than its way out: the longer edge is cut where the
-// shorter one ends, and the piece of it that runs along the shorter edge, out to the tip, is the
-// one to merge.
+// Spurs whose way back is shorter or longer than their way out.
+constexpr QK_UV_t kSpurTip = {0.005, 0.02};
+const struct {
+  const char* name;
+  Outline outline;
+} kUnequalSpurs[] = {
+    {"shorter back",
+     {{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.01}, kSpurTip, {0.005, 0.012}, {0, 0.01}}},
+    {"longer back",
+     {{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.012}, kSpurTip, {0.005, 0.01}, {0, 0.01}}},
+};
+
+// The longer edge is cut where the shorter one ends, and the piece of it that runs along the
+// shorter edge, out to the tip, is the one to merge.
 TEST_F(RepairBody, PairsTheShorterSpurEdgeWithThePieceOfTheLongerOneThatItRunsAlong) {
-  const QK_UV_t tip = {0.005, 0.02};
-  const struct {
-    const char* name;
-    Outline outline;
-  } cases[] = {
-      {"shorter back",
-       {{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.01}, tip, {0.005, 0.012}, {0, 0.01}}},
-      {"longer back",
-       {{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.012}, tip, {0.005, 0.01}, {0, 0.01}}},
-  };
-  for (const auto& [name, outline] : cases) {
+  const QK_UV_t tip = kSpurTip;
+  for (const auto& [name, outline] : kUnequalSpurs) {
     SCOPED_TRACE(name);
     const Tag sheet = MakeFlatSheet({outline});
     const Tags fins = FinsOf(FacesOf(sheet).front());
@@ -277,6 +279,24 @@ TEST_F(RepairBody, PairsTheShorterSpurEdgeWithThePieceOfTheLongerOneThatItRunsAl
       EXPECT_TRUE(at_tip) << edge;
       EXPECT_NEAR(LengthOf(edge), 0.008, 1e-9);
     }
+  }
+}
+
+// Edges that run over each other for 8 mm cannot be merged within the tolerance: the attempt is
+// rolled back and reported as failed.
+TEST_F(RepairBody, RollsBackWhenOverlappingEdgesCannotBeMerged) {
+  for (const auto& [name, outline] : kUnequalSpurs) {
+    SCOPED_TRACE(name);
+    const Tag sheet = MakeFlatSheet({outline});
+    const Counts counts = CountsOf(sheet);
+    const std::vector<int> faults = FaultsOf(sheet);
+    const Tags fins = FinsOf(FacesOf(sheet).front());
+    QD_RepairBody repair(
+        kLatestVersion,
+        CheckRecord(QK_check_fins_touch, fins[3], fins[4], {kSpurTip.u, kSpurTip.v, 0}), options_);
+    EXPECT_EQ(repair.RepairIntersectedFault(), 1);
+    EXPECT_EQ(CountsOf(sheet), counts);
+    EXPECT_EQ(FaultsOf(sheet), faults);
   }
 }
 
