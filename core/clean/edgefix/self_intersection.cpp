@@ -41,8 +41,9 @@ Tag Untrimmed(Tag curve) {
   return basis;
 }
 
-// Puts a new curve on the edge, or on the fin over its interval on the curve. The curve runs as
-// the target's old one did where `same_sense` is set. False, with the curve deleted, on failure.
+// Puts a new curve on the edge, or with a fin on that fin over its interval on the curve, and then
+// optimises the edge. The curve runs as the target's old one did where `same_sense` is set. False,
+// with the curve deleted, on failure.
 bool AttachHealed(Tag edge, Tag fin, Tag curve, bool same_sense, double tolerance) {
   ScopedGeometryChecksOff checks_off;
   if (!same_sense) {
@@ -188,7 +189,7 @@ bool RemoveEdgeErrors::FixSelfIntersection() {
       Tag made = healed ? wrapper.CreateSPCurve() : kNullTag;
       drop_working();
       if (made) {
-        AttachHealed(target_edge, fin, made, same_sense, tolerance_);
+        AttachHealed(edge_, fin, made, same_sense, tolerance_);
       } else {
         int faults = 0;
         if (ToQKApi::Geom::CountCheckFaults(curve, faults, kMaxGeomFaults) == 0 && faults > 0 &&
@@ -196,14 +197,13 @@ bool RemoveEdgeErrors::FixSelfIntersection() {
           // Not healed, yet faulty: refit the fin on its face's surface.
           Tag face = kNullTag, surf = kNullTag, refit = kNullTag;
           Interval range;
-          if (ToQKApi::Fin::AskFace(fin, face) == 0 && ToQKApi::Face::AskSurf(face, surf) == 0 &&
-              FinIntervalOnCurve(fin, curve, range) == 0 &&
-              FitBCurveForSPCurve(curve, range, surf, tolerance_, refit) && refit) {
-            if (!AttachHealed(target_edge, fin, refit, same_sense, tolerance_))
-              RebuildFinSPCurveFromEdge(fin, tolerance_, false);
-          } else {
+          const bool fitted = ToQKApi::Fin::AskFace(fin, face) == 0 &&
+                              ToQKApi::Face::AskSurf(face, surf) == 0 &&
+                              FinIntervalOnCurve(fin, curve, range) == 0 &&
+                              FitBCurveForSPCurve(curve, range, surf, tolerance_, refit);
+          // A fit that found nothing to change leaves the fin as it is.
+          if (!fitted || (refit && !AttachHealed(edge_, fin, refit, same_sense, tolerance_)))
             RebuildFinSPCurveFromEdge(fin, tolerance_, false);
-          }
         }
       }
     }
@@ -265,8 +265,8 @@ std::optional<bool> RemoveEdgeErrors::SplitAndHealSelfIntersection() {
     Interval range;
     ToQKApi::Curve::AskInterval(made, range);
     code = AttachFinCurveUnchecked(fin, made, range);
-    if (code != 0) ToQKApi::Geom::DeleteIfOrphan(made);
   }
+  ToQKApi::Geom::DeleteIfOrphan(made);
   return code == 0;
 }
 
@@ -338,6 +338,8 @@ bool RemoveEdgeErrors::FixSelfIntersectionByKernel() {
     }
     edge = next;
   }
+  // The pieces that no edge took, after a failed split or attachment.
+  for (int i = 0; i < fixed.n_curves; ++i) ToQKApi::Geom::DeleteIfOrphan(fixed.curves[i]);
   QK_CURVE_fix_self_int_r_f(&fixed);
   return ok;
 }

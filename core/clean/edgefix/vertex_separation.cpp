@@ -292,7 +292,8 @@ bool RemoveEdgeErrors::RemoveShortEdge(Tag edge, double tolerance) {
 
   const bool open = vertices[0] && vertices[0] != vertices[1];
   if (open || !VersionFrom(16, 0)) {
-    if (ToQKApi::Edge::MergeVertices(edge, kNullTag, false, false, 0.0) != 0) return false;
+    // The end vertex goes with the edge, so that the start one stays to be repaired.
+    if (ToQKApi::Edge::MergeVertices(edge, vertices[1], false, false, 0.0) != 0) return false;
   } else {
     bool laminar = false;
     if (ToQKApi::Edge::HasTypeToken(edge, laminar) != 0 || !laminar ||

@@ -149,10 +149,13 @@ int QD_RepairBody::FindIntersectedEdges(Tag fin_1, Tag fin_2, Tag& edge_a, Tag& 
     ToQKApi::DeleteEntity(point);
     return kFailed;
   }
+  // The new edge takes the end of the longer one. The shared vertex ends the first fin and starts
+  // the second, so by the longer fin's orientation it lies on the new edge or on the old.
   bool positive = true;
   ToQKApi::Fin::IsPositive(both[longer], positive);
+  const bool shared_on_new_edge = positive == (longer == 0);
   edge_a = edges[shorter];
-  edge_b = positive ? edges[longer] : new_edge;
+  edge_b = shared_on_new_edge ? new_edge : edges[longer];
   return 0;
 }
 
@@ -197,9 +200,12 @@ bool QD_RepairBody::MergeOverlappingEdges(Tag edge_a, Tag edge_b) {
         ToQKApi::Face::AskEdges(faces_b.front(), edges_b) != 0 || edges_b.size() < 4 ||
         AskCommonVertex(edge_a, edge_b, shared) != 0)
       return false;
+    // The kernel refuses a merge whose vertex would grow too wide, and then nothing is repaired.
     const Tag other_a = OtherVertex(edge_a, shared), other_b = OtherVertex(edge_b, shared);
-    ToQKApi::Edge::MergeVertices(edge_a, other_a, true, false, repair_tolerance_);
-    ToQKApi::Edge::MergeVertices(edge_b, other_b, true, false, repair_tolerance_);
+    if (ToQKApi::Edge::MergeVertices(edge_a, other_a, true, false, repair_tolerance_) != 0 ||
+        (edge_b != edge_a &&
+         ToQKApi::Edge::MergeVertices(edge_b, other_b, true, false, repair_tolerance_) != 0))
+      return false;
     OptimiseVertex(shared, repair_tolerance_);
     return true;
   }
@@ -264,7 +270,7 @@ void QD_RepairBody::CollectSpikes(Tag loop) {
 void QD_RepairBody::FindSpikesInLoop(Tag loop, std::vector<Spike>& found) {
   std::vector<Tag> fins;
   if (ToQKApi::Loop::AskFins(loop, fins) != 0 || fins.size() < kMinSpikeLoopFins) return;
-  const size_t n = fins.size();
+  const size_t n = fins.size(), found_before = found.size();
   const auto forms_spike = [&](Tag fin_1, Tag fin_2, double& width) {
     bool is_spike = false;
     return IsSpikeBetweenFins(fin_1, fin_2, tolerance_, is_spike, width) == 0 && is_spike;
@@ -334,8 +340,8 @@ void QD_RepairBody::FindSpikesInLoop(Tag loop, std::vector<Spike>& found) {
       const Tag shorter = length_f <= length_n ? f : next;
       Tag edge;
       if (ToQKApi::Fin::AskEdge(shorter, edge) == 0 && RemoveHairPin(edge)) {
-        // The loop has changed: walk it afresh.
-        if (ToQKApi::Loop::AskFins(loop, fins) != 0 || fins.size() < kMinSpikeLoopFins) return;
+        // The loop has changed: walk it afresh, which finds the spikes met so far once more.
+        found.resize(found_before);
         return FindSpikesInLoop(loop, found);
       }
     }

@@ -212,12 +212,13 @@ int QD_RepairBody::TidyAfterRepair(LoopRepairAction& action, Tag& new_face) {
       break;
     }
     case kJoinLoops: {
-      Tag edge, start;
+      // The merge at the start takes the start vertex away with the edge; the end one stays.
+      Tag edge, survivor;
       if (ToQKApi::Loop::EulerDeleteMakeEdge(action.tag1, action.tag2, edge) != 0 ||
-          ToQKApi::Edge::AskEndVertex(edge, false, start) != 0)
+          ToQKApi::Edge::AskEndVertex(edge, true, survivor) != 0)
         break;
       ToQKApi::Edge::MergeVerticesAtEnd(edge, false, true, true, 0);
-      OptimiseVertex(start, repair_tolerance_);
+      OptimiseVertex(survivor, repair_tolerance_);
       break;
     }
     case kJoinLoopsStretches: {

@@ -329,6 +329,26 @@ TEST_F(EdgeFixerRun, ReplacesACurveWhereverItIsUsed) {
   EXPECT_THAT(FaultsOf(block), IsEmpty());
 }
 
+// A short edge goes with one of its vertices; the vertex that stays takes in the ends of the edges
+// that came over to it.
+TEST_F(EdgeFixerRun, RemovesAShortEdgeAndKeepsItsNeighboursOnTheVertexThatStays) {
+  constexpr double kShort = 2e-6;
+  const Tag sheet = MakePolygon({{0, 0, 0},
+                                 {kBlockSize, 0, 0},
+                                 {kBlockSize, kBlockSize, 0},
+                                 {kShort, kBlockSize, 0},
+                                 {0, kBlockSize, 0}});
+  const Tag edge = EdgeNear(sheet, {kShort / 2, kBlockSize, 0});
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  // Longer than the tolerance: left alone.
+  EXPECT_FALSE(fixer.RemoveShortEdge(edge, kShort / 2));
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(5));
+
+  EXPECT_TRUE(fixer.RemoveShortEdge(edge, 1e-5));
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(4));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+}
+
 TEST_F(EdgeFixerRun, RebuildsAnEdgeOnlyBetweenTwoFaces) {
   const Tag sheet = MakePolygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
   Tag laminar = EdgeNear(sheet, {0.5, 0, 0});

@@ -11,6 +11,7 @@
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
 
 namespace qmr {
 namespace {
@@ -142,6 +143,7 @@ TEST_F(RepairBody, RefusesAnActionWhoseCutFails) {
   } cases[] = {
       {"across", {.kind = kCutAcross, .tag1 = fins[0], .tag2 = fins[0]}},
       {"before the break", {.kind = kCutBeforeBreak, .tag1 = after, .tag2 = fins[0]}},
+      {"next to the break", {.kind = kCutNextFlip, .tag1 = after, .tag2 = fins[0]}},
       {"between stretches",
        {.kind = kCutStretches, .stretch = {kNullTag, fins[0], kNullTag, after}}},
       {"round a wrap", {.kind = kWrapCut, .stretch = {after, kNullTag, fins[0], kNullTag}}},
@@ -242,6 +244,96 @@ TEST_F(RepairBody, MergesTheTwoFinsOfASpurThatRunOverEachOther) {
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
   EXPECT_EQ(CountsOf(sheet)[1], 5);
   EXPECT_NEAR(AreaOf(sheet), 1e-4, 1e-12);
+}
+
+// Spurs whose way back is shorter or longer than their way out.
+constexpr QK_UV_t kSpurTip = {0.005, 0.02};
+const struct {
+  const char* name;
+  Outline outline;
+} kUnequalSpurs[] = {
+    {"shorter back",
+     {{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.01}, kSpurTip, {0.005, 0.012}, {0, 0.01}}},
+    {"longer back",
+     {{0, 0}, {0.01, 0}, {0.01, 0.01}, {0.005, 0.012}, kSpurTip, {0.005, 0.01}, {0, 0.01}}},
+};
+
+// The longer edge is cut where the shorter one ends, and the piece of it that runs along the
+// shorter edge, out to the tip, is the one to merge.
+TEST_F(RepairBody, PairsTheShorterSpurEdgeWithThePieceOfTheLongerOneThatItRunsAlong) {
+  const QK_UV_t tip = kSpurTip;
+  for (const auto& [name, outline] : kUnequalSpurs) {
+    SCOPED_TRACE(name);
+    const Tag sheet = MakeFlatSheet({outline});
+    const Tags fins = FinsOf(FacesOf(sheet).front());
+    QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[3], fins[4], {}),
+                         options_);
+    Tag edge_a, edge_b;
+    ASSERT_EQ(repair.FindIntersectedEdges(fins[3], fins[4], edge_a, edge_b), 0);
+    for (Tag edge : {edge_a, edge_b}) {
+      const Tags ends = VerticesOf(edge);
+      const bool at_tip = std::ranges::any_of(ends, [&](Tag vertex) {
+        const QK_VECTOR_t at = PositionOf(vertex);
+        return std::hypot(at.x - tip.u, at.y - tip.v) < 1e-9;
+      });
+      EXPECT_TRUE(at_tip) << edge;
+      EXPECT_NEAR(LengthOf(edge), 0.008, 1e-9);
+    }
+  }
+}
+
+// Edges that run over each other for 8 mm cannot be merged within the tolerance: the attempt is
+// rolled back and reported as failed.
+TEST_F(RepairBody, RollsBackWhenOverlappingEdgesCannotBeMerged) {
+  for (const auto& [name, outline] : kUnequalSpurs) {
+    SCOPED_TRACE(name);
+    const Tag sheet = MakeFlatSheet({outline});
+    const Counts counts = CountsOf(sheet);
+    const std::vector<int> faults = FaultsOf(sheet);
+    const Tags fins = FinsOf(FacesOf(sheet).front());
+    QD_RepairBody repair(
+        kLatestVersion,
+        CheckRecord(QK_check_fins_touch, fins[3], fins[4], {kSpurTip.u, kSpurTip.v, 0}), options_);
+    EXPECT_EQ(repair.RepairIntersectedFault(), 1);
+    EXPECT_EQ(CountsOf(sheet), counts);
+    EXPECT_EQ(FaultsOf(sheet), faults);
+  }
+}
+
+// A square with a thin spike on its top and, at its top left corner, a closed edge that runs out
+// and straight back. The walk round the loop meets the spike first; the hair pin goes, and the
+// spike is listed once.
+TEST_F(RepairBody, ListsTheSpikesOfALoopOnceWhenAHairPinGoesOnTheWay) {
+  BodyBuilder builder;
+  std::vector<int> corners;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0},
+                             {0.01, 0.0},
+                             {0.01, 0.005},
+                             {0.01, 0.01},
+                             {0.005005, 0.01},
+                             {0.005, 0.02},
+                             {0.005, 0.01},
+                             {0.0, 0.01}})
+    corners.push_back(builder.AddVertex({x, y, 0}));
+  // The pin runs out from the last corner and straight back, turning within far less than the
+  // tolerance; it is shorter than the sides next to it.
+  const int pin = builder.AddEdge(
+      corners[7], corners[7],
+      MakeSpline(
+          3, {0, 1},
+          {{0, 0.01, 0}, {-0.0015, 0.01 + 1e-8, 0}, {-0.0015, 0.01 - 1e-8, 0}, {0, 0.01, 0}}));
+  BodyBuilder::Loop loop = builder.Through(corners);
+  loop.insert(loop.begin() + 7, BodyBuilder::Use(pin, true));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, {loop});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  const Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(EdgesOf(sheet), SizeIs(9));
+  const Tags fins = FinsOf(face);
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[0], fins[1]),
+                       options_);
+  repair.CollectSpikes(LoopsOf(face).front());
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(8));
+  EXPECT_THAT(repair.spikes(), SizeIs(1));
 }
 
 // Fins that do not run over each other are left as they were.
