@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "qdkernel/check/edge_contact.h"
 #include "qdkernel/edit/nesting.h"
 #include "qdkernel/edit/precision/fin_curves.h"
 #include "qdkernel/edit/precision/gaps.h"
 #include "qdkernel/edit/precision/vertex_precision.h"
 #include "qdkernel/edit/split_edge.h"
+#include "qdkernel/geom/intersect/contact.h"
 #include "qdkernel/geom/measure/length.h"
 #include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/query/gap.h"
@@ -70,6 +72,37 @@ class CourseKeeper {
  private:
   std::vector<std::pair<Edge, Course>> courses_;
 };
+
+// How far from the vertex the curves of two of its edges stay within the sum of the edges'
+// precisions, where they leave it nearly tangent to each other; 0 if nowhere beyond its ball. A
+// face that tapers to the vertex would otherwise touch itself, and its neighbours would meet across
+// it, as soon as its edges grow tolerant. Each fin has its own curve, so each is tried.
+double ReachOfClingingEdges(Vertex vertex) {
+  const Ball ball = BallOf(vertex);
+  std::vector<Strand> strands;
+  for (const Edge edge : vertex.edges()) {
+    if (edge.is_closed() || !CourseOf(edge)) continue;
+    for (const Fin fin : edge.fins()) {
+      if (CourseOf(fin)) strands.emplace_back(fin);
+    }
+  }
+  double reach = 0;
+  for (std::size_t i = 0; i < strands.size(); ++i) {
+    for (std::size_t j = i + 1; j < strands.size(); ++j) {
+      const Edge first = strands[i].edge(), second = strands[j].edge();
+      if (first == second) continue;
+      const double precisions = first.precision() + second.precision();
+      for (const CurveContact& contact :
+           IntersectCurves(strands[i].cell(), strands[j].cell(), precisions)) {
+        if (contact.kind != ContactKind::kOverlap) continue;
+        const double from = Distance(contact.first.point, ball.centre),
+                     to = Distance(contact.last.point, ball.centre);
+        if (std::min(from, to) <= ball.radius) reach = std::max({reach, from, to});
+      }
+    }
+  }
+  return reach > ball.radius ? reach : 0;
+}
 
 bool CanCollapse(Edge edge) {
   return std::ranges::all_of(edge.fins(),
@@ -187,7 +220,11 @@ void Joiner::SettleVertices() {
   }
   SortUnique(vertices);
   for (const Vertex vertex : vertices) {
-    if (vertex.alive()) Settle(vertex);
+    if (!vertex.alive()) continue;
+    Settle(vertex);
+    if (const double clinging = ReachOfClingingEdges(vertex); clinging > 0) {
+      SetVertexPrecision(vertex, PrecisionCovering(clinging));
+    }
   }
 }
 

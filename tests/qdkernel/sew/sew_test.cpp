@@ -224,6 +224,26 @@ TEST(Sew, ClosesTheGapsBetweenScatteredRealFaces) {
   }
 }
 
+// The bottle has a long face that tapers to a point at either end between edges that leave it
+// tangent to each other: once they are tolerant, the balls there must reach as far as the edges
+// stay within their precisions of each other, or the face touches itself and its neighbours meet
+// across it.
+TEST(Sew, WidensTheBallsWhereTolerantEdgesLeaveTangent) {
+  const std::string model = "solids/bottle.qx";
+  if (ModelsIn("solids").empty()) GTEST_SKIP();
+  const double tolerance = 1e-5;
+  for (const unsigned seed : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(seed);
+    const Tag original = ReceiveModel(model);
+    const Tags sheets = TakeApart(original);
+    Scatter(sheets, tolerance / 5, seed);
+    const Reference reference = ReferenceOf(model);
+    const Tag solid = SewSolid(sheets, tolerance, reference.volume,
+                               tolerance * reference.area / reference.volume);
+    EXPECT_THAT(FaultsOf(solid), IsEmpty());
+  }
+}
+
 TEST(Sew, LeavesFewFreeEdgesInExchangedFaces) {
   if (ModelsIn("faces").empty()) GTEST_SKIP();
   const std::array rising{1e-8, 1e-7, 3e-7, 1e-6, 3e-6, 1e-5};
