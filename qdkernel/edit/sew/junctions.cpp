@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <numbers>
 
 #include "qdkernel/edit/sew/matching.h"
 #include "qdkernel/edit/split_edge.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr std::array kProbeFractions{0.5, 0.1, 0.01};
 // Within this many reaches of a vertex, edges that merely cross there are still near each other.
 constexpr double kCrossingReaches = 3;
+// An edge too short to reach past that follows another only if it runs within this angle of it.
+constexpr double kAlongsideAngle = 0.1;
 
 CurvePoint FootOn(Edge edge, const Vec3& point) {
   const Course course = RequireCourse(edge);
@@ -36,11 +39,22 @@ bool ComesAlongside(EdgeEnd arriving, Edge edge, double tolerance) {
   if (FootOn(edge, vertex.position()).distance > Reach(vertex, edge, tolerance)) return false;
   const Course course = RequireCourse(arriving.edge);
   const double reach = Reach(arriving.edge, edge, tolerance);
-  return std::ranges::any_of(kProbeFractions, [&](double fraction) {
+  const bool probed = std::ranges::any_of(kProbeFractions, [&](double fraction) {
     const Vec3 probe = course.Position(arriving.at_end ? 1 - fraction : fraction);
     return Distance(probe, vertex.position()) > kCrossingReaches * reach &&
            FootOn(edge, probe).distance <= reach;
   });
+  if (probed) return true;
+  // A chain of short edges along a long one: each must be judged by its direction, since none
+  // reaches far enough from its vertex for a crossing to show.
+  const Vec3 far = course.Position(arriving.at_end ? 0 : 1);
+  const double length = Distance(far, vertex.position());
+  if (length <= reach || length > 2 * kCrossingReaches * reach) return false;
+  const CurvePoint middle = FootOn(edge, course.Position(0.5));
+  if (FootOn(edge, far).distance > reach || middle.distance > reach) return false;
+  // The chord runs as the curve does halfway along.
+  const double angle = AngleBetween(far - vertex.position(), RequireCourse(edge).Tangent(middle.t));
+  return std::min(angle, std::numbers::pi - angle) <= kAlongsideAngle;
 }
 
 // For each edge, the vertices that ask for it to be split.

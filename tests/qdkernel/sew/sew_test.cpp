@@ -88,6 +88,24 @@ TEST(Sew, SplitsEdgesAtJunctions) {
   for (const Tag edge : EdgesOf(cube)) EXPECT_EQ(PrecisionOf(edge), QK_EXACT_PRECISION);
 }
 
+// One side of the seam is a chain of edges each too short to reach past the tolerance from its
+// vertices; the single edge on the other side must still be split at each of their vertices.
+TEST(Sew, SplitsAnEdgeAlongAChainOfShortOnes) {
+  const double tolerance = 1e-4, gap = 2e-5;
+  std::vector<QK_VECTOR_t> chained{{0, 0, 0}};
+  for (int i = 0; i <= 5; ++i) chained.push_back({1e-3, 2e-4 * i, 0});
+  const Tags sheets{MakePolygon(chained),
+                    MakePolygon({{1e-3 + gap, 0, gap}, {2e-3, 0, gap}, {1e-3 + gap, 1e-3, gap}})};
+  const Sewn result = Sew(sheets, tolerance);
+  ASSERT_THAT(result.sewn, ElementsAre(sheets[0]));
+  EXPECT_THAT(result.unsewn, IsEmpty());
+  EXPECT_EQ(CountsOf(sheets[0]), (Counts{2, 9, 8}));
+  int joined = 0;
+  for (const Tag edge : EdgesOf(sheets[0])) joined += FinsOf(edge).size() == 2;
+  EXPECT_EQ(joined, 5);
+  EXPECT_THAT(FaultsOf(sheets[0]), IsEmpty());
+}
+
 TEST(Sew, CollapsesAnEdgeThatOnlyOneSideHas) {
   const Tag top =
       MakePolygon({{0, 0, 1}, {1, 0, 1}, {1, 1 - 1e-5, 1}, {1 - 1e-5, 1, 1}, {0, 1, 1}});
