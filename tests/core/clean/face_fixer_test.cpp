@@ -22,6 +22,10 @@ using namespace testing;
 
 class FaceFixer : public Test {
  protected:
+  ~FaceFixer() override {
+    for (QKTrackResult& result : tracks_) QK_TOPOL_track_r_f(&result);
+  }
+
   // Runs the rounds of check and repair on the face, and gives the fixer for what it left.
   RemoveFaceErrors Fix(Tag face, Tag body, int version = kLatestVersion) {
     RemoveFaceErrors fixer(face, body, &options_, false, version, &tracks_);
@@ -410,6 +414,48 @@ TEST_F(FaceFixer, LeavesAnApexUnrepairedWhenTheSplineCannotReplaceTheCone) {
               ElementsAre(Field(&CheckRecord::state, QK_check_missing_vertex),
                           Field(&CheckRecord::state, QK_check_missing_vertex)));
   EXPECT_EQ(Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)), QK_CLASS_cone);
+}
+
+// A flat bicubic patch over [-2, 1] x [-2, 1] times `size` at height `size`, its corner net point
+// pulled in across its neighbours so that the patch folds over itself there. With `transposed`
+// the parameters change places, and the patch faces down.
+Tag MakeCornerFoldedPatch(double size, bool transposed) {
+  std::vector<double> vertices;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      const double a = (i - 2) * size, b = (j - 2) * size;
+      vertices.insert(vertices.end(), {transposed ? b : a, transposed ? a : b, size});
+    }
+  }
+  vertices[0] = vertices[1] = -0.7 * size;  // the fold, well away from the block's top
+  return MakeBicubicPatch(vertices);
+}
+
+// Where the surface crosses itself outside the face, and the face's edges are beyond repair, the
+// surface is cut back to the face's part of it; the face keeps the side it faces, whether it runs
+// with its surface or against it.
+TEST_F(FaceFixer, CutsBackASurfaceThatCrossesItselfOutsideTheFace) {
+  constexpr double kSize = 0.01;
+  options_.suppress_surf_modification = QK_LOGICAL_true;
+  for (const bool against : {false, true}) {
+    SCOPED_TRACE(against ? "against" : "with");
+    const Tag block = MakeBlock(kSize);
+    const Tag top = FaceAt(block, {kSize / 2, kSize / 2, kSize});
+    const Tag folded = MakeCornerFoldedPatch(kSize, against);
+    SwapSurface(top, folded, !against);
+    ASSERT_THAT(FaultsOf(block), ElementsAre(QK_check_self_intersecting));
+
+    RemoveFaceErrors fixer(top, block, &options_, false, kLatestVersion, &tracks_);
+    FailCallsOnceCalled("QK_ENTITY_is_surf", "QK_EDGE_ask_curve");
+    fixer.RemoveFaceCheckErrs();
+    QK_DEBUG_inject_fault(nullptr);
+
+    EXPECT_NE(Ask(QK_FACE_ask_surf, top), folded);
+    EXPECT_THAT(fixer.unfixed_faults(), IsEmpty());
+    EXPECT_THAT(FaultsOf(block), IsEmpty());
+    EXPECT_THAT(FaceNormalNear(top, {kSize / 2, kSize / 2, kSize}), IsAt({0, 0, 1}, 1e-9));
+    EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, 1e-12);
+  }
 }
 
 }  // namespace
