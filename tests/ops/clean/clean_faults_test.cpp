@@ -51,25 +51,6 @@ Tag SquareWithEdgeOn(Tag curve) {
   return sheet;
 }
 
-// A straight B-curve from the origin along the x axis, flagged closed although its ends are apart.
-Tag FalselyClosedLine() {
-  double vertices[] = {0, 0, 0, kSize, 0, 0};
-  double knots[] = {0, 1};
-  int multiplicities[] = {2, 2};
-  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  form.degree = 1;
-  form.n_vertices = 2;
-  form.vertex_dim = 3;
-  form.vertices = vertices;
-  form.n_knots = 2;
-  form.knots = knots;
-  form.multiplicities = multiplicities;
-  form.is_closed = QK_LOGICAL_true;
-  Tag bcurve = kNullTag;
-  EXPECT_OK(QK_BCURVE_create(&form, &bcurve));
-  return bcurve;
-}
-
 // A flat square B-surface of the side, of degree 1 over those distinct knots in u and in v, each
 // vertex where its knots put it.
 Tag FlatBSurface(std::vector<double> u_knots, std::vector<double> v_knots,
@@ -343,7 +324,10 @@ const Damaged kDamaged[] = {
      },
      kSize* kSize},
     {"FalselyClosedCurve", QK_check_bad_geometry,
-     [] { return SquareWithEdgeOn(FalselyClosedLine()); }, kSize* kSize},
+     [] {
+       return SquareWithEdgeOn(MakeSpline(1, {0, 1}, {{0, 0, 0}, {kSize, 0, 0}}, true));
+     },
+     kSize* kSize},
     {"ShellInPieces", QK_check_shell_disconnected,
      [] {
        const Tag block = MakeBlock(1);
