@@ -6,6 +6,7 @@
 #include "core/clean/sheet/boundary/loop_feature_remover.h"
 #include "core/frame/version.h"
 #include "qdkernel.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
@@ -93,6 +94,22 @@ TEST(LoopShortEdges, MergesTwoShortEdgesAtACornerIntoOneVertex) {
     EXPECT_THAT(FaultsOf(sheet), IsEmpty());
     EXPECT_NEAR(AreaOf(sheet), 2, 1e-8);
   }
+}
+
+// The merged vertex is refused its new point: it keeps the one it had.
+TEST(LoopShortEdges, KeepsAVertexOnItsPointWhenTheMoveIsRefused) {
+  const ScopedOperation operation{Release(27, 0)};
+  const double cut = 2e-5;
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {cut, 1}, {0, 1}, {0, 1 - cut}}});
+  QIM_LoopFeatureRemover remover(LoopsOf(sheet).front());
+  FailNextCall("QK_VERTEX_attach_points");
+  EXPECT_TRUE(remover.RemoveShortEdges(1e-4, 1e-4));
+  for (const Tag vertex : VerticesOf(sheet)) {
+    QK_POINT_t point = QK_ENTITY_null;
+    EXPECT_OK(QK_VERTEX_ask_point(vertex, &point));
+    EXPECT_NE(point, QK_ENTITY_null);
+  }
+  EXPECT_NEAR(AreaOf(sheet), 2, 1e-8);
 }
 
 // A needle 5e-7 wide on the top side of a 2 x 1 rectangle: its two sides are collapsed onto the

@@ -321,6 +321,8 @@ int RelocateVertex(Tag vertex, Tag point, double tolerance, bool set_precision) 
     RestoreAttribsFromList(point, saved);
   } else {
     ToQKApi::DeleteEntity(point);
+    // The point was taken off to make room for the new one: a refused move leaves the vertex on it.
+    if (old_point != kNullTag) ToQKApi::Vertex::AttachPoint(vertex, old_point);
   }
   ClearAttribRecordList(saved);
   int code = QK_ERROR_none;

@@ -101,7 +101,8 @@ double VertexMoveDeviation(Tag vertex, const Vector3& point);
 bool CheckNeighbourEdges(double t, QIM_FinFeatureRemover& a, QIM_FinFeatureRemover& b);
 
 // Puts the vertex on the point with the tolerance, keeping its point's attributes, and repairs it.
-// The precision is set only when `set_precision`.
+// A point that the kernel refuses is deleted, and the vertex keeps its own. The precision is set
+// only when `set_precision`; the code is that of setting it.
 int RelocateVertex(Tag vertex, Tag point, double tolerance, bool set_precision);
 
 }  // namespace qmr
