@@ -298,7 +298,8 @@ bool CheckNeighbourEdges(double t, QIM_FinFeatureRemover& a, QIM_FinFeatureRemov
   try {
     const Tag outer[2] = {a0, b1};
     for (int k = 0; k < 2; ++k) {
-      // The edge at place k is left out: the short edge that goes with the removal.
+      // The edge at place k of the kernel's order is left out. That need not be the short edge
+      // the removal takes, which may then be measured itself.
       const auto edges = QKOrThrow::Vertex::AskOrientedEdges(outer[k]);
       for (int i = 0; i < edges.size(); ++i) {
         if (i == k) continue;

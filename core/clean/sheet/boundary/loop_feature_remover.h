@@ -96,8 +96,8 @@ inline constexpr int kCollapseRefused = 90013;
 // precisions.
 double VertexMoveDeviation(Tag vertex, const Vector3& point);
 
-// Whether the edges round the outer vertices of a pair, but one at each, are all long enough for a
-// vertex of tolerance t.
+// Whether the edges round the outer vertices of a pair, but one at each (the first edge at the
+// pair's start, the second at its end), are all long enough for a vertex of tolerance t.
 bool CheckNeighbourEdges(double t, QIM_FinFeatureRemover& a, QIM_FinFeatureRemover& b);
 
 // Puts the vertex on the point with the tolerance, keeping its point's attributes, and repairs it.
