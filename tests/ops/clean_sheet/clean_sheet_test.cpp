@@ -1,9 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <set>
+
 #include "core/clean/cleaner/clean_report.h"
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/damage.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
@@ -167,31 +171,44 @@ TEST(CleanSheet, GivesBothLobesOfAPinchedFaceItsAttributes) {
   }
 }
 
+// Sheets are cleaned as releases before 28.0.0 cleaned them, with the passes along the boundary
+// before and after the body cleaner, and as the newest does without them.
+const int kVersions[] = {QMR_version_latest, 270000};
+
 TEST(CleanSheet, RemovesAnEdgeShorterThanTheLeastLength) {
-  const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1e-5, 1}, {0, 1}}});
-  ASSERT_THAT(EdgesOf(sheet), SizeIs(5));
-  Options options = QMR_BODY_clean_sheet_o_default();
-  options.remove_small_edges = QK_LOGICAL_true;
-  options.min_length = 1e-4;
-  options.tolerance = 1e-4;
-  const Tag body = Clean(sheet, options);
-  EXPECT_THAT(EdgesOf(body), SizeIs(4));
-  EXPECT_THAT(FaultsOf(body), IsEmpty());
-  EXPECT_NEAR(AreaOf(body), 2, 1e-8);
+  for (const int version : kVersions) {
+    const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1e-5, 1}, {0, 1}}});
+    ASSERT_THAT(EdgesOf(sheet), SizeIs(5));
+    Options options = QMR_BODY_clean_sheet_o_default();
+    options.qmr_version = version;
+    options.remove_small_edges = QK_LOGICAL_true;
+    options.min_length = 1e-4;
+    options.tolerance = 1e-4;
+    // Before 28.0.0 the merged vertex may widen to the repair tolerance, used or not, and no more.
+    options.repair_tolerance = 1e-4;
+    const Tag body = Clean(sheet, options);
+    EXPECT_THAT(EdgesOf(body), SizeIs(4)) << version;
+    EXPECT_THAT(FaultsOf(body), IsEmpty()) << version;
+    EXPECT_NEAR(AreaOf(body), 2, 1e-8) << version;
+  }
 }
 
 // A needle 5e-7 wide that rises from the top side of a 2 x 1 rectangle.
 TEST(CleanSheet, RemovesANeedleOnTheBoundary) {
   const double width = 5e-7;
-  const Tag sheet =
-      MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1 + width, 1}, {1 + width / 2, 2}, {1, 1}, {0, 1}}});
-  const Tag body = Clean(sheet);
-  EXPECT_THAT(FaultsOf(body), IsEmpty());
-  EXPECT_LT(EdgesOf(body).size(), 7u);
-  EXPECT_NEAR(AreaOf(body), 2, 1e-6);
-  QK_BOX_t box{};
-  EXPECT_EQ(QK_TOPOL_find_box(body, &box), QK_ERROR_none);
-  EXPECT_LT(box.max_y, 1.5);
+  for (const int version : kVersions) {
+    const Tag sheet = MakeFlatSheet(
+        {{{0, 0}, {2, 0}, {2, 1}, {1 + width, 1}, {1 + width / 2, 2}, {1, 1}, {0, 1}}});
+    Options options = QMR_BODY_clean_sheet_o_default();
+    options.qmr_version = version;
+    const Tag body = Clean(sheet, options);
+    EXPECT_THAT(FaultsOf(body), IsEmpty()) << version;
+    EXPECT_LT(EdgesOf(body).size(), 7u) << version;
+    EXPECT_NEAR(AreaOf(body), 2, 1e-6) << version;
+    QK_BOX_t box{};
+    EXPECT_EQ(QK_TOPOL_find_box(body, &box), QK_ERROR_none);
+    EXPECT_LT(box.max_y, 1.5) << version;
+  }
 }
 
 // What an earlier clean left unreported is no fault of the next sheet.
