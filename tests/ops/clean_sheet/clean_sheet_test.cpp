@@ -221,27 +221,39 @@ TEST(CleanSheet, StartsWithAnEmptyCleanReport) {
   EXPECT_THAT(qmr::CleanReportEntitySet(), IsEmpty());
 }
 
-// Every loose face of an exchange file, one sheet each, comes back whole and no worse.
+// Every loose face of an exchange file, one sheet each, comes back whole and no worse: with the
+// defaults, and with the boundary's passes of releases before 28.0.0. The edges of these parts are
+// a few micrometres long, so those passes take a needle to be narrower than a tenth of one.
 TEST(CleanSheet, CleansTheLooseFacesOfRealParts) {
+  const struct {
+    int version;
+    double spike_tolerance, area_share;
+  } runs[] = {{QMR_version_latest, 1e-6, 1e-4}, {270000, 1e-7, 1e-6}};
   for (const std::string& model : ModelsIn("faces")) {
-    int worse = 0, better = 0, faulty = 0;
-    double area_in = 0, area_out = 0;
-    for (const Tag sheet : ReceiveBodies(model)) {
-      const size_t before = FaultsOf(sheet).size();
-      area_in += AreaOf(sheet);
-      const Tag body = Clean(sheet);
-      ASSERT_NE(body, 0) << model;
-      const size_t after = FaultsOf(body).size();
-      area_out += AreaOf(body);
-      worse += after > before;
-      better += after < before;
-      faulty += after > 0;
+    for (const auto& [version, spike_tolerance, area_share] : runs) {
+      int worse = 0, better = 0, faulty = 0;
+      double area_in = 0, area_out = 0;
+      Options options = QMR_BODY_clean_sheet_o_default();
+      options.qmr_version = version;
+      options.spike_tolerance = spike_tolerance;
+      for (const Tag sheet : ReceiveBodies(model)) {
+        const size_t before = FaultsOf(sheet).size();
+        area_in += AreaOf(sheet);
+        const Tag body = Clean(sheet, options);
+        ASSERT_NE(body, 0) << model;
+        const size_t after = FaultsOf(body).size();
+        area_out += AreaOf(body);
+        worse += after > before;
+        better += after < before;
+        faulty += after > 0;
+      }
+      std::printf(
+          "%s, version %d: %d sheets cured of faults, %d with more, %d with some left; area %.9g "
+          "-> %.9g\n",
+          model.c_str(), version, better, worse, faulty, area_in, area_out);
+      EXPECT_EQ(worse, 0) << model << " " << version;
+      EXPECT_NEAR(area_out, area_in, area_share * area_in) << model << " " << version;
     }
-    std::printf(
-        "%s: %d sheets cured of faults, %d with more, %d with some left; area %.9g -> %.9g\n",
-        model.c_str(), better, worse, faulty, area_in, area_out);
-    EXPECT_EQ(worse, 0) << model;
-    EXPECT_NEAR(area_out, area_in, 1e-4 * area_in) << model;
   }
 }
 
