@@ -222,6 +222,26 @@ TEST(LoopSpikes, SplitsTheLongerSideOfAnUnevenNeedle) {
   }
 }
 
+int LiveEntities() {
+  QK_DEBUG_counts_t counts{};
+  EXPECT_OK(QK_DEBUG_ask_counts(&counts));
+  return counts.n_entities;
+}
+
+// A face that is itself a needle, a kite 1 long and 5e-7 wide: the spike along its long sides lies
+// on a sliver, so the walk stops there and changes nothing, and the look leaves nothing behind.
+TEST(LoopSpikes, LeavesASliverAndNoScratchGeometry) {
+  const ScopedOperation operation{Release(27, 0)};
+  const double width = 5e-7;
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, width / 2}, {0, width}, {-width, width / 2}}});
+  const std::string before = TextOf(sheet);
+  const int entities = LiveEntities();
+  QIM_LoopFeatureRemover remover(LoopsOf(sheet).front());
+  EXPECT_TRUE(remover.RemoveSpikes(1e-6));
+  EXPECT_EQ(TextOf(sheet), before);
+  EXPECT_EQ(LiveEntities(), entities);
+}
+
 // Wider than the spike tolerance, it is no spike.
 TEST(LoopSpikes, LeavesANeedleWiderThanTheTolerance) {
   const ScopedOperation operation{Release(27, 0)};
