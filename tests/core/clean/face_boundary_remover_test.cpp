@@ -16,6 +16,7 @@
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
+#include "tests/support/surfaces.h"
 
 namespace qmr {
 namespace {
@@ -114,6 +115,38 @@ TEST(LoopEdgeChains, PutsTheFinsOfAChainOnOneCurve) {
   EXPECT_THAT(curves, ElementsAre(Ne(kNullTag)));
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
   EXPECT_NEAR(AreaOf(sheet), 1, 1e-9);
+}
+
+// On a cylinder, whose parameter closes on itself, the fins' ends are fitted in space and the curve
+// is put on the surface: a side along the axis cut into three short edges and a long one.
+TEST(LoopEdgeChains, FitsAChainOnAClosedSurfaceInSpace) {
+  const ScopedOperation operation{Release(27, 0)};
+  Tag wall = kNullTag;
+  for (const Tag face : FacesOf(MakeCylinder(1, 1))) {
+    const Tag surf = Ask(QK_FACE_ask_surf, face);
+    if (ClassOf(surf) == QK_CLASS_cyl) wall = surf;
+  }
+  ASSERT_NE(wall, kNullTag);
+  Tag copy = kNullTag;
+  ASSERT_OK(QK_ENTITY_copy(wall, &copy));
+  const Tag sheet = SheetOn(copy, {0, 0, 1, 1});
+  const double area = AreaOf(sheet);
+  Tag side = kNullTag;
+  for (const Tag edge : EdgesOf(sheet)) {
+    if (ClassOf(Ask(QK_EDGE_ask_curve, edge)) == QK_CLASS_line) side = edge;
+  }
+  ASSERT_NE(side, kNullTag);
+  for (int i = 0; i < 3; ++i) CutShortEdge(side, 0.1);
+  ASSERT_THAT(FaultsOf(sheet), IsEmpty());
+
+  LoopEdgeChains chains(LoopsOf(sheet).front(), 0.2, 0.01);
+  EXPECT_EQ(chains.MergeLoopEdgeChains(), 0);
+  ASSERT_THAT(chains.chains(), ElementsAre(SizeIs(3)));
+  std::set<Tag> curves;
+  for (const Tag fin : chains.chains().front()) curves.insert(Ask(QK_FIN_ask_curve, fin));
+  EXPECT_THAT(curves, ElementsAre(Ne(kNullTag)));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-9);
 }
 
 struct LoopCase {
