@@ -4,6 +4,8 @@
 #include <set>
 
 #include "core/clean/cleaner/clean_report.h"
+#include "core/clean/sheet/clean_sheet_operation.h"
+#include "core/frame/errors.h"
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
@@ -11,6 +13,8 @@
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
+#include "tests/support/operation.h"
+#include "tests/support/surfaces.h"
 
 namespace support {
 namespace {
@@ -52,6 +56,26 @@ TEST(CleanSheet, RefusesWhatIsNoSheet) {
     Tag body = kUnwritten;
     EXPECT_EQ(QMR_BODY_clean_sheet(entity, &options, &body), QMR_ERROR_wrong_entity);
     EXPECT_EQ(body, kUnwritten);
+  }
+}
+
+// A sheet of facets is refused when the version in force, that of the operation it runs in, is
+// before 33.1.1; it is cleaned under later ones.
+TEST(CleanSheet, RefusesASheetOfFacetsOnlyBefore33_1_1) {
+  const Tag face = MakeMeshFace({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3});
+  const Tag sheet = Ask(QK_FACE_ask_body, face);
+  const Options options = QMR_BODY_clean_sheet_o_default();
+  for (const auto& [version, code] : {std::pair{qmr::Release(33, 1), qmr::kRestrictedGeometry},
+                                      {qmr::kLatestVersion, QMR_ERROR_no_errors}}) {
+    const ScopedOperation outer(version);
+    qmr::QIM_BodyCleanSheet nested(/*nested=*/true);
+    int refused = QMR_ERROR_no_errors;
+    try {
+      EXPECT_EQ(nested.SetArguments(sheet, &options), QMR_ERROR_no_errors);
+    } catch (const qmr::CQDErrorException& error) {
+      refused = error.Code();
+    }
+    EXPECT_EQ(refused, code) << version;
   }
 }
 
