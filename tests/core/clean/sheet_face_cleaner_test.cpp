@@ -138,6 +138,48 @@ TEST_P(SheetCleanerAtVersion, SplitsALoopThatPassesTwiceThroughAVertex) {
   EXPECT_FALSE(cleaner.GetFeatureGroups().empty());
 }
 
+// Two unit squares side by side, apart, as two outer loops of one face.
+Tag MakeTwoOuterLoopSheet() {
+  BodyBuilder builder;
+  std::vector<BodyBuilder::Loop> loops;
+  for (const double x : {0.0, 2.0}) {
+    std::vector<int> corners;
+    for (const auto& [dx, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}})
+      corners.push_back(builder.AddVertex({x + dx, y, 0}));
+    loops.push_back(builder.Through(corners));
+  }
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, loops);
+  return builder.Build(/*solid=*/false);
+}
+
+TEST_P(SheetCleanerAtVersion, SplitsAFaceOfTwoOuterLoops) {
+  const Tag sheet = MakeTwoOuterLoopSheet();
+  Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_bad_loop_layout));
+  SheetFaceCleaner cleaner(face, 1e-6, GetParam());
+  ASSERT_TRUE(cleaner.Clean(1e-6));
+  const Tag result = cleaner.result_body();
+  EXPECT_THAT(FacesOf(result), SizeIs(2));
+  EXPECT_NEAR(AreaOf(result), 2, 1e-9);
+  EXPECT_THAT(FaultsOf(result), IsEmpty());
+}
+
+// The face turned over, and not its loop: turning its surface round cures it; a sound face is left
+// as it is.
+TEST_F(SheetCleaner, TurnsTheSurfaceOfAFaceWhoseLoopRunsAgainstIt) {
+  for (const bool turned : {false, true}) {
+    const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+    Tag face = FacesOf(sheet).front();
+    if (turned) FlipFaceSense(face);
+    ASSERT_EQ(FaultsOf(face).empty(), !turned);
+    const QK_VECTOR_t up = NormalOf(face, {0.5, 0.5, 0});
+    SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+    EXPECT_TRUE(cleaner.FixFaceOrientation(kNullTag));
+    EXPECT_THAT(FaultsOf(face), IsEmpty()) << turned;
+    EXPECT_EQ(NormalOf(face, {0.5, 0.5, 0}).z, turned ? -up.z : up.z) << turned;
+  }
+}
+
 using TouchPoint = WithOperation;
 
 // A 4 x 4 square with a square hole, turned by 45 degrees, whose corner touches the bottom side.
