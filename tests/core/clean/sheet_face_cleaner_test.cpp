@@ -321,5 +321,26 @@ TEST(SplitByCopy, KeepsOneLobeInTheBodyAndTheOtherInACopy) {
   EXPECT_NEAR(area, 2, 1e-9);
 }
 
+// A remade unit square, and a piece below it whose bottom side lies so far under the square that
+// the samples stepped in from that side land on the square's bottom edge. A point on the boundary
+// is neither inside nor outside: the pieces do not overlap, and the remade flag is cleared.
+TEST(SplitByCopy, CountsNoSampleOnTheOtherPieceBoundaryAsOutside) {
+  const ScopedOperation operation;
+  const Tag square = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  const double step = 10 * PrecisionOf(EdgesOf(square).front());
+  Tag piece_1 = square;
+  Tag piece_2 = MakeFlatSheet({{{0, -step}, {1, -step}, {1, 1}, {0, 1}}});
+  Tag face = FacesOf(square).front();
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  std::vector<Vector3> inside, outside;
+  ASSERT_TRUE(cleaner.SampleAcrossBoundary(piece_2, inside, outside));
+  ASSERT_THAT(inside, Contains(Field(&Vector3::y, DoubleEq(0))));
+  bool remade_1 = true, remade_2 = false;
+  EXPECT_TRUE(cleaner.ResolvePieceOverlap(piece_1, piece_2, remade_1, remade_2));
+  EXPECT_FALSE(remade_1);
+  EXPECT_FALSE(remade_2);
+  EXPECT_EQ(piece_1, square);
+}
+
 }  // namespace
 }  // namespace qmr
