@@ -108,8 +108,11 @@ bool SheetFaceCleaner::WalkBoundaryChain(std::vector<Tag>& chain) {
     std::vector<Tag> around;
     if (ToQKApi::Vertex::AskOrientedEdges(vertex, around) != 0) return false;
     for (Tag next : around) {
+      if (next == edge) continue;
+      // An edge that cannot be told laminar would make the walk turn back, and close it wrongly.
       bool laminar = false;
-      if (next == edge || ToQKApi::Edge::HasTypeToken(next, laminar) != 0 || !laminar) continue;
+      if (ToQKApi::Edge::HasTypeToken(next, laminar) != 0) return false;
+      if (!laminar) continue;
       edge = next;
       chain.push_back(edge);
       break;

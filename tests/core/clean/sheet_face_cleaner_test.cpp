@@ -9,6 +9,7 @@
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
@@ -220,6 +221,25 @@ TEST_F(TouchPoint, DropsTheSliverOfTwoLobes) {
   EXPECT_TRUE(IsAlive(cleaner.extra_sheets()[0]));
   // The lobe runs the other way round until the loop directions are put right.
   EXPECT_NEAR(std::abs(AreaOf(cleaner.extra_sheets()[0])), 1 - x, 1e-9);
+}
+
+// Round a square the chain passes each corner once. When the kind of the edge that leaves the
+// second corner cannot be had, the walk fails rather than turn back along the first edge.
+TEST_F(TouchPoint, WalksTheBoundaryOnceRoundOrNotAtAll) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  Tag face = FacesOf(sheet).front();
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  std::vector<Tag> chain;
+  ASSERT_TRUE(cleaner.WalkBoundaryChain(chain));
+  ASSERT_THAT(chain, SizeIs(9));
+  EXPECT_EQ(chain.front(), chain.back());
+  EXPECT_THAT(Tags(chain.begin(), chain.end() - 1), UnorderedElementsAreArray([&] {
+                Tags all = EdgesOf(sheet);
+                for (Tag vertex : VerticesOf(sheet)) all.push_back(vertex);
+                return all;
+              }()));
+  FailNextCall("QK_EDGE_ask_type");
+  EXPECT_FALSE(cleaner.WalkBoundaryChain(chain));
 }
 
 TEST_F(TouchPoint, JoinsNoEdgesOfOneLoop) {
