@@ -242,6 +242,52 @@ TEST_F(TouchPoint, WalksTheBoundaryOnceRoundOrNotAtAll) {
   EXPECT_FALSE(cleaner.WalkBoundaryChain(chain));
 }
 
+// A 4 x 2 rectangle with a notch from its top side whose tip, at the touch point, comes down onto
+// the bottom side: `tip` holds the corners of the tip in turn.
+Tag MakeNotchTouchingBottom(const Outline& tip) {
+  Outline outline = {{0, 0}, {4, 0}, {4, 2}, {3, 2}};
+  outline.insert(outline.end(), tip.begin(), tip.end());
+  outline.insert(outline.end(), {{1, 2}, {0, 2}});
+  return MakeFlatSheet({outline});
+}
+
+CheckRecord TouchOf(Tag face) {
+  CheckRecord fault;
+  bool found = false;
+  EXPECT_EQ(ToQKApi::Face::HasFault13804(face, found, &fault), 0);
+  EXPECT_TRUE(found);
+  return fault;
+}
+
+// One vertex at the point, on a third near edge: the bottom side is cut there, and each side of
+// the notch becomes a sheet.
+TEST_F(TouchPoint, SplitsAtAVertexOnAnotherEdge) {
+  const Tag sheet = MakeNotchTouchingBottom({{2, 0}});
+  Tag face = FacesOf(sheet).front();
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  ASSERT_TRUE(cleaner.RepairLoopFault(TouchOf(face), 1e-6));
+  ASSERT_EQ(cleaner.piece_count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const Tag piece = cleaner.pieces()[i];
+    EXPECT_THAT(FacesOf(piece), SizeIs(1));
+    EXPECT_NEAR(std::abs(AreaOf(piece)), 3, 1e-9) << "piece " << i;
+  }
+}
+
+// Two vertices of one short edge at the point: the edge fault fixer runs on that edge, which it
+// leaves, and the repair counts as done whatever it achieved. No split of the loop is tried.
+TEST_F(TouchPoint, HandsAShortEdgeAtThePointToTheEdgeFixer) {
+  const double half = 1e-7;
+  const Tag sheet = MakeNotchTouchingBottom({{2 + half, 0}, {2 - half, 0}});
+  Tag face = FacesOf(sheet).front();
+  const int edges = static_cast<int>(EdgesOf(sheet).size());
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  EXPECT_TRUE(cleaner.RepairLoopFault(TouchOf(face), 1e-6));
+  EXPECT_EQ(cleaner.piece_count(), 0);
+  EXPECT_THAT(FacesOf(sheet), ElementsAre(face));
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(edges));
+}
+
 TEST_F(TouchPoint, JoinsNoEdgesOfOneLoop) {
   const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
   Tag face = FacesOf(sheet).front();
