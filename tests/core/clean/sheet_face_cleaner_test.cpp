@@ -387,6 +387,38 @@ TEST(SplitByCopy, KeepsOneLobeInTheBodyAndTheOtherInACopy) {
   EXPECT_NEAR(area, 2, 1e-9);
 }
 
+// A contact at an end of a fin, within that end's precision and a little more, is taken at that
+// vertex; one inside the fin gets a vertex imprinted. The edge handed back leaves the vertex.
+TEST(SplitByCopy, TakesTheContactAtAFinEndOrImprintsAVertex) {
+  const ScopedOperation operation;
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  Tag face = FacesOf(sheet).front();
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  const Tag fin = FinsOf(EdgeNear(sheet, {0.5, 0, 0})).front();
+  const Tags ends = VerticesOf(fin);
+  const auto beside = [](Tag vertex) {
+    QK_VECTOR_t at = PositionOf(vertex);
+    at.y -= PrecisionOf(vertex) + 4e-9;
+    return Vector3(at);
+  };
+  const struct {
+    Vector3 contact;
+    Tag vertex;  // Null: a new one.
+  } cases[] = {{beside(ends[0]), ends[0]}, {beside(ends[1]), ends[1]}, {{0.5, 0, 0}, kNullTag}};
+  for (const auto& [contact, expected] : cases) {
+    Tag vertex = kNullTag, edge = kNullTag;
+    ASSERT_EQ(cleaner.ContactVertexOnFin(fin, contact, true, vertex, edge), 1);
+    if (expected != kNullTag) {
+      EXPECT_EQ(vertex, expected);
+      EXPECT_THAT(EdgesOf(sheet), SizeIs(4));
+    } else {
+      EXPECT_NEAR(PositionOf(vertex).x, 0.5, 1e-12);
+      EXPECT_THAT(EdgesOf(sheet), SizeIs(5));
+    }
+    EXPECT_EQ(VerticesOf(FinsOf(edge).front()).front(), vertex);
+  }
+}
+
 // A remade unit square, and a piece below it whose bottom side lies so far under the square that
 // the samples stepped in from that side land on the square's bottom edge. A point on the boundary
 // is neither inside nor outside: the pieces do not overlap, and the remade flag is cleared.
