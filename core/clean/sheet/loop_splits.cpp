@@ -39,9 +39,9 @@ std::vector<Tag> EdgesBetween(const std::vector<Tag>& chain, Tag from, Tag to) {
   return edges;
 }
 
-// The two chains of the boundary on either side of the cut. A cut whose vertices are one leaves
-// one chain empty and the other the whole loop, which is no split: a sheet of the whole loop would
-// bound whatever region the kernel chains its curves round, not the face's.
+// The two chains of the boundary on either side of the cut. A cut vertex that the walk did not
+// pass leaves one chain empty and the other running round the loop, which is no split: a sheet of
+// that chain would bound whatever region the kernel chains its curves round, not the face's.
 bool CutBetween(const std::vector<Tag>& chain, Tag x, Tag y, std::vector<Tag>& a,
                 std::vector<Tag>& b) {
   a = EdgesBetween(chain, x, y);
