@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "core/clean/facefix/remove_face_errors.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/face.h"
@@ -318,6 +320,22 @@ Tag MakeSurfaceWithCloseKnots() {
   return surface;
 }
 
+// A cubic B-surface over a 5 degree arc of a cylinder of radius 1 cm, 1 cm long, whose normal
+// points to the axis, and which stands still along its first half in v: it is degenerate there.
+Tag MakeStalledInnerCylinder() {
+  constexpr double kRadius = 0.01, kHalfAngle = kPi / 72;
+  const double reach = 4.0 / 3 * std::tan(kHalfAngle / 2) * kRadius;
+  const Vector3 start{kRadius * std::cos(kHalfAngle), kRadius * std::sin(kHalfAngle), 0};
+  const Vector3 end{start.x, -start.y, 0};
+  const Vector3 along_start{-std::sin(kHalfAngle), std::cos(kHalfAngle), 0};
+  const Vector3 along_end{std::sin(kHalfAngle), std::cos(kHalfAngle), 0};
+  // Clockwise round the axis, so that u across v points inwards.
+  std::vector<std::vector<QK_VECTOR_t>> rows;
+  for (const Vector3& p : {start, start - reach * along_start, end + reach * along_end, end})
+    rows.push_back({{p.x, p.y, 0}, {p.x, p.y, 0}, {p.x, p.y, 0.01}});
+  return MakeSplineSurface(rows, 3, 1);
+}
+
 struct AgainstItsSurface {
   const char* name;
   Tag (*make)();  // A sheet whose surface has a fault of its own.
@@ -376,6 +394,9 @@ INSTANTIATE_TEST_SUITE_P(
               return SheetOn(swept, {0.1, 0, 1.0, 1});
             },
             QK_check_bad_geometry},
+        // Healed into a cylinder, whose normal points away from its axis.
+        AgainstItsSurface{"DegenerateInnerCylinder",
+                          [] { return SheetOn(MakeStalledInnerCylinder()); }, QK_check_degenerate},
         AgainstItsSurface{"CloseKnotsInU",
                           [] {
                             return SheetOn(MakeSurfaceWithCloseKnots(), {0.6, 0, 1, 1});
