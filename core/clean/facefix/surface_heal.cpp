@@ -134,9 +134,10 @@ int RemoveFaceErrors::HealFaceSurface(bool heal_discontinuity, bool heal_self_in
     if (replace_by_stand_in(crossing ? healed_surf : geometry, true, false, options_->tolerance,
                             placed ? &uv : nullptr, &no_loft))
       return kHealHealed;
+    // A loft is parameterised afresh, and may run against the surface it is lofted from.
     Tag lofted = kNullTag;
     if (!no_loft && ToQKApi::Surf::LoftSurface(healed_surf, lofted, tolerance_, version_) == 0 &&
-        lofted != kNullTag && ReplaceSurf(lofted, sense, true, true))
+        lofted != kNullTag && ReplaceSurf(lofted, SenseForNewSurf(face_, lofted), true, true))
       return kHealHealed;
     return kHealNoReplacement;
   }

@@ -24,6 +24,10 @@ using namespace testing;
 
 class FaceFixer : public Test {
  protected:
+  ~FaceFixer() override {
+    for (QKTrackResult& track : tracks_) QK_TOPOL_track_r_f(&track);
+  }
+
   // Runs the rounds of check and repair on the face, and gives the fixer for what it left.
   RemoveFaceErrors Fix(Tag face, Tag body, int version = kLatestVersion) {
     RemoveFaceErrors fixer(face, body, &options_, false, version, &tracks_);
@@ -403,6 +407,38 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           QK_check_close_knots_u}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each replacement of the surface that is refused sends the fixer of a degenerate surface on to
+// its next remedy: a cylinder fitted to the healed data, a loft of that, the kernel's own mend of
+// the degenerate part. Each puts its surface on so that the face keeps facing the way it did.
+TEST_F(FaceFixer, KeepsFacingTheWayItDidThroughEachRemedyForADegenerateSurface) {
+  for (const int refused : {0, 2, 4}) {
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << refused << " refused, " << (reversed ? "against" : "with"));
+      const Tag sheet = SheetOn(MakeStalledInnerCylinder());
+      if (reversed) {
+        ASSERT_OK(QK_BODY_reverse_orientation(sheet));
+      }
+      const Tag face = FacesOf(sheet).front();
+      const Tag old_surf = Ask(QK_FACE_ask_surf, face);
+      const Vector3 point{0.01, 0, 0.0075};
+      const Vector3 facing = FaceNormalNear(face, point);
+      QK_DEBUG_fault_t refuse = QK_DEBUG_fault_default();
+      refuse.function = "QK_FACE_replace_surfs_3";
+      refuse.n_times = refused;
+      refuse.code = QK_ERROR_failed;
+      if (refused > 0) QK_DEBUG_inject_fault(&refuse);
+      RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
+      fixer.RemoveSurfaceErrs();
+      QK_DEBUG_inject_fault(nullptr);
+      ASSERT_NE(Ask(QK_FACE_ask_surf, face), old_surf);
+      EXPECT_THAT(FaceNormalNear(face, point), IsAt(facing, 1e-6));
+      EXPECT_THAT(FaultsOf(sheet), AllOf(Not(Contains(QK_check_bad_loops)),
+                                         Not(Contains(QK_check_bad_loop_layout))));
+    }
+  }
+}
 
 // When neither a vertex nor an imprint can be put at the apex of a cone, its surface gives way to
 // a spline; a failed replacement leaves the fault unrepaired.
