@@ -469,5 +469,34 @@ TEST_F(FaceFixer, LeavesAnApexUnrepairedWhenTheSplineCannotReplaceTheCone) {
   EXPECT_EQ(Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)), QK_CLASS_cone);
 }
 
+// Where no vertex can be put at the apex of a cone, the spline that takes the cone's place keeps
+// the face facing the way it did, also on a cone turned inside out.
+TEST_F(FaceFixer, GivesAConeFaceWithoutItsApexASplineThatFacesTheSameWay) {
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "against" : "with");
+    const Tag cone = MakeCone(0, 1, 0.5, {1, 0, 0});
+    for (const Tag loop : LoopsOf(cone)) {
+      if (FinsOf(loop).empty()) {
+        ASSERT_OK(QK_LOOP_euler_delete_isolated(loop));
+      }
+    }
+    if (reversed) {
+      ASSERT_OK(QK_BODY_reverse_orientation(cone));
+    }
+    const Tags faces = FacesOf(cone);
+    const Tag face = *std::ranges::find_if(faces, [](Tag face) {
+      return Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)) == QK_CLASS_cone;
+    });
+    ASSERT_THAT(FaultsOf(face), Contains(QK_check_missing_vertex));
+    const Vector3 point{0.5, 0.25, 0};
+    const Vector3 facing = FaceNormalNear(face, point);
+    FailCalls("QK_FACE_imprint_point");
+    Fix(face, cone);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)), QK_CLASS_bsurf);
+    EXPECT_THAT(FaceNormalNear(face, point), IsAt(facing, 1e-6));
+  }
+}
+
 }  // namespace
 }  // namespace qmr
