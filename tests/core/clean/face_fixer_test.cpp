@@ -324,6 +324,26 @@ Tag MakeSurfaceWithCloseKnots() {
   return surface;
 }
 
+// A degree-one B-surface over the unit square whose v direction is flagged closed, which its
+// vertices are not.
+Tag MakeSurfaceFlaggedClosed() {
+  std::vector<double> knots{0, 1};
+  std::vector<int> multiplicities{2, 2};
+  std::vector<double> vertices{0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0.1};
+  QK_BSURF_sf_t form = QK_BSURF_sf_default();
+  form.u_degree = form.v_degree = 1;
+  form.n_u_vertices = form.n_v_vertices = 2;
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_u_knots = form.n_v_knots = 2;
+  form.u_knots = form.v_knots = knots.data();
+  form.u_multiplicities = form.v_multiplicities = multiplicities.data();
+  form.is_v_closed = QK_LOGICAL_true;
+  Tag surface = kNullTag;
+  EXPECT_OK(QK_BSURF_create(&form, &surface));
+  return surface;
+}
+
 // A cubic B-surface over a 5 degree arc of a cylinder of radius 1 cm, 1 cm long, whose normal
 // points to the axis, and which stands still along its first half in v: it is degenerate there.
 Tag MakeStalledInnerCylinder() {
@@ -401,6 +421,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Healed into a cylinder, whose normal points away from its axis.
         AgainstItsSurface{"DegenerateInnerCylinder",
                           [] { return SheetOn(MakeStalledInnerCylinder()); }, QK_check_degenerate},
+        AgainstItsSurface{"FlaggedClosed",
+                          [] {
+                            const Tag sheet = SheetOn(MakeSplineSurface(
+                                {{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0.1}}}));
+                            SwapSurface(FacesOf(sheet).front(), MakeSurfaceFlaggedClosed(), true);
+                            return sheet;
+                          },
+                          QK_check_bad_geometry},
         AgainstItsSurface{"CloseKnotsInU",
                           [] {
                             return SheetOn(MakeSurfaceWithCloseKnots(), {0.6, 0, 1, 1});
