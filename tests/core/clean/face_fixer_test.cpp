@@ -13,6 +13,7 @@
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/patches.h"
+#include "tests/support/spline_forms.h"
 #include "tests/support/surfaces.h"
 #include "tests/support/vector_matchers.h"
 
@@ -344,6 +345,18 @@ Tag MakeSurfaceFlaggedClosed() {
   return surface;
 }
 
+// A cone frustum spun about z from a straight profile, whose surface is then spun from the whole
+// line through the apex, which crosses the axis.
+Tag MakeSheetSpunAcrossTheAxis() {
+  const QK_AXIS_t axis{{0, 0, 0}, {0, 0, 1}};
+  Tag frustum = kNullTag, across = kNullTag;
+  EXPECT_OK(QK_CURVE_spin(MakeBezierCurve(3, {0.003, 0, 0.003, 0.01, 0, 0.01}), &axis, &frustum));
+  EXPECT_OK(QK_CURVE_spin(MakeBezierCurve(3, {-0.001, 0, -0.001, 0.01, 0, 0.01}), &axis, &across));
+  const Tag sheet = SheetOn(frustum, Ask(QK_SURF_ask_uvbox, frustum));
+  SwapSurface(FacesOf(sheet).front(), across, true);
+  return sheet;
+}
+
 // A cubic B-surface over a 5 degree arc of a cylinder of radius 1 cm, 1 cm long, whose normal
 // points to the axis, and which stands still along its first half in v: it is degenerate there.
 Tag MakeStalledInnerCylinder() {
@@ -429,6 +442,8 @@ INSTANTIATE_TEST_SUITE_P(
                             return sheet;
                           },
                           QK_check_bad_geometry},
+        AgainstItsSurface{"SpunAcrossTheAxis", MakeSheetSpunAcrossTheAxis,
+                          QK_check_profile_meets_axis},
         AgainstItsSurface{"CloseKnotsInU",
                           [] {
                             return SheetOn(MakeSurfaceWithCloseKnots(), {0.6, 0, 1, 1});
