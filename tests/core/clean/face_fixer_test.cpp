@@ -6,6 +6,7 @@
 #include "core/kernel/edge.h"
 #include "core/kernel/face.h"
 #include "core/kernel/geom.h"
+#include "core/simplify/tolerances.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
@@ -25,6 +26,8 @@ using namespace testing;
 
 class FaceFixer : public Test {
  protected:
+  // The cleaner sets the tolerance of the surface recognisers before its fixers run.
+  FaceFixer() { SetSimplifyTolerance(options_.tolerance); }
   ~FaceFixer() override {
     for (QKTrackResult& track : tracks_) QK_TOPOL_track_r_f(&track);
   }
@@ -357,6 +360,10 @@ Tag MakeSheetSpunAcrossTheAxis() {
   return sheet;
 }
 
+// Where the surface stands still its normal is ill defined, and a cylinder fitted to it within the
+// tolerance, across a face under a millimetre wide, may lean by as much as this.
+constexpr double kFittedCylinder = 5e-3;
+
 // A cubic B-surface over a 5 degree arc of a cylinder of radius 1 cm, 1 cm long, whose normal
 // points to the axis, and which stands still along its first half in v: it is degenerate there.
 Tag MakeStalledInnerCylinder() {
@@ -377,6 +384,8 @@ struct AgainstItsSurface {
   const char* name;
   Tag (*make)();  // A sheet whose surface has a fault of its own.
   int state;      // That the surface's check finds.
+  // How far a surface fitted in its place may turn the normal, and change the area in proportion.
+  double fitted = 0;
 };
 
 void PrintTo(const AgainstItsSurface& sheet, std::ostream* out) { *out << sheet.name; }
@@ -409,13 +418,13 @@ TEST_P(FaceAgainstItsSurface, KeepsFacingTheWayItDid) {
     RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
     fixer.RemoveSurfaceErrs();
     ASSERT_NE(Ask(QK_FACE_ask_surf, face), old_surf);
-    EXPECT_THAT(FaceNormalNear(face, point), IsAt(facing, 1e-9));
+    EXPECT_THAT(FaceNormalNear(face, point), IsAt(facing, 1e-9 + GetParam().fitted));
     std::vector<CheckRecord> left;
     ASSERT_OK(ToQKApi::Geom::Check(Ask(QK_FACE_ask_surf, face), left, 10, false, false));
     EXPECT_THAT(left, IsEmpty());
     EXPECT_THAT(FaultsOf(sheet),
                 AllOf(Not(Contains(QK_check_bad_loops)), Not(Contains(QK_check_bad_loop_layout))));
-    EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
+    EXPECT_NEAR(AreaOf(sheet), area, (1e-6 + GetParam().fitted) * area);
   }
 }
 
@@ -433,7 +442,8 @@ INSTANTIATE_TEST_SUITE_P(
             QK_check_bad_geometry},
         // Healed into a cylinder, whose normal points away from its axis.
         AgainstItsSurface{"DegenerateInnerCylinder",
-                          [] { return SheetOn(MakeStalledInnerCylinder()); }, QK_check_degenerate},
+                          [] { return SheetOn(MakeStalledInnerCylinder()); }, QK_check_degenerate,
+                          kFittedCylinder},
         AgainstItsSurface{"FlaggedClosed",
                           [] {
                             const Tag sheet = SheetOn(MakeSplineSurface(
@@ -476,7 +486,7 @@ TEST_F(FaceFixer, KeepsFacingTheWayItDidThroughEachRemedyForADegenerateSurface) 
       fixer.RemoveSurfaceErrs();
       QK_DEBUG_inject_fault(nullptr);
       ASSERT_NE(Ask(QK_FACE_ask_surf, face), old_surf);
-      EXPECT_THAT(FaceNormalNear(face, point), IsAt(facing, 1e-6));
+      EXPECT_THAT(FaceNormalNear(face, point), IsAt(facing, kFittedCylinder));
       EXPECT_THAT(FaultsOf(sheet), AllOf(Not(Contains(QK_check_bad_loops)),
                                          Not(Contains(QK_check_bad_loop_layout))));
     }
