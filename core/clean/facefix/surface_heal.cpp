@@ -22,6 +22,8 @@ namespace qmr {
 namespace {
 
 constexpr int kMostSurfaceFaults = 20;
+// A face left unhealed is taken out when it is narrower than this many tolerances.
+constexpr double kSliverWidths = 2;
 // From this release the fallback simplification of a refused surface works to a fifth of the
 // tolerance, unless a repair tolerance is in use.
 constexpr int kFinerFallbackRelease = Release(31, 1, 3);
@@ -73,7 +75,8 @@ int RemoveFaceErrors::HealFaceSurface(bool heal_discontinuity, bool heal_self_in
                  ? kHealHealed
                  : kHealNothingDone;
     }
-    return IsSliverFace(face_, 2 * tolerance_) && RemoveSliverFace(face_, 2 * tolerance_)
+    return IsSliverFace(face_, kSliverWidths * tolerance_) &&
+                   RemoveSliverFace(face_, kSliverWidths * tolerance_)
                ? kHealHealed
                : kHealNothingDone;
   }
