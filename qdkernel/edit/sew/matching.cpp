@@ -53,7 +53,7 @@ std::optional<EdgeMatch> Match(Edge a, Edge b, double tolerance) {
       !AnyContains(balls, middle)) {
     return std::nullopt;
   }
-  const double gap = GapBetween(first, second, {balls, reach});
+  const double gap = GapBetween(first, second, {balls, reach, reach});
   if (gap > reach) return std::nullopt;
   return EdgeMatch{a, b, same_direction, std::max(gap, same_direction ? *along : *against)};
 }
