@@ -5,6 +5,7 @@
 #include "qdkernel/query/face_intersection.h"
 #include "qdkernel/query/range.h"
 #include "qdkernel/query/samples.h"
+#include "qdkernel/store/derived.h"
 
 namespace qk {
 namespace {
@@ -12,8 +13,16 @@ namespace {
 constexpr int kCoincidenceDensity = 8;
 constexpr int kClashDensity = 2;
 
+// The points at which a face is compared with others. A face is compared with each of its
+// neighbours in turn, so they are kept until it changes.
+struct CoincidenceSamples {
+  std::vector<Vec3> points;
+};
+
 std::optional<Vec3> FindStray(Face face, Face other, double tolerance) {
-  for (const Vec3& point : PointsOver(face, kCoincidenceDensity)) {
+  const auto samples = Derived<CoincidenceSamples>(
+      face, [&] { return CoincidenceSamples{PointsOver(face, kCoincidenceDensity)}; });
+  for (const Vec3& point : samples->points) {
     if (!NearestOn(other, point, tolerance)) return point;
   }
   // A hole in this face may fall between the points of the other.
