@@ -5,7 +5,6 @@
 #include "qdkernel/query/face_intersection.h"
 #include "qdkernel/query/range.h"
 #include "qdkernel/query/samples.h"
-#include "qdkernel/store/derived.h"
 
 namespace qk {
 namespace {
@@ -13,17 +12,19 @@ namespace {
 constexpr int kCoincidenceDensity = 8;
 constexpr int kClashDensity = 2;
 
-// The points at which a face is compared with others. A face is compared with each of its
-// neighbours in turn, so they are kept until it changes.
-struct CoincidenceSamples {
-  std::vector<Vec3> points;
-};
-
+// The points are those of PointsOver, made only as far as they are needed: most faces that are
+// compared lie apart, which the first few points of their rims show.
 std::optional<Vec3> FindStray(Face face, Face other, double tolerance) {
-  const auto samples = Derived<CoincidenceSamples>(
-      face, [&] { return CoincidenceSamples{PointsOver(face, kCoincidenceDensity)}; });
-  for (const Vec3& point : samples->points) {
-    if (!NearestOn(other, point, tolerance)) return point;
+  const auto rim = RimOf(face);
+  for (const Topol part : rim->topols()) {
+    for (const Vec3& point : PointsOver(part, kCoincidenceDensity)) {
+      if (!NearestOn(other, point, tolerance)) return point;
+    }
+  }
+  if (face.surface()) {
+    for (const FacePoint& inside : PointsInside(face, kCoincidenceDensity)) {
+      if (!NearestOn(other, inside.position, tolerance)) return inside.position;
+    }
   }
   // A hole in this face may fall between the points of the other.
   const auto other_rim = RimOf(other);
