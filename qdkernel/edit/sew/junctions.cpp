@@ -10,6 +10,7 @@
 #include "qdkernel/query/boxes.h"
 #include "qdkernel/topol/course.h"
 #include "qdkernel/topol/euler.h"
+#include "qdkernel/topol/pair_findings.h"
 
 namespace qk {
 namespace {
@@ -31,7 +32,7 @@ bool IsNearAnEnd(Edge edge, Vertex vertex, double tolerance) {
          });
 }
 
-bool ComesAlongside(EdgeEnd arriving, Edge edge, double tolerance) {
+bool MeasureComesAlongside(EdgeEnd arriving, Edge edge, double tolerance) {
   const Vertex vertex = arriving.vertex();
   if (FootOn(edge, vertex.position()).distance > Reach(vertex, edge, tolerance)) return false;
   const Course course = RequireCourse(arriving.edge);
@@ -41,6 +42,12 @@ bool ComesAlongside(EdgeEnd arriving, Edge edge, double tolerance) {
     return Distance(probe, vertex.position()) > kCrossingReaches * reach &&
            FootOn(edge, probe).distance <= reach;
   });
+}
+
+// Sewing asks again of the edges that it leaves free.
+bool ComesAlongside(EdgeEnd arriving, Edge edge, double tolerance) {
+  return RememberedAnswer(edge, arriving.edge, std::pair(arriving.at_end, tolerance),
+                          [&] { return MeasureComesAlongside(arriving, edge, tolerance); });
 }
 
 // For each edge, the vertices that ask for it to be split.
