@@ -1,4 +1,12 @@
+// Under callgrind with --instr-atstart=no, only the work itself is counted.
 #include <benchmark/benchmark.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "qdkernel.h"
 #include "tests/support/builders.h"
@@ -17,7 +25,9 @@ void Measure(benchmark::State& state, const Make& make, const Work& work) {
     QK_SESSION_start(nullptr);
     const Tags bodies = make();
     state.ResumeTiming();
+    CALLGRIND_START_INSTRUMENTATION;
     work(bodies);
+    CALLGRIND_STOP_INSTRUMENTATION;
   }
 }
 

@@ -15,7 +15,25 @@ namespace qmr {
 namespace {
 
 using namespace ToQKApi;
-using FacetTables = KernelResult<QK_TOPOL_facet_r_t, QK_TOPOL_facet_r_f>;
+
+// The tables' arrays are freed one by one rather than by the kernel's release, which can fail like
+// any call and would then leave them allocated.
+int FreeFacetTables(QK_TOPOL_facet_r_t* tables) {
+  int code = QK_ERROR_none;
+  const auto release = [&](auto*& array) {
+    if (int failed = FreeAndClear(array)) code = failed;
+  };
+  release(tables->points);
+  release(tables->params);
+  release(tables->vertex_point);
+  release(tables->vertex_param);
+  release(tables->fin_vertex);
+  release(tables->edge_fins);
+  *tables = {};
+  return code;
+}
+
+using FacetTables = KernelResult<QK_TOPOL_facet_r_t, FreeFacetTables>;
 
 constexpr double kSquareCentimetresPerUnit = 10000.0;
 constexpr double kAssumedArea = 0.008;

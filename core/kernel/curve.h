@@ -10,6 +10,7 @@
 #include "core/math/interval.h"
 #include "core/math/tag.h"
 #include "qk/derived_geom.h"
+#include "qk/geom_faults.h"
 
 namespace qmr {
 
@@ -74,6 +75,10 @@ int IsTwoDimensionalBCurve(Tag curve, bool& is_one);
 int IsIsoparam(Tag curve, const Interval& interval, Tag surf, bool& is_isoparam);
 // Whether one degeneracy covers the whole curve.
 int IsWhollyDegenerate(Tag curve, bool& degenerate);
+
+// Frees the self-intersections that the kernel found, record by record, and empties the list. Not
+// the kernel's release, which can fail like any call and would then leave them allocated.
+int FreeSelfInts(QK_CURVE_self_ints_t* self_ints);
 
 // Where the curve falls short of a QK_continuity_ level, and the weakest level that it breaks
 // there.

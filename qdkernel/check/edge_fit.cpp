@@ -73,7 +73,7 @@ bool LiesApartFromAny(const Course& course, std::span<const Course> others, Edge
   const std::vector<Ball> balls = BallsOf(edge);
   const double allowed = std::max(edge.precision(), kLinearResolution) + kGapNoise;
   return std::ranges::any_of(others, [&](const Course& other) {
-    return GapBetween(course, other, {balls, allowed}) > allowed;
+    return GapBetween(course, other, {balls, allowed, allowed}) > allowed;
   });
 }
 

@@ -28,7 +28,7 @@ bool LiesOnSurface(Fin fin, const Surface& surface) {
   }
   const std::vector<Ball> balls = BallsOf(fin.edge());
   const double allowed = fin.edge().precision() + kExactPrecision;
-  return Stray(*course, surface, {balls, allowed}) <= allowed;
+  return Stray(*course, surface, {balls, allowed, allowed}) <= allowed;
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ std::optional<bool> FacesOutwards(const Hull& hull) {
   constexpr double kLeastConclusiveShare = 0.05;
   double volume = 0, unsigned_volume = 0;
   for (const Face face : hull.faces) {
-    const double cone = VolumeMoments(face, hull.box.centre()).amount;
+    const double cone = ConeVolume(face, hull.box.centre());
     volume += cone;
     unsigned_volume += std::abs(cone);
   }

@@ -21,7 +21,7 @@ std::optional<std::vector<double>> WallVolumes(const FaceSet& set) {
   try {
     const Vec3 origin = BoxOf(set.faces.front()).centre();
     std::unordered_map<Face, double> cones;
-    for (const Face face : set.faces) cones[face] = VolumeMoments(face, origin).amount;
+    for (const Face face : set.faces) cones[face] = ConeVolume(face, origin);
     for (const Wall& wall : set.walls) {
       double& volume = volumes.emplace_back();
       for (const FaceSide side : wall) volume += side.front ? -cones[side.face] : cones[side.face];
@@ -150,12 +150,25 @@ class Nester {
   bool measured_all_ = true;
 };
 
+// Whether the first of a closed set's two walls is the inner one, which encloses what lies behind
+// it. What is nearest a point beyond the set's box is on the outer wall; should no side be seen
+// from there, the walls' volumes decide. None if they cannot.
+std::optional<bool> FirstWallIsInner(const FaceSet& set) {
+  const TopolTree faces(set.faces);
+  const Box3 box = faces.box();
+  const std::optional<Whereabouts> seen = LocateAmong(faces, box.max + box.extent());
+  if (seen && !seen->on) return std::ranges::count(set.walls[0], seen->side) == 0;
+  const std::optional<std::vector<double>> volumes = WallVolumes(set);
+  if (!volumes || volumes->front() == 0) return std::nullopt;
+  return volumes->front() > 0;
+}
+
 // Where connectivity alone has put a closed set's walls into each other's regions, swaps them.
 void SettleWalls(const FaceSet& set, std::unordered_map<Region, int>& depths) {
   if (set.walls.size() != 2) return;
-  const std::optional<std::vector<double>> volumes = WallVolumes(set);
   const bool first_is_deeper = depths[RegionOf(set.walls[0])] > depths[RegionOf(set.walls[1])];
-  if (!volumes || volumes->front() == 0 || first_is_deeper == (volumes->front() > 0)) return;
+  const std::optional<bool> first_is_inner = FirstWallIsInner(set);
+  if (!first_is_inner || first_is_deeper == *first_is_inner) return;
   for (const Face face : set.faces) face.set_shells(face.back_shell(), face.front_shell());
 }
 

@@ -12,9 +12,19 @@ namespace {
 constexpr int kCoincidenceDensity = 8;
 constexpr int kClashDensity = 2;
 
+// The points are those of PointsOver, made only as far as they are needed: most faces that are
+// compared lie apart, which the first few points of their rims show.
 std::optional<Vec3> FindStray(Face face, Face other, double tolerance) {
-  for (const Vec3& point : PointsOver(face, kCoincidenceDensity)) {
-    if (!NearestOn(other, point, tolerance)) return point;
+  const auto rim = RimOf(face);
+  for (const Topol part : rim->topols()) {
+    for (const Vec3& point : PointsOver(part, kCoincidenceDensity)) {
+      if (!NearestOn(other, point, tolerance)) return point;
+    }
+  }
+  if (face.surface()) {
+    for (const FacePoint& inside : PointsInside(face, kCoincidenceDensity)) {
+      if (!NearestOn(other, inside.position, tolerance)) return inside.position;
+    }
   }
   // A hole in this face may fall between the points of the other.
   const auto other_rim = RimOf(other);

@@ -16,9 +16,7 @@ constexpr double kPeakAllowance = 2;
 constexpr double kPeakAccuracy = 0.02;
 
 std::vector<double> Probes(const Course& course) {
-  std::vector<double> probes = ProbeParameters(*course.curve, course.interval, kProbesPerPiece);
-  if (std::ssize(probes) >= kLeastProbes) return probes;
-  return ProbeParameters(*course.curve, course.interval, kLeastProbes);
+  return ProbeParameters(*course.curve, course.interval, kProbesPerPiece, kLeastProbes);
 }
 
 // Follows the nearest point along the course. `nearest(point, previous)` searches locally from a
@@ -48,6 +46,7 @@ double GreatestDistance(const Course& from, const GapOptions& options, const Sea
     distances.push_back(distance_at(t, foot, std::max(negligible, worst)));
     feet.push_back(foot);
     worst = std::max(worst, distances.back());
+    if (worst > options.enough) return worst;
   }
 
   for (std::size_t i = 0; i < probes.size(); ++i) {
@@ -62,6 +61,7 @@ double GreatestDistance(const Course& from, const GapOptions& options, const Sea
     const Minimum top =
         Minimise(depth, bracket, {probes[i], -distances[i]}, kPeakAccuracy * bracket.length());
     worst = std::max(worst, -top.value);
+    if (worst > options.enough) return worst;
   }
   return worst;
 }
@@ -98,7 +98,9 @@ double Stray(const Course& from, const Surface& to, const GapOptions& options) {
 }
 
 double GapBetween(const Course& a, const Course& b, const GapOptions& options) {
-  return std::max(Stray(a, b, options), Stray(b, a, options));
+  const double there = Stray(a, b, options);
+  if (there > options.enough) return there;
+  return std::max(there, Stray(b, a, options));
 }
 
 }  // namespace qk

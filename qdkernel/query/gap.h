@@ -28,6 +28,9 @@ bool AnyContains(std::span<const Ball> balls, const Vec3& point);
 struct GapOptions {
   std::span<const Ball> spared;  // what lies in these does not count
   double concern = 0;            // a gap well below this is only estimated, which is quicker
+  // Once the gap is known to be above this, the search stops: what is given is then above it too,
+  // but may fall short of the whole gap. For callers that only compare the gap with a limit.
+  double enough = kInfinity;
 };
 
 // The greatest distance of a point of `from` from the other course, or from the whole surface.

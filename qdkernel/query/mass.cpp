@@ -18,8 +18,9 @@ Moments PointMoments(const Vec3& x, double weight) {
   return {weight, first, {first * x.x, first * x.y, first * x.z}};
 }
 
-// What is integrated over a face, given the position and du x dv.
-using Density = Moments (*)(const Vec3& x, const Vec3& normal);
+// What is integrated over a face, given the position and du x dv: moments, or an amount alone.
+template <class Value>
+using Density = Value (*)(const Vec3& x, const Vec3& normal);
 
 Moments AreaDensity(const Vec3& x, const Vec3& normal) { return PointMoments(x, Norm(normal)); }
 
@@ -31,11 +32,15 @@ Moments ConeDensity(const Vec3& x, const Vec3& normal) {
   return cone;
 }
 
+// The amount of ConeDensity, reckoned in just the same way.
+double ConeAmount(const Vec3& x, const Vec3& normal) { return Dot(x, normal) / 3; }
+
 // Green's theorem turns an integral over the face into one round its boundary, of integrals along
 // one parameter from a base line out to the boundary.
+template <class Value>
 class FaceIntegral {
  public:
-  FaceIntegral(const FaceDomain& domain, const Vec3& origin, Density density)
+  FaceIntegral(const FaceDomain& domain, const Vec3& origin, Density<Value> density)
       : domain_(domain), chart_(domain.chart()), origin_(origin), density_(density) {
     for (const int direction : {kU, kV}) stops_[direction] = FindStops(direction);
     const auto cost = [&](int direction) {
@@ -45,8 +50,8 @@ class FaceIntegral {
   }
 
   // Positive for a face that is on the left of its boundary.
-  Moments Evaluate() const {
-    Moments sum;
+  Value Evaluate() const {
+    Value sum{};
     for (const UvArc& arc : domain_.boundary()) {
       PollAbort();
       for (int i = 0; i < arc.segment_count(); ++i) sum += AlongSegment(arc, i);
@@ -93,13 +98,13 @@ class FaceIntegral {
     return stops_[direction].size() > kManyPieces ? kFinestPoints : kFinePoints;
   }
 
-  Moments OutTo(Vec2 uv) const {
+  Value OutTo(Vec2 uv) const {
     const auto density = [&](double value) {
       const SurfaceJet jet = chart_.Evaluate(UvWith(inner_, value, uv[1 - inner_]), 1);
       return density_(jet.p - origin_, Cross(jet.du, jet.dv));
     };
     const std::vector<double>& stops = stops_[inner_];
-    Moments sum;
+    Value sum{};
     for (size_t i = 0; i + 1 < stops.size() && stops[i] < uv[inner_]; ++i) {
       const Interval piece{stops[i], std::min(stops[i + 1], uv[inner_])};
       sum += Integrate(density, piece, PointsFor(inner_, piece.length()));
@@ -107,11 +112,11 @@ class FaceIntegral {
     return sum;
   }
 
-  Moments AlongSegment(const UvArc& arc, int segment) const {
+  Value AlongSegment(const UvArc& arc, int segment) const {
     const int outer = 1 - inner_;
     const UvSample &from = arc.samples[segment], &to = arc.samples[segment + 1];
     const Interval span = Interval::Spanning(from.uv[outer], to.uv[outer]);
-    if (span.length() <= kEpsilon * domain_.extent()[outer].length()) return {};
+    if (span.length() <= kEpsilon * domain_.extent()[outer].length()) return Value{};
 
     std::vector<double> ts{from.t, to.t};
     for (const double stop : stops_[outer]) {
@@ -130,7 +135,7 @@ class FaceIntegral {
                                                          : kFinePoints;
     const int points = std::max({least, PointsFor(outer, span.length() / (ts.size() - 1)),
                                  PointsFor(inner_, to.uv[inner_] - from.uv[inner_])});
-    Moments sum;
+    Value sum{};
     for (size_t i = 1; i < ts.size(); ++i) sum += Integrate(integrand, {ts[i - 1], ts[i]}, points);
     return sum * (from.t <= to.t ? 1 : -1);
   }
@@ -138,14 +143,15 @@ class FaceIntegral {
   const FaceDomain& domain_;
   const Chart& chart_;
   Vec3 origin_;
-  Density density_;
+  Density<Value> density_;
   std::array<std::vector<double>, 2> stops_;
   int inner_;
 };
 
 // The middles of its sides integrate a quadratic over a triangle exactly.
-Moments IntegrateMesh(const Mesh& mesh, const Vec3& origin, Density density) {
-  Moments sum;
+template <class Value>
+Value IntegrateMesh(const Mesh& mesh, const Vec3& origin, Density<Value> density) {
+  Value sum{};
   for (int facet = 0; facet < std::ssize(mesh.facets()); ++facet) {
     const auto [a, b, c] = mesh.Corners(facet);
     const Vec3 normal = Cross(b - a, c - a) / 6;
@@ -157,11 +163,12 @@ Moments IntegrateMesh(const Mesh& mesh, const Vec3& origin, Density density) {
 }
 
 // With the surface's natural normal.
-Moments IntegrateFace(Face face, const Vec3& origin, Density density) {
+template <class Value>
+Value IntegrateFace(Face face, const Vec3& origin, Density<Value> density) {
   if (const Mesh* mesh = SurfaceOf(face).As<Mesh>()) return IntegrateMesh(*mesh, origin, density);
   const auto domain = DomainOf(face);
   Require(domain->closure() != FaceDomain::Closure::kInfinite, QK_ERROR_bad_parameter, face.tag());
-  return FaceIntegral(*domain, origin, density).Evaluate() * domain->side();
+  return FaceIntegral<Value>(*domain, origin, density).Evaluate() * domain->side();
 }
 
 // Moments lose their digits to an origin that is far away.
@@ -230,7 +237,7 @@ struct FaceMoments {
 std::shared_ptr<const FaceMoments> AreaMomentsOf(Face face) {
   return Derived<FaceMoments>(face, [&] {
     const Vec3 origin = OriginFor(std::array{face});
-    return FaceMoments{origin, IntegrateFace(face, origin, AreaDensity)};
+    return FaceMoments{origin, IntegrateFace<Moments>(face, origin, AreaDensity)};
   });
 }
 
@@ -274,7 +281,11 @@ Moments AreaMoments(Face face, const Vec3& origin) {
 }
 
 Moments VolumeMoments(Face face, const Vec3& origin) {
-  return IntegrateFace(face, origin, ConeDensity) * (face.sense() ? 1 : -1);
+  return IntegrateFace<Moments>(face, origin, ConeDensity) * (face.sense() ? 1 : -1);
+}
+
+double ConeVolume(Face face, const Vec3& origin) {
+  return IntegrateFace<double>(face, origin, ConeAmount) * (face.sense() ? 1 : -1);
 }
 
 double Area(Face face) { return AreaMomentsOf(face)->moments.amount; }
@@ -282,7 +293,7 @@ double Area(Face face) { return AreaMomentsOf(face)->moments.amount; }
 double EnclosedVolume(std::span<const Face> faces) {
   const Vec3 origin = OriginFor(faces);
   double volume = 0;
-  for (const Face face : faces) volume += VolumeMoments(face, origin).amount;
+  for (const Face face : faces) volume += ConeVolume(face, origin);
   return volume;
 }
 
@@ -291,7 +302,7 @@ double EnclosedVolume(Shell shell) {
   double volume = 0;
   for (const FaceSide& side : shell.sides()) {
     if (side.face.front_shell() == side.face.back_shell()) continue;
-    volume += VolumeMoments(side.face, origin).amount * (side.front ? -1 : 1);
+    volume += ConeVolume(side.face, origin) * (side.front ? -1 : 1);
   }
   return volume;
 }

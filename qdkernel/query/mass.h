@@ -28,6 +28,8 @@ Moments AreaMoments(Face face, const Vec3& origin);
 // Over the cone from the origin to the face: positive where the face's normal points away from the
 // origin. Summed over a closed set of faces, these are the moments of what it encloses.
 Moments VolumeMoments(Face face, const Vec3& origin);
+// Its amount alone, which is much quicker to find.
+double ConeVolume(Face face, const Vec3& origin);
 
 double Area(Face face);
 

@@ -160,6 +160,8 @@ double AreaOf(Tag topol) {
 }
 
 std::vector<int> FaultsOf(Tag topol) {
+  if (Ask(QK_ENTITY_is_geom, topol))
+    return StatesOf(QK_GEOM_check, QK_GEOM_check_o_default(), topol);
   switch (ClassOf(topol)) {
     case QK_CLASS_edge:
       return StatesOf(QK_EDGE_check, QK_EDGE_check_o_default(), topol);

@@ -77,7 +77,7 @@ double VolumeOf(Tag solid);
 double AreaOf(Tag topol);
 double LengthOf(Tag edge_or_wire);
 
-// The states that the full check finds in a body, face or edge.
+// The states that the full check finds in a body, face or edge, or in a curve or surface.
 std::vector<int> FaultsOf(Tag topol);
 
 // The places where a curve, or the lines where a surface, falls short of continuous curvature.

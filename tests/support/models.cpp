@@ -85,4 +85,11 @@ std::vector<QK_BODY_t> ReceiveText(const std::string& text) {
   return Received(QK_PART_receive_b, &chain);
 }
 
+QK_BODY_t WithEmptyRegion(QK_BODY_t body) {
+  std::string text = TextOf(body);
+  // Regions come last but for the identifiers, and nothing refers to this one.
+  text.insert(text.find("\nidentifiers ") + 1, "region 999999 1\n");
+  return ReceiveText(text).at(0);
+}
+
 }  // namespace support

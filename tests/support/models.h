@@ -36,4 +36,7 @@ std::string TextOf(const std::vector<QK_BODY_t>& bodies);
 inline std::string TextOf(QK_BODY_t body) { return TextOf(std::vector{body}); }
 std::vector<QK_BODY_t> ReceiveText(const std::string& text);
 
+// A new body from the part file of this one with a solid region more, which no shell bounds.
+QK_BODY_t WithEmptyRegion(QK_BODY_t body);
+
 }  // namespace support

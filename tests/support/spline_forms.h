@@ -27,9 +27,9 @@ inline Tag MakeBezierCurve(int vertex_dim, std::vector<double> vertices, bool ra
 }
 
 // A clamped B-curve of the degree through the control points, over the distinct knots, each inner
-// one once.
-inline Tag MakeSpline(int degree, std::vector<double> knots,
-                      const std::vector<QK_VECTOR_t>& points) {
+// one once. It may be flagged closed whatever its shape.
+inline Tag MakeSpline(int degree, std::vector<double> knots, const std::vector<QK_VECTOR_t>& points,
+                      bool flagged_closed = false) {
   QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
   std::vector<double> vertices;
   std::vector<int> multiplicities;
@@ -44,6 +44,7 @@ inline Tag MakeSpline(int degree, std::vector<double> knots,
   form.n_knots = static_cast<int>(knots.size());
   form.knots = knots.data();
   form.multiplicities = multiplicities.data();
+  form.is_closed = flagged_closed ? QK_LOGICAL_true : QK_LOGICAL_false;
   Tag bcurve = QK_ENTITY_null;
   EXPECT_OK(QK_BCURVE_create(&form, &bcurve));
   return bcurve;

@@ -109,7 +109,8 @@ bool RemoveEdgeErrors::FixCurveByClass() {
       return Succeeded(HealCurveWithSelfHealer());
     case QK_CLASS_pline:
       return Succeeded(RefreshEdgePrecision());
-    case QK_CLASS_ellipse: {
+    case QK_CLASS_icurve: {
+      // The faces' intersection may be made again, or the edge made exact on them.
       if (!VersionFrom(31, 0, 10)) return false;
       Tag edge = edge_, curve = kNullTag;
       bool faulty = true;

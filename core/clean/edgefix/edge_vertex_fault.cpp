@@ -258,7 +258,7 @@ bool RemoveEdgeErrors::ProjectSPCurveToSurface(Tag spcurve, Tag surf, double tol
   options.max_distance = tolerance;
   options.classes = kWelcome;
   options.n_classes = 4;
-  options.reserved_3 = 25172;
+  options.reserved_3 = QK_project_reserved_3_other;
   options.have_tolerance = QK_LOGICAL_true;
   options.tolerance = 1e-6;
 

@@ -86,7 +86,7 @@ bool FindSelfIntersectingCurve(Tag edge, Tag& curve, QK_CURVE_self_ints_t& found
     }
     if (self_ints.n_self_ints < 1) {
       DebugTrace(1, "no self-intersections\n");
-      QK_CURVE_self_ints_f(&self_ints);
+      ToQKApi::Curve::FreeSelfInts(&self_ints);
       return false;
     }
     found = self_ints;
@@ -297,7 +297,7 @@ bool RemoveEdgeErrors::FixSelfIntersectionByKernel() {
   SetVersionedCurveSelfIntOptions(options);
   QK_CURVE_fix_self_int_r_t fixed{};
   const int code = QK_CURVE_fix_self_int(curve, &self_ints, &options, &fixed);
-  QK_CURVE_self_ints_f(&self_ints);
+  ToQKApi::Curve::FreeSelfInts(&self_ints);
   if (code != QK_ERROR_none) {
     DebugTrace(1, "failed to fix SX %d\n", curve);
     DebugTrace(1, "return false for fixing a self X for clean_report");

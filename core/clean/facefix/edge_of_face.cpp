@@ -39,6 +39,14 @@ constexpr int kResetPending = 17201;
 constexpr double kLeastSPCurveMove = 1e-7;
 constexpr double kMoveMargin = 1e-8;
 constexpr int kDeviationSamples = 11;
+// The vertices of an edge that the kernel would not repair get a reach of this many tolerances.
+constexpr double kVertexReach = 3;
+// A moved SP-curve may lie this share of the tolerance, or of the edge precision, from the old one;
+constexpr double kSPCurveMoveShare = 0.5;
+// in the older variant this share of the precision.
+constexpr double kOldSPCurveMoveShare = 0.2;
+// An edge whose fin curve goes, or becomes its nominal curve, is loosened by this factor.
+constexpr double kLoosening = 1.1;
 const Box3 kModelBox{{-500, -500, -500}, {500, 500, 500}};
 
 bool IsOldVariant(int version) { return VersionBefore(version, Release(26, 0)); }
@@ -84,7 +92,7 @@ bool RemoveFaceErrors::RemovePreciseEdgeErrs(Tag, Tag edge) {
   const int repaired = ToQKApi::Edge::RepairTracked(edge, true, true, tolerance_);
   if (repaired == 0) return true;
   if ((repaired == kVerticesInTheWay || repaired == kVerticesTooLoose) &&
-      RepairEdgeVertices(edge, 3 * tolerance_, true, true)) {
+      RepairEdgeVertices(edge, kVertexReach * tolerance_, true, true)) {
     bool exists = false;
     if (ToQKApi::Edge::IsEdge(edge, exists) == 0) {
       if (!exists) return true;
@@ -252,7 +260,7 @@ bool RemoveFaceErrors::MoveSPCurveToSurf(Tag spcurve, bool same_sense, Tag surf,
 }
 
 bool RemoveFaceErrors::RebuildFinSPCurvesErrs(Tag face, Tag edge) {
-  const double least = std::max(tolerance_ * 0.5, kLeastSPCurveMove);
+  const double least = std::max(tolerance_ * kSPCurveMoveShare, kLeastSPCurveMove);
   std::vector<Tag> fins;
   if (ToQKApi::Edge::AskFinsOnFace(edge, face, fins) != 0) return false;
   if (fins.empty()) return RepairEdgeAndVertices(edge, true, tolerance_) == 0;
@@ -275,7 +283,7 @@ bool RemoveFaceErrors::RebuildFinSPCurvesErrs(Tag face, Tag edge) {
       answer = false;
       continue;
     }
-    const double move_tolerance = std::max(precision * 0.5, least);
+    const double move_tolerance = std::max(precision * kSPCurveMoveShare, least);
 
     Tag moved = kNullTag;
     if (MoveSPCurveToSurf(curve, same_sense, surf, move_tolerance, moved)) {
@@ -315,7 +323,7 @@ bool RemoveFaceErrors::RemoveEdgeOfFaceErrsOld() {
     const int repaired = ToQKApi::Edge::RepairTracked(edge, true, true, tolerance_);
     if (repaired == 0) return true;
     if ((repaired == kVerticesInTheWay || repaired == kVerticesTooLoose) &&
-        RepairEdgeVertices(edge, 3 * tolerance_, true, true)) {
+        RepairEdgeVertices(edge, kVertexReach * tolerance_, true, true)) {
       bool exists = false;
       if (ToQKApi::Edge::IsEdge(edge, exists) == 0 &&
           (!exists || ToQKApi::Edge::RepairTracked(edge, false, true, tolerance_) == 0))
@@ -362,7 +370,7 @@ bool RemoveFaceErrors::RemoveEdgeOfFaceErrsOld() {
       }
       Interval range;
       if (made != kNullTag && ToQKApi::Curve::AskInterval(made, range) == 0) {
-        const double allowed = std::max(0.2 * precision, kLeastSPCurveMove);
+        const double allowed = std::max(kOldSPCurveMoveShare * precision, kLeastSPCurveMove);
         if (SampledDeviationFromGeom(made, range, fin_curve, kDeviationSamples) - allowed <=
                 kMoveMargin &&
             AttachFinCurveUnchecked(face_fin, made, range) == 0) {
@@ -391,7 +399,8 @@ bool RemoveFaceErrors::RemoveEdgeOfFaceErrsOld() {
                  ToQKApi::Topol::DetachGeom(face_fin, true) == 0;
           }
         }
-        if (ok && ToQKApi::Edge::SetPrecision(edge, 1.1 * precision, false) == 0) mark.Keep();
+        if (ok && ToQKApi::Edge::SetPrecision(edge, kLoosening * precision, false) == 0)
+          mark.Keep();
       }
     }
   }

@@ -221,6 +221,10 @@ bool RemoveFaceErrors::FlipFaceSenseErrs(Tag face) {
 
 bool RemoveFaceErrors::TightenEdgePrecisionsErrs() {
   constexpr double kTightPrecision = 1e-6;
+  // Two edges within this many precisions of each other are all but one edge.
+  constexpr double kNearlyOneEdge = 2;
+  // A reset precision may come down to this share of the tight one.
+  constexpr double kLeastResetShare = 0.5;
   const double precision = std::min(kTightPrecision, options_->tolerance);
   const Tag face = fault_.entity_1;
   std::vector<Tag> edges;
@@ -229,14 +233,14 @@ bool RemoveFaceErrors::TightenEdgePrecisionsErrs() {
   if (edges.size() == 2) {
     double deviation = 0;
     if (ToQKApi::Edge::FindDeviation(edges[0], edges[1], deviation, false, 1.0) == 0 &&
-        deviation < 2 * precision)
+        deviation < kNearlyOneEdge * precision)
       return false;
   }
   for (Tag edge : edges) {
     Tag curve = kNullTag;
     if (ToQKApi::Edge::AskCurve(edge, curve) != 0 || curve == kNullTag) continue;
     if (ToQKApi::Edge::SetPrecision(edge, precision, false) == 0)
-      TryResetEdgePrecision(edge, precision * 0.5, precision);
+      TryResetEdgePrecision(edge, precision * kLeastResetShare, precision);
   }
   return HasNoFaults(face);
 }

@@ -90,14 +90,13 @@ bool RemoveFaceErrors::RemoveLoopErrs() {
   // to matter, is closed up. A long one between two joined vertices belongs to the face's shape.
   std::vector<Tag> edges;
   if (ToQKApi::Face::AskEdges(face_, edges) != 0 || edges.size() < 2) return true;
-  for (Tag edge : edges) {
-    if (!IsOpenSeamOrBridge(edge)) continue;
+  std::erase_if(edges, [&](Tag edge) {
     Tag ends[2] = {kNullTag, kNullTag};
-    if (ToQKApi::Edge::AskVertices(edge, ends) != 0) continue;
+    if (!IsOpenSeamOrBridge(edge) || ToQKApi::Edge::AskVertices(edge, ends) != 0) return true;
     const bool spur = IsEndOfSpur(ends[0]) || IsEndOfSpur(ends[1]);
-    if (!spur && GetEdgeLength(edge) >= tolerance_) continue;
-    ToQKApi::Edge::MergeVerticesAtEnd(edge, true, true, false, 0.0);
-  }
+    return !spur && GetEdgeLength(edge) >= tolerance_;
+  });
+  for (Tag edge : edges) ToQKApi::Edge::MergeVerticesAtEnd(edge, true, true, false, 0.0);
   return true;
 }
 

@@ -226,17 +226,20 @@ bool RemoveFaceErrors::FixSurfSelfIntByKernel() {
       continue;
     }
     const bool sense = SenseForNewSurf(face_, made);
+    const auto replaced_and_good = [&](Tag surf, bool accept_faulty) {
+      if (!ReplaceSurf(surf, sense, accept_faulty, true)) {
+        DebugTrace(1, "failed to replace\n");
+        return false;
+      }
+      if (!IsReplacedSurfGood()) return false;
+      DebugTrace(1, "sx repair successful\n");
+      return true;
+    };
     GeomTagGuard spare;
     ToQKApi::CopyEntity(made, spare.out());
-    if (ReplaceSurf(made, sense, true, true) && IsReplacedSurfGood()) {
-      DebugTrace(1, "sx repair successful\n");
-      return true;
-    }
-    if (spare && ReplaceSurf(spare.tag(), sense, false, true) && IsReplacedSurfGood()) {
-      DebugTrace(1, "sx repair successful\n");
-      return true;
-    }
-    DebugTrace(1, "failed to replace\n");
+    if (replaced_and_good(made, true)) return true;
+    // The copy gets a second chance, but only where no face comes out faulty.
+    if (spare && replaced_and_good(spare.tag(), false)) return true;
   }
   return false;
 }

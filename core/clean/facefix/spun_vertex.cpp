@@ -33,9 +33,11 @@ constexpr double kShortestDirection = 1e-8;
 constexpr double kLeastTangentAcrossAxis = 0.1;
 
 const char* const kTracePrefix = "**RepairIfVextexDisplacedFromSpinAxis failed";
+// A failed spin or replacement is marked with one star more.
+const char* const kLateTracePrefix = "***RepairIfVextexDisplacedFromSpinAxis failed";
 
-bool Fail(const char* reason) {
-  DebugTrace(1, "%s%s", kTracePrefix, reason);
+bool Fail(const char* reason, const char* prefix = kTracePrefix) {
+  DebugTrace(1, "%s%s", prefix, reason);
   return false;
 }
 
@@ -124,14 +126,14 @@ bool RemoveFaceErrors::RepairIfVextexDisplacedFromSpinAxis(Tag face) {
 
     GeomTagGuard new_surf;
     if (QK_CURVE_spin(joined.tag(), &spun.axis, &new_surf.out()) != 0)
-      return Fail(":: Could not spin curve ...\n.");
+      return Fail(":: Could not spin curve ...\n.", kLateTracePrefix);
     int result = 0;
     if (!ReplaceFaceSurface(face, new_surf.tag(), options_->tolerance, result,
                             SenseForNewSurf(face, new_surf.tag()),
                             {.override_tolerance = options_->use_repair_tolerance
                                                        ? std::optional(options_->repair_tolerance)
                                                        : std::nullopt}))
-      return Fail(":: Could not replace surf.\n.");
+      return Fail(":: Could not replace surf.\n.", kLateTracePrefix);
     int faults = 0;
     if (ToQKApi::Face::CountFaults18331(face, faults) != 0 || faults != 0) {
       DebugTrace(1, ">>RepairIfVextexDisplacedFromSpinAxis could not correct loopError .\n.");

@@ -22,6 +22,8 @@ namespace qmr {
 namespace {
 
 constexpr int kMostSurfaceFaults = 20;
+// A face left unhealed is taken out when it is narrower than this many tolerances.
+constexpr double kSliverWidths = 2;
 // From this release the fallback simplification of a refused surface works to a fifth of the
 // tolerance, unless a repair tolerance is in use.
 constexpr int kFinerFallbackRelease = Release(31, 1, 3);
@@ -73,7 +75,8 @@ int RemoveFaceErrors::HealFaceSurface(bool heal_discontinuity, bool heal_self_in
                  ? kHealHealed
                  : kHealNothingDone;
     }
-    return IsSliverFace(face_, 2 * tolerance_) && RemoveSliverFace(face_, 2 * tolerance_)
+    return IsSliverFace(face_, kSliverWidths * tolerance_) &&
+                   RemoveSliverFace(face_, kSliverWidths * tolerance_)
                ? kHealHealed
                : kHealNothingDone;
   }
@@ -96,16 +99,19 @@ int RemoveFaceErrors::HealFaceSurface(bool heal_discontinuity, bool heal_self_in
   if (healed == QMR_ERROR_valid_geom) return kHealNothingDone;
   if (healed != 0) return kHealFailed;
 
-  // A simplified or lofted stand-in; a loft runs against the face where the face runs with it.
+  // A simplified or lofted stand-in, put on in the face's sense where it runs with the surface
+  // it stands in for, and in the other where it runs against it. A loft it has made already is
+  // not tried again.
   const auto replace_by_stand_in = [&](Tag from, bool first_flag, bool second_flag,
                                        double tolerance, const Vector2* point, bool* no_loft) {
     Tag stand_in = kNullTag;
-    bool lofted = true;
+    bool same_sense = true, lofted = false;
     const int code = ToQKApi::Surf::SimplifyOrLoft(
-        from, box, stand_in, nullptr, lofted, !options_->simplify, tolerance, version_, first_flag,
-        second_flag, point != nullptr, point ? *point : Vector2{});
-    if (no_loft) *no_loft = code != 0 && !lofted;
-    return code == 0 && stand_in != kNullTag && ReplaceSurf(stand_in, lofted == sense, true, true);
+        from, box, stand_in, &same_sense, lofted, !options_->simplify, tolerance, version_,
+        first_flag, second_flag, point != nullptr, point ? *point : Vector2{});
+    if (no_loft) *no_loft = lofted;
+    return code == 0 && stand_in != kNullTag &&
+           ReplaceSurf(stand_in, same_sense == sense, true, true);
   };
 
   GeomTagGuard made(bsurf.CreateBSurf());
@@ -131,9 +137,10 @@ int RemoveFaceErrors::HealFaceSurface(bool heal_discontinuity, bool heal_self_in
     if (replace_by_stand_in(crossing ? healed_surf : geometry, true, false, options_->tolerance,
                             placed ? &uv : nullptr, &no_loft))
       return kHealHealed;
+    // A loft is parameterised afresh, and may run against the surface it is lofted from.
     Tag lofted = kNullTag;
     if (!no_loft && ToQKApi::Surf::LoftSurface(healed_surf, lofted, tolerance_, version_) == 0 &&
-        lofted != kNullTag && ReplaceSurf(lofted, sense, true, true))
+        lofted != kNullTag && ReplaceSurf(lofted, SenseForNewSurf(face_, lofted), true, true))
       return kHealHealed;
     return kHealNoReplacement;
   }

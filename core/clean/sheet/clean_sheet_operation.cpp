@@ -198,15 +198,8 @@ void QIM_BodyCleanSheet::ReportFaults() const {
 }
 
 void QIM_BodyCleanSheet::SetUpSimplifier(const QMR_BODY_simplify_geom_o_t& simplify) {
-  simplifier_->simplify_bgeometry = simplify.simplify_bgeometry != QK_LOGICAL_false;
-  simplifier_->face_tolerance =
-      simplify.use_repair_tolerance ? simplify.repair_tolerance : simplify.tolerance;
+  WriteCleanSimplifierSettings(*simplifier_, simplify, /*rational=*/false);
   simplifier_->blend_tolerance = simplify.tolerance;
-  simplifier_->class_mask = (simplify.simplify_bsurfs ? kMaskBSurf : 0) |
-                            (simplify.simplify_swept_spun_surfs ? kMaskSwept | kMaskSpun : 0);
-  simplifier_->blend_token = simplify.simplify_to_blends;
-  simplifier_->keep_smooth_edges = false;
-  simplifier_->normal_tolerance = kCleanSimplifyNormalTolerance;
 }
 
 void QIM_BodyCleanSheet::CleanWithBodyCleaner(std::vector<QKTrackResult>& tracks) {

@@ -50,11 +50,14 @@ bool IsClosed(const QK_SURF_params_t& params) {
          (periodic(params.v) && pinched(params.u));
 }
 
-bool FaceHolds(Tag face, const Vector3& point, bool& inside) {
+// Where a point lies against a face. On the boundary is neither inside nor outside.
+enum class Side { kInside, kOutside, kBoundary, kUnknown };
+
+Side SideOf(Tag face, const Vector3& point) {
   Tag holder = kNullTag;
-  if (ToQKApi::Face::ContainsPosition(face, point, holder, true) != 0) return false;
-  inside = holder == face;
-  return true;
+  if (ToQKApi::Face::ContainsPosition(face, point, holder, true) != 0) return Side::kUnknown;
+  if (holder == face) return Side::kInside;
+  return holder == kNullTag ? Side::kOutside : Side::kBoundary;
 }
 
 }  // namespace
@@ -226,7 +229,7 @@ bool SheetFaceCleaner::ResolvePieceOverlap(Tag& piece_1, Tag& piece_2, bool& rem
       ToQKApi::Body::AskFaces(piece_2, faces_2) != 0 || faces_2.empty())
     return false;
   Tag face_1 = faces_1.front(), face_2 = faces_2.front();
-  bool orient = remade_1 || remade_2;
+  const bool orient = remade_1 || remade_2;
 
   std::vector<Vector3> inside_1, outside_1, inside_2, outside_2;
   if (!SampleAcrossBoundary(piece_1, inside_1, outside_1) ||
@@ -236,12 +239,11 @@ bool SheetFaceCleaner::ResolvePieceOverlap(Tag& piece_1, Tag& piece_2, bool& rem
   const std::vector<Vector3>& rest_1 = remade_1 ? inside_1 : outside_1;
   const std::vector<Vector3>& lead_2 = remade_2 ? outside_2 : inside_2;
   const std::vector<Vector3>& rest_2 = remade_2 ? inside_2 : outside_2;
-  // Whether some point lies on the side of the face that the piece keeps, or on the other side.
+  // Whether some point lies on the side of the face that the piece keeps, or on the other side: a
+  // remade piece keeps what lies outside its face. A point on the boundary lies on neither.
   const auto any_kept = [](const std::vector<Vector3>& points, Tag face, bool remade, bool kept) {
-    return std::ranges::any_of(points, [&](const Vector3& p) {
-      bool inside = false;
-      return FaceHolds(face, p, inside) && (inside != remade) == kept;
-    });
+    const Side wanted = kept != remade ? Side::kInside : Side::kOutside;
+    return std::ranges::any_of(points, [&](const Vector3& p) { return SideOf(face, p) == wanted; });
   };
 
   bool result = true;
@@ -257,6 +259,8 @@ bool SheetFaceCleaner::ResolvePieceOverlap(Tag& piece_1, Tag& piece_2, bool& rem
     const bool a = any_kept(lead_1, face_2, remade_2, false);
     const bool b = any_kept(lead_2, face_1, remade_1, false);
     if (a == b) return false;
+    // A piece already remade only loses its flag. The senses are made to agree after a remake,
+    // as after any flag that was set when the samples were taken.
     const auto remake = [&](Tag& piece, Tag& face, bool& remade) {
       if (remade) {
         remade = false;
@@ -267,11 +271,11 @@ bool SheetFaceCleaner::ResolvePieceOverlap(Tag& piece_1, Tag& piece_2, bool& rem
       ToQKApi::DeleteEntity(piece);
       piece = sheet;
       face = SingleFaceOf(sheet);
+      run_orientation = true;
       return true;
     };
     if (a && !remake(piece_1, face_1, remade_1)) return false;
     if (b) remake(piece_2, face_2, remade_2);
-    run_orientation = true;
   }
 
   if (run_orientation) {

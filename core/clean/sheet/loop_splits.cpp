@@ -39,9 +39,9 @@ std::vector<Tag> EdgesBetween(const std::vector<Tag>& chain, Tag from, Tag to) {
   return edges;
 }
 
-// The two chains of the boundary on either side of the cut. A cut whose vertices are one leaves
-// one chain empty and the other the whole loop, which is no split: a sheet of the whole loop would
-// bound whatever region the kernel chains its curves round, not the face's.
+// The two chains of the boundary on either side of the cut. A cut vertex that the walk did not
+// pass leaves one chain empty and the other running round the loop, which is no split: a sheet of
+// that chain would bound whatever region the kernel chains its curves round, not the face's.
 bool CutBetween(const std::vector<Tag>& chain, Tag x, Tag y, std::vector<Tag>& a,
                 std::vector<Tag>& b) {
   a = EdgesBetween(chain, x, y);
@@ -108,8 +108,11 @@ bool SheetFaceCleaner::WalkBoundaryChain(std::vector<Tag>& chain) {
     std::vector<Tag> around;
     if (ToQKApi::Vertex::AskOrientedEdges(vertex, around) != 0) return false;
     for (Tag next : around) {
+      if (next == edge) continue;
+      // An edge that cannot be told laminar would make the walk turn back, and close it wrongly.
       bool laminar = false;
-      if (next == edge || ToQKApi::Edge::HasTypeToken(next, laminar) != 0 || !laminar) continue;
+      if (ToQKApi::Edge::HasTypeToken(next, laminar) != 0) return false;
+      if (!laminar) continue;
       edge = next;
       chain.push_back(edge);
       break;

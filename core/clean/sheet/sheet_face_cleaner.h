@@ -50,12 +50,18 @@ class SheetFaceCleaner : public QD_Face {
   bool FindEdgesNearPoint(const Vector3& point, double tolerance, std::vector<Tag>& edges);
   // The nearest edge, and the nearest other one. False for a face of fewer than two edges.
   bool FindTwoNearestEdges(const Vector3& point, Tag edges[2]);
+  // With vertices near the point: deletes those of one edge, or else removes a contact of the
+  // nearest fins, or joins the loops there. True also when there was nothing it could do.
   bool RepairTouchAtVertices(const CheckRecord& fault, const std::vector<Tag>& vertices,
                              double tolerance);
+  // On a face of several loops, joins the two that meet at the point, by its near edges. True when
+  // the kernel fails after the near entities were found; false when the edges cannot be paired.
   bool RepairTouchBetweenLoops(const CheckRecord& fault, double tolerance);
 
-  // ---- Repairs at a touch point, built elsewhere ----
+  // ---- Repairs at a touch point ----
 
+  // Moves the vertex onto the point, trims the curves of the two edges back to it and widens the
+  // vertex over their old ends. False, with the model as it was, when any of that fails.
   bool MoveVertexToTouchPoint(const Tag edges[2], Tag vertex, const Vector3& point);
   // 0 when the two edges were joined at the point.
   int JoinEdgesAtPoint(Tag edge_1, Tag edge_2, const Vector3& point);
@@ -64,7 +70,12 @@ class SheetFaceCleaner : public QD_Face {
   int JoinLoopsAtVertices(Tag vertex_a, Tag vertex_b);
   // The face's two loops at their one pair of vertices that coincide.
   bool JoinCoincidentLoopVertices();
+  // Imprints the point on the two nearest edges and makes a sheet of the boundary on either side.
+  // A face of several loops keeps the imprints and gets no sheets. True when nothing could be
+  // imprinted; the imprints stay whatever follows.
   bool SplitLoopAtTouchPoint(const CheckRecord& fault, double tolerance);
+  // The same at a vertex that lies on another of the near edges; without one, the face is remade
+  // without its ring edge.
   bool SplitLoopAtVertexOnEdge(const CheckRecord& fault, Tag vertex, std::vector<Tag> edges,
                                double tolerance);
   // ---- Two fins of one loop that touch, not being neighbours ----
@@ -79,10 +90,13 @@ class SheetFaceCleaner : public QD_Face {
   // A loop that runs twice over nearly one edge is cut into two sheets there, sewn into one piece.
   // 0 on success, -1 or a kernel code when nothing became a piece.
   int SplitLoopAtDoubledFins(Tag fin_1, Tag fin_2);
+  // The sewn bodies and then those left unsewn, at the cleaner's tolerance. The kernel's code.
   int SewSheets(const std::vector<Tag>& sheets, std::vector<Tag>& result);
   // Whether the chain turns about the face's normal; it is taken to when that cannot be told, and
   // the code is then not 0.
   int FindLoopDirection(const std::vector<Tag>& chain, bool& agrees);
+  // The tangent of the fin's curve, or of its edge's, where it passes nearest the point, in the
+  // fin's direction. -1 without a curve, else the code of the evaluation.
   int FinTangentAt(Tag fin, const Vector3& point, Vector3& tangent);
 
   // The face in two, one lobe of the loop collapsed in the body and the other in a copy of it.
@@ -97,11 +111,17 @@ class SheetFaceCleaner : public QD_Face {
   int RemakeIfFaulty(Tag body, Tag& remade, double tolerance);
   // Remakes a piece that covers the other's lobe, and turns the pieces to face one way. False when
   // the samples cannot tell, or the overlap cannot be undone.
+  // A remade flag that stays set says the piece keeps what lies outside its face.
   bool ResolvePieceOverlap(Tag& piece_1, Tag& piece_2, bool& remade_1, bool& remade_2);
-  // Points just inside and just outside the body's one face, across its edges.
+  // Points just inside and just outside the body's one face, across its edges. False when fewer
+  // than three in four edges gave an inside point.
   bool SampleAcrossBoundary(Tag body, std::vector<Vector3>& inside, std::vector<Vector3>& outside);
+  // For each sample along the edge, a point stepped off it into the face and one stepped out of it.
+  // False when neither was found for any sample.
   bool SampleEdgeSides(Tag face, Tag edge, std::vector<Vector3>& inside,
                        std::vector<Vector3>& outside, int samples);
+  // Positions and tangents, in the fin's direction, spread evenly inside the interval of the
+  // edge's one fin on the face. False when there is no such fin or no sample could be had.
   bool SampleFinAlongEdge(Tag face, Tag edge, std::vector<Vector3>& positions,
                           std::vector<Vector3>& tangents, int samples);
 
@@ -113,6 +133,8 @@ class SheetFaceCleaner : public QD_Face {
   // One sheet for each chain of edges, on copies of the face's surface; they become the pieces.
   bool MakeSheetsFromChains(const std::vector<Tag>& chain_a, const std::vector<Tag>& chain_b,
                             double tolerance);
+  // The trimming curves and intervals of the chain's edges of one fin, in chain order. False when
+  // the fins of the last edge cannot be asked.
   bool SelectChainTrimCurves(const std::vector<Tag>& edges, const std::vector<Tag>& fins,
                              const std::vector<Tag>& curves, const std::vector<Interval>& intervals,
                              std::vector<Tag>& chain_curves,
@@ -120,11 +142,18 @@ class SheetFaceCleaner : public QD_Face {
   // The extra sheets become the pieces, less those that are slivers at twice the tolerance unless
   // nothing else is left. The slivers are deleted. False when there is no piece.
   bool AcceptExtraSheets(double tolerance);
+  // A sheet of every fin of the face but the edge's, which must pass its check; then the extra
+  // sheets become the pieces.
   bool RebuildWithoutEdge(Tag edge, double tolerance);
+  // A trimmed sheet bounded by the fins; unless `accept_any_status`, one that passed its check.
+  // `sheet` is null on false.
   bool MakeTrimSheetFromFins(std::vector<Tag> fins, double tolerance, bool accept_any_status,
                              Tag& sheet);
+  // A trimmed sheet of the live face; with `require_check` one that passed its check. `sheet` is
+  // null on false.
   bool RemakeFaceAsSheet(Tag face, Tag& sheet, double tolerance, bool reverse_loops,
                          bool require_check);
+  // The same for the one face of a body, its loops reversed, the check required.
   bool RemakeSingleFaceSheet(Tag body, Tag& sheet, double tolerance);
   // Null unless the body has exactly one face.
   static Tag SingleFaceOf(Tag body);

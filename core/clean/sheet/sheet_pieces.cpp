@@ -1,6 +1,7 @@
 // The pieces of a remade face joined into one sheet: those to keep united, and those marked for it
 // cut out of them.
 #include <algorithm>
+#include <functional>
 #include <ranges>
 
 #include "core/clean/sheet/sheet_face_cleaner.h"
@@ -87,6 +88,12 @@ bool IsSameFace(Tag made, Tag old) {
   return (made_area - old_area) / made_area < kSameAreaFraction;
 }
 
+// Moves the slivers among the pieces to the end, in no kept order, and returns where they start.
+std::vector<Tag>::iterator PartitionSliverPieces(std::vector<Tag>& pieces,
+                                                 const std::function<bool(Tag)>& is_sliver) {
+  return std::partition(pieces.begin(), pieces.end(), std::not_fn(is_sliver));
+}
+
 void DeleteAll(std::span<const Tag> bodies) {
   for (Tag body : bodies) ToQKApi::DeleteEntity(body);
 }
@@ -128,8 +135,8 @@ bool SheetFaceCleaner::CombinePieces(std::vector<Tag>& kept, std::vector<Tag>& c
 bool SheetFaceCleaner::CombinePiecesSetAsideSlivers(std::vector<Tag>& kept,
                                                     std::vector<Tag>& cut_out) {
   const auto set_aside = [&](std::vector<Tag>& pieces) {
-    const auto slivers = std::partition(pieces.begin(), pieces.end(),
-                                        [&](Tag piece) { return !IsSliverPiece(piece); });
+    const auto slivers =
+        PartitionSliverPieces(pieces, [&](Tag piece) { return IsSliverPiece(piece); });
     std::vector<Tag> aside(slivers, pieces.end());
     pieces.erase(slivers, pieces.end());
     return aside;

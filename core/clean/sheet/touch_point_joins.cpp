@@ -160,7 +160,8 @@ bool SheetFaceCleaner::MoveVertexToTouchPoint(const Tag edges[2], Tag vertex,
                                               const Vector3& point) {
   std::vector<CurveSlot> slots;
   if (!FillSlots(edges[0], slots) || !FillSlots(edges[1], slots)) return false;
-  ScopedMark mark;
+  // Released whichever way the move ends, with any thread exclusion that arose under it.
+  ScopedMark mark({.clear_exclusion = true});
   const auto moved = [&] {
     for (CurveSlot& slot : slots) {
       if (slot.curve != kNullTag && !CutToPoint(slot, point)) return false;

@@ -265,6 +265,16 @@ int IsWhollyDegenerate(Tag curve, bool& degenerate) {
   return QK_ERROR_none;
 }
 
+int FreeSelfInts(QK_CURVE_self_ints_t* self_ints) {
+  int code = QK_ERROR_none;
+  for (QK_CURVE_self_int_t& self_int : ArrayOf(self_ints->n_self_ints, self_ints->self_ints)) {
+    if (int failed = FreeAndClear(self_int.pairs)) code = failed;
+  }
+  if (int failed = FreeAndClear(self_ints->self_ints)) code = failed;
+  self_ints->n_self_ints = 0;
+  return code;
+}
+
 int FindDiscontinuities(Tag curve, int level, std::vector<double>& parameters,
                         std::vector<int>* kinds) {
   if (kinds) kinds->clear();

@@ -88,7 +88,7 @@ HealResult QD_BCurve::HealSelfIntersection(double tolerance) {
   if (RefitSelfIntersecting(tolerance)) return kHealChanged;
 
   const QK_CURVE_find_self_int_o_t options = QK_CURVE_find_self_int_o_default();
-  KernelResult<QK_CURVE_self_ints_t, QK_CURVE_self_ints_f> found;
+  KernelResult<QK_CURVE_self_ints_t, ToQKApi::Curve::FreeSelfInts> found;
   if (QK_CURVE_find_self_int(working_tag_, &options, &found) == QK_ERROR_none) {
     if (found.n_self_ints == 0) return kHealChanged;
     const std::optional<Interval> crossings = ExtentOf(found);

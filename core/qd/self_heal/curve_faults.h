@@ -1,6 +1,7 @@
 // The faults of a curve's shape, which the kernel mends.
 #pragma once
 
+#include "core/kernel/curve.h"
 #include "core/kernel/memory.h"
 #include "core/qd/self_heal/fault.h"
 #include "qk/geom_faults.h"
@@ -28,7 +29,7 @@ class Self_Heal_self_int_curve : public Self_Heal_Fault {
  private:
   bool TryFixSelfInt(const QK_CURVE_fix_self_int_o_t& options);
 
-  std::optional<KernelResult<QK_CURVE_self_ints_t, QK_CURVE_self_ints_f>> found_;
+  std::optional<KernelResult<QK_CURVE_self_ints_t, ToQKApi::Curve::FreeSelfInts>> found_;
 };
 
 }  // namespace qmr

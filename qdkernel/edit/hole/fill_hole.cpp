@@ -104,7 +104,7 @@ std::vector<Face> FillFromFace(std::span<const Edge> edges, Face model, double t
   const auto lies_on_surface = [&](Edge edge) {
     const std::vector<Ball> balls = BallsOf(edge);
     const double reach = tolerance + edge.precision();
-    return Stray(RequireCourse(edge), SurfaceOf(model), {balls, reach}) <= reach;
+    return Stray(RequireCourse(edge), SurfaceOf(model), {balls, reach, reach}) <= reach;
   };
   if (!std::ranges::all_of(edges, lies_on_surface)) return {};
   const Face cap = MakeCap(edges);

@@ -31,7 +31,8 @@ bool SuitsBothFaces(const EdgeMatch& match) {
   if (match.gap > kLinearResolution) return false;
   const SurfaceEntity surface = match.doomed.first_fin().face().surface();
   return !surface ||
-         Stray(*course, surface.value(), {.concern = kLinearResolution}) <= kLinearResolution;
+         Stray(*course, surface.value(),
+               {.concern = kLinearResolution, .enough = kLinearResolution}) <= kLinearResolution;
 }
 
 // Moves the edge's geometry onto its fin, where it outlives the edge.

@@ -11,6 +11,7 @@
 #include "qdkernel/query/boxes.h"
 #include "qdkernel/topol/course.h"
 #include "qdkernel/topol/euler.h"
+#include "qdkernel/topol/pair_findings.h"
 
 namespace qk {
 namespace {
@@ -34,7 +35,7 @@ bool IsNearAnEnd(Edge edge, Vertex vertex, double tolerance) {
          });
 }
 
-bool ComesAlongside(EdgeEnd arriving, Edge edge, double tolerance) {
+bool MeasureComesAlongside(EdgeEnd arriving, Edge edge, double tolerance) {
   const Vertex vertex = arriving.vertex();
   if (FootOn(edge, vertex.position()).distance > Reach(vertex, edge, tolerance)) return false;
   const Course course = RequireCourse(arriving.edge);
@@ -55,6 +56,12 @@ bool ComesAlongside(EdgeEnd arriving, Edge edge, double tolerance) {
   // The chord runs as the curve does halfway along.
   const double angle = AngleBetween(far - vertex.position(), RequireCourse(edge).Tangent(middle.t));
   return std::min(angle, std::numbers::pi - angle) <= kAlongsideAngle;
+}
+
+// Sewing asks again of the edges that it leaves free.
+bool ComesAlongside(EdgeEnd arriving, Edge edge, double tolerance) {
+  return RememberedAnswer(edge, arriving.edge, std::pair(arriving.at_end, tolerance),
+                          [&] { return MeasureComesAlongside(arriving, edge, tolerance); });
 }
 
 // For each edge, the vertices that ask for it to be split.

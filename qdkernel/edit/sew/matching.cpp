@@ -12,6 +12,7 @@
 #include "qdkernel/query/samples.h"
 #include "qdkernel/topol/course.h"
 #include "qdkernel/topol/disjoint_sets.h"
+#include "qdkernel/topol/pair_findings.h"
 
 namespace qk {
 namespace {
@@ -37,11 +38,9 @@ std::optional<double> GapAtEnds(Edge a, Edge b, bool same_direction, double tole
   return gap;
 }
 
-std::optional<EdgeMatch> Match(Edge a, Edge b, double tolerance) {
-  if (a.is_ring() != b.is_ring()) return std::nullopt;
-  const std::optional<double> along = GapAtEnds(a, b, true, tolerance);
-  const std::optional<double> against = GapAtEnds(a, b, false, tolerance);
-  if (!along && !against) return std::nullopt;
+std::optional<EdgeMatch> MeasureMatch(Edge a, Edge b, double tolerance,
+                                      const std::optional<double>& along,
+                                      const std::optional<double>& against) {
   const bool same_direction = along && against ? RunTogether(a, b) : along.has_value();
 
   std::vector<Ball> balls = BallsOf(a);
@@ -53,9 +52,20 @@ std::optional<EdgeMatch> Match(Edge a, Edge b, double tolerance) {
       !AnyContains(balls, middle)) {
     return std::nullopt;
   }
-  const double gap = GapBetween(first, second, {balls, reach});
+  const double gap = GapBetween(first, second, {balls, reach, reach});
   if (gap > reach) return std::nullopt;
   return EdgeMatch{a, b, same_direction, std::max(gap, same_direction ? *along : *against)};
+}
+
+std::optional<EdgeMatch> Match(Edge a, Edge b, double tolerance) {
+  if (a.is_ring() != b.is_ring()) return std::nullopt;
+  const std::optional<double> along = GapAtEnds(a, b, true, tolerance);
+  const std::optional<double> against = GapAtEnds(a, b, false, tolerance);
+  if (!along && !against) return std::nullopt;
+
+  // Sewing asks again of the edges that it leaves free.
+  return RememberedAnswer(a, b, tolerance,
+                          [&] { return MeasureMatch(a, b, tolerance, along, against); });
 }
 
 // A place on a laminar edge, and the way from there into its face.

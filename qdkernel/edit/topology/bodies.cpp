@@ -39,6 +39,9 @@ bool IsManifold(Body body) {
 // All that shell repair can change, for telling whether it did.
 std::vector<Tag> ShellLayoutOf(Body body) {
   std::vector<Tag> layout;
+  // A region that no shell bounds goes too.
+  for (const Region region : body.regions())
+    layout.insert(layout.end(), {region.tag(), region.solid()});
   for (const Shell shell : body.shells()) {
     layout.insert(layout.end(), {shell.tag(), shell.region().tag(), shell.region().solid()});
   }

@@ -1,5 +1,7 @@
 #include "qdkernel/geom/measure/chords.h"
 
+#include <utility>
+
 #include "qdkernel/geom/cell.h"
 #include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/curves/trimmed_curve.h"
@@ -147,10 +149,16 @@ std::vector<CurveSample> SampleChords(const Curve& trimmed, Interval part,
 }
 
 std::vector<double> ProbeParameters(const Curve& curve, Interval part, int per_piece) {
+  return ProbeParameters(curve, part, per_piece, 0);
+}
+
+std::vector<double> ProbeParameters(const Curve& curve, Interval part, int per_piece, int least) {
   const std::vector<double> pieces = SimplePieces(curve, part);
+  const std::size_t count = 1 + per_piece * (pieces.size() - 1);
+  const int steps = std::cmp_less(count, least) ? least : per_piece;
   std::vector<double> parameters{part.low};
   for (size_t i = 1; i < pieces.size(); ++i) {
-    AppendSteps({pieces[i - 1], pieces[i]}, per_piece, parameters);
+    AppendSteps({pieces[i - 1], pieces[i]}, steps, parameters);
   }
   return parameters;
 }

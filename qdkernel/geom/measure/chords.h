@@ -26,6 +26,8 @@ std::vector<CurveSample> SampleChords(const Curve& curve, Interval part, const C
 // `per_piece` equal steps over each smooth, gently turning piece of `part`, with both ends: a
 // sampling that misses no feature of the curve, for measuring it against something else.
 std::vector<double> ProbeParameters(const Curve& curve, Interval part, int per_piece);
+// The same, with `least` steps over each piece instead where that would give fewer parameters.
+std::vector<double> ProbeParameters(const Curve& curve, Interval part, int per_piece, int least);
 
 // The same for one direction of a surface over `part`.
 std::vector<double> ProbeParameters(const Surface& surface, int direction, const UvBox& part,

@@ -119,6 +119,9 @@ QK_ERROR_code_t QK_CURVE_make_spcurves_2(QK_CURVE_t curve, QK_INTERVAL_t interva
 #define QK_project_function_project 26523 /* make free curves; imprint nothing */
 #define QK_project_max_distance_none 25160
 #define QK_project_max_distance_whole 25161 /* drop a curve that strays beyond max_distance */
+/* The two values that callers pass in reserved_3. */
+#define QK_project_reserved_3_default 25170
+#define QK_project_reserved_3_other 25172
 
 /* The fields named `reserved_` take any value; the defaults are those that callers pass. */
 typedef struct {
@@ -131,7 +134,7 @@ typedef struct {
   int reserved_2;            /* 25140 */
   const QK_CLASS_t* classes; /* classes that the caller welcomes beside SP-curves */
   int n_classes;
-  int reserved_3; /* 25170 or 25172 */
+  int reserved_3; /* QK_project_reserved_3_* */
   int reserved_4; /* 25180 */
   QK_LOGICAL_t have_tolerance;
   double tolerance;        /* how closely the result follows the true projection */
@@ -152,7 +155,7 @@ static inline QK_CURVE_project_o_t QK_CURVE_project_o_default(void) {
                                         25140,
                                         NULL,
                                         0,
-                                        25170,
+                                        QK_project_reserved_3_default,
                                         25180,
                                         QK_LOGICAL_false,
                                         1e-6,

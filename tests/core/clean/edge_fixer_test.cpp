@@ -310,6 +310,45 @@ TEST_F(EdgeFixerRun, KeepsTheOldCurveWhenTheBasisOfATrimmedCurveIsRefused) {
   EXPECT_THAT(FaultsOf(edge), IsEmpty());
 }
 
+// One branch of where a plane meets a torus, which the kernel keeps as an intersection curve.
+Tag MakeIntersectionCurve() {
+  const Tag torus = Ask(QK_FACE_ask_surf, FacesOf(MakeTorus(0.03, 0.01))[0]);
+  const Tag plane = MakePlane({{0.001, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  QK_SURF_intersect_surf_o_t options = QK_SURF_intersect_surf_o_default();
+  options.have_position = QK_LOGICAL_true;
+  options.position = {0, 0.04, 0};
+  int n_points = 0, n_curves = 0;
+  Tag* curves = nullptr;
+  EXPECT_OK(QK_SURF_intersect_surf(torus, plane, &options, &n_points, nullptr, &n_curves, &curves,
+                                   nullptr, nullptr));
+  const std::vector<Tag> made = Take(n_curves, curves);
+  return made.empty() ? QK_ENTITY_null : made.front();
+}
+
+// Bad data in an intersection curve is met by making the edge's curve again from its faces; an
+// ellipse is beyond that repair, and the edge is left as it was.
+TEST_F(EdgeFixerRun, RemakesTheEdgeCurveForAFaultyIntersectionCurveOnly) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag edge = EdgeNear(block, {kBlockSize / 2, 0, 0});
+  const Tag before = Ask(QK_EDGE_ask_curve, edge);
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+
+  Tag ellipse = QK_ENTITY_null;
+  const QK_ELLIPSE_sf_t form{FrameAt({}), 0.02, 0.01};
+  ASSERT_OK(QK_ELLIPSE_create(&form, &ellipse));
+  fixer.SetCurrentFault({QK_check_bad_geometry, ellipse, QK_ENTITY_null});
+  EXPECT_FALSE(fixer.FixCurveFault());
+  EXPECT_EQ(Ask(QK_EDGE_ask_curve, edge), before);
+
+  const Tag intersection = MakeIntersectionCurve();
+  ASSERT_EQ(ClassOf(intersection), QK_CLASS_icurve);
+  fixer.SetCurrentFault({QK_check_bad_geometry, intersection, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixCurveFault());
+  EXPECT_NE(Ask(QK_EDGE_ask_curve, edge), before);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
+}
+
 TEST_F(EdgeFixerRun, ReplacesACurveWhereverItIsUsed) {
   const Tag block = MakeBlock(kBlockSize);
   const Tag edge = EdgeNear(block, {kBlockSize / 2, 0, 0});

@@ -1,16 +1,22 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "core/clean/cleaner/clean_report.h"
 #include "core/clean/sheet/boundary/face_boundary_remover.h"
 #include "core/clean/sheet/boundary/loop_edge_chains.h"
 #include "core/clean/sheet/boundary/loop_feature_remover.h"
 #include "core/frame/version.h"
+#include "core/kernel/fin.h"
 #include "qdkernel.h"
+#include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
+#include "tests/support/surfaces.h"
 
 namespace qmr {
 namespace {
@@ -43,6 +49,104 @@ TEST_F(BoundaryRemover, LeavesEdgesWithoutSpikesAsTheyAre) {
   FaceBoundaryFeatureRemover remover(sheet, 1e-6, false);
   remover.RemoveEdgeSpikes();
   EXPECT_EQ(TextOf(sheet), before);
+}
+
+// A unit square with a hole whose corners are given clockwise.
+Tag MakeSheetWithHole(const Outline& hole) {
+  BodyBuilder builder;
+  std::vector<int> outside, inside;
+  for (const auto& [x, y] : Outline{{0, 0}, {1, 0}, {1, 1}, {0, 1}})
+    outside.push_back(builder.AddVertex({x, y, 0}));
+  for (const auto& [x, y] : hole) inside.push_back(builder.AddVertex({x, y, 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true,
+                  {builder.Through(outside), builder.Through(inside)});
+  return builder.Build(/*solid=*/false);
+}
+
+// With a least length of 0.1, a hole goes when each of its edges is at most that long and all of
+// them together less than twice that.
+TEST_F(BoundaryRemover, FillsAHoleOnlyWhenItIsSmall) {
+  const struct {
+    Outline hole;
+    bool filled;
+  } cases[] = {
+      {{{0.5, 0.5}, {0.5, 0.55}, {0.55, 0.5}}, true},                 // 0.17 round
+      {{{0.5, 0.5}, {0.5, 0.51}, {0.65, 0.51}, {0.65, 0.5}}, false},  // a side of 0.15
+  };
+  for (const auto& [hole, filled] : cases) {
+    const Tag sheet = MakeSheetWithHole(hole);
+    ASSERT_THAT(LoopsOf(sheet), SizeIs(2));
+    const double area = AreaOf(sheet);
+    FaceBoundaryFeatureRemover remover(sheet, 1e-6, false, 1e-6, 0.1, 0.1, 1e-6, false);
+    remover.RemoveSmallFeatures();
+    EXPECT_THAT(LoopsOf(sheet), SizeIs(filled ? 1 : 2));
+    EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+    EXPECT_NEAR(AreaOf(sheet), filled ? 1.0 : area, 1e-9);
+  }
+}
+
+// A vertex moved 5e-5 off the ends of its edges is widened to reach them.
+TEST(LoopEdgeChains, WidensAVertexThatLiesOffItsCurves) {
+  const ScopedOperation operation{Release(27, 0)};
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  const Tag vertex = VerticesOf(sheet).front();
+  ShiftVertex(vertex, {0, 0, 5e-5});
+  ASSERT_THAT(FaultsOf(sheet), Contains(QK_check_vertex_off_curve));
+  EXPECT_EQ(FixOffCurveVertices(sheet), 0);
+  EXPECT_NEAR(PrecisionOf(vertex), 5e-5, 1e-9);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+}
+
+// The bottom side of a unit square in four short edges, of which the last three, in a line after
+// the corner, make one chain: their fins are put on one fitted curve.
+TEST(LoopEdgeChains, PutsTheFinsOfAChainOnOneCurve) {
+  const ScopedOperation operation{Release(27, 0)};
+  const Tag sheet =
+      MakeFlatSheet({{{0, 0}, {0.25, 0}, {0.5, 0}, {0.75, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  LoopEdgeChains chains(LoopsOf(sheet).front(), 0.3, 0.01);
+  EXPECT_EQ(chains.MergeLoopEdgeChains(), 0);
+  ASSERT_THAT(chains.chains(), ElementsAre(SizeIs(3)));
+  std::set<Tag> curves;
+  for (const Tag fin : chains.chains().front()) {
+    Tag curve = kNullTag;
+    ASSERT_EQ(ToQKApi::Fin::AskCurve(fin, curve), 0);
+    curves.insert(curve);
+  }
+  EXPECT_THAT(curves, ElementsAre(Ne(kNullTag)));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), 1, 1e-9);
+}
+
+// On a cylinder, whose parameter closes on itself, the fins' ends are fitted in space and the curve
+// is put on the surface: a side along the axis cut into three short edges and a long one.
+TEST(LoopEdgeChains, FitsAChainOnAClosedSurfaceInSpace) {
+  const ScopedOperation operation{Release(27, 0)};
+  Tag wall = kNullTag;
+  for (const Tag face : FacesOf(MakeCylinder(1, 1))) {
+    const Tag surf = Ask(QK_FACE_ask_surf, face);
+    if (ClassOf(surf) == QK_CLASS_cyl) wall = surf;
+  }
+  ASSERT_NE(wall, kNullTag);
+  Tag copy = kNullTag;
+  ASSERT_OK(QK_ENTITY_copy(wall, &copy));
+  const Tag sheet = SheetOn(copy, {0, 0, 1, 1});
+  const double area = AreaOf(sheet);
+  Tag side = kNullTag;
+  for (const Tag edge : EdgesOf(sheet)) {
+    if (ClassOf(Ask(QK_EDGE_ask_curve, edge)) == QK_CLASS_line) side = edge;
+  }
+  ASSERT_NE(side, kNullTag);
+  for (int i = 0; i < 3; ++i) CutShortEdge(side, 0.1);
+  ASSERT_THAT(FaultsOf(sheet), IsEmpty());
+
+  LoopEdgeChains chains(LoopsOf(sheet).front(), 0.2, 0.01);
+  EXPECT_EQ(chains.MergeLoopEdgeChains(), 0);
+  ASSERT_THAT(chains.chains(), ElementsAre(SizeIs(3)));
+  std::set<Tag> curves;
+  for (const Tag fin : chains.chains().front()) curves.insert(Ask(QK_FIN_ask_curve, fin));
+  EXPECT_THAT(curves, ElementsAre(Ne(kNullTag)));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), area, 1e-9);
 }
 
 struct LoopCase {
@@ -95,6 +199,22 @@ TEST(LoopShortEdges, MergesTwoShortEdgesAtACornerIntoOneVertex) {
   }
 }
 
+// The merged vertex is refused its new point: it keeps the one it had.
+TEST(LoopShortEdges, KeepsAVertexOnItsPointWhenTheMoveIsRefused) {
+  const ScopedOperation operation{Release(27, 0)};
+  const double cut = 2e-5;
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {cut, 1}, {0, 1}, {0, 1 - cut}}});
+  QIM_LoopFeatureRemover remover(LoopsOf(sheet).front());
+  FailNextCall("QK_VERTEX_attach_points");
+  EXPECT_TRUE(remover.RemoveShortEdges(1e-4, 1e-4));
+  for (const Tag vertex : VerticesOf(sheet)) {
+    QK_POINT_t point = QK_ENTITY_null;
+    EXPECT_OK(QK_VERTEX_ask_point(vertex, &point));
+    EXPECT_NE(point, QK_ENTITY_null);
+  }
+  EXPECT_NEAR(AreaOf(sheet), 2, 1e-8);
+}
+
 // A needle 5e-7 wide on the top side of a 2 x 1 rectangle: its two sides are collapsed onto the
 // middle of its base.
 TEST(LoopSpikes, CollapsesANeedleOntoItsBase) {
@@ -108,6 +228,51 @@ TEST(LoopSpikes, CollapsesANeedleOntoItsBase) {
   EXPECT_THAT(EdgesOf(sheet), SizeIs(5));
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
   EXPECT_NEAR(AreaOf(sheet), 2, 1e-6);
+}
+
+// A needle 5e-7 wide whose second side comes down lower than the first, onto a top side that
+// steps down there. Sides that differ by less than twice the spike tolerance are collapsed at
+// once; the longer side of a greater difference is first split where the shorter one ends.
+TEST(LoopSpikes, SplitsTheLongerSideOfAnUnevenNeedle) {
+  const ScopedOperation operation{Release(27, 0)};
+  const double width = 5e-7;
+  for (const auto& [step, edges] : {std::pair{5e-7, 5}, {3e-6, 6}}) {
+    const Tag sheet = MakeFlatSheet({{{0, 0},
+                                      {2, 0},
+                                      {2, 1},
+                                      {1 + width, 1},
+                                      {1 + width / 2, 2},
+                                      {1, 1 - step},
+                                      {0, 1 - step}}});
+    QIM_LoopFeatureRemover remover(LoopsOf(sheet).front());
+    EXPECT_TRUE(remover.RemoveSpikes(1e-6));
+    EXPECT_THAT(EdgesOf(sheet), SizeIs(edges)) << step;
+    EXPECT_THAT(FaultsOf(sheet), IsEmpty()) << step;
+    EXPECT_NEAR(AreaOf(sheet), 2 - step, 1e-6) << step;
+    QK_BOX_t box{};
+    EXPECT_EQ(QK_TOPOL_find_box(sheet, &box), QK_ERROR_none);
+    EXPECT_LT(box.max_y, 1.5) << step;
+  }
+}
+
+int LiveEntities() {
+  QK_DEBUG_counts_t counts{};
+  EXPECT_OK(QK_DEBUG_ask_counts(&counts));
+  return counts.n_entities;
+}
+
+// A face that is itself a needle, a kite 1 long and 5e-7 wide: the spike along its long sides lies
+// on a sliver, so the walk stops there and changes nothing, and the look leaves nothing behind.
+TEST(LoopSpikes, LeavesASliverAndNoScratchGeometry) {
+  const ScopedOperation operation{Release(27, 0)};
+  const double width = 5e-7;
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, width / 2}, {0, width}, {-width, width / 2}}});
+  const std::string before = TextOf(sheet);
+  const int entities = LiveEntities();
+  QIM_LoopFeatureRemover remover(LoopsOf(sheet).front());
+  EXPECT_TRUE(remover.RemoveSpikes(1e-6));
+  EXPECT_EQ(TextOf(sheet), before);
+  EXPECT_EQ(LiveEntities(), entities);
 }
 
 // Wider than the spike tolerance, it is no spike.

@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "core/clean/facefix/remove_face_errors.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/face.h"
 #include "core/kernel/geom.h"
+#include "core/simplify/tolerances.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
@@ -11,6 +14,7 @@
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/patches.h"
+#include "tests/support/spline_forms.h"
 #include "tests/support/surfaces.h"
 #include "tests/support/vector_matchers.h"
 
@@ -22,6 +26,12 @@ using namespace testing;
 
 class FaceFixer : public Test {
  protected:
+  // The cleaner sets the tolerance of the surface recognisers before its fixers run.
+  FaceFixer() { SetSimplifyTolerance(options_.tolerance); }
+  ~FaceFixer() override {
+    for (QKTrackResult& track : tracks_) QK_TOPOL_track_r_f(&track);
+  }
+
   // Runs the rounds of check and repair on the face, and gives the fixer for what it left.
   RemoveFaceErrors Fix(Tag face, Tag body, int version = kLatestVersion) {
     RemoveFaceErrors fixer(face, body, &options_, false, version, &tracks_);
@@ -318,10 +328,64 @@ Tag MakeSurfaceWithCloseKnots() {
   return surface;
 }
 
+// A degree-one B-surface over the unit square whose v direction is flagged closed, which its
+// vertices are not.
+Tag MakeSurfaceFlaggedClosed() {
+  std::vector<double> knots{0, 1};
+  std::vector<int> multiplicities{2, 2};
+  std::vector<double> vertices{0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0.1};
+  QK_BSURF_sf_t form = QK_BSURF_sf_default();
+  form.u_degree = form.v_degree = 1;
+  form.n_u_vertices = form.n_v_vertices = 2;
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_u_knots = form.n_v_knots = 2;
+  form.u_knots = form.v_knots = knots.data();
+  form.u_multiplicities = form.v_multiplicities = multiplicities.data();
+  form.is_v_closed = QK_LOGICAL_true;
+  Tag surface = kNullTag;
+  EXPECT_OK(QK_BSURF_create(&form, &surface));
+  return surface;
+}
+
+// A cone frustum spun about z from a straight profile, whose surface is then spun from the whole
+// line through the apex, which crosses the axis.
+Tag MakeSheetSpunAcrossTheAxis() {
+  const QK_AXIS_t axis{{0, 0, 0}, {0, 0, 1}};
+  Tag frustum = kNullTag, across = kNullTag;
+  EXPECT_OK(QK_CURVE_spin(MakeBezierCurve(3, {0.003, 0, 0.003, 0.01, 0, 0.01}), &axis, &frustum));
+  EXPECT_OK(QK_CURVE_spin(MakeBezierCurve(3, {-0.001, 0, -0.001, 0.01, 0, 0.01}), &axis, &across));
+  const Tag sheet = SheetOn(frustum, Ask(QK_SURF_ask_uvbox, frustum));
+  SwapSurface(FacesOf(sheet).front(), across, true);
+  return sheet;
+}
+
+// Where the surface stands still its normal is ill defined, and a cylinder fitted to it within the
+// tolerance, across a face under a millimetre wide, may lean by as much as this.
+constexpr double kFittedCylinder = 5e-3;
+
+// A cubic B-surface over a 5 degree arc of a cylinder of radius 1 cm, 1 cm long, whose normal
+// points to the axis, and which stands still along its first half in v: it is degenerate there.
+Tag MakeStalledInnerCylinder() {
+  constexpr double kRadius = 0.01, kHalfAngle = kPi / 72;
+  const double reach = 4.0 / 3 * std::tan(kHalfAngle / 2) * kRadius;
+  const Vector3 start{kRadius * std::cos(kHalfAngle), kRadius * std::sin(kHalfAngle), 0};
+  const Vector3 end{start.x, -start.y, 0};
+  const Vector3 along_start{-std::sin(kHalfAngle), std::cos(kHalfAngle), 0};
+  const Vector3 along_end{std::sin(kHalfAngle), std::cos(kHalfAngle), 0};
+  // Clockwise round the axis, so that u across v points inwards.
+  std::vector<std::vector<QK_VECTOR_t>> rows;
+  for (const Vector3& p : {start, start - reach * along_start, end + reach * along_end, end})
+    rows.push_back({{p.x, p.y, 0}, {p.x, p.y, 0}, {p.x, p.y, 0.01}});
+  return MakeSplineSurface(rows, 3, 1);
+}
+
 struct AgainstItsSurface {
   const char* name;
   Tag (*make)();  // A sheet whose surface has a fault of its own.
   int state;      // That the surface's check finds.
+  // How far a surface fitted in its place may turn the normal, and change the area in proportion.
+  double fitted = 0;
 };
 
 void PrintTo(const AgainstItsSurface& sheet, std::ostream* out) { *out << sheet.name; }
@@ -354,13 +418,13 @@ TEST_P(FaceAgainstItsSurface, KeepsFacingTheWayItDid) {
     RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
     fixer.RemoveSurfaceErrs();
     ASSERT_NE(Ask(QK_FACE_ask_surf, face), old_surf);
-    EXPECT_THAT(FaceNormalNear(face, point), IsAt(facing, 1e-9));
+    EXPECT_THAT(FaceNormalNear(face, point), IsAt(facing, 1e-9 + GetParam().fitted));
     std::vector<CheckRecord> left;
     ASSERT_OK(ToQKApi::Geom::Check(Ask(QK_FACE_ask_surf, face), left, 10, false, false));
     EXPECT_THAT(left, IsEmpty());
     EXPECT_THAT(FaultsOf(sheet),
                 AllOf(Not(Contains(QK_check_bad_loops)), Not(Contains(QK_check_bad_loop_layout))));
-    EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
+    EXPECT_NEAR(AreaOf(sheet), area, (1e-6 + GetParam().fitted) * area);
   }
 }
 
@@ -376,12 +440,58 @@ INSTANTIATE_TEST_SUITE_P(
               return SheetOn(swept, {0.1, 0, 1.0, 1});
             },
             QK_check_bad_geometry},
+        // Healed into a cylinder, whose normal points away from its axis.
+        AgainstItsSurface{"DegenerateInnerCylinder",
+                          [] { return SheetOn(MakeStalledInnerCylinder()); }, QK_check_degenerate,
+                          kFittedCylinder},
+        AgainstItsSurface{"FlaggedClosed",
+                          [] {
+                            const Tag sheet = SheetOn(MakeSplineSurface(
+                                {{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0.1}}}));
+                            SwapSurface(FacesOf(sheet).front(), MakeSurfaceFlaggedClosed(), true);
+                            return sheet;
+                          },
+                          QK_check_bad_geometry},
+        AgainstItsSurface{"SpunAcrossTheAxis", MakeSheetSpunAcrossTheAxis,
+                          QK_check_profile_meets_axis},
         AgainstItsSurface{"CloseKnotsInU",
                           [] {
                             return SheetOn(MakeSurfaceWithCloseKnots(), {0.6, 0, 1, 1});
                           },
                           QK_check_close_knots_u}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each replacement of the surface that is refused sends the fixer of a degenerate surface on to
+// its next remedy: a cylinder fitted to the healed data, a loft of that, the kernel's own mend of
+// the degenerate part. Each puts its surface on so that the face keeps facing the way it did.
+TEST_F(FaceFixer, KeepsFacingTheWayItDidThroughEachRemedyForADegenerateSurface) {
+  for (const int refused : {0, 2, 4}) {
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << refused << " refused, " << (reversed ? "against" : "with"));
+      const Tag sheet = SheetOn(MakeStalledInnerCylinder());
+      if (reversed) {
+        ASSERT_OK(QK_BODY_reverse_orientation(sheet));
+      }
+      const Tag face = FacesOf(sheet).front();
+      const Tag old_surf = Ask(QK_FACE_ask_surf, face);
+      const Vector3 point{0.01, 0, 0.0075};
+      const Vector3 facing = FaceNormalNear(face, point);
+      QK_DEBUG_fault_t refuse = QK_DEBUG_fault_default();
+      refuse.function = "QK_FACE_replace_surfs_3";
+      refuse.n_times = refused;
+      refuse.code = QK_ERROR_failed;
+      if (refused > 0) QK_DEBUG_inject_fault(&refuse);
+      RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
+      fixer.RemoveSurfaceErrs();
+      QK_DEBUG_inject_fault(nullptr);
+      ASSERT_NE(Ask(QK_FACE_ask_surf, face), old_surf);
+      EXPECT_THAT(FaceNormalNear(face, point), IsAt(facing, kFittedCylinder));
+      EXPECT_THAT(FaultsOf(sheet), AllOf(Not(Contains(QK_check_bad_loops)),
+                                         Not(Contains(QK_check_bad_loop_layout))));
+    }
+  }
+}
 
 // When neither a vertex nor an imprint can be put at the apex of a cone, its surface gives way to
 // a spline; a failed replacement leaves the fault unrepaired.
@@ -410,6 +520,77 @@ TEST_F(FaceFixer, LeavesAnApexUnrepairedWhenTheSplineCannotReplaceTheCone) {
               ElementsAre(Field(&CheckRecord::state, QK_check_missing_vertex),
                           Field(&CheckRecord::state, QK_check_missing_vertex)));
   EXPECT_EQ(Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)), QK_CLASS_cone);
+}
+
+// A flat bicubic patch over [-2, 1] x [-2, 1] times `size` at height `size`, its corner net point
+// pulled in across its neighbours so that the patch folds over itself there. With `transposed`
+// the parameters change places, and the patch faces down.
+Tag MakeCornerFoldedPatch(double size, bool transposed) {
+  std::vector<double> vertices;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      const double a = (i - 2) * size, b = (j - 2) * size;
+      vertices.insert(vertices.end(), {transposed ? b : a, transposed ? a : b, size});
+    }
+  }
+  vertices[0] = vertices[1] = -0.7 * size;  // the fold, well away from the block's top
+  return MakeBicubicPatch(vertices);
+}
+
+// Where the surface crosses itself outside the face, and the face's edges are beyond repair, the
+// surface is cut back to the face's part of it; the face keeps the side it faces, whether it runs
+// with its surface or against it.
+TEST_F(FaceFixer, CutsBackASurfaceThatCrossesItselfOutsideTheFace) {
+  constexpr double kSize = 0.01;
+  options_.suppress_surf_modification = QK_LOGICAL_true;
+  for (const bool against : {false, true}) {
+    SCOPED_TRACE(against ? "against" : "with");
+    const Tag block = MakeBlock(kSize);
+    const Tag top = FaceAt(block, {kSize / 2, kSize / 2, kSize});
+    const Tag folded = MakeCornerFoldedPatch(kSize, against);
+    SwapSurface(top, folded, !against);
+    ASSERT_THAT(FaultsOf(block), ElementsAre(QK_check_self_intersecting));
+
+    RemoveFaceErrors fixer(top, block, &options_, false, kLatestVersion, &tracks_);
+    FailCallsOnceCalled("QK_ENTITY_is_surf", "QK_EDGE_ask_curve");
+    fixer.RemoveFaceCheckErrs();
+    QK_DEBUG_inject_fault(nullptr);
+
+    EXPECT_NE(Ask(QK_FACE_ask_surf, top), folded);
+    EXPECT_THAT(fixer.unfixed_faults(), IsEmpty());
+    EXPECT_THAT(FaultsOf(block), IsEmpty());
+    EXPECT_THAT(FaceNormalNear(top, {kSize / 2, kSize / 2, kSize}), IsAt({0, 0, 1}, 1e-9));
+    EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, 1e-12);
+  }
+}
+
+// Where no vertex can be put at the apex of a cone, the spline that takes the cone's place keeps
+// the face facing the way it did, also on a cone turned inside out.
+TEST_F(FaceFixer, GivesAConeFaceWithoutItsApexASplineThatFacesTheSameWay) {
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "against" : "with");
+    const Tag cone = MakeCone(0, 1, 0.5, {1, 0, 0});
+    for (const Tag loop : LoopsOf(cone)) {
+      if (FinsOf(loop).empty()) {
+        ASSERT_OK(QK_LOOP_euler_delete_isolated(loop));
+      }
+    }
+    if (reversed) {
+      ASSERT_OK(QK_BODY_reverse_orientation(cone));
+    }
+    const Tags faces = FacesOf(cone);
+    const Tag face = *std::ranges::find_if(faces, [](Tag face) {
+      return Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)) == QK_CLASS_cone;
+    });
+    ASSERT_THAT(FaultsOf(face), Contains(QK_check_missing_vertex));
+    const Vector3 point{0.5, 0.25, 0};
+    const Vector3 facing = FaceNormalNear(face, point);
+    FailCalls("QK_FACE_imprint_point");
+    Fix(face, cone);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)), QK_CLASS_bsurf);
+    EXPECT_THAT(FaceNormalNear(face, point), IsAt(facing, 1e-6));
+  }
 }
 
 }  // namespace

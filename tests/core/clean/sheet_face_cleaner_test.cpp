@@ -9,6 +9,7 @@
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
@@ -138,6 +139,48 @@ TEST_P(SheetCleanerAtVersion, SplitsALoopThatPassesTwiceThroughAVertex) {
   EXPECT_FALSE(cleaner.GetFeatureGroups().empty());
 }
 
+// Two unit squares side by side, apart, as two outer loops of one face.
+Tag MakeTwoOuterLoopSheet() {
+  BodyBuilder builder;
+  std::vector<BodyBuilder::Loop> loops;
+  for (const double x : {0.0, 2.0}) {
+    std::vector<int> corners;
+    for (const auto& [dx, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}})
+      corners.push_back(builder.AddVertex({x + dx, y, 0}));
+    loops.push_back(builder.Through(corners));
+  }
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, loops);
+  return builder.Build(/*solid=*/false);
+}
+
+TEST_P(SheetCleanerAtVersion, SplitsAFaceOfTwoOuterLoops) {
+  const Tag sheet = MakeTwoOuterLoopSheet();
+  Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_bad_loop_layout));
+  SheetFaceCleaner cleaner(face, 1e-6, GetParam());
+  ASSERT_TRUE(cleaner.Clean(1e-6));
+  const Tag result = cleaner.result_body();
+  EXPECT_THAT(FacesOf(result), SizeIs(2));
+  EXPECT_NEAR(AreaOf(result), 2, 1e-9);
+  EXPECT_THAT(FaultsOf(result), IsEmpty());
+}
+
+// The face turned over, and not its loop: turning its surface round cures it; a sound face is left
+// as it is.
+TEST_F(SheetCleaner, TurnsTheSurfaceOfAFaceWhoseLoopRunsAgainstIt) {
+  for (const bool turned : {false, true}) {
+    const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+    Tag face = FacesOf(sheet).front();
+    if (turned) FlipFaceSense(face);
+    ASSERT_EQ(FaultsOf(face).empty(), !turned);
+    const QK_VECTOR_t up = NormalOf(face, {0.5, 0.5, 0});
+    SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+    EXPECT_TRUE(cleaner.FixFaceOrientation(kNullTag));
+    EXPECT_THAT(FaultsOf(face), IsEmpty()) << turned;
+    EXPECT_EQ(NormalOf(face, {0.5, 0.5, 0}).z, turned ? -up.z : up.z) << turned;
+  }
+}
+
 using TouchPoint = WithOperation;
 
 // A 4 x 4 square with a square hole, turned by 45 degrees, whose corner touches the bottom side.
@@ -220,6 +263,71 @@ TEST_F(TouchPoint, DropsTheSliverOfTwoLobes) {
   EXPECT_TRUE(IsAlive(cleaner.extra_sheets()[0]));
   // The lobe runs the other way round until the loop directions are put right.
   EXPECT_NEAR(std::abs(AreaOf(cleaner.extra_sheets()[0])), 1 - x, 1e-9);
+}
+
+// Round a square the chain passes each corner once. When the kind of the edge that leaves the
+// second corner cannot be had, the walk fails rather than turn back along the first edge.
+TEST_F(TouchPoint, WalksTheBoundaryOnceRoundOrNotAtAll) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  Tag face = FacesOf(sheet).front();
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  std::vector<Tag> chain;
+  ASSERT_TRUE(cleaner.WalkBoundaryChain(chain));
+  ASSERT_THAT(chain, SizeIs(9));
+  EXPECT_EQ(chain.front(), chain.back());
+  EXPECT_THAT(Tags(chain.begin(), chain.end() - 1), UnorderedElementsAreArray([&] {
+                Tags all = EdgesOf(sheet);
+                for (Tag vertex : VerticesOf(sheet)) all.push_back(vertex);
+                return all;
+              }()));
+  FailNextCall("QK_EDGE_ask_type");
+  EXPECT_FALSE(cleaner.WalkBoundaryChain(chain));
+}
+
+// A 4 x 2 rectangle with a notch from its top side whose tip, at the touch point, comes down onto
+// the bottom side: `tip` holds the corners of the tip in turn.
+Tag MakeNotchTouchingBottom(const Outline& tip) {
+  Outline outline = {{0, 0}, {4, 0}, {4, 2}, {3, 2}};
+  outline.insert(outline.end(), tip.begin(), tip.end());
+  outline.insert(outline.end(), {{1, 2}, {0, 2}});
+  return MakeFlatSheet({outline});
+}
+
+CheckRecord TouchOf(Tag face) {
+  CheckRecord fault;
+  bool found = false;
+  EXPECT_EQ(ToQKApi::Face::HasFault13804(face, found, &fault), 0);
+  EXPECT_TRUE(found);
+  return fault;
+}
+
+// One vertex at the point, on a third near edge: the bottom side is cut there, and each side of
+// the notch becomes a sheet.
+TEST_F(TouchPoint, SplitsAtAVertexOnAnotherEdge) {
+  const Tag sheet = MakeNotchTouchingBottom({{2, 0}});
+  Tag face = FacesOf(sheet).front();
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  ASSERT_TRUE(cleaner.RepairLoopFault(TouchOf(face), 1e-6));
+  ASSERT_EQ(cleaner.piece_count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const Tag piece = cleaner.pieces()[i];
+    EXPECT_THAT(FacesOf(piece), SizeIs(1));
+    EXPECT_NEAR(std::abs(AreaOf(piece)), 3, 1e-9) << "piece " << i;
+  }
+}
+
+// Two vertices of one short edge at the point: the edge fault fixer runs on that edge, which it
+// leaves, and the repair counts as done whatever it achieved. No split of the loop is tried.
+TEST_F(TouchPoint, HandsAShortEdgeAtThePointToTheEdgeFixer) {
+  const double half = 1e-7;
+  const Tag sheet = MakeNotchTouchingBottom({{2 + half, 0}, {2 - half, 0}});
+  Tag face = FacesOf(sheet).front();
+  const int edges = static_cast<int>(EdgesOf(sheet).size());
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  EXPECT_TRUE(cleaner.RepairLoopFault(TouchOf(face), 1e-6));
+  EXPECT_EQ(cleaner.piece_count(), 0);
+  EXPECT_THAT(FacesOf(sheet), ElementsAre(face));
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(edges));
 }
 
 TEST_F(TouchPoint, JoinsNoEdgesOfOneLoop) {
@@ -319,6 +427,59 @@ TEST(SplitByCopy, KeepsOneLobeInTheBodyAndTheOtherInACopy) {
     area += AreaOf(piece);
   }
   EXPECT_NEAR(area, 2, 1e-9);
+}
+
+// A contact at an end of a fin, within that end's precision and a little more, is taken at that
+// vertex; one inside the fin gets a vertex imprinted. The edge handed back leaves the vertex.
+TEST(SplitByCopy, TakesTheContactAtAFinEndOrImprintsAVertex) {
+  const ScopedOperation operation;
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  Tag face = FacesOf(sheet).front();
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  const Tag fin = FinsOf(EdgeNear(sheet, {0.5, 0, 0})).front();
+  const Tags ends = VerticesOf(fin);
+  const auto beside = [](Tag vertex) {
+    QK_VECTOR_t at = PositionOf(vertex);
+    at.y -= PrecisionOf(vertex) + 4e-9;
+    return Vector3(at);
+  };
+  const struct {
+    Vector3 contact;
+    Tag vertex;  // Null: a new one.
+  } cases[] = {{beside(ends[0]), ends[0]}, {beside(ends[1]), ends[1]}, {{0.5, 0, 0}, kNullTag}};
+  for (const auto& [contact, expected] : cases) {
+    Tag vertex = kNullTag, edge = kNullTag;
+    ASSERT_EQ(cleaner.ContactVertexOnFin(fin, contact, true, vertex, edge), 1);
+    if (expected != kNullTag) {
+      EXPECT_EQ(vertex, expected);
+      EXPECT_THAT(EdgesOf(sheet), SizeIs(4));
+    } else {
+      EXPECT_NEAR(PositionOf(vertex).x, 0.5, 1e-12);
+      EXPECT_THAT(EdgesOf(sheet), SizeIs(5));
+    }
+    EXPECT_EQ(VerticesOf(FinsOf(edge).front()).front(), vertex);
+  }
+}
+
+// A remade unit square, and a piece below it whose bottom side lies so far under the square that
+// the samples stepped in from that side land on the square's bottom edge. A point on the boundary
+// is neither inside nor outside: the pieces do not overlap, and the remade flag is cleared.
+TEST(SplitByCopy, CountsNoSampleOnTheOtherPieceBoundaryAsOutside) {
+  const ScopedOperation operation;
+  const Tag square = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  const double step = 10 * PrecisionOf(EdgesOf(square).front());
+  Tag piece_1 = square;
+  Tag piece_2 = MakeFlatSheet({{{0, -step}, {1, -step}, {1, 1}, {0, 1}}});
+  Tag face = FacesOf(square).front();
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  std::vector<Vector3> inside, outside;
+  ASSERT_TRUE(cleaner.SampleAcrossBoundary(piece_2, inside, outside));
+  ASSERT_THAT(inside, Contains(Field(&Vector3::y, DoubleEq(0))));
+  bool remade_1 = true, remade_2 = false;
+  EXPECT_TRUE(cleaner.ResolvePieceOverlap(piece_1, piece_2, remade_1, remade_2));
+  EXPECT_FALSE(remade_1);
+  EXPECT_FALSE(remade_2);
+  EXPECT_EQ(piece_1, square);
 }
 
 }  // namespace

@@ -1,12 +1,20 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <set>
+
 #include "core/clean/cleaner/clean_report.h"
+#include "core/clean/sheet/clean_sheet_operation.h"
+#include "core/frame/errors.h"
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/damage.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
+#include "tests/support/operation.h"
+#include "tests/support/surfaces.h"
 
 namespace support {
 namespace {
@@ -48,6 +56,26 @@ TEST(CleanSheet, RefusesWhatIsNoSheet) {
     Tag body = kUnwritten;
     EXPECT_EQ(QMR_BODY_clean_sheet(entity, &options, &body), QMR_ERROR_wrong_entity);
     EXPECT_EQ(body, kUnwritten);
+  }
+}
+
+// A sheet of facets is refused when the version in force, that of the operation it runs in, is
+// before 33.1.1; it is cleaned under later ones.
+TEST(CleanSheet, RefusesASheetOfFacetsOnlyBefore33_1_1) {
+  const Tag face = MakeMeshFace({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3});
+  const Tag sheet = Ask(QK_FACE_ask_body, face);
+  const Options options = QMR_BODY_clean_sheet_o_default();
+  for (const auto& [version, code] : {std::pair{qmr::Release(33, 1), qmr::kRestrictedGeometry},
+                                      {qmr::kLatestVersion, QMR_ERROR_no_errors}}) {
+    const ScopedOperation outer(version);
+    qmr::QIM_BodyCleanSheet nested(/*nested=*/true);
+    int refused = QMR_ERROR_no_errors;
+    try {
+      EXPECT_EQ(nested.SetArguments(sheet, &options), QMR_ERROR_no_errors);
+    } catch (const qmr::CQDErrorException& error) {
+      refused = error.Code();
+    }
+    EXPECT_EQ(refused, code) << version;
   }
 }
 
@@ -167,31 +195,44 @@ TEST(CleanSheet, GivesBothLobesOfAPinchedFaceItsAttributes) {
   }
 }
 
+// Sheets are cleaned as releases before 28.0.0 cleaned them, with the passes along the boundary
+// before and after the body cleaner, and as the newest does without them.
+const int kVersions[] = {QMR_version_latest, 270000};
+
 TEST(CleanSheet, RemovesAnEdgeShorterThanTheLeastLength) {
-  const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1e-5, 1}, {0, 1}}});
-  ASSERT_THAT(EdgesOf(sheet), SizeIs(5));
-  Options options = QMR_BODY_clean_sheet_o_default();
-  options.remove_small_edges = QK_LOGICAL_true;
-  options.min_length = 1e-4;
-  options.tolerance = 1e-4;
-  const Tag body = Clean(sheet, options);
-  EXPECT_THAT(EdgesOf(body), SizeIs(4));
-  EXPECT_THAT(FaultsOf(body), IsEmpty());
-  EXPECT_NEAR(AreaOf(body), 2, 1e-8);
+  for (const int version : kVersions) {
+    const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1e-5, 1}, {0, 1}}});
+    ASSERT_THAT(EdgesOf(sheet), SizeIs(5));
+    Options options = QMR_BODY_clean_sheet_o_default();
+    options.qmr_version = version;
+    options.remove_small_edges = QK_LOGICAL_true;
+    options.min_length = 1e-4;
+    options.tolerance = 1e-4;
+    // Before 28.0.0 the merged vertex may widen to the repair tolerance, used or not, and no more.
+    options.repair_tolerance = 1e-4;
+    const Tag body = Clean(sheet, options);
+    EXPECT_THAT(EdgesOf(body), SizeIs(4)) << version;
+    EXPECT_THAT(FaultsOf(body), IsEmpty()) << version;
+    EXPECT_NEAR(AreaOf(body), 2, 1e-8) << version;
+  }
 }
 
 // A needle 5e-7 wide that rises from the top side of a 2 x 1 rectangle.
 TEST(CleanSheet, RemovesANeedleOnTheBoundary) {
   const double width = 5e-7;
-  const Tag sheet =
-      MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {1 + width, 1}, {1 + width / 2, 2}, {1, 1}, {0, 1}}});
-  const Tag body = Clean(sheet);
-  EXPECT_THAT(FaultsOf(body), IsEmpty());
-  EXPECT_LT(EdgesOf(body).size(), 7u);
-  EXPECT_NEAR(AreaOf(body), 2, 1e-6);
-  QK_BOX_t box{};
-  EXPECT_EQ(QK_TOPOL_find_box(body, &box), QK_ERROR_none);
-  EXPECT_LT(box.max_y, 1.5);
+  for (const int version : kVersions) {
+    const Tag sheet = MakeFlatSheet(
+        {{{0, 0}, {2, 0}, {2, 1}, {1 + width, 1}, {1 + width / 2, 2}, {1, 1}, {0, 1}}});
+    Options options = QMR_BODY_clean_sheet_o_default();
+    options.qmr_version = version;
+    const Tag body = Clean(sheet, options);
+    EXPECT_THAT(FaultsOf(body), IsEmpty()) << version;
+    EXPECT_LT(EdgesOf(body).size(), 7u) << version;
+    EXPECT_NEAR(AreaOf(body), 2, 1e-6) << version;
+    QK_BOX_t box{};
+    EXPECT_EQ(QK_TOPOL_find_box(body, &box), QK_ERROR_none);
+    EXPECT_LT(box.max_y, 1.5) << version;
+  }
 }
 
 // What an earlier clean left unreported is no fault of the next sheet.
@@ -204,27 +245,39 @@ TEST(CleanSheet, StartsWithAnEmptyCleanReport) {
   EXPECT_THAT(qmr::CleanReportEntitySet(), IsEmpty());
 }
 
-// Every loose face of an exchange file, one sheet each, comes back whole and no worse.
+// Every loose face of an exchange file, one sheet each, comes back whole and no worse: with the
+// defaults, and with the boundary's passes of releases before 28.0.0. The edges of these parts are
+// a few micrometres long, so those passes take a needle to be narrower than a tenth of one.
 TEST(CleanSheet, CleansTheLooseFacesOfRealParts) {
+  const struct {
+    int version;
+    double spike_tolerance, area_share;
+  } runs[] = {{QMR_version_latest, 1e-6, 1e-4}, {270000, 1e-7, 1e-6}};
   for (const std::string& model : ModelsIn("faces")) {
-    int worse = 0, better = 0, faulty = 0;
-    double area_in = 0, area_out = 0;
-    for (const Tag sheet : ReceiveBodies(model)) {
-      const size_t before = FaultsOf(sheet).size();
-      area_in += AreaOf(sheet);
-      const Tag body = Clean(sheet);
-      ASSERT_NE(body, 0) << model;
-      const size_t after = FaultsOf(body).size();
-      area_out += AreaOf(body);
-      worse += after > before;
-      better += after < before;
-      faulty += after > 0;
+    for (const auto& [version, spike_tolerance, area_share] : runs) {
+      int worse = 0, better = 0, faulty = 0;
+      double area_in = 0, area_out = 0;
+      Options options = QMR_BODY_clean_sheet_o_default();
+      options.qmr_version = version;
+      options.spike_tolerance = spike_tolerance;
+      for (const Tag sheet : ReceiveBodies(model)) {
+        const size_t before = FaultsOf(sheet).size();
+        area_in += AreaOf(sheet);
+        const Tag body = Clean(sheet, options);
+        ASSERT_NE(body, 0) << model;
+        const size_t after = FaultsOf(body).size();
+        area_out += AreaOf(body);
+        worse += after > before;
+        better += after < before;
+        faulty += after > 0;
+      }
+      std::printf(
+          "%s, version %d: %d sheets cured of faults, %d with more, %d with some left; area %.9g "
+          "-> %.9g\n",
+          model.c_str(), version, better, worse, faulty, area_in, area_out);
+      EXPECT_EQ(worse, 0) << model << " " << version;
+      EXPECT_NEAR(area_out, area_in, area_share * area_in) << model << " " << version;
     }
-    std::printf(
-        "%s: %d sheets cured of faults, %d with more, %d with some left; area %.9g -> %.9g\n",
-        model.c_str(), better, worse, faulty, area_in, area_out);
-    EXPECT_EQ(worse, 0) << model;
-    EXPECT_NEAR(area_out, area_in, 1e-4 * area_in) << model;
   }
 }
 

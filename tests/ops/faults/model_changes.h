@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "qdkernel.h"
 #include "qmr.h"
@@ -99,6 +100,66 @@ inline int OutputPreprocess(const Tags& model, Tags& results) {
   const int code = Disarmed(QMR_BODY_output_preprocess(model[0], &options));
   results = model;
   return code;
+}
+
+inline int GeomHeal(const Tags& model, Tags& results) {
+  QMR_GEOM_heal_o_t options = QMR_GEOM_heal_o_default();
+  options.tolerance = 1e-5;
+  int n_new_geoms = 0;
+  QK_GEOM_t* new_geoms = nullptr;
+  const int code = Disarmed(QMR_GEOM_heal(model[0], &options, &n_new_geoms, &new_geoms));
+  results = Take(n_new_geoms, new_geoms);
+  return code;
+}
+
+// The model is a surface and then the SP-curves of one loop on it, each used over [0, 1].
+inline int HealTrimData(const Tags& model, Tags& results) {
+  std::vector<Tag> spcurves(model.begin() + 1, model.end());
+  std::vector<QK_INTERVAL_t> intervals(spcurves.size(), QK_INTERVAL_t{0, 1});
+  std::vector<int> loops(spcurves.size(), 1), sets(spcurves.size(), 1);
+  const QK_SURF_trim_data_t given{static_cast<int>(spcurves.size()), spcurves.data(),
+                                  intervals.data(), loops.data(), sets.data()};
+  const QMR_SURF_heal_trim_data_o_t options = QMR_SURF_heal_trim_data_o_default();
+  QK_SURF_trim_data_t healed{};
+  const int code = Disarmed(QMR_SURF_heal_trim_data(model[0], &given, 1e-5, &options, &healed));
+  for (void* array : {static_cast<void*>(healed.intervals), static_cast<void*>(healed.trim_loop),
+                      static_cast<void*>(healed.trim_set)})
+    if (array) QK_MEMORY_free(array);
+  results = Take(healed.n_spcurves, healed.spcurves);
+  return code;
+}
+
+// The fidelity calls take a body and then the vertex, edge or face that they work on.
+inline int AttachFidelity(const Tags& model, Tags& results) {
+  const QK_VECTOR_t points[] = {{0.002, 0.003, 0}, {0.005, 0.005, 0}, {0.008, 0.001, 0}};
+  results = {model[0]};
+  return Disarmed(QMR_TOPOL_attach_fidelity_info(model[1], 7, 3, points));
+}
+
+inline int AttachFidelityWithParameters(const Tags& model, Tags& results) {
+  QK_VECTOR_t points[] = {{0.002, 0, 0}, {0.006, 0, 0}};
+  double parameters[] = {0.002, 0.006};
+  const QMR_TOPOL_fidelity_info_t info{8, 2, points, parameters};
+  results = {model[0]};
+  return Disarmed(QMR_TOPOL_attach_fidelity_info_2(model[1], &info));
+}
+
+inline int GenerateFidelity(const Tags& model, Tags& results) {
+  const QMR_TOPOL_generate_fidelity_info_o_t options = QMR_TOPOL_generate_fidelity_info_o_default();
+  results = {model[0]};
+  return Disarmed(QMR_TOPOL_generate_fidelity_info(model[1], 9, &options));
+}
+
+inline int DeleteTopolFidelity(const Tags& model, Tags& results) {
+  QMR_TOPOL_delete_fidelity_o_t options = QMR_TOPOL_delete_fidelity_o_default();
+  options.specified_topol_only = QK_LOGICAL_false;
+  results = {model[0]};
+  return Disarmed(QMR_TOPOL_delete_fidelity_info(model[1], &options));
+}
+
+inline int DeleteBodyFidelity(const Tags& model, Tags& results) {
+  results = {model[0]};
+  return Disarmed(QMR_BODY_delete_fidelity_info(model[0]));
 }
 
 inline int Inspect(const Tags& model, Tags& results) {

@@ -184,6 +184,14 @@ TEST(ShellRepair, NestsTurnsAndPartsShells) {
   ExpectSoundSolid(pieces[2], 1);
 }
 
+TEST(ShellRepair, DropsARegionThatNoShellBounds) {
+  const Tag body = WithEmptyRegion(MakeBlock(1));
+  ASSERT_EQ(CountOf(RegionsOf(body)), 3);
+  EXPECT_EQ(RepairShells(body), QK_BODY_repair_shells_repaired);
+  EXPECT_EQ(CountOf(RegionsOf(body)), 2);
+  ExpectSoundSolid(body, 1);
+}
+
 TEST(ShellRepair, FailsWithoutChangeOnFacesThatCannotBeMeasured) {
   const Tag body = Combined(MakeBlock(5), MakeBlock(3, {1, 1, 1}));
   StripGeometry(FacesOf(body)[0]);

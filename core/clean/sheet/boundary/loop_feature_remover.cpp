@@ -298,7 +298,8 @@ bool CheckNeighbourEdges(double t, QIM_FinFeatureRemover& a, QIM_FinFeatureRemov
   try {
     const Tag outer[2] = {a0, b1};
     for (int k = 0; k < 2; ++k) {
-      // The edge at place k is left out: the short edge that goes with the removal.
+      // The edge at place k of the kernel's order is left out. That need not be the short edge
+      // the removal takes, which may then be measured itself.
       const auto edges = QKOrThrow::Vertex::AskOrientedEdges(outer[k]);
       for (int i = 0; i < edges.size(); ++i) {
         if (i == k) continue;
@@ -321,6 +322,8 @@ int RelocateVertex(Tag vertex, Tag point, double tolerance, bool set_precision) 
     RestoreAttribsFromList(point, saved);
   } else {
     ToQKApi::DeleteEntity(point);
+    // The point was taken off to make room for the new one: a refused move leaves the vertex on it.
+    if (old_point != kNullTag) ToQKApi::Vertex::AttachPoint(vertex, old_point);
   }
   ClearAttribRecordList(saved);
   int code = QK_ERROR_none;

@@ -96,12 +96,13 @@ inline constexpr int kCollapseRefused = 90013;
 // precisions.
 double VertexMoveDeviation(Tag vertex, const Vector3& point);
 
-// Whether the edges round the outer vertices of a pair, but one at each, are all long enough for a
-// vertex of tolerance t.
+// Whether the edges round the outer vertices of a pair, but one at each (the first edge at the
+// pair's start, the second at its end), are all long enough for a vertex of tolerance t.
 bool CheckNeighbourEdges(double t, QIM_FinFeatureRemover& a, QIM_FinFeatureRemover& b);
 
 // Puts the vertex on the point with the tolerance, keeping its point's attributes, and repairs it.
-// The precision is set only when `set_precision`.
+// A point that the kernel refuses is deleted, and the vertex keeps its own. The precision is set
+// only when `set_precision`; the code is that of setting it.
 int RelocateVertex(Tag vertex, Tag point, double tolerance, bool set_precision);
 
 }  // namespace qmr
