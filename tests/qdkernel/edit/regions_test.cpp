@@ -298,7 +298,10 @@ TEST(BodyType, GoesBetweenSheetAndSolidOnlyWhenClosed) {
 }
 
 TEST(Subtraction, RefusesAToolThatSticksOut) {
-  EXPECT_THAT(Subtract(MakeBlock(2), MakeBlock(2, {1, 1, 1}), QK_ERROR_unsupported), IsEmpty());
+  const Tag target = MakeBlock(2), tool = MakeBlock(2, {1, 1, 1});
+  const std::string before = TextOf({target, tool});
+  EXPECT_THAT(Subtract(target, tool, QK_ERROR_unsupported), IsEmpty());
+  EXPECT_EQ(TextOf({target, tool}), before);
 }
 
 TEST(Sharing, LeavesOneOfIdenticalSurfacesAndMovesFinCurvesToIt) {
