@@ -12,6 +12,7 @@
 #include "qk/loft.h"
 #include "qk/precision.h"
 #include "qk/topology.h"
+#include "qk/topology_edit.h"
 #include "tests/qdkernel/spline/shapes.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
@@ -105,6 +106,27 @@ TEST(EdgeChainCurve, RoundsTheKinksOfAChainAndRunsAsTheFinAsked) {
   const Tags broken{chain[0], chain[2]};
   EXPECT_EQ(QK_EDGE_make_curve(2, broken.data(), 1e-6, nullptr, &tracking), QK_ERROR_bad_value);
   EXPECT_EQ(TextOf(sheet), before);
+}
+
+TEST(EdgeChainCurve, ClosesOverAChainThatCloses) {
+  const Tag disc = MakeDisc(0.01);
+  const Tag ring = EdgesOf(disc)[0];
+  const QK_INTERVAL_t whole = Ask(QK_EDGE_find_interval, ring);
+  for (const double fraction : {0.1, 0.5, 0.8}) {
+    ASSERT_OK(QK_EDGE_split_at_param(
+        EdgesOf(disc).back(), whole.low + fraction * (whole.high - whole.low), nullptr, nullptr));
+  }
+  const Tags chain = EdgesOf(disc);
+  ASSERT_EQ(chain.size(), 3);
+  QK_ENTITY_track_r_t tracking{};
+  ASSERT_OK(QK_EDGE_make_curve(3, chain.data(), 1e-6, nullptr, &tracking));
+  ASSERT_EQ(tracking.n_track_records, 1);
+  const Curve& curve = CurveOf(tracking.track_records[0].product_topols[0]);
+  EXPECT_OK(QK_ENTITY_track_r_f(&tracking));
+  const Interval interval = curve.interval();
+  EXPECT_LT(Distance(curve.Position(interval.low), curve.Position(interval.high)), 1e-9);
+  EXPECT_NEAR(Length(curve, interval), kTwoPi * 0.01, 1e-6);
+  EXPECT_LE(Apart(Circle(Frame{}, 0.01), kFullTurn, curve), 1e-6);
 }
 
 QK_BODY_tracked_loft_r_t Loft(const Tags& profiles, const Tags& guides, double tolerance = 1e-5) {
