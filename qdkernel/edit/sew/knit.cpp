@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "qdkernel/edit/precision/vertex_precision.h"
 #include "qdkernel/edit/sew/join.h"
 #include "qdkernel/query/gap.h"
 #include "qdkernel/topol/course.h"
+#include "qdkernel/topol/euler.h"
 #include "qdkernel/topol/removal.h"
 #include "qdkernel/topol/shells.h"
 #include "qdkernel/topol/transfer.h"
@@ -94,6 +96,30 @@ bool KnitPair(Edge edge, Edge partner, Joiner& joiner, Tracking& tracking) {
   return joiner.Join(match);
 }
 
+// A pair that closes a notch from both of its faces leaves a spur in one loop. Where the ball of
+// its base swallows its tip it bounds nothing and goes, with the tip.
+void CollapseSwallowedSpur(Edge edge, Tracking& tracking) {
+  if (!edge.alive() || !edge.is_open() || edge.fin_count() != 2) return;
+  const std::vector<Fin> fins = edge.fins();
+  if (fins[0].loop() != fins[1].loop() || fins[0].loop().fins().size() <= 2) return;
+  Vertex tip;
+  if (fins[0].next() == fins[1]) {
+    tip = fins[0].end();
+  } else if (fins[1].next() == fins[0]) {
+    tip = fins[1].end();
+  } else {
+    return;
+  }
+  const Vertex base = edge.OtherVertex(tip);
+  if (tip.edges().size() != 1 || !base.point() ||
+      std::ranges::count(EdgesSwallowedBy(base, {base.position(), base.precision()}), edge) == 0) {
+    return;
+  }
+  tracking.Merged(base, tip);
+  tracking.Deleted(edge);
+  MergeVertices(edge, tip);
+}
+
 }  // namespace
 
 std::optional<int> Knit(Body body, std::span<const Edge> edges, std::span<const Edge> matches,
@@ -109,6 +135,8 @@ std::optional<int> Knit(Body body, std::span<const Edge> edges, std::span<const 
     if (!KnitPair(edges[i], matches[i], joiner, faces)) return i;
   }
   joiner.SettleVertices();
+  Tracking spurs;
+  for (const Edge edge : edges) CollapseSwallowedSpur(edge, spurs);
   if (closes_gaps) {
     CloseUp(body);
   } else {
@@ -117,6 +145,7 @@ std::optional<int> Knit(Body body, std::span<const Edge> edges, std::span<const 
   attempt.Keep();
   tracking.Append(faces);
   tracking.Append(joiner.tracking());
+  tracking.Append(spurs);
   return std::nullopt;
 }
 

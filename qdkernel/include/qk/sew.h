@@ -89,7 +89,8 @@ static inline QK_BODY_knit_o_t QK_BODY_knit_o_default(void) {
 
 /* Makes each of `edges` one with its match, however far apart they are; the match dies, and the
    survivor's precision covers the gap. A pair is two laminar edges, or two edges with one face
-   between them. That face keeps what is left of its boundary, and dies when nothing is. */
+   between them. That face keeps what is left of its boundary, and dies when nothing is. A survivor
+   left as a spur of one loop, inside the ball of the vertex at its base, goes with its tip. */
 QK_ERROR_code_t QK_BODY_knit(QK_BODY_t body, int n_pairs, const QK_EDGE_t* edges,
                              const QK_EDGE_t* matches, const QK_BODY_knit_o_t* options,
                              QK_TOPOL_track_r_t* tracking);

@@ -92,6 +92,10 @@ TEST(FaceDeletion, LetsASheetFallApartIntoBodiesWithTheirOwnGeometry) {
   ASSERT_OK(QK_FACE_delete_from_sheet(1, &faces[1], &apart, &count, &array));
   const Tags bodies = Take(count, array);
   ASSERT_THAT(bodies, ElementsAre(strip, Ask(QK_FACE_ask_body, faces[2])));
+  for (const Tag body : bodies) {
+    EXPECT_EQ(CountsOf(body), (Counts{1, 4, 4}));
+    EXPECT_NEAR(AreaOf(body), 1, 1e-12);
+  }
   ASSERT_OK(QK_ENTITY_delete(1, &strip));
   EXPECT_TRUE(IsLinked(bodies[1]));
   EXPECT_THAT(FaultsOf(bodies[1]), IsEmpty());
@@ -144,6 +148,22 @@ TEST(Regions, AHollowSolidIsAssembledFromCopiesOfItsShells) {
   EXPECT_EQ(Ask(QK_REGION_ask_regions_adjacent, material).size(), 2);
   ASSERT_OK(QK_REGION_make_solid(material));
   ExpectSoundSolid(sheets[0], 98);
+}
+
+TEST(Regions, VoidingTheMaterialLeavesASheetUntilItIsMadeSolidAgain) {
+  const Tag hollow = MakeHollowBlock();
+  const Tags regions = RegionsOf(hollow);
+  ASSERT_EQ(regions.size(), 3);
+  const Tag material = regions[1];
+  ASSERT_TRUE(Ask(QK_REGION_is_solid, material));
+  ASSERT_OK(QK_REGION_make_void(material));
+  EXPECT_FALSE(Ask(QK_REGION_is_solid, material));
+  EXPECT_EQ(BodyTypeOf(hollow), QK_BODY_type_sheet);
+  EXPECT_NEAR(AreaOf(hollow), 6 * 25 + 6 * 9, 1e-9);
+  EXPECT_THAT(FaultsOf(hollow), IsEmpty());
+  ASSERT_OK(QK_REGION_make_void(regions[0]));
+  ASSERT_OK(QK_REGION_make_solid(material));
+  ExpectSoundSolid(hollow, 98);
 }
 
 TEST(Regions, CombiningWithAnOlderBodyKeepsTheOutsideFirstAndBringsGroups) {
@@ -270,12 +290,18 @@ TEST(BodyType, GoesBetweenSheetAndSolidOnlyWhenClosed) {
   for (const int type : {QK_BODY_type_sheet, QK_BODY_type_general, QK_BODY_type_solid}) {
     ASSERT_OK(QK_BODY_set_type(block, type, nullptr));
     EXPECT_EQ(BodyTypeOf(block), type);
+    EXPECT_NEAR(AreaOf(block), 6, 1e-12);
+    EXPECT_THAT(FaultsOf(block), IsEmpty());
   }
+  EXPECT_NEAR(VolumeOf(block), 1, 1e-12);
   EXPECT_EQ(QK_BODY_set_type(MakeDisc(1), QK_BODY_type_solid, nullptr), QK_ERROR_unsuitable_entity);
 }
 
 TEST(Subtraction, RefusesAToolThatSticksOut) {
-  EXPECT_THAT(Subtract(MakeBlock(2), MakeBlock(2, {1, 1, 1}), QK_ERROR_unsupported), IsEmpty());
+  const Tag target = MakeBlock(2), tool = MakeBlock(2, {1, 1, 1});
+  const std::string before = TextOf({target, tool});
+  EXPECT_THAT(Subtract(target, tool, QK_ERROR_unsupported), IsEmpty());
+  EXPECT_EQ(TextOf({target, tool}), before);
 }
 
 TEST(Sharing, LeavesOneOfIdenticalSurfacesAndMovesFinCurvesToIt) {

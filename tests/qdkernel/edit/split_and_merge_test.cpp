@@ -211,6 +211,8 @@ TEST(EdgeDeletion, IsAllOrNothing) {
   EXPECT_EQ(TextOf(sheet), before);
   EXPECT_EQ(DeleteEdges({inner}), QK_local_ok);
   EXPECT_EQ(CountsOf(sheet), (Counts{1, 6, 6}));
+  EXPECT_NEAR(AreaOf(sheet), 2, 1e-12);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
 }
 
 TEST(EdgeDeletion, LeavesLoopsJoinedThatTouchAtAVertex) {

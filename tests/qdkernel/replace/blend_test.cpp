@@ -72,6 +72,8 @@ TEST(Blends, AreRecognisedByShapeWithTheirSupports) {
     if (approximate) {
       ASSERT_TRUE(Replace(round, SplineFormOf(round, kFit)).ok());
     }
+    EXPECT_THAT(FaultsOf(block), IsEmpty());
+    const std::string before = TextOf(block);
     const Found found = Identify(faces, QK_blends_chains);
     ASSERT_THAT(found.lists, ElementsAre(Tags{round}));
     EXPECT_NEAR(found.radii[0], kRadius, 2 * kFit);
@@ -79,6 +81,8 @@ TEST(Blends, AreRecognisedByShapeWithTheirSupports) {
     EXPECT_THAT(UndersOf(round), UnorderedElementsAre(Tags{faces[1]}, Tags{faces[3]}));
     EXPECT_THAT(Identify({faces[1]}, QK_blends_dependent).lists, ElementsAre(Tags{round}));
     EXPECT_THAT(Identify({faces.back()}, QK_blends_dependent).lists, IsEmpty());
+    // Recognition only looks.
+    EXPECT_EQ(TextOf(block), before);
   }
 }
 

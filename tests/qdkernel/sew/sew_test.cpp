@@ -300,6 +300,11 @@ TEST(Knit, ClosesOverAFaceInTwoCalls) {
   const double width = 1e-4;
   const Tag prism = MakePrism({{0, 0}, {1, 0}, {1, 1 - width}, {1 - width, 1}, {0, 1}}, 1);
   const Tag chamfer = FacesOf(prism)[2];
+  // Edges with no face between them are no pair.
+  const std::string before = TextOf(prism);
+  const Tags apart{EdgeNear(prism, {0.5, 0, 0}), EdgeNear(prism, {0.5, 1, 1})};
+  EXPECT_EQ(QK_BODY_knit(prism, 1, &apart[0], &apart[1], nullptr, nullptr), QK_ERROR_cannot_glue);
+  EXPECT_EQ(TextOf(prism), before);
   const auto knit = [&](const Tags& edges, const Tags& matches) {
     EXPECT_OK(QK_BODY_knit(prism, edges.size(), edges.data(), matches.data(), nullptr, nullptr));
     EXPECT_TRUE(IsLinked(prism));
@@ -321,6 +326,11 @@ TEST(Knit, ClosesOverAFaceInTwoCalls) {
   EXPECT_FALSE(IsAlive(chamfer));
   EXPECT_EQ(FacesOf(prism).size(), 6);
   EXPECT_EQ(BodyTypeOf(prism), QK_BODY_type_solid);
+  // The spurs that the halves leave where the chamfer was go too.
+  EXPECT_EQ(CountsOf(prism), (Counts{6, 12, 8}));
+  EXPECT_THAT(FaultsOf(prism), IsEmpty());
+  // The edge over the chamfer's width leaves the volume uncertain by about that much.
+  EXPECT_NEAR(VolumeOf(prism), 1, width);
 }
 
 }  // namespace

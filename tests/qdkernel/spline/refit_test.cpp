@@ -1,14 +1,18 @@
 #include "qk/refit.h"
 
 #include "qdkernel/geom/measure/continuity.h"
+#include "qdkernel/geom/measure/length.h"
 #include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/geom/spline/exact_form.h"
 #include "qdkernel/geom/surfaces/offset.h"
 #include "qdkernel/geom/surfaces/profile_surfaces.h"
 #include "qdkernel/topol/attachment.h"
 #include "qk/derived_geom.h"
+#include "qk/entity.h"
 #include "qk/loft.h"
 #include "qk/precision.h"
+#include "qk/topology.h"
+#include "qk/topology_edit.h"
 #include "tests/qdkernel/spline/shapes.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
@@ -79,11 +83,14 @@ TEST(EdgeChainCurve, RoundsTheKinksOfAChainAndRunsAsTheFinAsked) {
   QK_EDGE_make_curve_o_t options = QK_EDGE_make_curve_o_default();
   options.direction = QK_EDGE_make_curve_as_fin;
   options.fin = FinsOf(chain[1])[0];
+  const std::string before = TextOf(sheet);
   QK_ENTITY_track_r_t tracking{};
   ASSERT_OK(QK_EDGE_make_curve(3, chain.data(), 1e-6, &options, &tracking));
   ASSERT_EQ(tracking.n_track_records, 1);
-  const Curve& curve = CurveOf(tracking.track_records[0].product_topols[0]);
+  const Tag made = tracking.track_records[0].product_topols[0];
+  const Curve& curve = CurveOf(made);
   EXPECT_OK(QK_ENTITY_track_r_f(&tracking));
+  EXPECT_EQ(TextOf(sheet), before);
 
   const BCurve polygon(BCurveData::Polygon(
       std::array{Vec3{}, Vec3{0.01, -0.0004, 0}, Vec3{0.02, 0, 0}, Vec3{0.03, 0.001, 0}},
@@ -91,8 +98,35 @@ TEST(EdgeChainCurve, RoundsTheKinksOfAChainAndRunsAsTheFinAsked) {
   EXPECT_LE(Apart(polygon, {0, 3}, curve), 1e-6);
   EXPECT_LT(Norm(curve.Position(curve.interval().low)), 1e-12);
   EXPECT_THAT(FindDiscontinuities(curve, Continuity::kG1), IsEmpty());
+  Tag wire = kNullTag;
+  ASSERT_OK(QK_CURVE_make_wire_body(Adopt(curve.Clone()), ToApi(curve.interval()), &wire));
+  EXPECT_THAT(FaultsOf(wire), IsEmpty());
+  EXPECT_NEAR(LengthOf(wire), Length(polygon, {0, 3}), 1e-5);
+  ASSERT_OK(QK_ENTITY_delete(1, &wire));
   const Tags broken{chain[0], chain[2]};
   EXPECT_EQ(QK_EDGE_make_curve(2, broken.data(), 1e-6, nullptr, &tracking), QK_ERROR_bad_value);
+  EXPECT_EQ(TextOf(sheet), before);
+}
+
+TEST(EdgeChainCurve, ClosesOverAChainThatCloses) {
+  const Tag disc = MakeDisc(0.01);
+  const Tag ring = EdgesOf(disc)[0];
+  const QK_INTERVAL_t whole = Ask(QK_EDGE_find_interval, ring);
+  for (const double fraction : {0.1, 0.5, 0.8}) {
+    ASSERT_OK(QK_EDGE_split_at_param(
+        EdgesOf(disc).back(), whole.low + fraction * (whole.high - whole.low), nullptr, nullptr));
+  }
+  const Tags chain = EdgesOf(disc);
+  ASSERT_EQ(chain.size(), 3);
+  QK_ENTITY_track_r_t tracking{};
+  ASSERT_OK(QK_EDGE_make_curve(3, chain.data(), 1e-6, nullptr, &tracking));
+  ASSERT_EQ(tracking.n_track_records, 1);
+  const Curve& curve = CurveOf(tracking.track_records[0].product_topols[0]);
+  EXPECT_OK(QK_ENTITY_track_r_f(&tracking));
+  const Interval interval = curve.interval();
+  EXPECT_LT(Distance(curve.Position(interval.low), curve.Position(interval.high)), 1e-9);
+  EXPECT_NEAR(Length(curve, interval), kTwoPi * 0.01, 1e-6);
+  EXPECT_LE(Apart(Circle(Frame{}, 0.01), kFullTurn, curve), 1e-6);
 }
 
 QK_BODY_tracked_loft_r_t Loft(const Tags& profiles, const Tags& guides, double tolerance = 1e-5) {
@@ -283,6 +317,43 @@ TEST(SimplifyGeom, FindsTheAnalyticFacesOfRealModelsAgain) {
     EXPECT_EQ(CountsOf(body), counts);
     EXPECT_NEAR(VolumeOf(body) / volume, 1, 1e-5);
     EXPECT_LE(FaultsOf(body).size(), faults);
+  }
+}
+
+// Only the faces given change: an analytic B-surface and its edges become exact, a free-form
+// one stays as it is.
+TEST(SimplifyGeom, TurnsTheGivenFacesAnalyticWhereTheyAre) {
+  const Cylinder cylinder(SkewFrame(), 1);
+  const auto round = make_shared<BSurface>(*ExactBSurface(cylinder, {{0, 2}, {0, 1}}));
+  const Tags sheets{SheetOver(round), SheetOver(make_shared<BSurface>(WavySurface())),
+                    SheetOver(round)};
+  std::vector<double> areas;
+  std::vector<Counts> counts;
+  for (const Tag sheet : sheets) {
+    areas.push_back(AreaOf(sheet));
+    counts.push_back(CountsOf(sheet));
+  }
+  EXPECT_NEAR(areas[0], 2, 1e-9);
+  const std::string untouched = TextOf(sheets[2]);
+  const Tags faces{FacesOf(sheets[0])[0], FacesOf(sheets[1])[0]};
+  int made = 0;
+  QK_GEOM_t* geoms = nullptr;
+  ASSERT_OK(QK_FACE_simplify_geom(2, faces.data(), nullptr, &made, &geoms));
+  const Tags news = Take(made, geoms);
+
+  EXPECT_TRUE(IsAnalytic(SurfaceOfSheet(sheets[0])));
+  EXPECT_THAT(news, testing::Contains(Ask(QK_FACE_ask_surf, faces[0])));
+  for (const Tag edge : EdgesOf(sheets[0])) {
+    const Tag curve = Ask(QK_EDGE_ask_curve, edge);
+    EXPECT_NE(ClassOf(curve), QK_CLASS_bcurve);
+  }
+  EXPECT_FALSE(IsAnalytic(SurfaceOfSheet(sheets[1])));
+  EXPECT_EQ(TextOf(sheets[2]), untouched);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(CountsOf(sheets[i]), counts[i]);
+    EXPECT_NEAR(AreaOf(sheets[i]), areas[i], 1e-9);
+    EXPECT_THAT(FaultsOf(sheets[i]), IsEmpty());
   }
 }
 

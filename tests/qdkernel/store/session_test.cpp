@@ -30,6 +30,8 @@ TEST(Reports, CopyTheirRecordsAndDropThemOnReopening) {
   ASSERT_OK(QK_REPORT_find("mine", &report));
   EXPECT_EQ(report, QK_REPORT_null);
   ASSERT_OK(QK_REPORT_create("mine", &report));
+  const auto is_open = [&] { return Ask(QK_REPORT_is_open, report); };
+  EXPECT_FALSE(is_open());
   const auto add = [&](double value) {
     const std::vector<double> values{value};
     const QK_REPORT_reals_t list{values.data(), 1};
@@ -38,11 +40,16 @@ TEST(Reports, CopyTheirRecordsAndDropThemOnReopening) {
     EXPECT_OK(QK_REPORT_add_records(report, 1, &record));
   };
   add(1);
+  EXPECT_TRUE(is_open());
   ASSERT_OK(QK_REPORT_close(report));
+  EXPECT_FALSE(is_open());
   add(2);
   add(3);
+  ASSERT_OK(QK_REPORT_set_function(report, "QK_BODY_sew_bodies"));
+  EXPECT_EQ(QK_REPORT_set_function(report, nullptr), QK_ERROR_null_argument);
 
   QK_REPORT_r_t result = Ask(QK_REPORT_ask, report);
+  EXPECT_STREQ(result.function, "QK_BODY_sew_bodies");
   ASSERT_OK(QK_REPORT_clear(report));
   ASSERT_EQ(result.n_records, 2);
   EXPECT_STREQ(result.records[0].function, "caller");

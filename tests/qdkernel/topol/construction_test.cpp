@@ -66,6 +66,7 @@ TEST(WireBody, TakesTheCurveAndStartsAtTheLowEnd) {
   EXPECT_EQ(Ask(QK_CURVE_ask_edges, circle), EdgesOf(wire));
   EXPECT_NEAR(PositionOf(VerticesOf(EdgesOf(wire)[0])[0]).y, -1, 1e-12);
   EXPECT_NEAR(LengthOf(wire), pi, 1e-9);
+  EXPECT_THAT(FaultsOf(wire), IsEmpty());
   EXPECT_EQ(QK_CURVE_make_wire_body(circle, {0, 1}, &wire), QK_ERROR_has_parent);
 }
 
