@@ -32,11 +32,11 @@ int CountWorkers(size_t tasks) {
                           tasks);
 }
 
-// The whole life of a thread. An exception or a processor fault ends here, in its own frame.
+// The whole life of a thread. An exception or a processor fault ends here, in its own frame. The
+// results are held outside that frame: a processor fault leaves it without unwinding.
 WorkerResults RunWorker(const std::vector<FitTask>& tasks, int first, int stride) {
   std::vector<analytic_su_t> results;
-  if (!RunContainedTask([&] { results = FitTaskWorker(tasks, first, stride); }))
-    return std::nullopt;
+  if (!RunContainedTask([&] { FitTaskWorker(tasks, first, stride, results); })) return std::nullopt;
   return results;
 }
 
@@ -72,12 +72,12 @@ analytic_su_t FitTaskToAnalytic(const FitTask& task) {
   return horn.IsEmpty() ? fit : horn;
 }
 
-std::vector<analytic_su_t> FitTaskWorker(const std::vector<FitTask>& tasks, int first, int stride) {
-  std::vector<analytic_su_t> results;
+void FitTaskWorker(const std::vector<FitTask>& tasks, int first, int stride,
+                   std::vector<analytic_su_t>& results) {
+  results.clear();
   results.reserve((tasks.size() + stride - 1) / stride);
   for (size_t i = first; i < tasks.size(); i += stride)
     results.push_back(FitTaskToAnalytic(tasks[i]));
-  return results;
 }
 
 int RunFitTasksParallel(const std::vector<FitTask>& tasks, std::vector<analytic_su_t>& results) {

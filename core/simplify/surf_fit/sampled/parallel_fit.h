@@ -25,8 +25,9 @@ using QIM_SurfSimplifier::FitTask;
 // RefineFit, but a torus whose radii cannot be told apart gets equal ones.
 analytic_su_t FitTaskToAnalytic(const FitTask& task);
 
-// The results of every `stride`-th task from `first`.
-std::vector<analytic_su_t> FitTaskWorker(const std::vector<FitTask>& tasks, int first, int stride);
+// The results of every `stride`-th task from `first`, in place of what `results` held.
+void FitTaskWorker(const std::vector<FitTask>& tasks, int first, int stride,
+                   std::vector<analytic_su_t>& results);
 
 // One result for each task, in their order. Returns 0, or 1 when a task threw or faulted; either
 // way every thread has ended. Throws when a thread cannot be started.

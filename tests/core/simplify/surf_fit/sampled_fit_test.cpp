@@ -158,8 +158,9 @@ TEST_F(SampledFit, ThreadsGiveExactlyWhatOneThreadGives) {
   for (const analytic_su_t& start :
        MakeInitialCandidates(kOptions, BoxShape(OrientedBox::FromPoints(points))))
     tasks.push_back({&points, start});
-  const std::vector<double> serial = NumbersOf(FitTaskWorker(tasks, 0, 1));
   std::vector<analytic_su_t> results;
+  FitTaskWorker(tasks, 0, 1, results);
+  const std::vector<double> serial = NumbersOf(results);
   for (int run = 0; run < 3; ++run) {
     ASSERT_EQ(RunFitTasksParallel(tasks, results), 0);
     EXPECT_EQ(NumbersOf(results), serial);
