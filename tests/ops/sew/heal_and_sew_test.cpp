@@ -150,17 +150,28 @@ Resewn Resew(const std::string& model) {
           HealAndSew(sheets, std::max(1e-5, LargestPrecisionOf(sheets)))};
 }
 
+// The one closed solid that the part came back as, with the volume it had and nothing reported;
+// null when it came back otherwise.
+Tag SolidPutBack(const Resewn& resewn) {
+  const Sewn& sewn = resewn.sewn;
+  EXPECT_EQ(sewn.code, QMR_ERROR_no_errors);
+  EXPECT_THAT(sewn.bodies, SizeIs(1));
+  if (sewn.bodies.size() != 1) return 0;
+  const Tag solid = sewn.bodies[0];
+  EXPECT_EQ(BodyTypeOf(solid), QK_BODY_type_solid);
+  EXPECT_EQ(FreeEdgesOf(sewn.bodies), 0);
+  EXPECT_NEAR(VolumeOf(solid), resewn.volume, 1e-4 * resewn.volume);
+  EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
+  return solid;
+}
+
 TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
   for (const std::string& model : ModelsIn("solids")) {
     SCOPED_TRACE(model);
-    const auto [volume, faults, sewn] = Resew(model);
-    ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
-    ASSERT_THAT(sewn.bodies, SizeIs(1));
-    EXPECT_EQ(BodyTypeOf(sewn.bodies[0]), QK_BODY_type_solid);
-    EXPECT_EQ(FreeEdgesOf(sewn.bodies), 0);
-    EXPECT_NEAR(VolumeOf(sewn.bodies[0]), volume, 1e-4 * volume);
-    EXPECT_LE(FaultsOf(sewn.bodies[0]).size(), faults);
-    EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
+    const Resewn resewn = Resew(model);
+    if (const Tag solid = SolidPutBack(resewn)) {
+      EXPECT_LE(FaultsOf(solid).size(), resewn.faults);
+    }
   }
 }
 
@@ -170,13 +181,7 @@ TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
 TEST(HealAndSew, ClosesRealSplineSolidsAcrossDroppedStrips) {
   for (const std::string& model : ModelsIn("splines")) {
     SCOPED_TRACE(model);
-    const auto [volume, faults, sewn] = Resew(model);
-    ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
-    ASSERT_THAT(sewn.bodies, SizeIs(1));
-    EXPECT_EQ(BodyTypeOf(sewn.bodies[0]), QK_BODY_type_solid);
-    EXPECT_EQ(FreeEdgesOf(sewn.bodies), 0);
-    EXPECT_NEAR(VolumeOf(sewn.bodies[0]), volume, 1e-4 * volume);
-    EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
+    SolidPutBack(Resew(model));
   }
 }
 
