@@ -124,21 +124,54 @@ TEST(HealAndSew, FillsAHoleOnlyWhenAsked) {
   EXPECT_EQ(BodyTypeOf(open.bodies[0]), QK_BODY_type_sheet);
 }
 
-// Cleaning takes the sheets' edges as precise as their own faces allow, so the tolerance must
-// bridge the widest gap of the part, which its least precise edge shows.
+// The widest gap that the sheets' own edges and vertices allow for.
+double LargestPrecisionOf(const Tags& sheets) {
+  double largest = 0;
+  for (const Tag sheet : sheets) {
+    for (const Tag edge : EdgesOf(sheet)) largest = std::max(largest, PrecisionOf(edge));
+    for (const Tag vertex : VerticesOf(sheet)) largest = std::max(largest, PrecisionOf(vertex));
+  }
+  return largest;
+}
+
+// A real part taken apart and put together again as a caller would: at a tolerance that bridges
+// the widest gap of the part, which the precisions of the loose sheets show, since cleaning gives
+// each sheet's edges only the precision that its own face needs.
+struct Resewn {
+  double volume = 0;  // Of the part.
+  size_t faults = 0;  // Of the part.
+  Sewn sewn;
+};
+
+Resewn Resew(const std::string& model) {
+  const Tag original = ReceiveModel(model);
+  const Tags sheets = TakeApart(original);
+  return {VolumeOf(original), FaultsOf(original).size(),
+          HealAndSew(sheets, std::max(1e-5, LargestPrecisionOf(sheets)))};
+}
+
+// The one closed solid that the part came back as, with the volume it had and nothing reported;
+// null when it came back otherwise.
+Tag SolidPutBack(const Resewn& resewn) {
+  const Sewn& sewn = resewn.sewn;
+  EXPECT_EQ(sewn.code, QMR_ERROR_no_errors);
+  EXPECT_THAT(sewn.bodies, SizeIs(1));
+  if (sewn.bodies.size() != 1) return 0;
+  const Tag solid = sewn.bodies[0];
+  EXPECT_EQ(BodyTypeOf(solid), QK_BODY_type_solid);
+  EXPECT_EQ(FreeEdgesOf(sewn.bodies), 0);
+  EXPECT_NEAR(VolumeOf(solid), resewn.volume, 1e-4 * resewn.volume);
+  EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
+  return solid;
+}
+
 TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
   for (const std::string& model : ModelsIn("solids")) {
     SCOPED_TRACE(model);
-    const Tag original = ReceiveModel(model);
-    const double volume = VolumeOf(original);
-    const size_t faults = FaultsOf(original).size();
-    const double tolerance = std::max(1e-5, 2 * ReferenceOf(model).largest_precision);
-    const Sewn sewn = HealAndSew(TakeApart(original), tolerance);
-    ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
-    ASSERT_THAT(sewn.bodies, SizeIs(1));
-    EXPECT_EQ(BodyTypeOf(sewn.bodies[0]), QK_BODY_type_solid);
-    EXPECT_NEAR(VolumeOf(sewn.bodies[0]), volume, 1e-4 * volume);
-    EXPECT_LE(FaultsOf(sewn.bodies[0]).size(), faults);
+    const Resewn resewn = Resew(model);
+    if (const Tag solid = SolidPutBack(resewn)) {
+      EXPECT_LE(FaultsOf(solid).size(), resewn.faults);
+    }
   }
 }
 
@@ -148,15 +181,7 @@ TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
 TEST(HealAndSew, ClosesRealSplineSolidsAcrossDroppedStrips) {
   for (const std::string& model : ModelsIn("splines")) {
     SCOPED_TRACE(model);
-    const Tag original = ReceiveModel(model);
-    const double volume = VolumeOf(original);
-    const double tolerance = std::max(1e-5, 2 * ReferenceOf(model).largest_precision);
-    const Sewn sewn = HealAndSew(TakeApart(original), tolerance);
-    ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
-    ASSERT_THAT(sewn.bodies, SizeIs(1));
-    EXPECT_EQ(BodyTypeOf(sewn.bodies[0]), QK_BODY_type_solid);
-    EXPECT_EQ(FreeEdgesOf(sewn.bodies), 0);
-    EXPECT_NEAR(VolumeOf(sewn.bodies[0]), volume, 1e-4 * volume);
+    SolidPutBack(Resew(model));
   }
 }
 
