@@ -123,7 +123,9 @@ class ReversedForNow {
 
 // Both ends of both parameters are joined or collapsed, so that nothing but loops bounds a face.
 bool IsClosedSurface(const Surface& surface) {
-  const auto shut = [](Bound bound) { return bound == Bound::kJoined || bound == Bound::kCollapsed; };
+  const auto shut = [](Bound bound) {
+    return bound == Bound::kJoined || bound == Bound::kCollapsed;
+  };
   return std::ranges::all_of(std::array{kU, kV}, [&](int direction) {
     const ParameterRange& range = surface.range(direction);
     return shut(range.low) && shut(range.high);
