@@ -17,6 +17,8 @@ namespace {
 
 // The turn that the two ends of a ring's curve may make where they meet.
 constexpr double kRingJoinAngle = 1e-6;
+// Tangents this close to opposite turn straight back.
+constexpr double kFoldCosine = 0.9998;  // about a degree
 // Gaps are measured, so they are judged with this much allowance.
 constexpr double kGapNoise = 1e-3 * kLinearResolution;
 
@@ -173,11 +175,27 @@ bool TurnedRoundMendsFaces(Edge edge) {
   return std::ranges::all_of(faces, IsSoundFace) && !FacesOfEdgeClash(faces);
 }
 
-// Whether each face of the edge bounds no region or has contact, or all are sound but overlap.
-// Faces that bound no region have no extent that could be said to overlap.
+// Whether the face's boundary turns straight back where it passes an end of the edge, as it does
+// where an arc that leaves a side tangentially runs the long way round instead.
+bool FoldsBackAtEdge(Face face, Edge edge) {
+  const auto folds = [](Fin arriving, Fin leaving) {
+    const std::optional<Course> in = CourseOf(arriving), out = CourseOf(leaving);
+    return in && out && Dot(in->Tangent(in->At(1)), out->Tangent(out->At(0))) < -kFoldCosine;
+  };
+  return std::ranges::any_of(face.fins(), [&](Fin fin) {
+    return fin.edge() == edge && fin.next() != fin &&
+           (folds(fin.previous(), fin) || folds(fin, fin.next()));
+  });
+}
+
+// Whether each face of the edge bounds no region, has contact or folds back at the edge, or all
+// are sound but overlap. Faces that bound no region have no extent that could be said to overlap.
 bool AllFacesAtFault(Edge edge) {
   const std::vector<Face> faces = edge.faces();
-  if (std::ranges::none_of(faces, IsSoundFace)) return true;
+  const auto at_fault = [&](Face face) {
+    return !IsSoundFace(face) || FoldsBackAtEdge(face, edge);
+  };
+  if (std::ranges::all_of(faces, at_fault)) return true;
   return std::ranges::all_of(faces, IsSoundFace) && FacesOfEdgeClash(faces);
 }
 

@@ -16,7 +16,8 @@ Faults EdgeFitFaults(Edge edge);
 // faces lies on a closed surface, its loops bound a region either way; there faces of the edge
 // that overlap each other, and would not with the curve the other way, tell it too. Where two
 // edges of a face could each be turned round to mend it, and only one of them has faces that are
-// all at fault, that one is named alone. The faces must be whole and charted; an edge with faults
+// all at fault (bound no region, meet themselves, overlap, or turn straight back at its ends),
+// that one is named alone. The faces must be whole and charted; an edge with faults
 // of its own fit is left to those.
 Faults EdgeAgainstFaces(Edge edge);
 

@@ -11,10 +11,7 @@
 namespace support {
 namespace {
 
-using testing::Contains;
-using testing::ElementsAre;
 using testing::IsEmpty;
-using testing::Pair;
 
 TEST(Checker, PassesSoundShapes) {
   for (const Tag body :
@@ -85,8 +82,8 @@ std::map<Tag, std::vector<int>> EdgeFaultsOf(Tag body) {
 
 // An arc turned round on its circle still ends at its vertices, and where a face lies on a sphere
 // or torus its loops bound a region either way: the faces of the arc that then overlap, or bound
-// nothing, tell that it runs backwards. Where turning another arc of such a face round as well
-// would leave sound faces too, that one is named beside it; no edge of another kind is blamed.
+// nothing, tell that it runs backwards, and no other edge is blamed, not even another arc of the
+// same face that, turned round as well, would leave sound faces too.
 TEST(Checker, FindsAnArcTurnedRoundBetweenFacesOnClosedSurfaces) {
   const auto closed_surface = [](Tag face) {
     const QK_CLASS_t kind = ClassOf(Ask(QK_FACE_ask_surf, face));
@@ -105,13 +102,8 @@ TEST(Checker, FindsAnArcTurnedRoundBetweenFacesOnClosedSurfaces) {
       SCOPED_TRACE(std::string(model) + " edge " + std::to_string(edge));
       ++arcs;
       FlipCurveSense(edge);
-      const std::map<Tag, std::vector<int>> found = EdgeFaultsOf(body);
-      EXPECT_THAT(found, Contains(Pair(edge, ElementsAre(QK_check_edge_reversed))));
-      EXPECT_LE(found.size(), 2);
-      for (const auto& [named, states] : found) {
-        EXPECT_EQ(ClassOf(Ask(QK_EDGE_ask_curve, named)), QK_CLASS_circle);
-        EXPECT_THAT(states, ElementsAre(QK_check_edge_reversed));
-      }
+      using Found = std::map<Tag, std::vector<int>>;
+      EXPECT_EQ(EdgeFaultsOf(body), (Found{{edge, {QK_check_edge_reversed}}}));
       FlipCurveSense(edge);
     }
     EXPECT_GT(arcs, 0) << model;
