@@ -1,7 +1,9 @@
 #include "qdkernel/check/edge_fit.h"
 
 #include <algorithm>
+#include <array>
 
+#include "qdkernel/check/face_pairs.h"
 #include "qdkernel/check/loop_layout.h"
 #include "qdkernel/check/missing_geometry.h"
 #include "qdkernel/check/self_contact.h"
@@ -15,6 +17,8 @@ namespace {
 
 // The turn that the two ends of a ring's curve may make where they meet.
 constexpr double kRingJoinAngle = 1e-6;
+// Tangents this close to opposite turn straight back.
+constexpr double kFoldCosine = 0.9998;  // about a degree
 // Gaps are measured, so they are judged with this much allowance.
 constexpr double kGapNoise = 1e-3 * kLinearResolution;
 
@@ -119,25 +123,95 @@ class ReversedForNow {
   Edge edge_;
 };
 
+// Both ends of both parameters are joined or collapsed, so that nothing but loops bounds a face.
+bool IsClosedSurface(const Surface& surface) {
+  const auto shut = [](Bound bound) {
+    return bound == Bound::kJoined || bound == Bound::kCollapsed;
+  };
+  return std::ranges::all_of(std::array{kU, kV}, [&](int direction) {
+    const ParameterRange& range = surface.range(direction);
+    return shut(range.low) && shut(range.high);
+  });
+}
+
+bool OnClosedSurface(std::span<const Face> faces) {
+  return std::ranges::any_of(faces, [](Face face) { return IsClosedSurface(SurfaceOf(face)); });
+}
+
+// Whether two of the faces meet where the topology does not say so.
+bool AnyClash(std::span<const Face> faces) {
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    for (std::size_t j = i + 1; j < faces.size(); ++j) {
+      if (FindClash(faces[i], faces[j])) return true;
+    }
+  }
+  return false;
+}
+
+bool IsSoundFace(Face face) { return BoundsOneRegion(face) && FindSelfContacts(face).empty(); }
+
+// On a closed surface the loops bound a region whichever way the curve runs, and the wrong way
+// shows only as faces of the edge that overlap each other.
+bool FacesOfEdgeClash(std::span<const Face> faces) {
+  return OnClosedSurface(faces) && AnyClash(faces);
+}
+
+// Whether the faces of an exact edge on a closed curve are at fault, and would all be sound with
+// the curve the other way round. The faces must be whole and charted; an edge with faults of its
+// own fit is left to those.
+bool TurnedRoundMendsFaces(Edge edge) {
+  if (edge.is_tolerant()) return false;
+  const std::optional<Course> own = OwnCourse(edge);
+  if (!own || (edge.is_open() && !own->curve->closed()) || !EdgeFitFaults(edge).empty()) {
+    return false;
+  }
+  const std::vector<Face> faces = edge.faces();
+  const auto judged = [](Face face) { return HasAllGeometry(face) && !IsMeshFace(face); };
+  if (faces.empty() || !std::ranges::all_of(faces, judged)) return false;
+  if (std::ranges::all_of(faces, BoundsOneRegion) && !FacesOfEdgeClash(faces)) return false;
+  // Of two edges that share a closed curve, the sound one turned round would bound a region too,
+  // but would run over the other.
+  const ReversedForNow reversed(edge);
+  return std::ranges::all_of(faces, IsSoundFace) && !FacesOfEdgeClash(faces);
+}
+
+// Whether the face's boundary turns straight back where it passes an end of the edge, as it does
+// where an arc that leaves a side tangentially runs the long way round instead.
+bool FoldsBackAtEdge(Face face, Edge edge) {
+  const auto folds = [](Fin arriving, Fin leaving) {
+    const std::optional<Course> in = CourseOf(arriving), out = CourseOf(leaving);
+    return in && out && Dot(in->Tangent(in->At(1)), out->Tangent(out->At(0))) < -kFoldCosine;
+  };
+  return std::ranges::any_of(face.fins(), [&](Fin fin) {
+    return fin.edge() == edge && fin.next() != fin &&
+           (folds(fin.previous(), fin) || folds(fin, fin.next()));
+  });
+}
+
+// Whether each face of the edge bounds no region, has contact or folds back at the edge, or all
+// are sound but overlap. Faces that bound no region have no extent that could be said to overlap.
+bool AllFacesAtFault(Edge edge) {
+  const std::vector<Face> faces = edge.faces();
+  const auto at_fault = [&](Face face) {
+    return !IsSoundFace(face) || FoldsBackAtEdge(face, edge);
+  };
+  if (std::ranges::all_of(faces, at_fault)) return true;
+  return std::ranges::all_of(faces, IsSoundFace) && FacesOfEdgeClash(faces);
+}
+
 }  // namespace
 
 Faults EdgeAgainstFaces(Edge edge) {
-  if (edge.is_tolerant()) return {};
-  const std::optional<Course> own = OwnCourse(edge);
-  if (!own || (edge.is_open() && !own->curve->closed()) || !EdgeFitFaults(edge).empty()) return {};
-  const std::vector<Face> faces = edge.faces();
-  const auto judged = [](Face face) { return HasAllGeometry(face) && !IsMeshFace(face); };
-  if (faces.empty() || !std::ranges::all_of(faces, judged) ||
-      std::ranges::all_of(faces, BoundsOneRegion)) {
-    return {};
-  }
-  // Of two edges that share a closed curve, the sound one turned round would bound a region too,
-  // but would run over the other.
-  const auto sound = [](Face face) {
-    return BoundsOneRegion(face) && FindSelfContacts(face).empty();
+  if (!TurnedRoundMendsFaces(edge)) return {};
+  // Two edges on closed curves of one face may each, turned round, make it bound a region. The
+  // one whose faces are all at fault as they are is the one that runs backwards.
+  const auto meant_instead = [&](Edge other) {
+    return other != edge && TurnedRoundMendsFaces(other) && AllFacesAtFault(other);
   };
-  const ReversedForNow reversed(edge);
-  if (!std::ranges::all_of(faces, sound)) return {};
+  const auto another_meant = [&](Face face) {
+    return !IsSoundFace(face) && std::ranges::any_of(face.edges(), meant_instead);
+  };
+  if (!AllFacesAtFault(edge) && std::ranges::any_of(edge.faces(), another_meant)) return {};
   return {{QK_check_edge_reversed, edge}};
 }
 

@@ -12,8 +12,13 @@ Faults EdgeFitFaults(Edge edge);
 // An exact edge on a closed curve, or one that ends where it starts, can run either way round
 // between its vertices, so their order does not show a curve that runs backwards. Its faces do:
 // the curve is taken to run backwards when a face it bounds has loops that bound no region, and
-// all its faces would bound one, free of contact, with the curve the other way. The faces must be
-// whole and charted; an edge with faults of its own fit is left to those.
+// all its faces would bound one, free of contact, with the curve the other way. Where one of the
+// faces lies on a closed surface, its loops bound a region either way; there faces of the edge
+// that overlap each other, and would not with the curve the other way, tell it too. Where two
+// edges of a face could each be turned round to mend it, and only one of them has faces that are
+// all at fault (bound no region, meet themselves, overlap, or turn straight back at its ends),
+// that one is named alone. The faces must be whole and charted; an edge with faults
+// of its own fit is left to those.
 Faults EdgeAgainstFaces(Edge edge);
 
 // The fault of an exact edge between a mesh face and an ordinary one.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/clean/cleaner/clean_report.h"
+#include "core/clean/inspect/inspect_fault.h"
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
@@ -178,6 +179,43 @@ TEST(Clean, KeepsEachModelWholeAndAddsNoFault) {
   }
 }
 
+// The states of the faults that the last clean named in the library's report, as the library
+// numbers them.
+std::vector<int> ReportedStates() {
+  int handle = 0;
+  EXPECT_EQ(QMR_REPORT_identify(&handle), QMR_ERROR_no_errors);
+  QK_REPORT_r_t report;
+  EXPECT_OK(QK_REPORT_ask(handle, &report));
+  std::vector<int> states;
+  for (int i = 0; i < report.n_records; ++i) {
+    if (report.records[i].type != QK_REPORT_record_general) continue;
+    const auto& data = *static_cast<const QK_REPORT_general_t*>(report.records[i].data);
+    states.clear();
+    if (data.n_int_lists > 0)
+      states.assign(data.int_lists[0].values, data.int_lists[0].values + data.int_lists[0].count);
+  }
+  QK_REPORT_r_f(&report);
+  return states;
+}
+
+// The faults of the body that a clean with default options looks for: all but clashes of faces,
+// which it leaves alone unless asked to repair them.
+std::vector<QK_check_fault_t> FaultsInTheCleansScope(Tag body) {
+  QK_BODY_check_o_t options = QK_BODY_check_o_default();
+  options.max_faults = 1000;
+  options.face_face = QK_check_face_face_no;
+  int count = 0;
+  QK_check_fault_t* faults = nullptr;
+  EXPECT_OK(QK_BODY_check(body, &options, &count, &faults));
+  return Take(count, faults);
+}
+
+std::string Described(const std::vector<int>& states) {
+  std::string text;
+  for (const int state : states) text += " " + std::to_string(state);
+  return text.empty() ? " none" : text;
+}
+
 // Damage of one kind at a time, chosen by the seed, is cured in nearly every run; what is not is
 // named in the report. The input is never changed.
 TEST(Clean, CuresSeededDamageOfEveryModel) {
@@ -192,7 +230,8 @@ TEST(Clean, CuresSeededDamageOfEveryModel) {
     for (unsigned seed = 1; seed <= kSeeds; ++seed) {
       const Tag body = ReceiveModel(model);
       const std::string damage = DamageAtRandom(body, seed);
-      SCOPED_TRACE(model + ": " + damage);
+      SCOPED_TRACE(model + " seed " + std::to_string(seed) + ": " + damage);
+      const std::vector<int> made = FaultsOf(body);
       const std::string before = TextOf(body);
       const Cleaned cleaned = Clean(body);
       ++runs;
@@ -202,7 +241,19 @@ TEST(Clean, CuresSeededDamageOfEveryModel) {
       const bool whole = std::ranges::all_of(left, [&](int fault) {
         return std::ranges::find(own_faults, fault) != own_faults.end();
       });
-      if (whole && std::abs(VolumeOf(cleaned.body) - volume) <= 1e-4 * std::abs(volume)) ++cured;
+      const double change = std::abs(VolumeOf(cleaned.body) - volume) / std::abs(volume);
+      if (whole && change <= 1e-4) {
+        ++cured;
+        continue;
+      }
+      const std::vector<int> reported = ReportedStates();
+      for (const QK_check_fault_t& fault : FaultsInTheCleansScope(cleaned.body)) {
+        EXPECT_THAT(reported, Contains(qmr::MapCheckState(fault.state)))
+            << "unreported " << fault.state << " on " << fault.entity_1;
+      }
+      std::printf("not cured: %s seed %u, %s; faults before%s, after%s, reported%s; volume %.2e\n",
+                  model.c_str(), seed, damage.c_str(), Described(made).c_str(),
+                  Described(left).c_str(), Described(reported).c_str(), change);
     }
   }
   if (runs > 0) {

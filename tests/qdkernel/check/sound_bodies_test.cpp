@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 
-#include "qk/check.h"
+#include <map>
+
+#include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 
 namespace support {
@@ -60,6 +63,51 @@ TEST(Checker, FindsOnlyTheKnownFaultsOfTheRealModels) {
       const auto known = kKnownFaults.find(model);
       EXPECT_EQ(found, known == kKnownFaults.end() ? decltype(found)() : known->second) << model;
     }
+  }
+}
+
+// The edges, each with the states found on it, of the faults of the body that name an edge.
+std::map<Tag, std::vector<int>> EdgeFaultsOf(Tag body) {
+  QK_BODY_check_o_t options = QK_BODY_check_o_default();
+  options.max_faults = 1000;
+  int count = 0;
+  QK_check_fault_t* faults = nullptr;
+  EXPECT_OK(QK_BODY_check(body, &options, &count, &faults));
+  std::map<Tag, std::vector<int>> found;
+  for (const QK_check_fault_t& fault : Take(count, faults)) {
+    if (ClassOf(fault.entity_1) == QK_CLASS_edge) found[fault.entity_1].push_back(fault.state);
+  }
+  return found;
+}
+
+// An arc turned round on its circle still ends at its vertices, and where a face lies on a sphere
+// or torus its loops bound a region either way: the faces of the arc that then overlap, or bound
+// nothing, tell that it runs backwards, and no other edge is blamed, not even another arc of the
+// same face that, turned round as well, would leave sound faces too.
+TEST(Checker, FindsAnArcTurnedRoundBetweenFacesOnClosedSurfaces) {
+  const auto closed_surface = [](Tag face) {
+    const QK_CLASS_t kind = ClassOf(Ask(QK_FACE_ask_surf, face));
+    return kind == QK_CLASS_sphere || kind == QK_CLASS_torus;
+  };
+  for (const char* model : {"solids/ball.qx", "solids/cylinder-head.qx"}) {
+    if (ModelsIn("solids").empty()) GTEST_SKIP() << "no models";
+    const Tag body = ReceiveModel(model);
+    int arcs = 0;
+    for (const Tag edge : EdgesOf(body)) {
+      const Tag curve = Ask(QK_EDGE_ask_curve, edge);
+      if (!curve || ClassOf(curve) != QK_CLASS_circle || VerticesOf(edge).size() != 2 ||
+          std::ranges::none_of(FacesOf(edge), closed_surface)) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(model) + " edge " + std::to_string(edge));
+      ++arcs;
+      FlipCurveSense(edge);
+      using Found = std::map<Tag, std::vector<int>>;
+      EXPECT_EQ(EdgeFaultsOf(body), (Found{{edge, {QK_check_edge_reversed}}}));
+      FlipCurveSense(edge);
+    }
+    EXPECT_GT(arcs, 0) << model;
+    EXPECT_THAT(FaultsOf(body), IsEmpty()) << model;
   }
 }
 
