@@ -41,8 +41,12 @@ RefusesBadInput() {
   expect '^usage:' err
 }
 
+# The clock's time and date of each part that a report holds.
+undated() { sed -E 's/ time="[0-9:]+" date="[0-9-]+"//' "$1"; }
+
 # Runs the operation on the part twice, each time in a process and a folder of its own, and
-# compares the bodies written, the report and the printed text.
+# compares the bodies written, the report but for when its parts were written, and the printed
+# text.
 same_each_run() {
   local operation=$1 part=$2
   for run in first second; do
@@ -50,7 +54,7 @@ same_each_run() {
     (cd "$run" && "$repair" "$operation" "$part" out.qx --report report.xml | grep -v milliseconds >out)
   done
   cmp first/out.qx second/out.qx
-  cmp first/report.xml second/report.xml
+  cmp <(undated first/report.xml) <(undated second/report.xml)
   cmp first/out second/out
   rm -rf first second
 }
