@@ -15,6 +15,8 @@ namespace {
 // A face that gains or loses a loop, or an edge a fin, has changed although its record has not.
 bool ChangesTarget(Role role) { return role == Role::kLoopFace || role == Role::kFinEdge; }
 
+constexpr std::size_t kMaxFeeds = 32;  // the bits of a slot's mark
+
 }  // namespace
 
 void Store::RefuseDead(Tag tag) { Refuse(QK_ERROR_not_an_entity, tag); }
@@ -51,7 +53,7 @@ Record& Store::Touch(Tag tag) {
     log_.push_back({tag, record.Clone()});
     record.saved_in_ = scopes_.back().id;
   }
-  record.revision = ++revision_;
+  record.revision = NoteChange(tag);
   return record;
 }
 
@@ -94,7 +96,7 @@ std::unique_ptr<Record> Store::Exchange(Tag tag, std::unique_ptr<Record> record)
   Record* const now = slots_[tag].record.get();
   if (!old && !now) return nullptr;
 
-  ++revision_;
+  NoteChange(tag);
   if (old) old->derived.reset();
   if (now) now->revision = revision_;
 
@@ -119,8 +121,34 @@ void Store::Relink(Tag source, Role role, Tag from, Tag to) {
   if (to) AddWayBack(source, role, to);
   if (!ChangesTarget(role)) return;
   for (const Tag target : {from, to}) {
-    if (Record* record = slots_[target].record.get()) record->revision = ++revision_;
+    if (Record* record = slots_[target].record.get()) record->revision = NoteChange(target);
   }
+}
+
+Revision Store::NoteChange(Tag tag) {
+  Slot& slot = slots_[tag];
+  for (std::size_t feed = 0; feed < feeds_.size(); ++feed) {
+    const std::uint32_t bit = 1U << feed;
+    if (slot.in_feeds & bit) continue;
+    slot.in_feeds |= bit;
+    feeds_[feed].changed.push_back(tag);
+  }
+  return ++revision_;
+}
+
+int Store::OpenFeed() {
+  Require(feeds_.size() < kMaxFeeds, QK_ERROR_internal);
+  // What came before is not known to the new feed, so it begins as if the store had been cleared.
+  feeds_.push_back({.cleared = true});
+  return static_cast<int>(feeds_.size()) - 1;
+}
+
+std::optional<std::vector<Tag>> Store::TakeChanged(int feed) {
+  Feed& taken = feeds_.at(feed);
+  for (const Tag tag : taken.changed) slots_[tag].in_feeds &= ~(1U << feed);
+  std::vector<Tag> changed = std::exchange(taken.changed, {});
+  if (std::exchange(taken.cleared, false)) return std::nullopt;
+  return changed;
 }
 
 void Store::AddWayBack(Tag source, Role role, Tag target) {
@@ -164,6 +192,7 @@ void Store::Clear() {
   bodies_.clear();
   for (; first_tag_ < next_tag(); ++first_tag_) slots_[first_tag_] = {};
   last_identifier_ = 0;
+  for (Feed& feed : feeds_) feed = {.cleared = true};
   ++revision_;
 }
 
