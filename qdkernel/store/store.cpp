@@ -15,7 +15,7 @@ namespace {
 // A face that gains or loses a loop, or an edge a fin, has changed although its record has not.
 bool ChangesTarget(Role role) { return role == Role::kLoopFace || role == Role::kFinEdge; }
 
-constexpr std::size_t kMaxFeeds = 32;  // the bits of a slot's mark
+constexpr std::size_t kMaxFeeds = 8;  // the bits of a tag's mark
 
 }  // namespace
 
@@ -30,6 +30,7 @@ std::span<const Tag> Store::Referrers(Tag target, Role role) const {
 
 Tag Store::ReserveTag() {
   kinds_.push_back(QK_CLASS_null);
+  in_feeds_.push_back(0);
   slots_.emplace_back();
   return next_tag() - 1;
 }
@@ -126,11 +127,11 @@ void Store::Relink(Tag source, Role role, Tag from, Tag to) {
 }
 
 Revision Store::NoteChange(Tag tag) {
-  Slot& slot = slots_[tag];
+  std::uint8_t& in_feeds = in_feeds_[tag];
   for (std::size_t feed = 0; feed < feeds_.size(); ++feed) {
-    const std::uint32_t bit = 1U << feed;
-    if (slot.in_feeds & bit) continue;
-    slot.in_feeds |= bit;
+    const auto bit = static_cast<std::uint8_t>(1U << feed);
+    if (in_feeds & bit) continue;
+    in_feeds |= bit;
     feeds_[feed].changed.push_back(tag);
   }
   return ++revision_;
@@ -145,7 +146,7 @@ int Store::OpenFeed() {
 
 std::optional<std::vector<Tag>> Store::TakeChanged(int feed) {
   Feed& taken = feeds_.at(feed);
-  for (const Tag tag : taken.changed) slots_[tag].in_feeds &= ~(1U << feed);
+  for (const Tag tag : taken.changed) in_feeds_[tag] &= static_cast<std::uint8_t>(~(1U << feed));
   std::vector<Tag> changed = std::exchange(taken.changed, {});
   if (std::exchange(taken.cleared, false)) return std::nullopt;
   return changed;
@@ -190,9 +191,12 @@ void Store::Clear() {
   log_.clear();
   scopes_.clear();
   bodies_.clear();
+  for (Feed& feed : feeds_) {
+    for (const Tag tag : feed.changed) in_feeds_[tag] = 0;
+    feed = {.cleared = true};
+  }
   for (; first_tag_ < next_tag(); ++first_tag_) slots_[first_tag_] = {};
   last_identifier_ = 0;
-  for (Feed& feed : feeds_) feed = {.cleared = true};
   ++revision_;
 }
 

@@ -103,7 +103,6 @@ class Store {
   struct Slot {
     std::unique_ptr<Record> record;
     std::unique_ptr<WayBack> ways_back;
-    std::uint32_t in_feeds = 0;  // one bit for each feed that holds the tag, not yet taken
   };
   struct Feed {
     std::vector<Tag> changed;
@@ -127,6 +126,7 @@ class Store {
 
   std::vector<Slot> slots_ = std::vector<Slot>(1);   // slot 0 is the null tag's
   std::vector<QK_CLASS_t> kinds_ = {QK_CLASS_null};  // in step with the slots
+  std::vector<std::uint8_t> in_feeds_ = {0};         // a bit for each feed that holds the tag
   Tag first_tag_ = 1;                                // since the store was last cleared
   int last_identifier_ = 0;
   std::set<Tag> bodies_;
