@@ -107,8 +107,8 @@ std::vector<Body> BodiesUsing(Tag geom) {
   return bodies;
 }
 
-// A body of many faces is asked about again and again, by each operation on a piece of its
-// geometry, so the category of each body asked about is kept until something changes that could
+// A body of many faces is asked about again and again, by each operation on one of its curves or
+// surfaces, so the category of each body asked about is kept until something changes that could
 // change it: topology anywhere, or geometry that the faces or edges of a body use.
 int CategoryOfBody(Body body) {
   static const int feed = store.OpenFeed();
