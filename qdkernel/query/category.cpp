@@ -1,6 +1,7 @@
 #include "qdkernel/query/category.h"
 
 #include <optional>
+#include <unordered_map>
 
 #include "qdkernel/geom/curves/trimmed_curve.h"
 #include "qdkernel/query/boxes.h"
@@ -80,7 +81,7 @@ std::optional<std::vector<Shell>> ShellsOf(Topol topol) {
 
 // The elements of shells are their faces, wire edges and lone vertices, and so are their carriers
 // but for the vertices, which count for nothing. So both categories come from one pass, in no
-// order, which a body of many faces asked about again and again needs.
+// order.
 std::optional<int> CategoryOfShells(Topol topol) {
   const std::optional<std::vector<Shell>> shells = ShellsOf(topol);
   if (!shells) return std::nullopt;
@@ -92,6 +93,43 @@ std::optional<int> CategoryOfShells(Topol topol) {
   return tally.category();
 }
 
+// The bodies that use the geometry on a face, edge or fin.
+std::vector<Body> BodiesUsing(Tag geom) {
+  std::vector<Body> bodies;
+  for (const Tag face : store.Referrers(geom, Role::kFaceSurface))
+    bodies.push_back(Face(face).body());
+  for (const Role role : {Role::kEdgeCurve, Role::kEdgeNominal}) {
+    for (const Tag edge : store.Referrers(geom, role)) bodies.push_back(Edge(edge).body());
+  }
+  for (const Tag fin : store.Referrers(geom, Role::kFinCurve)) {
+    if (const Edge edge = Fin(fin).edge()) bodies.push_back(edge.body());
+  }
+  return bodies;
+}
+
+// A body of many faces is asked about again and again, by each operation on one of its curves or
+// surfaces, so the category of each body asked about is kept until something changes that could
+// change it: topology anywhere, or geometry that the faces or edges of a body use.
+int CategoryOfBody(Body body) {
+  static const int feed = store.OpenFeed();
+  static std::unordered_map<Tag, int> known;
+  const std::optional<std::vector<Tag>> changed = store.TakeChanged(feed);
+  if (!changed) known.clear();
+  for (const Tag tag : changed.value_or(std::vector<Tag>())) {
+    if (known.empty()) break;
+    const QK_CLASS_t kind = store.LastKind(tag);
+    if (IsTopolClass(kind)) {
+      known.clear();
+    } else if (IsGeomClass(kind) && store.Find(tag)) {
+      // Geometry that dies was let go by its users first, and they have changed.
+      for (const Body user : BodiesUsing(tag)) known.erase(user.tag());
+    }
+  }
+  const auto [place, fresh] = known.try_emplace(body.tag());
+  if (fresh) place->second = *CategoryOfShells(body);
+  return place->second;
+}
+
 }  // namespace
 
 int CategoryOf(std::span<const Topol> elements) {
@@ -101,6 +139,10 @@ int CategoryOf(std::span<const Topol> elements) {
 }
 
 Categories CategoriesOf(Topol topol) {
+  if (const Body body = topol.As<Body>()) {
+    const int category = CategoryOfBody(body);
+    return {category, category};
+  }
   if (const std::optional<int> category = CategoryOfShells(topol)) return {*category, *category};
   return {CategoryOf(CarriersOf(topol)), CategoryOf(ElementsOf(topol))};
 }

@@ -15,6 +15,8 @@ namespace {
 // A face that gains or loses a loop, or an edge a fin, has changed although its record has not.
 bool ChangesTarget(Role role) { return role == Role::kLoopFace || role == Role::kFinEdge; }
 
+constexpr std::size_t kMaxFeeds = 8;  // the bits of a tag's mark
+
 }  // namespace
 
 void Store::RefuseDead(Tag tag) { Refuse(QK_ERROR_not_an_entity, tag); }
@@ -28,6 +30,7 @@ std::span<const Tag> Store::Referrers(Tag target, Role role) const {
 
 Tag Store::ReserveTag() {
   kinds_.push_back(QK_CLASS_null);
+  in_feeds_.push_back(0);
   slots_.emplace_back();
   return next_tag() - 1;
 }
@@ -51,7 +54,7 @@ Record& Store::Touch(Tag tag) {
     log_.push_back({tag, record.Clone()});
     record.saved_in_ = scopes_.back().id;
   }
-  record.revision = ++revision_;
+  record.revision = NoteChange(tag);
   return record;
 }
 
@@ -94,7 +97,7 @@ std::unique_ptr<Record> Store::Exchange(Tag tag, std::unique_ptr<Record> record)
   Record* const now = slots_[tag].record.get();
   if (!old && !now) return nullptr;
 
-  ++revision_;
+  NoteChange(tag);
   if (old) old->derived.reset();
   if (now) now->revision = revision_;
 
@@ -119,8 +122,34 @@ void Store::Relink(Tag source, Role role, Tag from, Tag to) {
   if (to) AddWayBack(source, role, to);
   if (!ChangesTarget(role)) return;
   for (const Tag target : {from, to}) {
-    if (Record* record = slots_[target].record.get()) record->revision = ++revision_;
+    if (Record* record = slots_[target].record.get()) record->revision = NoteChange(target);
   }
+}
+
+Revision Store::NoteChange(Tag tag) {
+  std::uint8_t& in_feeds = in_feeds_[tag];
+  for (std::size_t feed = 0; feed < feeds_.size(); ++feed) {
+    const auto bit = static_cast<std::uint8_t>(1U << feed);
+    if (in_feeds & bit) continue;
+    in_feeds |= bit;
+    feeds_[feed].changed.push_back(tag);
+  }
+  return ++revision_;
+}
+
+int Store::OpenFeed() {
+  Require(feeds_.size() < kMaxFeeds, QK_ERROR_internal);
+  // What came before is not known to the new feed, so it begins as if the store had been cleared.
+  feeds_.push_back({.cleared = true});
+  return static_cast<int>(feeds_.size()) - 1;
+}
+
+std::optional<std::vector<Tag>> Store::TakeChanged(int feed) {
+  Feed& taken = feeds_.at(feed);
+  for (const Tag tag : taken.changed) in_feeds_[tag] &= static_cast<std::uint8_t>(~(1U << feed));
+  std::vector<Tag> changed = std::exchange(taken.changed, {});
+  if (std::exchange(taken.cleared, false)) return std::nullopt;
+  return changed;
 }
 
 void Store::AddWayBack(Tag source, Role role, Tag target) {
@@ -162,6 +191,10 @@ void Store::Clear() {
   log_.clear();
   scopes_.clear();
   bodies_.clear();
+  for (Feed& feed : feeds_) {
+    for (const Tag tag : feed.changed) in_feeds_[tag] = 0;
+    feed = {.cleared = true};
+  }
   for (; first_tag_ < next_tag(); ++first_tag_) slots_[first_tag_] = {};
   last_identifier_ = 0;
   ++revision_;

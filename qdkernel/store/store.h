@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -88,6 +89,13 @@ class Store {
   // Visits every live entity of the session, in tag order.
   void ForEach(FunctionRef<void(Tag, const Record&)> visit) const;
 
+  // A feed of change for one user that keeps derived data about many entities at once, such as an
+  // index of faces: `TakeChanged(feed)` gives the tags whose records were made, changed, relinked
+  // or dropped since that feed was last taken, each once, in no order; none when the store has
+  // been cleared since, as then all is new.
+  int OpenFeed();
+  std::optional<std::vector<Tag>> TakeChanged(int feed);
+
   // Drops every entity and scope. Tags and revisions go on from where they were.
   void Clear();
 
@@ -95,6 +103,10 @@ class Store {
   struct Slot {
     std::unique_ptr<Record> record;
     std::unique_ptr<WayBack> ways_back;
+  };
+  struct Feed {
+    std::vector<Tag> changed;
+    bool cleared = false;  // since it was last taken
   };
   struct Saved {
     Tag tag;
@@ -110,9 +122,11 @@ class Store {
   void Relink(Tag source, Role role, Tag from, Tag to);
   void AddWayBack(Tag source, Role role, Tag target);
   void RemoveWayBack(Tag source, Role role, Tag target);
+  Revision NoteChange(Tag tag);
 
   std::vector<Slot> slots_ = std::vector<Slot>(1);   // slot 0 is the null tag's
   std::vector<QK_CLASS_t> kinds_ = {QK_CLASS_null};  // in step with the slots
+  std::vector<std::uint8_t> in_feeds_ = {0};         // a bit for each feed that holds the tag
   Tag first_tag_ = 1;                                // since the store was last cleared
   int last_identifier_ = 0;
   std::set<Tag> bodies_;
@@ -120,6 +134,7 @@ class Store {
   std::vector<Scope> scopes_;
   std::uint64_t last_scope_id_ = 0;
   Revision revision_ = 0;
+  std::vector<Feed> feeds_;
 };
 
 // The session's store.

@@ -8,30 +8,32 @@
 namespace qmr {
 namespace {
 
-// Counts the faces of record `carrier` that record `carried` rests on: from 16.1.0 each as often
-// as faces of `carried` rest on it.
-double SupportWeight(BlendMergeSet& set, int carrier, int carried, bool by_resting_faces) {
-  std::map<Tag, int> counts;
-  CountUnderFaces(set.records[carried], counts);
-  double weight = 0;
-  for (const Tag face : set.records[carrier].faces) {
-    if (const auto found = counts.find(face); found != counts.end())
-      weight += by_resting_faces ? found->second : 1;
-  }
-  return weight;
-}
-
 bool WeighsByRestingFaces(const BlendMergeSet& set) {
   return VersionAtLeast(set.version, Release(16, 1));
 }
 
+// Each record carries another by the faces of its own that the other rests on: from 16.1.0 each
+// as often as faces of the other rest on it. The faces are looked up in the records that hold them
+// rather than in every record, which on a large body would be asked about every pair.
 void AddSupportEdges(BlendMergeSet& set, const BlendGroup& records, TagGraph& graph,
                      bool by_resting_faces) {
+  const std::set<int> distinct(records.begin(), records.end());
+  if (distinct.size() < 2) return;
+  std::map<Tag, std::vector<int>> holders;  // once for each time that a record holds the face
+  for (const int carrier : distinct) {
+    for (const Tag face : set.records[carrier].faces) holders[face].push_back(carrier);
+  }
   for (const int carried : records) {
-    for (const int carrier : records) {
-      if (carrier == carried) continue;
-      if (const double weight = SupportWeight(set, carrier, carried, by_resting_faces); weight > 0)
-        graph.AddWeightedEdge(carrier, carried, weight);
+    std::map<Tag, int> counts;
+    CountUnderFaces(set.records[carried], counts);
+    std::map<int, double> weights;
+    for (const auto& [under, count] : counts) {
+      const auto found = holders.find(under);
+      if (found == holders.end()) continue;
+      for (const int carrier : found->second) weights[carrier] += by_resting_faces ? count : 1;
+    }
+    for (const auto& [carrier, weight] : weights) {
+      if (carrier != carried && weight > 0) graph.AddWeightedEdge(carrier, carried, weight);
     }
   }
 }

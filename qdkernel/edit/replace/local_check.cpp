@@ -5,6 +5,7 @@
 #include "qdkernel/check/checker.h"
 #include "qdkernel/check/face_pairs.h"
 #include "qdkernel/query/boxes.h"
+#include "qdkernel/query/face_index.h"
 
 namespace qk {
 
@@ -16,13 +17,12 @@ Faults BoundaryFaults(Face face) {
 
 std::vector<Face> ClashingFaces(std::span<const Face> faces) {
   if (faces.empty()) return {};
-  const TopolTree tree(faces.front().body().faces());
+  const Body body = faces.front().body();
   std::set<Face> tried;
   std::vector<Face> clashing;
   for (const Face face : faces) {
     tried.insert(face);
-    for (const int index : tree.Meeting(BoxOf(face), kLinearResolution)) {
-      const Face other = tree.topols()[index].As<Face>();
+    for (const Face other : FacesMeeting(body, BoxOf(face), kLinearResolution)) {
       if (!tried.contains(other) && FindClash(face, other)) Append(clashing, {face, other});
     }
   }

@@ -3,7 +3,9 @@
 #include "qdkernel/geom/surfaces/analytic_surfaces.h"
 #include "qdkernel/geom/surfaces/mesh.h"
 #include "qdkernel/query/containment.h"
+#include "qk/entity.h"
 #include "qk/measures.h"
+#include "qk/partition.h"
 #include "tests/qdkernel/query/facet_support.h"
 #include "tests/qdkernel/query/sheets.h"
 #include "tests/support/builders.h"
@@ -108,6 +110,25 @@ TEST(MeshFaces, AreRealPartsWithoutCracks) {
     SCOPED_TRACE(model);
     ExpectToBecomeAClosedMesh(support::ReceiveModel(model));
   }
+}
+
+// The category of a body is kept from one question to the next, so it must follow each change.
+TEST(MeshFaces, ChangeTheCategoryOfTheirBodyAndGoBackWithAMark) {
+  const Tag body = support::MakeDrilledBlock(1, 0.2);
+  const auto category = [&] {
+    int found = 0;
+    EXPECT_OK(QK_TOPOL_categorise_geom(body, nullptr, &found, nullptr, nullptr, nullptr, nullptr));
+    return found;
+  };
+  ASSERT_EQ(category(), QK_geom_category_classic);
+  const QK_PMARK_t mark =
+      support::Ask(QK_PARTITION_make_pmark, support::Ask(QK_ENTITY_ask_partition, body));
+  int changed = 0;
+  ASSERT_OK(
+      QK_TOPOL_make_facet_topol(1, &body, 1e-3, nullptr, nullptr, nullptr, &changed, nullptr));
+  EXPECT_EQ(category(), QK_geom_category_facet);
+  ASSERT_OK(QK_PMARK_goto(mark));
+  EXPECT_EQ(category(), QK_geom_category_classic);
 }
 
 TEST(MeshFaces, AreRefusedBesideFacesThatStayOrdinary) {
