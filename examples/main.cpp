@@ -1,5 +1,6 @@
 // A small application of the repair library, to copy from. It owns the kernel's session, reads a
 // part file, hands the bodies to one operation and writes what comes back.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -35,7 +36,8 @@ std::optional<Command> Parse(const std::vector<std::string>& words) {
     } else if (*word == "--tolerance") {
       char* end = nullptr;
       command.tolerance = std::strtod((++word)->c_str(), &end);
-      if (word->empty() || *end != '\0') return std::nullopt;
+      // strtod also reads "nan" and "inf", which are no distance.
+      if (word->empty() || *end != '\0' || !std::isfinite(*command.tolerance)) return std::nullopt;
     } else {
       return std::nullopt;
     }

@@ -37,8 +37,13 @@ RefusesBadInput() {
   done
   refused inspect "$parts/damaged-block.qx" out.qx --report no/such/folder.xml
   expect 'QMR_ERROR_cant_open_file' err
-  refused polish "$parts/damaged-block.qx" out.qx
-  expect '^usage:' err
+  for command in "polish $parts/damaged-block.qx out.qx" \
+    "clean $parts/damaged-block.qx out.qx --tolerance nan" \
+    "clean $parts/damaged-block.qx out.qx --tolerance 1e-5m"; do
+    # shellcheck disable=SC2086
+    refused $command
+    expect '^usage:' err
+  done
 }
 
 # Runs the operation on the part twice, each time in a process and a folder of its own, and
