@@ -66,7 +66,9 @@ static inline QMR_TOPOL_delete_fidelity_o_t QMR_TOPOL_delete_fidelity_o_default(
   return o;
 }
 
-/* Remove the information from a vertex, edge, face or body, and from all of a body. */
+/* QMR_TOPOL_delete_fidelity_info removes the information from a vertex, edge, face or body, and as
+ * `specified_topol_only` says from what lies below it; QMR_BODY_delete_fidelity_info removes it
+ * from all of a body. */
 QMR_ERROR_code_t QMR_TOPOL_delete_fidelity_info(QK_TOPOL_t topol,
                                                 const QMR_TOPOL_delete_fidelity_o_t* options);
 QMR_ERROR_code_t QMR_BODY_delete_fidelity_info(QK_BODY_t body);
