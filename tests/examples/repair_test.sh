@@ -39,6 +39,7 @@ RefusesBadInput() {
   expect 'QMR_ERROR_cant_open_file' err
   for command in "polish $parts/damaged-block.qx out.qx" \
     "clean $parts/damaged-block.qx out.qx --tolerance nan" \
+    "optimise $parts/damaged-block.qx out.qx --tolerance -1e-5" \
     "clean $parts/damaged-block.qx out.qx --tolerance 1e-5m"; do
     # shellcheck disable=SC2086
     refused $command
@@ -55,7 +56,9 @@ same_each_run() {
     (cd "$run" && "$repair" "$operation" "$part" out.qx --report report.xml | grep -v milliseconds >out)
   done
   cmp first/out.qx second/out.qx
-  cmp first/report.xml second/report.xml
+  # The report says when it was written; all else in it must agree.
+  diff <(sed 's/ time="[^"]*" date="[^"]*"//' first/report.xml) \
+    <(sed 's/ time="[^"]*" date="[^"]*"//' second/report.xml)
   cmp first/out second/out
   rm -rf first second
 }
