@@ -27,6 +27,7 @@ typedef struct {
   int qmr_version;          /* [2] */
   int quantity_lower_bound; /* the fewest points; 0 for no bound */
   int quantity_upper_bound; /* the most; 0 for no bound */
+  /* points to a centimetre of an edge, or to a square centimetre of a face */
   double preferred_density;
 } QMR_TOPOL_generate_fidelity_info_o_t;
 
