@@ -33,7 +33,8 @@ Advice AdviceFor(QK_ERROR_code_t code) {
       ADVICE(QMR_ERROR_bad_tolerance, "Give a tolerance, in metres, of at least 1e-8."),
       ADVICE(QMR_ERROR_bad_value, "Give a tolerance, in metres, of at least 1e-8."),
       ADVICE(QMR_ERROR_cant_clean_body, "The body is not manifold; `inspect` shows where."),
-      ADVICE(QMR_ERROR_bad_filename, "Name the report with printable ASCII characters."),
+      ADVICE(QMR_ERROR_bad_filename,
+             "Name the report with 1 to 255 printable ASCII characters, the first not a blank."),
       ADVICE(QMR_ERROR_cant_open_file,
              "Check that the report's folder exists and can be written.")};
 #undef ADVICE

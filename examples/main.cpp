@@ -1,5 +1,6 @@
 // A small application of the repair library, to copy from. It owns the kernel's session, reads a
 // part file, hands the bodies to one operation and writes what comes back.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -35,7 +36,10 @@ std::optional<Command> Parse(const std::vector<std::string>& words) {
     } else if (*word == "--tolerance") {
       char* end = nullptr;
       command.tolerance = std::strtod((++word)->c_str(), &end);
-      if (word->empty() || *end != '\0') return std::nullopt;
+      // A tolerance is a distance. strtod also reads "nan" and "inf", which are none.
+      const double tolerance = *command.tolerance;
+      if (word->empty() || *end != '\0' || !std::isfinite(tolerance) || tolerance <= 0)
+        return std::nullopt;
     } else {
       return std::nullopt;
     }
@@ -50,8 +54,10 @@ std::optional<Command> Parse(const std::vector<std::string>& words) {
 }
 
 void PrintUsage() {
-  std::fputs("usage: repair OPERATION IN.qx [OUT.qx] [--tolerance T] [--report FILE.xml]\n",
-             stderr);
+  std::fputs(
+      "usage: repair OPERATION IN.qx [OUT.qx] [--tolerance T] [--report FILE.xml]\n"
+      "T is the operation's main tolerance, in metres and above 0. OPERATION is one of:\n",
+      stderr);
   for (const Operation& operation : Operations()) {
     std::fprintf(stderr, "  %-14s %s\n", operation.name, operation.purpose);
   }

@@ -84,7 +84,8 @@ Tags Sew(const Tags& bodies, Job& job) {
       QK_MEMORY_free(fault.entities);
     QMR_BODY_fault_list_r_f(&list);
   }
-  if (n_faults > 0) std::printf("  %d places left unsewn\n", n_faults);
+  if (n_faults > 0)
+    std::printf("  %d %s left unsewn\n", n_faults, n_faults == 1 ? "place" : "places");
   return Take(n_sewn, sewn);
 }
 

@@ -94,7 +94,8 @@ static inline QMR_BODY_clean_o_t QMR_BODY_clean_o_default(void) {
 
 /* Cleans a solid, sheet or wire body. `cleaned_body` is a copy or the body itself, as `clean_copy`
  * says. Faults that cannot be repaired are no error: ask for `clean_report`, or inspect the result.
- */
+ * `tracking` holds the kernel's track records when `tracking_type` is QMR_clean_tracking_basic, to
+ * be released with QK_TOPOL_track_r_f, and comes back empty otherwise. */
 QMR_ERROR_code_t QMR_BODY_clean(QK_BODY_t body, const QMR_BODY_clean_o_t* options,
                                 QK_BODY_t* cleaned_body, QK_TOPOL_track_r_t* tracking);
 

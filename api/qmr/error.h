@@ -35,7 +35,7 @@ QK_BEGIN_DECLS
 #define QMR_ERROR_cant_open_file 9311
 #define QMR_ERROR_dbg_rprt_not_started 9312
 #define QMR_ERROR_dbg_rprt_not_stopped 9313
-#define QMR_ERROR_cant_create_report 9314
+#define QMR_ERROR_cant_create_report 9314  /* no library report: as when no kernel session runs */
 #define QMR_ERROR_invalid_version 9315     /* qmr_version is not a version number */
 #define QMR_ERROR_unsupported_version 9316 /* qmr_version names no release of this library */
 #define QMR_ERROR_find_gashes_failure 9317

@@ -27,6 +27,7 @@ typedef struct {
   int qmr_version;          /* [2] */
   int quantity_lower_bound; /* the fewest points; 0 for no bound */
   int quantity_upper_bound; /* the most; 0 for no bound */
+  /* points to a centimetre of an edge, or to a square centimetre of a face */
   double preferred_density;
 } QMR_TOPOL_generate_fidelity_info_o_t;
 
@@ -66,7 +67,9 @@ static inline QMR_TOPOL_delete_fidelity_o_t QMR_TOPOL_delete_fidelity_o_default(
   return o;
 }
 
-/* Remove the information from a vertex, edge, face or body, and from all of a body. */
+/* QMR_TOPOL_delete_fidelity_info removes the information from a vertex, edge, face or body, and as
+ * `specified_topol_only` says from what lies below it; QMR_BODY_delete_fidelity_info removes it
+ * from all of a body. */
 QMR_ERROR_code_t QMR_TOPOL_delete_fidelity_info(QK_TOPOL_t topol,
                                                 const QMR_TOPOL_delete_fidelity_o_t* options);
 QMR_ERROR_code_t QMR_BODY_delete_fidelity_info(QK_BODY_t body);

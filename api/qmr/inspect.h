@@ -129,7 +129,8 @@ typedef struct {
   QMR_inspect_fault_entity_t entity3;
 } QMR_inspect_fault_t;
 
-/* Lists the faults of a body that is neither a wire nor general. */
+/* Lists the faults of a body that is neither a wire nor general, and changes nothing. `faults` is
+ * the caller's, to release with QK_MEMORY_free. */
 QMR_ERROR_code_t QMR_BODY_inspect(QK_BODY_t body, const QMR_BODY_inspect_o_t* options,
                                   int* n_faults, QMR_inspect_fault_t** faults);
 

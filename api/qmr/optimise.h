@@ -25,6 +25,7 @@ static inline QMR_BODY_heal_edges_o_t QMR_BODY_heal_edges_o_default(void) {
   return o;
 }
 
+/* The edges whose curves the rebuild replaced. */
 typedef struct {
   int n_healed_edges;
   QK_EDGE_t* healed_edges;

@@ -14,7 +14,8 @@ typedef int QMR_ENTITY_copy_input_t;
 #define QMR_ENTITY_copy_input_no 10120  /* work on the given bodies */
 #define QMR_ENTITY_copy_input_yes 10121 /* work on copies */
 
-/* The operations that change a body take a `shared_pmark`: a mark of the application's that the
+/* The operations that clean, sew, heal, simplify, optimise or preprocess a body, and
+ * QMR_TOPOL_find_small_ents, take a `shared_pmark`: a mark of the application's that the
  * operation may use as its own, and that it advances to the finished state. It must be the current
  * and last mark of the body's partition, and not its initial mark. */
 #define QMR_PMARK_none 0

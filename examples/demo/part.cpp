@@ -12,7 +12,7 @@ namespace {
 using repair::Check;
 using repair::Tags;
 
-constexpr double kSize = 40;           // the block's side, in millimetres
+constexpr double kSize = 40;           // the block's side; lengths are metres, as everywhere
 constexpr double kFilletRadius = 8;    // the rounded edge, upright at the far corner
 constexpr double kHoleRadius = 6;      // the hole drilled through the middle, top to bottom
 constexpr double kGap = 2e-6;          // how far each sheet is moved, below the tolerance

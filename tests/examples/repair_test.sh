@@ -37,8 +37,14 @@ RefusesBadInput() {
   done
   refused inspect "$parts/damaged-block.qx" out.qx --report no/such/folder.xml
   expect 'QMR_ERROR_cant_open_file' err
-  refused polish "$parts/damaged-block.qx" out.qx
-  expect '^usage:' err
+  for command in "polish $parts/damaged-block.qx out.qx" \
+    "clean $parts/damaged-block.qx out.qx --tolerance nan" \
+    "optimise $parts/damaged-block.qx out.qx --tolerance -1e-5" \
+    "clean $parts/damaged-block.qx out.qx --tolerance 1e-5m"; do
+    # shellcheck disable=SC2086
+    refused $command
+    expect '^usage:' err
+  done
 }
 
 # The clock's time and date of each part that a report holds.

@@ -16,7 +16,8 @@ static inline QK_SESSION_start_o_t QK_SESSION_start_o_default(void) {
   return options;
 }
 
-/* Starts the session, with default settings and one empty partition, which is current. */
+/* Starts the session, with default settings and one empty partition, which is current. Null
+ * options are the defaults, with rollback on. */
 QK_ERROR_code_t QK_SESSION_start(const QK_SESSION_start_o_t* options);
 
 /* Ends the session with all its entities, partitions and reports. Callbacks stay registered, and
