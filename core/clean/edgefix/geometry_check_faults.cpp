@@ -1,5 +1,9 @@
 // The faults that the kernel's geometry check finds in a curve of the edge, each repaired by what
 // it is.
+#include <algorithm>
+#include <set>
+#include <vector>
+
 #include "core/algo/query/lengths.h"
 #include "core/algo/replace/edge_curve.h"
 #include "core/algo/vertex/vertex_repair.h"
@@ -30,6 +34,15 @@ bool OutsideBox(const Vector2& uv, const UVBox& box) {
          uv.u - box.high.u >= edgefix::kParameterResolution ||
          box.low.v - uv.v >= edgefix::kParameterResolution ||
          uv.v - box.high.v >= edgefix::kParameterResolution;
+}
+
+// The states that the edge check finds, each once.
+std::set<int> EdgeFaultStates(Tag edge, const QKEdgeCheckOptions& options) {
+  std::vector<CheckRecord> faults;
+  ToQKApi::Edge::CheckWithOptions(edge, options, faults);
+  std::set<int> states;
+  for (const CheckRecord& fault : faults) states.insert(fault.state);
+  return states;
 }
 
 }  // namespace
@@ -129,10 +142,18 @@ RepairOutcome RemoveEdgeErrors::DropSPCurvePointsOutsideSurface() {
     outcome = kImproved;
   }
   if (outcome == kUnchanged) return outcome;
+  // Without a control vertex the curve runs elsewhere. Where it has left its edge, so that the edge
+  // has faults it did not have, nothing was repaired and the old curve stays.
+  const std::set<int> faults_before = EdgeFaultStates(edge_, check_options_);
+  ScopedMark mark;
   const Tag made = wrapper.CreateSPCurve();
   if (!made) return kNotRepaired;
   outcome = ReplaceCurveOnTopology(curve, made, tolerance_, true, true, false);
-  if (Succeeded(outcome)) fault_.entity_1 = made;
+  if (!Succeeded(outcome)) return outcome;
+  if (!std::ranges::includes(faults_before, EdgeFaultStates(edge_, check_options_)))
+    return kNotRepaired;
+  mark.Keep();
+  fault_.entity_1 = made;
   return outcome;
 }
 

@@ -161,22 +161,64 @@ TEST(Clean, TurnsTheCurveOfAClosedEdgeBackTheWayItsFacesRun) {
 }
 
 // Every model of the collection comes back whole: no fault that it did not have, the same volume.
-TEST(Clean, KeepsEachModelWholeAndAddsNoFault) {
+// So it does under the newest behaviour, and under that of 27.0, whose fixers treat a faulty curve
+// by its class without asking the geometry check first.
+class CleanEachModel : public TestWithParam<int> {};
+
+TEST_P(CleanEachModel, KeepsItWholeAndAddsNoFault) {
   std::vector<std::string> models = ModelsIn("solids");
   for (const std::string& model : ModelsIn("splines")) models.push_back(model);
   if (models.empty()) GTEST_SKIP() << "no models";
+  Options options = DefaultOptions();
+  options.qmr_version = GetParam();
   for (const std::string& model : models) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveModel(model);
     const std::vector<int> faults = FaultsOf(body);
     const double volume = VolumeOf(body);
-    const Cleaned cleaned = Clean(body);
+    const Cleaned cleaned = Clean(body, options);
     ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
     for (const int fault : FaultsOf(cleaned.body)) EXPECT_THAT(faults, Contains(fault));
     const double change = std::abs(VolumeOf(cleaned.body) - volume) / std::abs(volume);
     EXPECT_LE(change, 1e-4);
     std::printf("%-28s volume %.9e, relative change %.2e\n", model.c_str(), volume, change);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, CleanEachModel, Values(QMR_version_latest, 270000),
+                         [](const auto& info) {
+                           return info.param == QMR_version_latest
+                                      ? std::string("Latest")
+                                      : "At" + std::to_string(info.param);
+                         });
+
+// Before 29.0 a faulty fin curve first loses the control vertices that lie outside its surface's
+// box. On these faces the curve then leaves its edge, so it has to stay as it was: the face keeps
+// its area and gains no fault.
+TEST(Clean, KeepsAFinCurveThatDroppingAControlVertexWouldMove) {
+  const std::string model = "splines/engine-block.qx";
+  if (ModelsIn("splines").empty()) GTEST_SKIP() << "no models";
+  const std::size_t n_faces = FacesOf(ReceiveModel(model)).size();
+  int sheets = 0;
+  for (std::size_t index = 0; index < n_faces; ++index) {
+    QK_FACE_t face = FacesOf(ReceiveModel(model))[index];
+    QK_BODY_t sheet = kNullTag;
+    ASSERT_OK(QK_FACE_make_sheet_body(1, &face, &sheet));
+    const std::vector<int> faults = FaultsOf(sheet);
+    if (std::ranges::find(faults, QK_check_not_smooth) == faults.end()) continue;
+    ++sheets;
+    const double area = AreaOf(sheet);
+    for (const int version : {130000, 270000}) {
+      SCOPED_TRACE(testing::Message() << "face " << index << " at " << version);
+      Options options = DefaultOptions();
+      options.qmr_version = version;
+      const Cleaned cleaned = Clean(sheet, options);
+      ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
+      for (const int fault : FaultsOf(cleaned.body)) EXPECT_THAT(faults, Contains(fault));
+      EXPECT_NEAR(AreaOf(cleaned.body), area, 1e-6 * area);
+    }
+  }
+  EXPECT_GT(sheets, 0);
 }
 
 // The states of the faults that the last clean named in the library's report, as the library
