@@ -72,12 +72,22 @@ bool LiesOn(Tag entity, Tag body) {
   return false;
 }
 
+// Sewing may be followed by steps that delete what it named: a narrow body that stood along a seam,
+// the face of a hole. A problem that names something gone speaks of a place that is no more.
+bool NamesOnlyWhatRemains(const SewProblem& problem) {
+  return std::ranges::all_of(problem.entities, [](Tag entity) {
+    bool alive = false;
+    return IsEntityBool(entity, alive) == 0 && alive;
+  });
+}
+
 }  // namespace
 
 QMR_BODY_fault_list_r_t* MakeFaultLists(std::span<const Tag> bodies, const SewProblems& problems) {
   std::vector<SewFault> faults;
   // Problems of several edges at one vertex come out as the same fault: it is listed once.
   for (const SewProblem& problem : problems) {
+    if (!NamesOnlyWhatRemains(problem)) continue;
     SewFault fault = FaultOf(problem);
     if (std::ranges::find(faults, fault) == faults.end()) faults.push_back(std::move(fault));
   }

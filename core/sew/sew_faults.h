@@ -11,7 +11,8 @@ namespace qmr {
 // One list for each body, in kernel memory for the caller, of the faults that name an edge or a
 // vertex of it; a fault that names both of two bodies is in both lists. A problem of ambiguous
 // edges that all meet at one vertex of the first edge becomes a fault of that vertex, every other a
-// fault of its edges. Null when there are no bodies.
+// fault of its edges. A problem that names what no longer exists is no fault. Null when there are
+// no bodies.
 QMR_BODY_fault_list_r_t* MakeFaultLists(std::span<const Tag> bodies, const SewProblems& problems);
 
 }  // namespace qmr

@@ -297,15 +297,18 @@ SewResult Sew(const std::vector<Body>& bodies, const SewOptions& options) {
   Sewer sewer(originals, options);
   for (const double tolerance : options.tolerances) sewer.Pass(tolerance);
 
-  SewResult result{.problems = sewer.TakeProblems()};
-  sewer.ReportFlaps(options.tolerances.back(), result.problems);
+  SewResult result;
   for (const Body body : bodies) {
     if (!body.alive()) continue;
     const bool changed = sewer.WasSewn(body) || tidied.contains(body);
     (changed ? result.sewn : result.unsewn).push_back(body);
   }
+  // The problems are told once the ends that the joins collapsed are gone: an edge that goes with
+  // them was a gap or a flap only while it stood.
+  for (const Body body : result.sewn) RemoveCollapsedEnds(body, negligible);
+  result.problems = sewer.TakeProblems();
+  sewer.ReportFlaps(options.tolerances.back(), result.problems);
   for (const Body body : result.sewn) {
-    RemoveCollapsedEnds(body, negligible);
     CloseUp(body);
     if (options.allow_general && HasNonManifoldVertex(body)) body.set_flagged_general(true);
   }

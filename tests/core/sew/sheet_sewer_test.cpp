@@ -325,5 +325,26 @@ TEST_F(SheetSewing, LeavesFewFreeEdgesInExchangedFaces) {
   }
 }
 
+// Once cleaned, the bearing's sheets have edges shorter than the tolerance, which the joins of the
+// sewing that settles ambiguous edges close on themselves next to places where more than two edges
+// meet. The sewing removes them as it ends, and then names none of them.
+TEST_F(SheetSewing, NamesOnlyEdgesThatTheSewingLeaves) {
+  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  const double tolerance = 1e-5;
+  for (const bool clearest_only : {true, false}) {
+    sewer_.emplace(tolerance, 0.1, kLatestVersion);
+    Tags cleaned;
+    ASSERT_EQ(sewer_->CleanSheets(ReceiveBodies("faces/bearing.qx"), cleaned), QMR_ERROR_no_errors);
+    std::vector<Tag> sewn, unsewn;
+    SewProblems problems;
+    ASSERT_OK(ToQKApi::Body::SewBodiesByMode(cleaned, tolerance, clearest_only, false, sewn, unsewn,
+                                             problems));
+    EXPECT_FALSE(problems.empty());
+    for (const SewProblem& problem : problems) {
+      for (const Tag edge : problem.entities) EXPECT_TRUE(IsAlive(edge)) << edge;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qmr

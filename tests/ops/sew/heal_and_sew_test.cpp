@@ -23,6 +23,22 @@ struct Sewn {
   std::vector<std::vector<Tags>> named;                    // For each body, each fault's entities.
 };
 
+// A fault names what is left at the end of the call: edges, or the vertex where they meet, of
+// which one at least lies on the body that the fault is listed under.
+void ExpectFaultNamesWhatRemains(Tag body, QMR_BODY_fault_type_t type, const Tags& entities) {
+  const QK_CLASS_t named =
+      type == QMR_BODY_fault_non_manifold_vertex ? QK_CLASS_vertex : QK_CLASS_edge;
+  EXPECT_THAT(entities, testing::Not(IsEmpty())) << "fault " << type;
+  bool on_body = false;
+  for (const Tag entity : entities) {
+    ASSERT_TRUE(IsAlive(entity)) << "fault " << type << " names " << entity;
+    ASSERT_EQ(ClassOf(entity), named) << "fault " << type << " names " << entity;
+    on_body |= (named == QK_CLASS_vertex ? Ask(QK_VERTEX_ask_body, entity)
+                                         : Ask(QK_EDGE_ask_body, entity)) == body;
+  }
+  EXPECT_TRUE(on_body) << "fault " << type << " of " << body;
+}
+
 Sewn HealAndSew(const Tags& sheets, double tolerance,
                 const Options& options = QMR_BODY_heal_and_sew_o_default()) {
   Sewn result;
@@ -33,13 +49,14 @@ Sewn HealAndSew(const Tags& sheets, double tolerance,
       QMR_BODY_heal_and_sew(sheets.size(), sheets.data(), tolerance, &options, &n, &bodies, &lists);
   if (result.code != QMR_ERROR_no_errors) return result;
   result.bodies = Take(n, bodies);
-  for (QMR_BODY_fault_list_r_t& list : Take(n, lists)) {
+  const std::vector<QMR_BODY_fault_list_r_t> fault_lists = Take(n, lists);
+  for (std::size_t i = 0; i < fault_lists.size(); ++i) {
     std::vector<QMR_BODY_fault_type_t>& types = result.faults.emplace_back();
     std::vector<Tags>& named = result.named.emplace_back();
-    for (const QMR_BODY_fault_r_t& fault : Take(list.n_faults, list.faults)) {
+    for (const QMR_BODY_fault_r_t& fault : Take(fault_lists[i].n_faults, fault_lists[i].faults)) {
       types.push_back(fault.type);
-      named.emplace_back(fault.entities, fault.entities + fault.n_entities);
-      QK_MEMORY_free(fault.entities);
+      named.push_back(Take(fault.n_entities, fault.entities));
+      ExpectFaultNamesWhatRemains(result.bodies[i], fault.type, named.back());
     }
   }
   return result;
@@ -227,6 +244,34 @@ TEST(HealAndSew, NamesTheEdgeWhereAThirdSheetMeetsTwo) {
   for (const auto& types : sewn.faults) all.insert(all.end(), types.begin(), types.end());
   EXPECT_THAT(all, testing::Contains(testing::AnyOf(QMR_BODY_fault_non_manifold_edges,
                                                     QMR_BODY_fault_non_manifold_vertex)));
+}
+
+// A strip narrower than the tolerance stands on the seam of two sheets, so that three edges lie
+// there. The strip is a body of narrow faces only, which the last sewing deletes: nothing is left
+// that a fault could name.
+TEST(HealAndSew, ForgetsTheFaultsOfANarrowBodyThatItDeletes) {
+  const double tolerance = 1e-5;
+  const Tag strip =
+      MakePolygon({{0, 0, 0}, {1, 0, 0}, {1, 0, tolerance / 2}, {0, 0, tolerance / 2}});
+  const Sewn sewn =
+      HealAndSew({MakeRectangle(1, 1), MakeRectangle(1, 1, {0, -1, 0}), strip}, tolerance);
+  ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+  ASSERT_THAT(sewn.bodies, SizeIs(1));
+  EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
+}
+
+// Each sheet moved by a fifth of the tolerance: what the last sewing leaves loose may stand beside
+// what later steps delete.
+TEST(HealAndSew, NamesWhatRemainsOfScatteredRealSheets) {
+  const double tolerance = 1e-5;
+  for (const char* folder : {"solids", "splines"}) {
+    for (const std::string& model : ModelsIn(folder)) {
+      SCOPED_TRACE(model);
+      const Tags sheets = TakeApart(ReceiveModel(model));
+      Scatter(sheets, tolerance / 5);
+      EXPECT_EQ(HealAndSew(sheets, tolerance).code, QMR_ERROR_no_errors);
+    }
+  }
 }
 
 TEST(HealAndSew, RefusesBadInputAndChangesNothing) {

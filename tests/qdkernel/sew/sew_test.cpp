@@ -34,6 +34,8 @@ Sewn Sew(const Tags& bodies, double tolerance,
   Sewn result{Take(n_sewn, sewn), Take(n_unsewn, unsewn)};
   for (const auto& problem : Take(n_problems, problems)) {
     result.problems.emplace_back(problem.problem, Take(problem.n_edges, problem.edges));
+    // What the sewing tidied away after it found the problem is not named.
+    for (const Tag edge : result.problems.back().second) EXPECT_TRUE(IsAlive(edge)) << edge;
   }
   return result;
 }
