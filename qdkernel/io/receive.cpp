@@ -20,6 +20,8 @@ namespace {
 constexpr int kDeepestGeometry = 16;
 // Leaves room for the identifiers of entities made later.
 constexpr int kLargestIdentifier = std::numeric_limits<int>::max() / 2;
+// How much longer than the period of its curve, as a share of that, an edge may be as written.
+constexpr double kPeriodSlack = 1e-9;
 
 int DepthOf(ShapeEntity shape, const std::unordered_map<Entity, int>& depths) {
   int depth = 0;
@@ -199,6 +201,10 @@ class BodyReader {
     const Interval interval = in_.Range();
     if (verbatim_ || !curve) return edge.set_curve(curve, sense);
     in_.Check(interval.low <= interval.high, "backward interval");
+    // An edge goes once round a closed curve at most.
+    const Curve& value = curve.value();
+    in_.Check(!value.periodic() || interval.length() <= value.period() * (1 + kPeriodSlack),
+              "interval of more than one period");
     AttachCurveOver(edge, curve, sense, interval);
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "qdkernel/geom/fault/faults.h"
 #include "qdkernel/store/attribute.h"
 #include "qdkernel/topol/ownership.h"
 
@@ -98,6 +99,7 @@ class Copier {
       dependents.push_back(dependent.geometry());
     }
     const GeometryPtr value = shape.geometry()->With(dependents);
+    ShareShapeFaults(*shape.geometry(), *value);
     value->holder = shape.tag();
     store.Edit<ShapeRecord>(shape.tag()).value = value;
   }

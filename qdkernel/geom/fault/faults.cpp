@@ -1,20 +1,28 @@
 #include "qdkernel/geom/fault/faults.h"
 
+#include <algorithm>
 #include <functional>
+#include <list>
+#include <mutex>
 #include <optional>
+#include <variant>
 
+#include "qdkernel/geom/curves/bcurve.h"
 #include "qdkernel/geom/curves/sp_curve.h"
 #include "qdkernel/geom/fault/data_faults.h"
 #include "qdkernel/geom/fault/degeneracy.h"
 #include "qdkernel/geom/fault/self_intersection.h"
 #include "qdkernel/geom/measure/continuity.h"
+#include "qdkernel/geom/surfaces/bsurface.h"
 #include "qdkernel/store/classes.h"
 #include "qk/tokens.h"
 
 namespace qk {
 
 struct KnownFaults {
-  DataVerdict data;
+  // Found out about the value itself: the culprits may be the values under it.
+  std::optional<DataVerdict> data;
+  // Depends on the shape alone, so an equal value may take it over; the culprit is left out.
   std::optional<std::vector<GeometryFault>> shape;
 };
 
@@ -24,10 +32,10 @@ template <class Value>
 std::vector<GeometryFault> ShapeFaults(const Value& value) {
   std::vector<GeometryFault> faults;
   for (const auto& found : FindDegeneracies(value)) {
-    faults.push_back({QK_check_degenerate, &value, found.position});
+    faults.push_back({QK_check_degenerate, nullptr, found.position});
   }
   for (const auto& found : FindSelfContacts(value)) {
-    faults.push_back({QK_check_self_intersecting, &value, found.position});
+    faults.push_back({QK_check_self_intersecting, nullptr, found.position});
   }
   return faults;
 }
@@ -36,6 +44,64 @@ std::vector<GeometryFault> ShapeFaultsOf(const Geometry& geometry) {
   if (geometry.kind() == QK_CLASS_trcurve) return {};
   return IsCurveClass(geometry.kind()) ? ShapeFaults(static_cast<const Curve&>(geometry))
                                        : ShapeFaults(static_cast<const Surface&>(geometry));
+}
+
+// A heal that makes its B-geometry again from the same data after each pass would otherwise have
+// the same slow search made over and over. The data alone fixes the shape, so the latest verdicts
+// on B-curves and B-surfaces are kept with their data, up to a bound on the vertices kept.
+class ShapeMemory {
+ public:
+  std::vector<GeometryFault> FaultsOf(const Geometry& geometry) {
+    std::optional<Data> data = DataOf(geometry);
+    if (!data) return ShapeFaultsOf(geometry);
+    {
+      const std::lock_guard lock(mutex_);
+      const auto known = std::ranges::find(verdicts_, *data, &Verdict::data);
+      if (known != verdicts_.end()) {
+        verdicts_.splice(verdicts_.begin(), verdicts_, known);
+        return known->faults;
+      }
+    }
+    std::vector<GeometryFault> faults = ShapeFaultsOf(geometry);
+    const std::size_t size = VertexCount(*data);
+    if (size > kMostVertices) return faults;
+    const std::lock_guard lock(mutex_);
+    verdicts_.push_front({std::move(*data), faults});
+    vertices_ += size;
+    while (vertices_ > kMostVertices) {
+      vertices_ -= VertexCount(verdicts_.back().data);
+      verdicts_.pop_back();
+    }
+    return faults;
+  }
+
+ private:
+  using Data = std::variant<BCurveData, BSurfaceData>;
+  struct Verdict {
+    Data data;
+    std::vector<GeometryFault> faults;
+  };
+  static constexpr std::size_t kMostVertices = 200'000;
+
+  static std::optional<Data> DataOf(const Geometry& geometry) {
+    if (const auto* curve = geometry.As<BCurve>()) return curve->data();
+    if (const auto* surface = geometry.As<BSurface>()) return surface->data();
+    return std::nullopt;
+  }
+
+  // Each also counts one, so that the number of small ones is bounded too.
+  static std::size_t VertexCount(const Data& data) {
+    return 1 + std::visit([](const auto& value) { return value.vertices.size(); }, data);
+  }
+
+  std::mutex mutex_;
+  std::list<Verdict> verdicts_;
+  std::size_t vertices_ = 0;
+};
+
+std::vector<GeometryFault> RememberedShapeFaultsOf(const Geometry& geometry) {
+  static ShapeMemory memory;
+  return memory.FaultsOf(geometry);
 }
 
 void Append(std::vector<GeometryFault>& faults, const std::vector<GeometryFault>& more) {
@@ -50,26 +116,36 @@ bool GeometryFault::is_detail() const {
 
 std::vector<GeometryFault> FaultsOf(const Geometry& geometry, Scrutiny scrutiny) {
   std::shared_ptr<KnownFaults>& known = geometry.known_faults;
-  if (!known) known = std::make_shared<KnownFaults>(KnownFaults{ExamineData(geometry)});
+  if (!known) known = std::make_shared<KnownFaults>();
+  if (!known->data) known->data = ExamineData(geometry);
+  const DataVerdict& data = *known->data;
   std::vector<GeometryFault> faults;
-  if (known->data.invalid) faults.push_back({QK_check_bad_geometry, &geometry});
-  Append(faults, known->data.details);
-  Append(faults, known->data.close_knots);
-  if (scrutiny == Scrutiny::kData || known->data.shapeless) return faults;
-  if (!known->shape) known->shape = ShapeFaultsOf(geometry);
-  Append(faults, *known->shape);
+  if (data.invalid) faults.push_back({QK_check_bad_geometry, &geometry});
+  Append(faults, data.details);
+  Append(faults, data.close_knots);
+  if (scrutiny == Scrutiny::kData || data.shapeless) return faults;
+  if (!known->shape) known->shape = RememberedShapeFaultsOf(geometry);
+  for (GeometryFault fault : *known->shape) {
+    fault.culprit = &geometry;
+    faults.push_back(fault);
+  }
   return faults;
+}
+
+void ShareShapeFaults(const Geometry& original, const Geometry& copy) {
+  if (!original.known_faults || !original.known_faults->shape || copy.known_faults) return;
+  copy.known_faults = std::make_shared<KnownFaults>(KnownFaults{{}, original.known_faults->shape});
 }
 
 std::vector<GeometryFault> FaultsAndKinksOf(const Geometry& geometry, Scrutiny scrutiny) {
   std::vector<GeometryFault> faults = FaultsOf(geometry, scrutiny);
   const SpCurve* curve = geometry.As<SpCurve>();
-  if (!curve || geometry.known_faults->data.shapeless) return faults;
+  if (!curve || geometry.known_faults->data->shapeless) return faults;
   // Where a curve stands still its tangent is not to be trusted, and that is the fault to cure.
   if (std::ranges::count(faults, QK_check_degenerate, &GeometryFault::state) > 0) return faults;
   const bool kinked_in_uv = !FindDiscontinuities(*curve->uv_curve(), Continuity::kG1).empty();
   if (!kinked_in_uv && FindDiscontinuities(*curve, Continuity::kG1).empty()) return faults;
-  if (!geometry.known_faults->data.invalid)
+  if (!geometry.known_faults->data->invalid)
     faults.insert(faults.begin(), {QK_check_bad_geometry, curve});
   const int state = kinked_in_uv ? QK_check_uv_curve_not_g1 : QK_check_spcurve_not_g1;
   faults.insert(

@@ -34,6 +34,10 @@ std::vector<GeometryFault> FaultsOf(const Geometry& geometry, Scrutiny scrutiny)
 // that is looked at by itself.
 std::vector<GeometryFault> FaultsAndKinksOf(const Geometry& geometry, Scrutiny scrutiny);
 
+// Lets `copy`, a value equal to `original` on equal dependents, take over the degeneracies and
+// self-intersections found on `original` so far, which are slow to find again.
+void ShareShapeFaults(const Geometry& original, const Geometry& copy);
+
 inline bool IsSound(const Geometry& geometry) {
   return FaultsOf(geometry, Scrutiny::kShape).empty();
 }

@@ -69,6 +69,60 @@ GridFit FitGrid(const std::array<KnotVector, 2>& knots,
   return result;
 }
 
+// Each round of a fit keeps the samples of the spans that it does not split, so those are not
+// worked out again: a sample may cost a search. The grid must give the same at the same place.
+class RememberedGrid {
+ public:
+  explicit RememberedGrid(const GridFunction& grid) : grid_(grid) {}
+
+  std::vector<Vec3> operator()(std::span<const double> us, std::span<const double> vs) {
+    const std::vector<int> old_u = OldPlaces(us_, us), old_v = OldPlaces(vs_, vs);
+    std::vector<double> kept_us, fresh_us, fresh_vs;
+    for (size_t i = 0; i < us.size(); ++i) (old_u[i] < 0 ? fresh_us : kept_us).push_back(us[i]);
+    for (size_t j = 0; j < vs.size(); ++j) {
+      if (old_v[j] < 0) fresh_vs.push_back(vs[j]);
+    }
+    const std::vector<Vec3> fresh_rows =
+        fresh_us.empty() ? std::vector<Vec3>() : grid_(fresh_us, vs);
+    const std::vector<Vec3> fresh_columns =
+        kept_us.empty() || fresh_vs.empty() ? std::vector<Vec3>() : grid_(kept_us, fresh_vs);
+    std::vector<Vec3> values;
+    values.reserve(us.size() * vs.size());
+    for (size_t i = 0, fresh_row = 0, kept_row = 0; i < us.size(); ++i) {
+      for (size_t j = 0, fresh_column = 0; j < vs.size(); ++j) {
+        if (old_u[i] < 0) {
+          values.push_back(fresh_rows[fresh_row * vs.size() + j]);
+        } else if (old_v[j] < 0) {
+          values.push_back(fresh_columns[kept_row * fresh_vs.size() + fresh_column++]);
+        } else {
+          values.push_back(values_[old_u[i] * vs_.size() + old_v[j]]);
+        }
+      }
+      ++(old_u[i] < 0 ? fresh_row : kept_row);
+    }
+    us_.assign(us.begin(), us.end());
+    vs_.assign(vs.begin(), vs.end());
+    values_ = values;
+    return values;
+  }
+
+ private:
+  // Where each of the ascending `values` stood among the ascending `old` ones, or -1.
+  static std::vector<int> OldPlaces(std::span<const double> old, std::span<const double> values) {
+    std::vector<int> places;
+    size_t k = 0;
+    for (const double value : values) {
+      while (k < old.size() && old[k] < value) ++k;
+      places.push_back(k < old.size() && old[k] == value ? static_cast<int>(k) : -1);
+    }
+    return places;
+  }
+
+  const GridFunction& grid_;
+  std::vector<double> us_, vs_;
+  std::vector<Vec3> values_;
+};
+
 void DeriveOpenClosure(BSurfaceData& surface) {
   for (const int direction : {kU, kV}) {
     KnotVector& knots = surface.knots[direction];
@@ -76,8 +130,9 @@ void DeriveOpenClosure(BSurfaceData& surface) {
   }
 }
 
-SurfaceFit FitAdaptively(const GridFunction& grid, const std::array<FitDirection, 2>& directions,
-                         double tolerance) {
+SurfaceFit FitAdaptively(const GridFunction& function,
+                         const std::array<FitDirection, 2>& directions, double tolerance) {
+  RememberedGrid grid(function);
   std::array<std::vector<double>, 2> breaks, samples;
   std::array<KnotVector, 2> knots;
   SurfaceFit best;

@@ -114,6 +114,8 @@ std::optional<BCurveData> ExactBCurve(const Curve& trimmed, Interval part) {
   const Curve& curve = Untrimmed(trimmed);
   if (curve.As<Line>() || curve.As<Polyline>()) return PolygonOf(curve, part);
   if (const Conic* conic = AsConic(curve)) {
+    // Once round is all that an arc can be.
+    if (!(part.length() <= kTwoPi + kAngularResolution)) return std::nullopt;
     const Frame& frame = conic->frame();
     return Arc(frame.location, frame.ref * conic->major_radius(), frame.y() * conic->minor_radius(),
                part);

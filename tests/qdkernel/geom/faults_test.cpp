@@ -9,6 +9,7 @@
 #include "qdkernel/geom/surfaces/offset.h"
 #include "qdkernel/geom/surfaces/profile_surfaces.h"
 #include "qdkernel/topol/geometry_entity.h"
+#include "qk/entity.h"
 #include "qk/errors.h"
 #include "qk/geom_faults.h"
 #include "qk/memory.h"
@@ -186,6 +187,31 @@ TEST(GeometryCheck, NamesEachFault) {
   };
   for (const auto& [name, value, states] : cases) EXPECT_EQ(StatesOf(Adopt(value)), states) << name;
   EXPECT_THAT(StatesOf(Adopt(EditedSheet(FoldFlat))), testing::Contains(kCrossing));
+}
+
+// What is found out about a shape once serves values of the same shape: one made again from the
+// same data, and a copy. Each names itself.
+TEST(GeometryCheck, FindsTheSameFaultsOnAnEqualValueAndOnACopy) {
+  const SurfacePtr crossing = Extruded(*Looped(5e-3));
+  const SurfacePtr folding = make_shared<Offset>(make_shared<BSurface>(WavySheet(8)), 0.04);
+  for (const SurfacePtr& value : {crossing, folding}) {
+    const std::vector<QK_check_fault_t> first = Check(Adopt(value));
+    ASSERT_THAT(first, testing::Not(IsEmpty()));
+    Tag copy = kNullTag;
+    ASSERT_EQ(QK_ENTITY_copy(Adopt(value), &copy), 0);
+    std::vector<Tag> others{copy};
+    if (const BSurface* spline = value->As<BSurface>())
+      others.push_back(Adopt(make_shared<BSurface>(spline->data())));
+    for (const Tag other : others) {
+      const std::vector<QK_check_fault_t> again = Check(other);
+      ASSERT_EQ(again.size(), first.size());
+      for (size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].state, first[i].state);
+        EXPECT_EQ(again[i].entity_1, other);
+        EXPECT_EQ(again[i].position.x, first[i].position.x);
+      }
+    }
+  }
 }
 
 TEST(GeometryCheck, PointsAtTheFault) {

@@ -84,6 +84,29 @@ TEST(BadFiles, AreRefusedWithTheNumberOfTheLine) {
   }
 }
 
+TEST(BadFiles, RefuseAnEdgeThatGoesMoreThanOnceRoundItsCurve) {
+  constexpr std::string_view kDisc = R"(qx 1
+body 1 sheet
+plane 2 0 0 0 0 0 1 1 0 0
+circle 3 0 0 0 0 0 1 1 0 0 0.01
+edge 4 0 0 0 3 + 0.5 RANGE
+shell 5
+face 6 2 +
+loop 7 0
+fin 8 4 + 0 +
+end
+)";
+  const struct {
+    std::string_view end;
+    int line;
+  } kCases[] = {{"6.783185307179586", 0}, {"6.8", 5}, {"83685307179586", 5}};
+  for (const auto& [end, line] : kCases) {
+    std::string text(kDisc);
+    text.replace(text.find("RANGE"), 5, end);
+    EXPECT_EQ(LineRefused(text), line) << end;
+  }
+}
+
 TEST(BadFiles, AreRefusedWhereverTheyAreCutShort) {
   for (const std::string& file : {kTriangle, kEveryRecord, BinaryOf(kEveryRecord)}) {
     for (std::size_t length = 0; length + 1 < file.size(); ++length) {

@@ -98,6 +98,11 @@ TEST(SplineEdit, ACutKeepsItsParametersAcrossASeamAndLeavesNoSliverAtAKink) {
     EXPECT_LT(Drift(ring, cut, part), kRounding);
   }
   EXPECT_EQ(ExactBCurve(kinked, {1 - 1e-9, 2 + 1e-9})->vertices.size(), 2u);
+
+  // An arc goes round once at most, however long the part asked for.
+  const Circle circle({}, 0.02);
+  EXPECT_TRUE(ExactBCurve(circle, {0.5, 0.5 + kTwoPi}).has_value());
+  EXPECT_FALSE(ExactBCurve(circle, {0.5, 8e13}).has_value());
 }
 
 TEST(SplineEdit, JoinsCurvesOfMixedFormAtKnotsOfFullMultiplicity) {
