@@ -109,7 +109,9 @@ QK_BODY_t HealEdges(QK_BODY_t body, Job& job) {
   QMR_BODY_heal_edges_r_t results{};
   QK_TOPOL_track_r_t tracking{};
   job.Call(QMR_BODY_heal_edges, body, &options, &results, &tracking);
-  std::printf("  %d edges healed\n", results.n_healed_edges);
+  // The count is of edges given new curves; a vertex moved onto its edges' curves is not one.
+  const int n_rebuilt = results.n_healed_edges;
+  std::printf("  %d %s rebuilt\n", n_rebuilt, n_rebuilt == 1 ? "edge" : "edges");
   QK_TOPOL_track_r_f(&tracking);
   QMR_BODY_heal_edges_r_f(&results);
   return body;

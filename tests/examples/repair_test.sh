@@ -23,6 +23,12 @@ Inspects() {
   cmp once.qx twice.qx
 }
 
+HealsEdges() {
+  "$repair" heal-edges "$parts/damaged-block.qx" out.qx >out
+  expect '^  [0-9]+ edges? rebuilt$' out
+  expect '^faults +[1-9][0-9]* +0$' out
+}
+
 refused() {
   if "$repair" "$@" 2>err; then echo "accepted: $*" && exit 1; fi
   test ! -e out.qx
