@@ -409,5 +409,30 @@ TEST(RemoveSmallEntity, FindsAndClosesAGashOfASphericalSheet) {
                                 Field(&Entry::status, QMR_small_entity_removed))));
 }
 
+// The search for narrow necks imprints vertices where the two loops of a face come close; where no
+// feature is found there, they are taken out again, and a sheet without features is left as it was.
+TEST(RemoveSmallEntity, LeavesTheSheetsOfARealPartNoWorse) {
+  std::vector<QK_BODY_t> sheets;
+  try {
+    sheets = ReceiveBodies("faces/transistor.qx");
+  } catch (...) {
+    GTEST_SKIP() << "the collection of parts is absent";
+  }
+  Options options = QMR_BODY_remove_small_entity_o_default();
+  options.face_size = options.sliver_tolerance = options.spike_tolerance =
+      options.gash_width_bound = options.min_length;
+  options.remove_gashes = QK_LOGICAL_true;
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    const std::vector<int> faults = FaultsOf(sheets[i]);
+    const std::string text = TextOf(sheets[i]);
+    const auto [code, entries] = Remove(sheets[i], options);
+    EXPECT_EQ(code, 0) << "sheet " << i;
+    EXPECT_LE(FaultsOf(sheets[i]).size(), faults.size()) << "sheet " << i;
+    if (entries.empty()) {
+      EXPECT_EQ(TextOf(sheets[i]), text) << "sheet " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace support

@@ -155,6 +155,8 @@ class FaceNarrowFeatureManager : public NarrowFeatureManager {
   std::vector<Tag> JoinTwoLoops(Tag face, std::span<const Tag> loops);
   // Puts the new edges of the imprints into the loops of the faces searched before.
   void InsertImprintedEdges();
+  // Takes out again the imprinted vertices that no feature came to use.
+  void UndoUnusedImprints();
 
   // kFeatureUnclassified when it cannot be told, or the face is null.
   int ClassifyOnFace(const NarrowFeature& feature, Tag face);

@@ -8,6 +8,7 @@
 #include "core/frame/version.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/face.h"
+#include "core/kernel/vertex.h"
 #include "core/math/model/entities.h"
 
 namespace qmr {
@@ -73,7 +74,22 @@ bool FaceNarrowFeatureManager::EndFind() {
   }
   small_face_radii_.clear();
   compact_face_sizes_.clear();
+  UndoUnusedImprints();
   return true;
+}
+
+void FaceNarrowFeatureManager::UndoUnusedImprints() {
+  for (const auto& [edge, imprint] : imprinted_edges_) {
+    if (IsEdgeUsed(edge) || IsEdgeUsed(imprint.new_edge) || !IsEntityAlive(edge) ||
+        !IsEntityAlive(imprint.new_edge))
+      continue;
+    Tag vertex = kNullTag, other = kNullTag;
+    std::vector<Tag> around;
+    if (ToQKApi::Edge::AskCommonVertexPair(edge, imprint.new_edge, vertex, other) || !vertex ||
+        other || ToQKApi::Vertex::AskOrientedEdges(vertex, around) || around.size() != 2)
+      continue;
+    ToQKApi::Vertex::EulerMergeEdges(vertex, edge);
+  }
 }
 
 bool FaceNarrowFeatureManager::FeaturesInteract(const NarrowFeature& a,
