@@ -105,6 +105,34 @@ double ReachOfClingingEdges(Vertex vertex) {
   return reach > ball.radius ? reach : 0;
 }
 
+// The least ball that holds both.
+Ball Around(const Ball& a, const Ball& b) {
+  const double apart = Distance(a.centre, b.centre);
+  if (apart + b.radius <= a.radius) return a;
+  if (apart + a.radius <= b.radius) return b;
+  const double radius = (apart + a.radius + b.radius) / 2;
+  return {Lerp(a.centre, b.centre, (radius - a.radius) / apart), radius};
+}
+
+// The survivor takes a ball that holds the doomed vertex's too. Left where it was, its ball would
+// have to grow by the whole distance between them, and the edges joined next would have their
+// precisions raised to match; the ball would then reach neighbours that lie closer than that.
+void CoverBoth(Vertex survivor, Vertex doomed) {
+  if (!survivor.point() || !doomed.point() ||
+      Distance(survivor.position(), doomed.position()) <= kLinearResolution) {
+    survivor.set_precision(std::max(survivor.precision(), doomed.precision()));
+    return;
+  }
+  const Ball ball =
+      Around({survivor.position(), survivor.precision()}, {doomed.position(), doomed.precision()});
+  if (ball.centre != survivor.position()) {
+    const CourseKeeper keeper(survivor);
+    PlaceVertex(survivor, ball.centre);
+    keeper.Restore();
+  }
+  survivor.set_precision(ball.radius);
+}
+
 bool CanCollapse(Edge edge) {
   return std::ranges::all_of(edge.fins(),
                              [](Fin fin) { return fin.loop().fins().size() > kLeastFins; });
@@ -132,7 +160,7 @@ bool Joiner::Fuse(Vertex survivor, Vertex doomed, const EdgeMatch& match,
                   Tracking& tracking) const {
   if (survivor == doomed) return true;
   tracking.Merged(survivor, doomed);
-  if (doomed.precision() > survivor.precision()) survivor.set_precision(doomed.precision());
+  CoverBoth(survivor, doomed);
 
   // An edge between the two would be left as a tiny closed one.
   std::vector<Edge> between = doomed.edges();

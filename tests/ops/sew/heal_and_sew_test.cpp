@@ -182,8 +182,9 @@ Tag SolidPutBack(const Resewn& resewn) {
   return solid;
 }
 
-TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
-  for (const std::string& model : ModelsIn("solids")) {
+// Each part of the folder put back together, with no fault that it lacked.
+void ExpectEachPutBack(const std::string& folder) {
+  for (const std::string& model : ModelsIn(folder)) {
     SCOPED_TRACE(model);
     const Resewn resewn = Resew(model);
     if (const Tag solid = SolidPutBack(resewn)) {
@@ -192,15 +193,12 @@ TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) {
   }
 }
 
+TEST(HealAndSew, PutsEveryRealSolidTogetherAgain) { ExpectEachPutBack("solids"); }
+
 // Cleaning drops strips narrower than its tolerance; the faces at their ends are left with edges
 // that the joins around them fold back or close on themselves, and which must go for the shell to
 // close.
-TEST(HealAndSew, ClosesRealSplineSolidsAcrossDroppedStrips) {
-  for (const std::string& model : ModelsIn("splines")) {
-    SCOPED_TRACE(model);
-    SolidPutBack(Resew(model));
-  }
-}
+TEST(HealAndSew, ClosesRealSplineSolidsAcrossDroppedStrips) { ExpectEachPutBack("splines"); }
 
 // The sheets are cleaned before they are sewn, and a sheet that its cleaning empties is dropped as
 // a sliver: on the bearing, fourteen strips narrower than the repair tolerance, across which their

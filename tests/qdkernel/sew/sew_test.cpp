@@ -108,12 +108,19 @@ TEST(Sew, SplitsAnEdgeAlongAChainOfShortOnes) {
   EXPECT_THAT(FaultsOf(sheets[0]), IsEmpty());
 }
 
+// The corner that takes the short edge's place stands for the three points where it was, so its
+// ball reaches half across that edge, not all the way, and the edges that run into it, which meet
+// their neighbours exactly, stay near exact: a wider ball would reach faces that lie closer.
 TEST(Sew, CollapsesAnEdgeThatOnlyOneSideHas) {
+  const double length = 1e-5;
   const Tag top =
-      MakePolygon({{0, 0, 1}, {1, 0, 1}, {1, 1 - 1e-5, 1}, {1 - 1e-5, 1, 1}, {0, 1, 1}});
+      MakePolygon({{0, 0, 1}, {1, 0, 1}, {1, 1 - length, 1}, {1 - length, 1, 1}, {0, 1, 1}});
   const Tag cube = SewSolid(With(OpenCube(0), {top}), 1e-4, 1);
   EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
   EXPECT_THAT(FaultsOf(cube), IsEmpty());
+  const Tag corner = VertexNear(cube, {1, 1, 1});
+  EXPECT_LT(PrecisionOf(corner), 0.8 * length);
+  for (const Tag edge : EdgesOf(corner)) EXPECT_LT(PrecisionOf(edge), 0.1 * length);
 }
 
 TEST(Sew, JoinsRingsWhereverTheyHaveVertices) {
