@@ -77,14 +77,24 @@ class CourseKeeper {
 // How far from the vertex the curves of two of its edges stay within the sum of the edges'
 // precisions, where they leave it nearly tangent to each other; 0 if nowhere beyond its ball. A
 // face that tapers to the vertex would otherwise touch itself, and its neighbours would meet across
-// it, as soon as its edges grow tolerant. Each fin has its own curve, so each is tried.
+// it, as soon as its edges grow tolerant. Each fin may have its own curve, so each is tried.
 double ReachOfClingingEdges(Vertex vertex) {
   const Ball ball = BallOf(vertex);
   std::vector<Strand> strands;
   for (const Edge edge : vertex.edges()) {
     if (edge.is_closed() || !CourseOf(edge)) continue;
+    const std::size_t first_of_edge = strands.size();
     for (const Fin fin : edge.fins()) {
-      if (CourseOf(fin)) strands.emplace_back(fin);
+      const std::optional<Course> course = CourseOf(fin);
+      if (!course) continue;
+      // Fins that run on the very same stretch of the same curve would only find the same
+      // contacts again.
+      const auto repeated = [&](const Strand& strand) {
+        return strand.course().curve == course->curve &&
+               strand.course().interval == course->interval;
+      };
+      if (std::any_of(strands.begin() + first_of_edge, strands.end(), repeated)) continue;
+      strands.emplace_back(fin);
     }
   }
   double reach = 0;
