@@ -61,14 +61,4 @@ double ParameterAtLength(const Curve& curve, double from, double distance, Inter
   return stops.back();
 }
 
-std::vector<double> EqualLengthParameters(const Curve& curve, Interval part, int count) {
-  const double step = Length(curve, part) / (count - 1);
-  std::vector<double> parameters{part.low};
-  for (int i = 2; i < count; ++i) {
-    parameters.push_back(ParameterAtLength(curve, parameters.back(), step, part));
-  }
-  parameters.push_back(part.high);
-  return parameters;
-}
-
 }  // namespace qk

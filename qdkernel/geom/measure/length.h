@@ -12,7 +12,4 @@ double Length(const Curve& curve, Interval part);
 // end of `limits`.
 double ParameterAtLength(const Curve& curve, double from, double distance, Interval limits);
 
-// `count` >= 2 parameters, equally spaced by length, from one end of `part` to the other.
-std::vector<double> EqualLengthParameters(const Curve& curve, Interval part, int count);
-
 }  // namespace qk
