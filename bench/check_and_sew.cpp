@@ -1,13 +1,7 @@
 // Under callgrind with --instr-atstart=no, only the work itself is counted.
 #include <benchmark/benchmark.h>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#endif
-
+#include "bench/instrumentation.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/models.h"

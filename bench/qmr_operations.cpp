@@ -9,13 +9,7 @@
 
 #include <vector>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#endif
-
+#include "bench/instrumentation.h"
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/copies.h"
