@@ -184,6 +184,57 @@ int OutwardSign(Face face) {
   return face.back_shell().region().solid() - face.front_shell().region().solid();
 }
 
+// The faces round a tolerant edge end at the curves of its fins, and between those their cones
+// leave out a wedge as wide as the gap and as long as the way to the origin. The strip from the one
+// curve to the other closes the gap, turned as the faces go round it: it runs against the positive
+// fin's curve and with the edge along the other one.
+Moments GapMoments(Edge edge, const Vec3& origin) {
+  constexpr int kPieces = 32, kPoints = 3;
+  const std::vector<Fin> fins = edge.fins();
+  const Fin with = fins[0].positive() ? fins[0] : fins[1];
+  const Fin against = with == fins[0] ? fins[1] : fins[0];
+  const std::optional<Course> a = CourseOf(with), b = CourseOf(against);
+  if (!a || !b) return {};
+  // The two curves at a fraction of the way along the edge.
+  const auto sides = [&](double fraction) {
+    return std::pair{a->Position(fraction), b->Position(1 - fraction)};
+  };
+  Moments sum;
+  for (int piece = 0; piece < kPieces; ++piece) {
+    const auto [a0, b0] = sides(static_cast<double>(piece) / kPieces);
+    const auto [a1, b1] = sides(static_cast<double>(piece + 1) / kPieces);
+    // The piece spans a bilinear patch, whose moments the rule gives exactly.
+    const auto across = [&](double along) {
+      const Vec3 from = a0 * (1 - along) + a1 * along, to = b0 * (1 - along) + b1 * along;
+      const auto at = [&](double over) {
+        const Vec3 sideways = (a1 - a0) * (1 - over) + (b1 - b0) * over;
+        return ConeDensity(from * (1 - over) + to * over - origin, Cross(to - from, sideways));
+      };
+      return Integrate(at, {0, 1}, kPoints);
+    };
+    sum += Integrate(across, {0, 1}, kPoints);
+  }
+  return sum;
+}
+
+// The gaps of the tolerant edges between walls that face the same way out of the material.
+Moments GapMoments(std::span<const Face> walls, const Vec3& origin) {
+  std::vector<Edge> edges;
+  for (const Face wall : walls) {
+    for (const Fin fin : wall.fins()) edges.push_back(fin.edge());
+  }
+  SortUnique(edges);
+  Moments sum;
+  for (const Edge edge : edges) {
+    const std::vector<Fin> fins = edge.fins();
+    if (!edge.is_tolerant() || fins.size() != 2 || fins[0].positive() == fins[1].positive())
+      continue;
+    const int sign = OutwardSign(fins[0].face());
+    if (sign != 0 && sign == OutwardSign(fins[1].face())) sum += GapMoments(edge, origin) * sign;
+  }
+  return sum;
+}
+
 // What some entities consist of, by dimension.
 struct Contents {
   std::vector<Face> walls, faces;
@@ -321,6 +372,7 @@ MassProperties MassPropertiesOf(std::span<const Topol> topols, bool with_periphe
     sum += VolumeMoments(wall, origin) * OutwardSign(wall);
     if (with_periphery) periphery += Area(wall);
   }
+  sum += GapMoments(contents.walls, origin);
   for (const Face face : contents.faces) sum += AreaMoments(face, origin);
   for (const Edge edge : contents.edges) sum += LengthMoments(edge, origin);
   MassProperties properties = AboutCentroid(sum, origin);

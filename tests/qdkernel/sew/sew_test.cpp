@@ -6,6 +6,7 @@
 #include "qk/conversion.h"
 #include "qk/derived_geom.h"
 #include "tests/support/builders.h"
+#include "tests/support/copies.h"
 #include "tests/support/damage.h"
 #include "tests/support/linkage.h"
 #include "tests/support/models.h"
@@ -338,8 +339,14 @@ TEST(Knit, ClosesOverAFaceInTwoCalls) {
   // The spurs that the halves leave where the chamfer was go too.
   EXPECT_EQ(CountsOf(prism), (Counts{6, 12, 8}));
   EXPECT_THAT(FaultsOf(prism), IsEmpty());
-  // The edge over the chamfer's width leaves the volume uncertain by about that much.
-  EXPECT_NEAR(VolumeOf(prism), 1, width);
+  // The faces still end where the chamfer was, and the tolerant edge spans the gap between them as
+  // the chamfer did: the volume is the chamfered prism's, whichever point it is measured from, but
+  // for the corners of the ends, which now go round the merged vertices.
+  const double volume = VolumeOf(prism);
+  EXPECT_NEAR(volume, 1 - width * width / 2, width * width);
+  const Tag moved = ReceiveText(TextOf(prism)).at(0);
+  Translate(moved, 10);
+  EXPECT_NEAR(VolumeOf(moved), volume, 1e-12);
 }
 
 }  // namespace
