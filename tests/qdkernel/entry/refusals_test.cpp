@@ -11,7 +11,8 @@
 namespace support {
 namespace {
 
-// What a row sets up: the bodies that must not change, and the call that must be refused. The call
+// What a row sets up: the bodies that must not change, and the call that must be refused; no
+// entity may come or go either. The call
 // answers whether it was refused, by its code or by the status that the operation defines for it.
 struct Attempt {
   Tags bodies;
@@ -197,16 +198,35 @@ const Row kRows[] = {
        EXPECT_OK(QK_BODY_change_partition(block, work));
        return Attempt{{block}, [=] { return Fails(QK_PMARK_goto(mark)); }};
      }},
+    {"a transform is not a reflection",
+     [] {
+       return Attempt{
+           {}, [] {
+             const QK_TRANSF_sf_t mirror{{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+             Tag transform = 0;
+             return Fails(QK_TRANSF_create(&mirror, &transform));
+           }};
+     }},
+    {"two surfaces have no range between them",
+     [] {
+       const Tag low = MakePlane(FrameAt({})), high = MakePlane(FrameAt({0, 0, 1}));
+       return Attempt{{}, [=] {
+                        int status = 0;
+                        QK_range_2_r_t range{};
+                        return Fails(QK_GEOM_range(low, high, nullptr, &status, &range));
+                      }};
+     }},
 };
 
 TEST(Refusals, AnswerAnErrorAndChangeNothing) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.limit);
     const Attempt attempt = row.make();
-    const std::string before = TextOf(attempt.bodies);
+    const auto text = [&] { return attempt.bodies.empty() ? "" : TextOf(attempt.bodies); };
+    const std::string before = text();
     const int entities = CountEntities();
     EXPECT_TRUE(attempt.refused());
-    EXPECT_EQ(TextOf(attempt.bodies), before);
+    EXPECT_EQ(text(), before);
     EXPECT_EQ(CountEntities(), entities);
   }
 }
