@@ -227,7 +227,11 @@ Moments GapMoments(std::span<const Face> walls, const Vec3& origin) {
   Moments sum;
   for (const Edge edge : edges) {
     const std::vector<Fin> fins = edge.fins();
-    if (!edge.is_tolerant() || fins.size() != 2 || fins[0].positive() == fins[1].positive())
+    // The curves of a ring or a closed edge need not start at the same place, and so are not paired
+    // point by point.
+    const bool open = edge.start() && edge.end() && edge.start() != edge.end();
+    if (!open || !edge.is_tolerant() || fins.size() != 2 ||
+        fins[0].positive() == fins[1].positive())
       continue;
     const int sign = OutwardSign(fins[0].face());
     if (sign != 0 && sign == OutwardSign(fins[1].face())) sum += GapMoments(edge, origin) * sign;
