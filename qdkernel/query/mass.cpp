@@ -1,6 +1,7 @@
 #include "qdkernel/query/mass.h"
 
 #include "qdkernel/geom/measure/chords.h"
+#include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/geom/numeric/quadrature.h"
 #include "qdkernel/geom/surfaces/mesh.h"
 #include "qdkernel/query/boxes.h"
@@ -187,32 +188,43 @@ int OutwardSign(Face face) {
 // The faces round a tolerant edge end at the curves of its fins, and between those their cones
 // leave out a wedge as wide as the gap and as long as the way to the origin. The strip from the one
 // curve to the other closes the gap, turned as the faces go round it: it runs against the positive
-// fin's curve and with the edge along the other one.
+// fin's curve, and the other way along the other one.
 Moments GapMoments(Edge edge, const Vec3& origin) {
   constexpr int kPieces = 32, kPoints = 3;
+  // The fin curves of a sound edge lie within its precision of each other.
+  constexpr double kStrayGap = 2;
   const std::vector<Fin> fins = edge.fins();
   const Fin with = fins[0].positive() ? fins[0] : fins[1];
   const Fin against = with == fins[0] ? fins[1] : fins[0];
   const std::optional<Course> a = CourseOf(with), b = CourseOf(against);
   if (!a || !b) return {};
-  // The two curves at a fraction of the way along the edge.
-  const auto sides = [&](double fraction) {
-    return std::pair{a->Position(fraction), b->Position(1 - fraction)};
-  };
+  // Places along the one curve, each with the nearest of the other: the two need not be
+  // parameterised alike, nor start at the same place round a ring.
+  // Going on from the last place is quicker, but stops at an end: at the seam of a ring, say.
+  std::vector<std::pair<Vec3, Vec3>> rungs;
+  CurvePoint across = Nearest(*b->curve, a->start(), b->interval);
+  for (int piece = 0; piece <= kPieces; ++piece) {
+    const Vec3 here = a->Position(static_cast<double>(piece) / kPieces);
+    across = NearestFrom(*b->curve, here, across.t, b->interval);
+    if (across.distance > kStrayGap * edge.precision())
+      across = Nearest(*b->curve, here, b->interval);
+    rungs.emplace_back(here, across.position);
+  }
   Moments sum;
-  for (int piece = 0; piece < kPieces; ++piece) {
-    const auto [a0, b0] = sides(static_cast<double>(piece) / kPieces);
-    const auto [a1, b1] = sides(static_cast<double>(piece + 1) / kPieces);
-    // The piece spans a bilinear patch, whose moments the rule gives exactly.
-    const auto across = [&](double along) {
+  for (std::size_t i = 1; i < rungs.size(); ++i) {
+    const auto [a0, b0] = rungs[i - 1];
+    const auto [a1, b1] = rungs[i];
+    // Each piece is a bilinear patch, whose moments the rule gives exactly.
+    const auto over = [&](double along) {
       const Vec3 from = a0 * (1 - along) + a1 * along, to = b0 * (1 - along) + b1 * along;
-      const auto at = [&](double over) {
-        const Vec3 sideways = (a1 - a0) * (1 - over) + (b1 - b0) * over;
-        return ConeDensity(from * (1 - over) + to * over - origin, Cross(to - from, sideways));
+      const auto at = [&](double between) {
+        const Vec3 sideways = (a1 - a0) * (1 - between) + (b1 - b0) * between;
+        return ConeDensity(from * (1 - between) + to * between - origin,
+                           Cross(to - from, sideways));
       };
       return Integrate(at, {0, 1}, kPoints);
     };
-    sum += Integrate(across, {0, 1}, kPoints);
+    sum += Integrate(over, {0, 1}, kPoints);
   }
   return sum;
 }
@@ -227,11 +239,7 @@ Moments GapMoments(std::span<const Face> walls, const Vec3& origin) {
   Moments sum;
   for (const Edge edge : edges) {
     const std::vector<Fin> fins = edge.fins();
-    // The curves of a ring or a closed edge need not start at the same place, and so are not paired
-    // point by point.
-    const bool open = edge.start() && edge.end() && edge.start() != edge.end();
-    if (!open || !edge.is_tolerant() || fins.size() != 2 ||
-        fins[0].positive() == fins[1].positive())
+    if (!edge.is_tolerant() || fins.size() != 2 || fins[0].positive() == fins[1].positive())
       continue;
     const int sign = OutwardSign(fins[0].face());
     if (sign != 0 && sign == OutwardSign(fins[1].face())) sum += GapMoments(edge, origin) * sign;

@@ -7,6 +7,7 @@
 #include "tests/support/builders.h"
 #include "tests/support/models.h"
 #include "tests/support/spline_forms.h"
+#include "tests/support/surfaces.h"
 
 namespace support {
 namespace {
@@ -215,6 +216,106 @@ const Row kRows[] = {
                         QK_range_2_r_t range{};
                         return Fails(QK_GEOM_range(low, high, nullptr, &status, &range));
                       }};
+     }},
+    {"nothing is imprinted on a mesh face",
+     [] {
+       const Tag face = MakeMeshFace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+       const Tag line = MakeLine({0.1, 0.1, 0}, {0.2, 0.1, 0});
+       return Attempt{{Ask(QK_FACE_ask_body, face)}, [=] {
+                        return Fails(QK_FACE_imprint_curve(face, line, {0, 0.1}, nullptr, nullptr,
+                                                           nullptr, nullptr));
+                      }};
+     }},
+    {"a mesh face is not intersected with a face",
+     [] {
+       const Tag face = MakeMeshFace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+       const Tag across = MakePolygon({{0.2, -1, -1}, {0.2, 2, -1}, {0.2, 2, 1}, {0.2, -1, 1}});
+       return Attempt{
+           {Ask(QK_FACE_ask_body, face), across}, [=] {
+             int n_points = 0, n_curves = 0;
+             QK_VECTOR_t* points = nullptr;
+             QK_CURVE_t* curves = nullptr;
+             QK_INTERVAL_t* intervals = nullptr;
+             int* types = nullptr;
+             return Fails(QK_FACE_intersect_face(face, FacesOf(across)[0], nullptr, &n_points,
+                                                 &points, &n_curves, &curves, &intervals, &types));
+           }};
+     }},
+    {"a mesh is not intersected with a surface",
+     [] {
+       const Tag face = MakeMeshFace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+       const Tag mesh = Ask(QK_FACE_ask_surf, face);
+       const Tag plane = MakePlane({{0.2, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+       return Attempt{
+           {Ask(QK_FACE_ask_body, face)}, [=] {
+             int n_points = 0, n_curves = 0;
+             QK_VECTOR_t* points = nullptr;
+             QK_CURVE_t* curves = nullptr;
+             QK_INTERVAL_t* intervals = nullptr;
+             int* types = nullptr;
+             return Fails(QK_SURF_intersect_surf(mesh, plane, nullptr, &n_points, &points,
+                                                 &n_curves, &curves, &intervals, &types));
+           }};
+     }},
+    {"an SP-curve is not made on a mesh",
+     [] {
+       const Tag face = MakeMeshFace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+       const Tag mesh = Ask(QK_FACE_ask_surf, face);
+       const Tag uv = MakeBezierCurve(2, {0.1, 0.1, 0.2, 0.1});
+       return Attempt{{Ask(QK_FACE_ask_body, face)}, [=] {
+                        const QK_SPCURVE_sf_t form{mesh, uv};
+                        Tag spcurve = 0;
+                        return Fails(QK_SPCURVE_create(&form, &spcurve));
+                      }};
+     }},
+    {"a closed B-curve is not extended",
+     [] {
+       const Tag body = MakeBlock(1);
+       const Tag loop = MakeSpline(2, {0, 1, 2, 3},
+                                   {{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}, {0, 0, 2}}, true);
+       EXPECT_OK(QK_PART_add_geoms(body, 1, &loop));
+       return Attempt{{body}, [=] {
+                        QK_BCURVE_extend_o_t options = QK_BCURVE_extend_o_default();
+                        options.low.amount = options.high.amount = 0.5;
+                        int status = 0;
+                        const QK_ERROR_code_t code = QK_BCURVE_extend(loop, &options, &status);
+                        return Fails(code) || status == QK_BCURVE_extend_failed;
+                      }};
+     }},
+    {"B-geometry has a degree of at most 31",
+     [] {
+       return Attempt{{}, [] {
+                        constexpr int kDegree = 32;
+                        std::vector<double> vertices;
+                        for (int i = 0; i <= kDegree; ++i)
+                          vertices.insert(vertices.end(), {1.0 * i, 0, 0});
+                        double knots[] = {0, 1};
+                        int multiplicities[] = {kDegree + 1, kDegree + 1};
+                        QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+                        form.degree = kDegree;
+                        form.n_vertices = kDegree + 1;
+                        form.vertex_dim = 3;
+                        form.vertices = vertices.data();
+                        form.n_knots = 2;
+                        form.knots = knots;
+                        form.multiplicities = multiplicities;
+                        Tag bcurve = 0;
+                        return Fails(QK_BCURVE_create(&form, &bcurve));
+                      }};
+     }},
+    {"geometry of another partition is not attached",
+     [] {
+       BodyBuilder builder;
+       builder.AddEdge(builder.AddVertex({0, 0, 0}), builder.AddVertex({1, 0, 0}), 0);
+       const Tag wire = builder.Build(false);
+       QK_PARTITION_t home = 0, elsewhere = 0;
+       EXPECT_OK(QK_SESSION_ask_curr_partition(&home));
+       EXPECT_OK(QK_PARTITION_create_empty(&elsewhere));
+       EXPECT_OK(QK_PARTITION_set_current(elsewhere));
+       const Tag line = MakeLine({0, 0, 0}, {1, 0, 0});
+       EXPECT_OK(QK_PARTITION_set_current(home));
+       const Tag edge = EdgesOf(wire)[0];
+       return Attempt{{wire}, [=] { return Fails(QK_EDGE_attach_curves(1, &edge, &line)); }};
      }},
 };
 
