@@ -317,6 +317,17 @@ const Row kRows[] = {
        const Tag edge = EdgesOf(wire)[0];
        return Attempt{{wire}, [=] { return Fails(QK_EDGE_attach_curves(1, &edge, &line)); }};
      }},
+    {"a curve that ends so near a short edge that one vertex would swallow another",
+     [] {
+       constexpr double kShort = 3e-8;
+       const Tag sheet =
+           MakePolygon({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1 + kShort, 2, 0}, {1, 2, 0}, {0, 2, 0}});
+       const Tag line = MakeLine({1 + kShort / 2, 1, 0}, {1 + kShort / 2, 2, 0});
+       return Attempt{{sheet}, [=] {
+                        return Fails(QK_FACE_imprint_curve(FacesOf(sheet)[0], line, {0, 1}, nullptr,
+                                                           nullptr, nullptr, nullptr));
+                      }};
+     }},
 };
 
 TEST(Refusals, AnswerAnErrorAndChangeNothing) {
