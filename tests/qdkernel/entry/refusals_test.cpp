@@ -5,6 +5,7 @@
 
 #include "qdkernel.h"
 #include "tests/support/builders.h"
+#include "tests/support/damage.h"
 #include "tests/support/models.h"
 #include "tests/support/spline_forms.h"
 #include "tests/support/surfaces.h"
@@ -326,6 +327,23 @@ const Row kRows[] = {
        return Attempt{{sheet}, [=] {
                         return Fails(QK_FACE_imprint_curve(FacesOf(sheet)[0], line, {0, 1}, nullptr,
                                                            nullptr, nullptr, nullptr));
+                      }};
+     }},
+    {"a bare ring between surfaces that meet in more than one closed curve gets no curve",
+     [] {
+       const Tag cylinder = MakeCylinder(1, 2);
+       const Tag ring = EdgeNear(cylinder, {1, 0, 0});
+       // It meets the cylinder round the ring, and again at z = 2.
+       const QK_SPHERE_sf_t form{FrameAt({0, 0, 1}), std::sqrt(2.0)};
+       Tag sphere = 0;
+       EXPECT_OK(QK_SPHERE_create(&form, &sphere));
+       SwapSurface(FaceAt(cylinder, {0, 0, 0}), sphere, false);
+       StripGeometry(ring);
+       return Attempt{{cylinder}, [=] {
+                        int status = 0;
+                        const QK_ERROR_code_t code =
+                            QK_EDGE_reset_precision_2(ring, nullptr, &status);
+                        return Fails(code) || status != QK_reset_done;
                       }};
      }},
 };
