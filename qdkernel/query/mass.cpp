@@ -198,9 +198,9 @@ Moments GapMoments(Edge edge, const Vec3& origin) {
   const Fin against = with == fins[0] ? fins[1] : fins[0];
   const std::optional<Course> a = CourseOf(with), b = CourseOf(against);
   if (!a || !b) return {};
-  // Places along the one curve, each with the nearest of the other: the two need not be
-  // parameterised alike, nor start at the same place round a ring.
-  // Going on from the last place is quicker, but stops at an end: at the seam of a ring, say.
+  // Places along the one curve, each with the nearest of the other, since the two need not be
+  // parameterised alike nor start at the same place round a ring. Going on from the last place is
+  // quick, but stops at an end, such as the seam of a ring.
   std::vector<std::pair<Vec3, Vec3>> rungs;
   CurvePoint across = Nearest(*b->curve, a->start(), b->interval);
   for (int piece = 0; piece <= kPieces; ++piece) {

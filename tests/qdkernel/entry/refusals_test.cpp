@@ -14,8 +14,8 @@ namespace support {
 namespace {
 
 // What a row sets up: the bodies that must not change, and the call that must be refused; no
-// entity may come or go either. The call
-// answers whether it was refused, by its code or by the status that the operation defines for it.
+// entity may come or go either. The call answers whether it was refused, by its code or by the
+// status that the operation defines for it.
 struct Attempt {
   Tags bodies;
   std::function<bool()> refused;
