@@ -114,6 +114,15 @@ double Separation(const A& a, const B& b) {
                   a.tight_box().Separation(b.tight_box()));
 }
 
+// Whether Separation(a, b) <= distance. The boxes along the axes are tried first, since they are
+// far cheaper than the tight ones and tell most pairs apart.
+template <class A, class B>
+bool MayComeWithin(const A& a, const B& b, double distance) {
+  const double loose = std::sqrt(a.box().DistanceSquaredTo(b.box()));
+  if (!(loose <= distance)) return false;
+  return std::max(loose, a.tight_box().Separation(b.tight_box())) <= distance;
+}
+
 // Calls `visit` for each pair of simple cells, one under `a` and one under `b`, skipping every pair
 // (with all below it) for which `wanted` is false.
 template <class A, class B, class Wanted, class Visit>
