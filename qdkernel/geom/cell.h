@@ -35,6 +35,10 @@ class CurveCell {
   double curvature() const { return curvature_; }
   // The lower (0) or upper (1) part.
   const CurveCell& child(int index) const;
+  // What that child covers, found without making it.
+  Interval child_part(int index) const {
+    return index == 0 ? Interval{part_.low, split_} : Interval{split_, part_.high};
+  }
 
  private:
   struct Children;
