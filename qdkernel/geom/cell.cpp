@@ -20,6 +20,10 @@ constexpr double kNegligibleLeg = 1e-5;
 // The middle one of the breaks inside `part`, if it has any.
 std::optional<double> MiddleBreak(std::span<const double> breaks, const ParameterRange& range,
                                   Interval part) {
+  // Without breaks, only the seam of a period that the part passes could be one.
+  const Interval base = range.interval;
+  if (breaks.empty() && (!range.periodic || (base.Contains(part.low) && base.Contains(part.high))))
+    return std::nullopt;
   const std::vector<double> pieces = PiecesBetween(breaks, range, part);
   return pieces.size() > 2 ? std::optional(pieces[pieces.size() / 2]) : std::nullopt;
 }
