@@ -66,11 +66,33 @@ double LargestGap(Tag surf, Tag other) {
   return largest;
 }
 
+// The normal of `other`, turned over unless `sense`, against that of `surf`, in the middle of
+// `surf`: 1 when they agree.
+double NormalAgreement(Tag surf, Tag other, QK_LOGICAL_t sense) {
+  QK_UVBOX_t box;
+  EXPECT_OK(QK_SURF_ask_uvbox(surf, &box));
+  const QK_UV_t middle{(box.u_low + box.u_high) / 2, (box.v_low + box.v_high) / 2};
+  QK_VECTOR_t point, normal, other_point, other_normal;
+  EXPECT_OK(QK_SURF_eval_with_normal(surf, middle, 0, 0, QK_LOGICAL_false, &point, &normal));
+  const QK_GEOM_range_vector_o_t options = QK_GEOM_range_vector_o_default();
+  int status = 0;
+  QK_range_1_r_t range;
+  EXPECT_OK(QK_GEOM_range_vector(other, point, &options, &status, &range));
+  const QK_UV_t near{range.end.parameters[0], range.end.parameters[1]};
+  EXPECT_OK(
+      QK_SURF_eval_with_normal(other, near, 0, 0, QK_LOGICAL_false, &other_point, &other_normal));
+  const double dot =
+      normal.x * other_normal.x + normal.y * other_normal.y + normal.z * other_normal.z;
+  return sense == QK_LOGICAL_true ? dot : -dot;
+}
+
 struct ProfileSurface {
   const char* name;
   Tag (*make)();
   QK_CLASS_t analytic_class;
 };
+
+void PrintTo(const ProfileSurface& surface, std::ostream* out) { *out << surface.name; }
 
 const ProfileSurface kProfileSurfaces[] = {
     {"LineSwept",
@@ -120,6 +142,7 @@ TEST_P(SimplifyProfileSurface, FindsTheAnalyticSurfaceInEachRelease) {
     ASSERT_NE(simplified, QK_ENTITY_null);
     EXPECT_EQ(ClassOf(simplified), GetParam().analytic_class);
     EXPECT_LT(LargestGap(surf, simplified), kOnSurface);
+    EXPECT_NEAR(NormalAgreement(surf, simplified, sense), 1, kOnSurface);
     EXPECT_TRUE(IsAlive(surf));
   }
 }
