@@ -17,8 +17,7 @@ inline void GetSimplifyTolerance(double& tolerance) { tolerance = SimplifyTolera
 void SetSimplifyTolerances(double tolerance, double divisor);
 void SetSimplifyTolerance(double tolerance);
 
-// Both at least the angular resolution.
-void SetSimplifyFineTolerance(double tolerance);
+// At least the angular resolution.
 void SetSimplifyAngularTolerance(double angle);
 
 // The tolerances of a pass over faces or edges.

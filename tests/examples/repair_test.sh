@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# repair_test.sh CASE PROGRAM PARTS [MODELS]: runs the sample application in an empty folder.
+# repair_test.sh CASE PROGRAM PARTS [MODELS]: runs the sample application, or its demonstration, in an
+# empty folder.
 set -euo pipefail
 case=$1 repair=$2 parts=$3 models=${4:-}
 folder=$(mktemp -d)
@@ -51,6 +52,16 @@ RefusesBadInput() {
     refused $command
     expect '^usage:' err
   done
+}
+
+# Here the program is the demonstration, which builds its own part: nine loose faces on B-surfaces.
+SewsCleansAndSimplifiesItsOwnPart() {
+  "$repair" >out
+  expect '^solids +0 +1$' out
+  expect '^planes +0 +6$' out
+  expect '^cylinders +0 +2$' out
+  expect '^free-form +8 +0$' out
+  if grep -Eq '^faults +.*[1-9]' out; then echo "faults left:" && cat out && exit 1; fi
 }
 
 # The clock's time and date of each part that a report holds.
