@@ -139,6 +139,13 @@ int Edge::FindMidPosition(Tag edge, Vector3& position) {
   return Curve::FindMidPoint(curve, interval, position);
 }
 
+int Face::SplitEdgesAtPosition(Tag face, const Vector3& position, double tolerance) {
+  std::vector<Tag> edges;
+  const int code = AskEdges(face, edges);
+  for (Tag edge : edges) Edge::SplitAtPositionQuiet(edge, position, tolerance);
+  return code;
+}
+
 int Face::DetachAllGeom(Tag face, bool delete_geometry) {
   Topol::DetachGeom(face, delete_geometry);
   std::vector<Tag> fins;

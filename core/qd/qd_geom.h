@@ -33,9 +33,10 @@ class QD_Geom : public QD_Entity {
   // Reads the working geometry into the cached data, and tells whether that is usable.
   virtual bool LoadData() { return false; }
 
-  // New geometry from the cached data, or null. Calling it on a class that does not supply it
+  // New geometry from the cached data, or null. Calling either on a class that does not supply it
   // is a programming error.
   virtual Tag MakeGeom();
+  virtual Tag Unimplemented();
 
   // Works on what MakeGeom gives from now on, and deletes the working geometry unless that is the
   // original. False, with nothing changed, when none is made.
@@ -67,10 +68,15 @@ class QD_Surf : public QD_Geom {
   // Empty until a subclass fills it: construction asks the kernel nothing.
   const SurfParamBox& param_box() const { return param_box_; }
 
-  // Inquiries about the working surface; false when the kernel fails.
+  // Inquiries about the working surface; false when the kernel fails. The normal is a unit vector.
   bool Eval(const Vector2& uv, Vector3& position) const;
+  bool EvalWithNormal(const Vector2& uv, Vector3& position, Vector3& normal) const;
+  // Of the nearest point of the surface.
+  bool ParamOfPoint(const Vector3& position, Vector2& uv) const;
   // The diagonal of a close box round the whole surface.
   bool FindNonAlignedBox(double& size) const;
+  // A plane, a cylinder, a cone or a sphere.
+  bool IsQuadric() const;
 
  protected:
   // Whether its gravest fault is one of its data, and so neither a self-intersection nor a

@@ -28,6 +28,10 @@ void SetSimplifyTolerances(double tolerance, double divisor) {
 
 void SetSimplifyTolerance(double tolerance) { SetSimplifyTolerances(tolerance, kFineDivisor); }
 
+void SetSimplifyFineTolerance(double tolerance) {
+  tolerances.fine = std::max(tolerance, kAngularResolution);
+}
+
 void SetSimplifyAngularTolerance(double angle) {
   tolerances.angular = std::max(angle, kAngularResolution);
 }

@@ -17,7 +17,8 @@ inline void GetSimplifyTolerance(double& tolerance) { tolerance = SimplifyTolera
 void SetSimplifyTolerances(double tolerance, double divisor);
 void SetSimplifyTolerance(double tolerance);
 
-// At least the angular resolution.
+// Both at least the angular resolution.
+void SetSimplifyFineTolerance(double tolerance);
 void SetSimplifyAngularTolerance(double angle);
 
 // The tolerances of a pass over faces or edges.

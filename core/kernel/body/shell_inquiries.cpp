@@ -52,6 +52,13 @@ int AskShellFaceSet(Tag shell, std::set<Tag>& faces) {
   return AskList(faces, AskFacesOfShell, shell);
 }
 
+int AskShellEdgeSet(Tag shell, std::set<Tag>& edges) {
+  edges.clear();
+  std::set<Tag> faces;
+  if (int code = AskShellFaceSet(shell, faces)) return code;
+  return Face::AskEdgesOfFaceSet(faces, edges);
+}
+
 int MakeRegionSolid(Tag region) { return CallOn(QK_REGION_make_solid, region); }
 int MakeRegionVoid(Tag region) { return CallOn(QK_REGION_make_void, region); }
 

@@ -32,6 +32,10 @@ int OptimiseVertexPrecisions(Tag face, double target, bool use_target);
 int ImprintPoint(Tag face, Tag point);
 int ImprintPointRaw(Tag face, Tag point, Tag& new_vertex);
 
+// Splits each edge that passes within the tolerance of the position. A split that fails is no
+// error.
+int SplitEdgesAtPosition(Tag face, const Vector3& position, double tolerance);
+
 // For a curve that lies on the face.
 int ImprintCurve(Tag face, Tag curve, const Interval& interval);
 int ImprintCurveWithResults(Tag face, Tag curve, const Interval& interval,

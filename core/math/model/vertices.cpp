@@ -115,6 +115,31 @@ bool FindFinEndingAtVertex(Tag vertex, Tag face, Tag& fin) {
   return false;
 }
 
+void VertexAnalyticFaces(Tag vertex, std::vector<Tag>& faces) {
+  ForEachAnalyticFace(vertex, [&](Tag face, Tag) { faces.push_back(face); });
+}
+
+void VertexAnalyticSurfs(Tag vertex, std::vector<Tag>& surfs) {
+  ForEachAnalyticFace(vertex, [&](Tag, Tag surf) { surfs.push_back(surf); });
+}
+
+bool IntersectionCurveThroughVertex(Tag surf_a, Tag surf_b, Tag vertex, Tag& curve) {
+  curve = kNullTag;
+  Vector3 position;
+  std::vector<Tag> branches;
+  if (surf_a == kNullTag || surf_b == kNullTag || !VertexPosition(vertex, position) ||
+      ToQKApi::Surf::IntersectInBox(surf_a, surf_b, BoxRound(position), branches) != 0) {
+    return false;
+  }
+  const Cleanup discard([branches] { ToQKApi::DeleteEntities(branches); });
+  for (Tag branch : branches) {
+    QKRangeResult range;
+    if (ToQKApi::Geom::RangeVectorWithin(branch, position, kVertexReach, &range) != 0) return false;
+    if (range.distance <= kVertexReach) return ToQKApi::CopyEntity(branch, curve) == 0;
+  }
+  return false;
+}
+
 bool CurveIntersectionAtVertex(Tag curve_a, Tag curve_b, Tag vertex, Vector3& point) {
   point = {};
   Vector3 position;

@@ -158,6 +158,11 @@ bool BSurfData::InsertKnot(int direction, double t, int multiplicity) {
                      [&](BCurveData& strand) { return strand.InsertKnot(t, multiplicity); });
 }
 
+bool BSurfData::RemoveKinkRow(int direction, double t) {
+  return EditStrands(*this, direction,
+                     [&](BCurveData& strand) { return strand.RemoveKinkPoint(t); });
+}
+
 bool BSurfData::MakePeriodic(int direction, int level) {
   EditStrands(*this, direction, [&](BCurveData& strand) { return strand.MakePeriodic(level); });
   (*this)[direction].closed = (*this)[direction].periodic = true;

@@ -69,6 +69,7 @@ struct BSurfData {
   // These do to every strand what BCurveData's do to a curve. The angle is the largest.
   double KinkAngleAt(int direction, double t) const;
   bool InsertKnot(int direction, double t, int multiplicity);
+  bool RemoveKinkRow(int direction, double t);
   bool MakePeriodic(int direction, int level);
 
   // Rounds off the crease at an inner knot unless it is sharper than the angle. A higher level cuts

@@ -12,6 +12,21 @@ bool QD_Surf::Eval(const Vector2& uv, Vector3& position) const {
   return Surf::EvalAt(working_tag_, uv.u, uv.v, position) == 0;
 }
 
+bool QD_Surf::EvalWithNormal(const Vector2& uv, Vector3& position, Vector3& normal) const {
+  Vector3 point, direction;
+  if (Surf::EvalWithNormalAt(working_tag_, uv.u, uv.v, point, direction) != 0) return false;
+  position = point;
+  normal = Vec3Normalised(direction);
+  return true;
+}
+
+bool QD_Surf::ParamOfPoint(const Vector3& position, Vector2& uv) const {
+  QKRangeResult nearest;
+  const bool found = Geom::RangeVector(working_tag_, position, &nearest) == 0;
+  uv = nearest.parameters;
+  return found;
+}
+
 bool QD_Surf::FindNonAlignedBox(double& size) const {
   UVBox range;
   Vector3 centre;
@@ -22,6 +37,13 @@ bool QD_Surf::FindNonAlignedBox(double& size) const {
     return false;
   size = std::hypot(sizes[0], sizes[1], sizes[2]);
   return true;
+}
+
+bool QD_Surf::IsQuadric() const {
+  QK_CLASS_t surf_class;
+  AskClass(working_tag_, surf_class);
+  return surf_class == QK_CLASS_plane || surf_class == QK_CLASS_cyl ||
+         surf_class == QK_CLASS_cone || surf_class == QK_CLASS_sphere;
 }
 
 bool QD_Surf::HasFaultyData() const {

@@ -285,6 +285,11 @@ bool ASolverEdgeAttrib::HasFault() {
   return fault_level_ != kSound;
 }
 
+int ASolverEdgeAttrib::AskField4(double tolerance) {
+  Refresh(tolerance);
+  return field4_;
+}
+
 void ASolverEdgeAttrib::AskStatus(int& status) const {
   std::vector<int> values;
   if (attribute_ != kNullTag && AskList(values, QK_ATTRIB_ask_ints, attribute_, kStatus) == 0 &&

@@ -38,6 +38,7 @@ class ASolverEdgeAttrib {
 
   bool IsAllFacesAnalytic();
   bool HasFault();
+  int AskField4(double tolerance);
   // Leaves `status` alone when the field holds no value.
   void AskStatus(int& status) const;
   void SetStatus(int status) const;
