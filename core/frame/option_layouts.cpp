@@ -226,12 +226,6 @@ void ReadFields(LayoutReader& in, QMR_GEOM_convert_to_bspline_o_t& o) {
       .Since(3, o.degenerate_tori_to_bsurf);
 }
 
-void ReadFields(LayoutReader& in, QMR_GEOM_convert_to_facet_o_t& o) {
-  in.Since(1, o.make_facet, o.distance_tolerance, o.have_angular_tolerance, o.angular_tolerance,
-           o.have_max_chord_length, o.max_chord_length, o.have_max_facet_width, o.max_facet_width,
-           o.store_normals);
-}
-
 void ReadFields(LayoutReader& in, QMR_LOOP_2d_constraints_o_t& o) {
   in.Since(1, o.continuity, o.confinement).Since(2, o.gap_limit_in_2_space);
 }
@@ -287,11 +281,6 @@ std::optional<QMR_BODY_simplify_geom_o_t> UpgradeSimplifyGeomOptions(
 std::optional<QMR_GEOM_convert_to_bspline_o_t> UpgradeConvertToBsplineOptions(
     const QMR_GEOM_convert_to_bspline_o_t* given) {
   return Upgrade(given, QMR_GEOM_convert_to_bspline_o_default());
-}
-
-std::optional<QMR_GEOM_convert_to_facet_o_t> UpgradeConvertToFacetOptions(
-    const QMR_GEOM_convert_to_facet_o_t* given) {
-  return Upgrade(given, QMR_GEOM_convert_to_facet_o_default());
 }
 
 std::optional<QMR_LOOP_2d_constraints_o_t> UpgradeLoop2dConstraintsOptions(

@@ -20,8 +20,6 @@ std::optional<QMR_BODY_simplify_geom_o_t> UpgradeSimplifyGeomOptions(
     const QMR_BODY_simplify_geom_o_t* given);
 std::optional<QMR_GEOM_convert_to_bspline_o_t> UpgradeConvertToBsplineOptions(
     const QMR_GEOM_convert_to_bspline_o_t* given);
-std::optional<QMR_GEOM_convert_to_facet_o_t> UpgradeConvertToFacetOptions(
-    const QMR_GEOM_convert_to_facet_o_t* given);
 std::optional<QMR_LOOP_2d_constraints_o_t> UpgradeLoop2dConstraintsOptions(
     const QMR_LOOP_2d_constraints_o_t* given);
 

@@ -58,11 +58,6 @@ Tag QD_Geom::MakeGeom() {
   return kNullTag;
 }
 
-Tag QD_Geom::Unimplemented() {
-  assert(0);
-  return kNullTag;
-}
-
 bool QD_Geom::Rebuild() {
   const Tag rebuilt = MakeGeom();
   if (rebuilt <= kNullTag) return false;

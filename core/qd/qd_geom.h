@@ -33,10 +33,9 @@ class QD_Geom : public QD_Entity {
   // Reads the working geometry into the cached data, and tells whether that is usable.
   virtual bool LoadData() { return false; }
 
-  // New geometry from the cached data, or null. Calling either on a class that does not supply it
-  // is a programming error.
+  // New geometry from the cached data, or null. Calling it on a class that does not supply it is
+  // a programming error.
   virtual Tag MakeGeom();
-  virtual Tag Unimplemented();
 
   // Works on what MakeGeom gives from now on, and deletes the working geometry unless that is the
   // original. False, with nothing changed, when none is made.

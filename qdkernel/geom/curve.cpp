@@ -149,10 +149,4 @@ std::vector<double> PiecesBetween(std::span<const double> breaks, const Paramete
   return pieces;
 }
 
-Vec3 CurvatureVector(const CurveJet& jet) {
-  const double speed_squared = NormSquared(jet.d1);
-  if (speed_squared == 0) return {};
-  return Rejection(jet.d2, Normalised(jet.d1)) / speed_squared;
-}
-
 }  // namespace qk

@@ -84,7 +84,4 @@ inline CurvePtr AsCurve(const GeometryPtr& geometry) {
 std::vector<double> PiecesBetween(std::span<const double> breaks, const ParameterRange& range,
                                   Interval part);
 
-// The curvature vector: towards the centre of curvature, of length 1 / radius. Needs order 2.
-Vec3 CurvatureVector(const CurveJet& jet);
-
 }  // namespace qk

@@ -289,12 +289,6 @@ class Tracer {
 
 }  // namespace
 
-std::vector<UvArc> TraceCurve(const Chart& chart, const CurvePtr& curve, Interval part,
-                              double precision, std::optional<Vec2> hint) {
-  return Tracer(chart, curve, precision)
-      .Trace({{part.low, part.high}, {precision, precision}}, hint);
-}
-
 std::vector<UvArc> TraceFin(const Chart& chart, Fin fin, std::optional<Vec2> hint) {
   const std::optional<Course> course = CourseOf(fin);
   if (!course) return {};

@@ -58,13 +58,9 @@ struct UvArc {
   void Shift(Vec2 by);
 };
 
-// The path of `part` of a curve that lies on the surface, or within about `precision` of it: one
-// arc, or several where it passes through poles, in order of rising parameter. An SP-curve on this
-// very surface keeps its own parameters; any other curve is projected, and starts near `hint`.
-std::vector<UvArc> TraceCurve(const Chart& chart, const CurvePtr& curve, Interval part,
-                              double precision, std::optional<Vec2> hint = std::nullopt);
-
-// The same for a fin's geometry, in the direction of the fin. None when the fin has no geometry.
+// The path of a fin's geometry on the surface, in the direction of the fin: one arc, or several
+// where it passes through poles. An SP-curve on this very surface keeps its own parameters; any
+// other curve is projected, and starts near `hint`. None when the fin has no geometry.
 std::vector<UvArc> TraceFin(const Chart& chart, Fin fin, std::optional<Vec2> hint = std::nullopt);
 
 }  // namespace qk
