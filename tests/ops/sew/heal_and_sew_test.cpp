@@ -115,14 +115,6 @@ TEST(HealAndSew, SewsANarrowStripIntoTheSolid) {
   EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
 }
 
-int FreeEdgesOf(const Tags& bodies) {
-  int free_edges = 0;
-  for (const Tag body : bodies) {
-    for (const Tag edge : EdgesOf(body)) free_edges += FinsOf(edge).size() == 1;
-  }
-  return free_edges;
-}
-
 TEST(HealAndSew, FillsAHoleOnlyWhenAsked) {
   const auto drilled_sides = [] {
     Tags sheets;

@@ -213,12 +213,6 @@ Tags StepSheets(double height, double gap) {
       MakePolygon({{0, 1 + gap, height}, {1, 1 + gap, height}, {1, 2, height}, {0, 2, height}})};
 }
 
-int FreeEdgesOf(Tag body) {
-  int free_edges = 0;
-  for (const Tag edge : EdgesOf(body)) free_edges += FinsOf(edge).size() == 1;
-  return free_edges;
-}
-
 // Sewn into both plates, a riser narrower than the two gaps would lie within its edges'
 // precisions of itself, and the plates within theirs of each other: it is crushed, and the plates
 // are sewn across it, unless they lie too far apart for that.
@@ -229,7 +223,7 @@ TEST(Sew, CrushesAStripNarrowerThanTheGapsAcrossIt) {
   const Sewn crushed = Sew(step, 1e-5, options);
   ASSERT_THAT(crushed.sewn, ElementsAre(step[0]));
   EXPECT_THAT(FacesOf(step[0]), SizeIs(2));
-  EXPECT_EQ(FreeEdgesOf(step[0]), 6);
+  EXPECT_EQ(FreeEdgesOf({step[0]}), 6);
   EXPECT_THAT(FaultsOf(step[0]), IsEmpty());
 
   const Tags apart = StepSheets(8e-6, 4.5e-6);
@@ -328,11 +322,7 @@ TEST(Sew, LeavesFewFreeEdgesInExchangedFaces) {
     for (const auto& [model, most] :
          {std::pair{"faces/bearing.qx", 25}, {"faces/transistor.qx", 7}}) {
       const Sewn result = Sew(ReceiveBodies(model), rising.back(), options);
-      int free_edges = 0;
-      for (const Tag body : With(result.sewn, result.unsewn)) {
-        for (const Tag edge : EdgesOf(body)) free_edges += FinsOf(edge).size() == 1;
-      }
-      EXPECT_LE(free_edges, most) << model << " " << duplicates;
+      EXPECT_LE(FreeEdgesOf(With(result.sewn, result.unsewn)), most) << model << " " << duplicates;
     }
   }
 }
