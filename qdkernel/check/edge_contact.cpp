@@ -20,8 +20,8 @@ std::vector<Vertex> SharedVertices(Edge a, Edge b) {
 
 }  // namespace
 
-Strand::Strand(Fin fin)
-    : Strand(fin.edge(), fin.positive() ? RequireCourse(fin) : RequireCourse(fin).Reversed()) {}
+Strand::Strand(Fin fin, const Course& course)
+    : Strand(fin.edge(), fin.positive() ? course : course.Reversed()) {}
 
 Strand::Strand(Edge edge, Course course)
     : edge_(edge),

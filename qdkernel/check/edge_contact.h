@@ -16,7 +16,9 @@ namespace qk {
 class Strand {
  public:
   explicit Strand(Edge edge) : Strand(edge, RequireCourse(edge)) {}
-  explicit Strand(Fin fin);
+  explicit Strand(Fin fin) : Strand(fin, RequireCourse(fin)) {}
+  // For a caller that has the fin's course already.
+  Strand(Fin fin, const Course& course);
 
   Edge edge() const { return edge_; }
   // Runs the way of the edge.

@@ -211,7 +211,7 @@ class FacePair {
     std::vector<const SurfaceCell*> tried;
     const auto wanted = [&](const SurfaceCell& first, const SurfaceCell& second) {
       return !found && first.box().Overlaps(common) && second.box().Overlaps(common) &&
-             Separation(first, second) <= kLinearResolution;
+             MayComeWithin(first, second, kLinearResolution);
     };
     ForEachSimplePair(a_.cell(), b_.cell(), wanted, [&](const auto& first, const auto& second) {
       const SurfaceCell& seed = first.box().diagonal() < second.box().diagonal() ? first : second;

@@ -41,7 +41,7 @@ class BoxTree {
     double distance_squared = kInfinity;
   };
 
-  void Build(std::span<const Box3> boxes, std::span<int> items);
+  void Build(std::span<const Box3> boxes, std::span<const Vec3> centres, std::span<int> items);
 
   template <class Wanted, class Visit>
   void Walk(int index, const Wanted& wanted, const Visit& visit) const {

@@ -1,5 +1,7 @@
 #include "qdkernel/geom/cell.h"
 
+#include <optional>
+
 #include "qdkernel/geom/curves/trimmed_curve.h"
 
 namespace qk {
@@ -18,6 +20,10 @@ constexpr double kNegligibleLeg = 1e-5;
 // The middle one of the breaks inside `part`, if it has any.
 std::optional<double> MiddleBreak(std::span<const double> breaks, const ParameterRange& range,
                                   Interval part) {
+  // Without breaks, only the seam of a period that the part passes could be one.
+  const Interval base = range.interval;
+  if (breaks.empty() && (!range.periodic || (base.Contains(part.low) && base.Contains(part.high))))
+    return std::nullopt;
   const std::vector<double> pieces = PiecesBetween(breaks, range, part);
   return pieces.size() > 2 ? std::optional(pieces[pieces.size() / 2]) : std::nullopt;
 }
@@ -114,8 +120,10 @@ std::array<Vec3, 3> AxesAlong(const Vec3& first, const Vec3& second) {
 
 }  // namespace
 
+// Each is made when first asked for: a search that follows one part of the curve down seldom needs
+// the other.
 struct CurveCell::Children {
-  std::array<CurveCell, 2> cells;
+  std::array<std::optional<CurveCell>, 2> cells;
 };
 
 CurveCell::CurveCell(const Curve& curve, Interval part, int halvings)
@@ -140,11 +148,10 @@ CurveCell::CurveCell(CurveCell&&) noexcept = default;
 CurveCell::~CurveCell() = default;
 
 const CurveCell& CurveCell::child(int index) const {
-  if (!children_) {
-    children_.reset(new Children{{CurveCell(*curve_, {part_.low, split_}, halvings_),
-                                  CurveCell(*curve_, {split_, part_.high}, halvings_)}});
-  }
-  return children_->cells[index];
+  if (!children_) children_ = std::make_unique<Children>();
+  std::optional<CurveCell>& cell = children_->cells[index];
+  if (!cell) cell.emplace(CurveCell(*curve_, child_part(index), halvings_));
+  return *cell;
 }
 
 struct SurfaceCell::Children {
@@ -213,12 +220,20 @@ std::vector<double> SimplePieces(const Curve& curve, Interval part) {
   const Curve& basis = Untrimmed(curve);
   const Interval base = basis.interval();
   const bool wraps = !base.Contains(part.low) || !base.Contains(part.high);
+  const auto wanted = [&](Interval cell_part) { return wraps || cell_part.Overlaps(part); };
   std::vector<double> ends;
-  ForEachSimpleCell(
-      basis.root_cell(), [&](const CurveCell& cell) { return wraps || cell.part().Overlaps(part); },
-      [&](const CurveCell& cell) {
-        if (cell.part().low > base.low) ends.push_back(cell.part().low);
-      });
+  // Each part is judged before its cell is made, so that only the cells over `part` are.
+  const auto descend = [&](const auto& self, const CurveCell& cell) -> void {
+    if (cell.simple()) {
+      if (cell.part().low > base.low) ends.push_back(cell.part().low);
+      return;
+    }
+    for (const int index : {0, 1}) {
+      if (wanted(cell.child_part(index))) self(self, cell.child(index));
+    }
+  };
+  const CurveCell& root = basis.root_cell();
+  if (wanted(root.part())) descend(descend, root);
   return PiecesBetween(ends, basis.range(), part);
 }
 

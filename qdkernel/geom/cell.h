@@ -35,6 +35,10 @@ class CurveCell {
   double curvature() const { return curvature_; }
   // The lower (0) or upper (1) part.
   const CurveCell& child(int index) const;
+  // What that child covers, found without making it.
+  Interval child_part(int index) const {
+    return index == 0 ? Interval{part_.low, split_} : Interval{split_, part_.high};
+  }
 
  private:
   struct Children;
@@ -112,6 +116,15 @@ template <class A, class B>
 double Separation(const A& a, const B& b) {
   return std::max(std::sqrt(a.box().DistanceSquaredTo(b.box())),
                   a.tight_box().Separation(b.tight_box()));
+}
+
+// Whether Separation(a, b) <= distance. The boxes along the axes are tried first, since they are
+// far cheaper than the tight ones and tell most pairs apart.
+template <class A, class B>
+bool MayComeWithin(const A& a, const B& b, double distance) {
+  const double loose = std::sqrt(a.box().DistanceSquaredTo(b.box()));
+  if (!(loose <= distance)) return false;
+  return std::max(loose, a.tight_box().Separation(b.tight_box())) <= distance;
 }
 
 // Calls `visit` for each pair of simple cells, one under `a` and one under `b`, skipping every pair

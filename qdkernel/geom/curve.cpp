@@ -120,7 +120,11 @@ std::optional<double> Curve::Invert(const Vec3&) const { return std::nullopt; }
 std::vector<double> PiecesBetween(std::span<const double> breaks, const ParameterRange& range,
                                   Interval part) {
   constexpr int kMaxPeriods = 1000;
-  std::vector<double> pieces{part.low};
+  // Most parts have no break inside, and are only their two ends.
+  constexpr std::size_t kUsualPieces = 2;
+  std::vector<double> pieces;
+  pieces.reserve(kUsualPieces);
+  pieces.push_back(part.low);
   // A break that cannot be told from an end must not leave a sliver beside it.
   const Interval inner = part.Grown(-std::max(SideSlack(part), kParameterResolution));
   const auto add_inner = [&](double shift) {

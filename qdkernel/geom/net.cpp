@@ -105,7 +105,9 @@ std::vector<Vec2> ArcPolygon(Interval angles) {
   const int arcs = std::max(1, static_cast<int>(std::ceil(angles.length() / kLongestArc)));
   const double corner_radius = 1 / std::cos(angles.length() / arcs / 2);
   const auto unit = [](double angle) { return Vec2{std::cos(angle), std::sin(angle)}; };
-  std::vector<Vec2> polygon{unit(angles.low)};
+  std::vector<Vec2> polygon;
+  polygon.reserve(arcs + 2);
+  polygon.push_back(unit(angles.low));
   for (int i = 0; i < arcs; ++i)
     polygon.push_back(unit(angles.At((i + 0.5) / arcs)) * corner_radius);
   polygon.push_back(unit(angles.high));

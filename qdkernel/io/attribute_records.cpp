@@ -6,9 +6,11 @@ namespace qk {
 namespace {
 
 void WriteValue(int value, FieldWriter& out) { out << value; }
-void WriteValue(double value, FieldWriter& out) { out << value; }
+void WriteValue(double value, FieldWriter& out) { out.AnyReal(value); }
 void WriteValue(void*, FieldWriter& out) { out << 0; }
-void WriteValue(const QK_VECTOR_t& v, FieldWriter& out) { out << v.x << v.y << v.z; }
+void WriteValue(const QK_VECTOR_t& v, FieldWriter& out) {
+  out.AnyReal(v.x).AnyReal(v.y).AnyReal(v.z);
+}
 void WriteValue(const std::string& text, FieldWriter& out) { out.String(text); }
 void WriteValue(const QK_AXIS_t& axis, FieldWriter& out) {
   WriteValue(axis.location, out);

@@ -95,6 +95,11 @@ FieldWriter& FieldWriter::operator<<(int value) {
 }
 
 FieldWriter& FieldWriter::operator<<(double value) {
+  Require(Fits(value), QK_ERROR_unsupported);
+  return AnyReal(value);
+}
+
+FieldWriter& FieldWriter::AnyReal(double value) {
   Put(value);
   return *this;
 }

@@ -24,7 +24,10 @@ class FieldWriter {
   FieldWriter& String(std::string_view text);
   FieldWriter& Count(std::size_t count) { return *this << static_cast<int>(count); }
   FieldWriter& operator<<(int value);
+  // Refuses a number that does not Fit, as QK_ERROR_unsupported: no file could give it back.
   FieldWriter& operator<<(double value);
+  // Any number, as FieldReader::AnyReal reads it.
+  FieldWriter& AnyReal(double value);
   FieldWriter& operator<<(const Vec3& p) { return *this << p.x << p.y << p.z; }
   FieldWriter& operator<<(const Frame& f) { return *this << f.location << f.axis << f.ref; }
   FieldWriter& operator<<(Interval i) { return *this << i.low << i.high; }

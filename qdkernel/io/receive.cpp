@@ -16,19 +16,10 @@
 namespace qk {
 namespace {
 
-// Evaluation recurses through what geometry is made from.
-constexpr int kDeepestGeometry = 16;
 // Leaves room for the identifiers of entities made later.
 constexpr int kLargestIdentifier = std::numeric_limits<int>::max() / 2;
 // How much longer than the period of its curve, as a share of that, an edge may be as written.
 constexpr double kPeriodSlack = 1e-9;
-
-int DepthOf(ShapeEntity shape, const std::unordered_map<Entity, int>& depths) {
-  int depth = 0;
-  for (const ShapeEntity dependent : shape.dependents())
-    depth = std::max(depth, depths.at(dependent));
-  return depth + 1;
-}
 
 // Faces, loops and fins are made in the order of their ids, so they wait until all have been read.
 // Each is kept under its id.

@@ -8,6 +8,7 @@
 #include "qdkernel/store/group.h"
 #include "qdkernel/topol/course.h"
 #include "qdkernel/topol/ownership.h"
+#include "qk/errors.h"
 
 namespace qk {
 namespace {
@@ -100,6 +101,9 @@ class BodyWriter {
     const auto shape = geom.As<ShapeEntity>();
     const Geometry& value = *shape.geometry();
     const auto curve = shape.As<CurveEntity>();
+    const int depth = DepthOf(shape, depths_);
+    Require(depth <= kDeepestGeometry, QK_ERROR_unsupported, shape.tag());
+    depths_[shape] = depth;
     Start(curve && curve.holds_bounds() ? "bounds" : WordOf(value), shape);
     for (const ShapeEntity dependent : shape.dependents()) out_ << IdOf(dependent);
     WriteGeometry(value, out_);
@@ -226,10 +230,18 @@ class BodyWriter {
   FieldWriter& out_;
   int& last_id_;
   std::unordered_map<Entity, int> ids_;
-  std::vector<Entity> named_;  // in the order in which they got their ids
+  std::vector<Entity> named_;               // in the order in which they got their ids
+  std::unordered_map<Entity, int> depths_;  // of the geometry written
 };
 
 }  // namespace
+
+int DepthOf(ShapeEntity shape, const std::unordered_map<Entity, int>& depths) {
+  int depth = 0;
+  for (const ShapeEntity dependent : shape.dependents())
+    depth = std::max(depth, depths.at(dependent));
+  return depth + 1;
+}
 
 std::string Transmit(std::span<const Body> bodies, Encoding encoding) {
   FieldWriter out(encoding);

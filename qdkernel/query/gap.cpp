@@ -40,6 +40,8 @@ double GreatestDistance(const Course& from, const GapOptions& options, const Sea
   const std::vector<double> probes = Probes(from);
   std::vector<double> distances;
   std::vector<std::optional<Foot>> feet;
+  distances.reserve(probes.size());
+  feet.reserve(probes.size());
   std::optional<Foot> foot;
   double worst = 0;
   for (const double t : probes) {

@@ -1,6 +1,7 @@
 #include "qdkernel/query/mass.h"
 
 #include "qdkernel/geom/measure/chords.h"
+#include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/geom/numeric/quadrature.h"
 #include "qdkernel/geom/surfaces/mesh.h"
 #include "qdkernel/query/boxes.h"
@@ -184,6 +185,68 @@ int OutwardSign(Face face) {
   return face.back_shell().region().solid() - face.front_shell().region().solid();
 }
 
+// The faces round a tolerant edge end at the curves of its fins, and between those their cones
+// leave out a wedge as wide as the gap and as long as the way to the origin. The strip from the one
+// curve to the other closes the gap, turned as the faces go round it: it runs against the positive
+// fin's curve, and the other way along the other one.
+Moments GapMoments(Edge edge, const Vec3& origin) {
+  constexpr int kPieces = 32, kPoints = 3;
+  // The fin curves of a sound edge lie within its precision of each other.
+  constexpr double kStrayGap = 2;
+  const std::vector<Fin> fins = edge.fins();
+  const Fin with = fins[0].positive() ? fins[0] : fins[1];
+  const Fin against = with == fins[0] ? fins[1] : fins[0];
+  const std::optional<Course> a = CourseOf(with), b = CourseOf(against);
+  if (!a || !b) return {};
+  // Places along the one curve, each with the nearest of the other, since the two need not be
+  // parameterised alike nor start at the same place round a ring. Going on from the last place is
+  // quick, but stops at an end, such as the seam of a ring.
+  std::vector<std::pair<Vec3, Vec3>> rungs;
+  CurvePoint across = Nearest(*b->curve, a->start(), b->interval);
+  for (int piece = 0; piece <= kPieces; ++piece) {
+    const Vec3 here = a->Position(static_cast<double>(piece) / kPieces);
+    across = NearestFrom(*b->curve, here, across.t, b->interval);
+    if (across.distance > kStrayGap * edge.precision())
+      across = Nearest(*b->curve, here, b->interval);
+    rungs.emplace_back(here, across.position);
+  }
+  Moments sum;
+  for (std::size_t i = 1; i < rungs.size(); ++i) {
+    const auto [a0, b0] = rungs[i - 1];
+    const auto [a1, b1] = rungs[i];
+    // Each piece is a bilinear patch, whose moments the rule gives exactly.
+    const auto over = [&](double along) {
+      const Vec3 from = a0 * (1 - along) + a1 * along, to = b0 * (1 - along) + b1 * along;
+      const auto at = [&](double between) {
+        const Vec3 sideways = (a1 - a0) * (1 - between) + (b1 - b0) * between;
+        return ConeDensity(from * (1 - between) + to * between - origin,
+                           Cross(to - from, sideways));
+      };
+      return Integrate(at, {0, 1}, kPoints);
+    };
+    sum += Integrate(over, {0, 1}, kPoints);
+  }
+  return sum;
+}
+
+// The gaps of the tolerant edges between walls that face the same way out of the material.
+Moments GapMoments(std::span<const Face> walls, const Vec3& origin) {
+  std::vector<Edge> edges;
+  for (const Face wall : walls) {
+    for (const Fin fin : wall.fins()) edges.push_back(fin.edge());
+  }
+  SortUnique(edges);
+  Moments sum;
+  for (const Edge edge : edges) {
+    const std::vector<Fin> fins = edge.fins();
+    if (!edge.is_tolerant() || fins.size() != 2 || fins[0].positive() == fins[1].positive())
+      continue;
+    const int sign = OutwardSign(fins[0].face());
+    if (sign != 0 && sign == OutwardSign(fins[1].face())) sum += GapMoments(edge, origin) * sign;
+  }
+  return sum;
+}
+
 // What some entities consist of, by dimension.
 struct Contents {
   std::vector<Face> walls, faces;
@@ -321,6 +384,7 @@ MassProperties MassPropertiesOf(std::span<const Topol> topols, bool with_periphe
     sum += VolumeMoments(wall, origin) * OutwardSign(wall);
     if (with_periphery) periphery += Area(wall);
   }
+  sum += GapMoments(contents.walls, origin);
   for (const Face face : contents.faces) sum += AreaMoments(face, origin);
   for (const Edge edge : contents.edges) sum += LengthMoments(edge, origin);
   MassProperties properties = AboutCentroid(sum, origin);

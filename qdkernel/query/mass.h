@@ -47,7 +47,8 @@ struct MassProperties {
   double periphery = 0;           // only if asked for
 };
 
-// The sums over solids, or sheets and faces, or wires and edges. Refuses a mixture.
+// The sums over solids, or sheets and faces, or wires and edges. Refuses a mixture. A solid is
+// closed across the gap of each tolerant edge by a strip from the one fin curve to the other.
 MassProperties MassPropertiesOf(std::span<const Topol> topols, bool with_periphery);
 
 }  // namespace qk

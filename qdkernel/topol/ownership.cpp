@@ -238,9 +238,11 @@ void EmptyPartition(QK_PARTITION_t partition) {
 }
 
 std::vector<Entity> FindBadIdentifiers(Body body) {
+  const std::vector<Entity> belongings = Belongings(body);
   std::unordered_set<int> taken;
+  taken.reserve(belongings.size());
   std::vector<Entity> bad;
-  for (const Entity entity : Belongings(body)) {
+  for (const Entity entity : belongings) {
     if (entity == body || entity.kind() == kMembershipClass) continue;
     if (entity.identifier() <= 0 || !taken.insert(entity.identifier()).second)
       bad.push_back(entity);

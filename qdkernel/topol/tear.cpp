@@ -31,6 +31,11 @@ bool AreSkinOfOneWedge(Fin left, Fin met) {
 
 std::vector<std::vector<Fin>> PairFins(Edge edge) {
   const std::vector<Fin> fins = FinsAround(edge);
+  // Such a face is skin of the wedges on both its sides, and no doubling parts them.
+  const auto has_material_both_sides = [](Fin fin) {
+    return HasMaterial({fin.face(), true}) && HasMaterial({fin.face(), false});
+  };
+  Require(std::ranges::none_of(fins, has_material_both_sides), QK_ERROR_unsupported, edge.tag());
   std::vector<Fin> single = fins;
   std::vector<std::vector<Fin>> groups;
   for (std::size_t i = 0; i < fins.size(); ++i) {

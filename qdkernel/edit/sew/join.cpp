@@ -1,6 +1,8 @@
 #include "qdkernel/edit/sew/join.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 #include "qdkernel/check/edge_contact.h"
 #include "qdkernel/edit/nesting.h"
@@ -74,37 +76,76 @@ class CourseKeeper {
   std::vector<std::pair<Edge, Course>> courses_;
 };
 
+// Whether the two run over the very same stretch of the very same curve, the same way.
+bool IsSameStretch(const Course& a, const Course& b) {
+  return a.entity == b.entity && a.curve == b.curve && a.interval == b.interval &&
+         a.sense == b.sense && a.backwards == b.backwards;
+}
+
+// The strands of the fins at the vertices that are being settled, which come in ascending order.
+// Unless settling has moved an end of its edge, a fin runs over the same stretch at the edge's
+// other vertex, and its strand serves there again with the part of its box hierarchy that is built.
+class StrandKeeper {
+ public:
+  explicit StrandKeeper(std::span<const Vertex> settling) : settling_(settling) {}
+
+  // The strand of the fin, which runs on `course` now; it lasts until Release.
+  const Strand& At(Vertex vertex, Fin fin, const Course& course) {
+    std::unique_ptr<Strand> strand;
+    if (const auto kept = kept_.find(fin); kept != kept_.end()) {
+      strand = std::move(kept->second);
+      kept_.erase(kept);
+      const Course now = fin.positive() ? course : course.Reversed();
+      if (strand->edge() != fin.edge() || !IsSameStretch(strand->course(), now)) strand.reset();
+    }
+    if (!strand) strand = std::make_unique<Strand>(fin, course);
+    const Vertex other = fin.edge().OtherVertex(vertex);
+    if (other > vertex && std::ranges::binary_search(settling_, other)) {
+      return *(kept_[fin] = std::move(strand));
+    }
+    return *in_use_.emplace_back(std::move(strand));
+  }
+
+  // Lets go of the strands that no later vertex can ask for.
+  void Release() { in_use_.clear(); }
+
+ private:
+  std::span<const Vertex> settling_;
+  std::unordered_map<Fin, std::unique_ptr<Strand>> kept_;  // for their edges' other vertices
+  std::vector<std::unique_ptr<Strand>> in_use_;            // at the present vertex only
+};
+
 // How far from the vertex the curves of two of its edges stay within the sum of the edges'
 // precisions, where they leave it nearly tangent to each other; 0 if nowhere beyond its ball. A
 // face that tapers to the vertex would otherwise touch itself, and its neighbours would meet across
 // it, as soon as its edges grow tolerant. Each fin may have its own curve, so each is tried.
-double ReachOfClingingEdges(Vertex vertex) {
+double ReachOfClingingEdges(Vertex vertex, StrandKeeper& keeper) {
   const Ball ball = BallOf(vertex);
-  std::vector<Strand> strands;
+  std::vector<const Strand*> strands;
   for (const Edge edge : vertex.edges()) {
-    if (edge.is_closed() || !CourseOf(edge)) continue;
+    if (edge.is_closed()) continue;
     const std::size_t first_of_edge = strands.size();
     for (const Fin fin : edge.fins()) {
       const std::optional<Course> course = CourseOf(fin);
       if (!course) continue;
       // Fins that run on the very same stretch of the same curve would only find the same
       // contacts again.
-      const auto repeated = [&](const Strand& strand) {
-        return strand.course().curve == course->curve &&
-               strand.course().interval == course->interval;
+      const auto repeated = [&](const Strand* strand) {
+        return strand->course().curve == course->curve &&
+               strand->course().interval == course->interval;
       };
       if (std::any_of(strands.begin() + first_of_edge, strands.end(), repeated)) continue;
-      strands.emplace_back(fin);
+      strands.push_back(&keeper.At(vertex, fin, *course));
     }
   }
   double reach = 0;
   for (std::size_t i = 0; i < strands.size(); ++i) {
     for (std::size_t j = i + 1; j < strands.size(); ++j) {
-      const Edge first = strands[i].edge(), second = strands[j].edge();
+      const Edge first = strands[i]->edge(), second = strands[j]->edge();
       if (first == second) continue;
       const double precisions = first.precision() + second.precision();
       for (const CurveContact& contact :
-           IntersectCurves(strands[i].cell(), strands[j].cell(), precisions)) {
+           IntersectCurves(strands[i]->cell(), strands[j]->cell(), precisions)) {
         if (contact.kind != ContactKind::kOverlap) continue;
         const double from = Distance(contact.first.point, ball.centre),
                      to = Distance(contact.last.point, ball.centre);
@@ -112,6 +153,7 @@ double ReachOfClingingEdges(Vertex vertex) {
       }
     }
   }
+  keeper.Release();
   return reach > ball.radius ? reach : 0;
 }
 
@@ -258,10 +300,11 @@ void Joiner::SettleVertices() {
       vertices.insert(vertices.end(), {edge.start(), edge.end()});
   }
   SortUnique(vertices);
+  StrandKeeper strands(vertices);
   for (const Vertex vertex : vertices) {
     if (!vertex.alive()) continue;
     Settle(vertex);
-    if (const double clinging = ReachOfClingingEdges(vertex); clinging > 0) {
+    if (const double clinging = ReachOfClingingEdges(vertex, strands); clinging > 0) {
       SetVertexPrecision(vertex, PrecisionCovering(clinging));
     }
   }

@@ -3,6 +3,7 @@
 #include "qdkernel/edit/imprint/projection.h"
 #include "qdkernel/entry/results.h"
 #include "qdkernel/entry/topol/arguments.h"
+#include "qdkernel/geom/fault/self_intersection.h"
 #include "qdkernel/geom/measure/coincidence.h"
 #include "qdkernel/query/domain/face_domain.h"
 
@@ -15,6 +16,16 @@ struct Stretch {
   Interval part;
 };
 
+// The edges of a stretch that met itself would cut the face along a loop of their own.
+bool CrossesItself(const Curve& curve, Interval part) {
+  const auto inside = [&](double t) {
+    return part.Contains(t) || (curve.periodic() && part.Contains(t + curve.period()));
+  };
+  return std::ranges::any_of(FindSelfContacts(curve), [&](const CurveSelfContact& contact) {
+    return inside(contact.loop.low) && inside(contact.loop.high);
+  });
+}
+
 Stretch StretchArg(QK_CURVE_t tag, const QK_INTERVAL_t& interval) {
   const CurvePtr curve = Arg<CurveEntity>(tag).shared();
   const Interval part = FromApi(interval);
@@ -24,6 +35,7 @@ Stretch StretchArg(QK_CURVE_t tag, const QK_INTERVAL_t& interval) {
                             : curve->interval().Contains(part.low, kParameterResolution) &&
                                   curve->interval().Contains(part.high, kParameterResolution);
   Require(in_range, QK_ERROR_bad_parameter, tag);
+  Require(!CrossesItself(*curve, part), QK_ERROR_unsupported, tag);
   return {curve, part};
 }
 

@@ -38,8 +38,10 @@ Conic::Conic(const Frame& frame, double major_radius, double minor_radius)
       minor_(frame.y() * minor_radius) {}
 
 Net Conic::Enclose(Interval part) const {
+  const std::vector<Vec2> corners = ArcPolygon(part);
   Net net;
-  for (Vec2 corner : ArcPolygon(part)) {
+  net.points.reserve(corners.size());
+  for (const Vec2 corner : corners) {
     net.points.push_back(frame_.location + major_ * corner.u + minor_ * corner.v);
   }
   return net;

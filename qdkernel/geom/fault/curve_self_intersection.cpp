@@ -36,7 +36,7 @@ class CurveSearch {
   // `a` comes before `b`. Cells that share an end always touch there, so they are split, even
   // below the simple ones, until they part or the shared end is all that is left.
   void Between(const CurveCell& a, const CurveCell& b, int refinements) {
-    if (contacts_.size() >= kMostContacts || !(Separation(a, b) <= kLinearResolution)) return;
+    if (contacts_.size() >= kMostContacts || !MayComeWithin(a, b, kLinearResolution)) return;
     const bool consecutive = a.part().high == b.part().low;
     const bool across_seam =
         ends_meet_ && a.part().low == whole_.low && b.part().high == whole_.high;

@@ -102,7 +102,7 @@ std::vector<CurveContact> IntersectCurves(const CurveCell& a, const CurveCell& b
                                           double tolerance) {
   CurvePairScan scan(tolerance);
   ForEachSimplePair(
-      a, b, [&](const CurveCell& x, const CurveCell& y) { return Separation(x, y) <= tolerance; },
+      a, b, [&](const CurveCell& x, const CurveCell& y) { return MayComeWithin(x, y, tolerance); },
       [&](const CurveCell& x, const CurveCell& y) {
         scan.Scan({a, x}, {b, y});
       });

@@ -26,7 +26,7 @@ class SeedSearch {
 
   bool MayMeet(const SurfaceCell& a, const SurfaceCell& b) const {
     return a.box().Overlaps(box_, kLinearResolution) && b.box().Overlaps(box_, kLinearResolution) &&
-           Separation(a, b) <= kLinearResolution;
+           MayComeWithin(a, b, kLinearResolution);
   }
 
   void Search(const SurfaceCell& a, const SurfaceCell& b) {

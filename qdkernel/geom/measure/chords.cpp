@@ -156,7 +156,9 @@ std::vector<double> ProbeParameters(const Curve& curve, Interval part, int per_p
   const std::vector<double> pieces = SimplePieces(curve, part);
   const std::size_t count = 1 + per_piece * (pieces.size() - 1);
   const int steps = std::cmp_less(count, least) ? least : per_piece;
-  std::vector<double> parameters{part.low};
+  std::vector<double> parameters;
+  parameters.reserve(1 + steps * (pieces.size() - 1));
+  parameters.push_back(part.low);
   for (size_t i = 1; i < pieces.size(); ++i) {
     AppendSteps({pieces[i - 1], pieces[i]}, steps, parameters);
   }

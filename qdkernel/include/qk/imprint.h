@@ -13,7 +13,8 @@ QK_BEGIN_DECLS
 
 /* Imprints a stretch of a curve that lies in the face's surface (915 if it does not). The new edges
    run with it, on a copy unless it belongs to the body. A closed curve along the border of the
-   surface splits off a face without area, so that it, too, has a face on either side. */
+   surface splits off a face without area, so that it, too, has a face on either side. A stretch
+   that crosses itself is QK_ERROR_unsupported, here and in the projecting calls below. */
 QK_ERROR_code_t QK_FACE_imprint_curve(QK_FACE_t face, QK_CURVE_t curve, QK_INTERVAL_t interval,
                                       int* n_new_edges, QK_EDGE_t** new_edges, int* n_new_faces,
                                       QK_FACE_t** new_faces);

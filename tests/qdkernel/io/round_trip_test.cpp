@@ -151,3 +151,39 @@ INSTANTIATE_TEST_SUITE_P(, InvalidBodies, testing::ValuesIn(kInvalidStates),
 
 }  // namespace
 }  // namespace support
+
+namespace support {
+namespace {
+
+// A block that holds a plane offset again and again, `layers` deep in all.
+Tag BlockHoldingLayers(int layers) {
+  const Tag block = MakeBlock(1);
+  Tag surface = MakePlane(FrameAt({}));
+  for (int layer = 1; layer < layers; ++layer) {
+    const QK_OFFSET_sf_t form{surface, 0.1};
+    EXPECT_OK(QK_OFFSET_create(&form, &surface));
+  }
+  EXPECT_OK(QK_PART_add_geoms(block, 1, &surface));
+  return block;
+}
+
+QK_ERROR_code_t Transmit(Tag body) {
+  QK_MEMORY_block_t chain{};
+  const QK_ERROR_code_t code = QK_PART_transmit_b(1, &body, nullptr, &chain);
+  if (code == QK_ERROR_none) QK_MEMORY_block_f(&chain);
+  return code;
+}
+
+TEST(PartFiles, HoldOnlyWhatCanBeReadBack) {
+  const Tag deepest = BlockHoldingLayers(qk::kDeepestGeometry);
+  EXPECT_EQ(TextOf(ReceiveText(TextOf(deepest)).at(0)), TextOf(deepest));
+  EXPECT_EQ(Transmit(BlockHoldingLayers(qk::kDeepestGeometry + 1)), QK_ERROR_unsupported);
+
+  const Tag far_off = MakeBlock(1);
+  const Tag point = MakePoint({2e15, 0, 0});
+  ASSERT_OK(QK_PART_add_geoms(far_off, 1, &point));
+  EXPECT_EQ(Transmit(far_off), QK_ERROR_unsupported);
+}
+
+}  // namespace
+}  // namespace support

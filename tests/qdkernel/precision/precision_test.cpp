@@ -6,8 +6,12 @@
 #include "qdkernel/geom/surfaces/mesh.h"
 #include "qdkernel/topol/course.h"
 #include "qk/attachment.h"
+#include "qk/conversion.h"
+#include "qk/curve_forms.h"
 #include "qk/report.h"
+#include "qk/surf_forms.h"
 #include "qk/topology.h"
+#include "qk/topology_edit.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
 #include "tests/support/models.h"
@@ -173,6 +177,38 @@ TEST(EdgePrecision, PutsTheFinsOfASeamOnOppositeSides) {
     EXPECT_NEAR(curve.Uv(curve.interval().mid()).u, fin.positive() ? qk::kTwoPi : 0, 1e-9);
   }
   EXPECT_THAT(FaultsOf(tube), IsEmpty());
+}
+
+// On a surface that is closed but not periodic the fin curve of an edge over the seam runs on past
+// the end of the range, where the surface goes on as it begins.
+TEST(EdgePrecision, CarriesAnEdgeOverTheSeamOfAClosedSpline) {
+  const QK_CYL_sf_t form{{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, 1};
+  Tag cylinder = 0, tube = 0;
+  ASSERT_OK(QK_CYL_create(&form, &cylinder));
+  QK_SURF_make_bsurf_2_o_t options = QK_SURF_make_bsurf_2_o_default();
+  options.tolerance = 1e-7;
+  options.force_cubic = options.force_non_rational = QK_LOGICAL_true;
+  options.conversion = QK_convert_refit;
+  int accuracy = 0, level = 0;
+  double deviation = 0;
+  ASSERT_OK(QK_SURF_make_bsurf_2(cylinder, {0, 0, qk::kTwoPi, 1}, &options, &accuracy, &tube,
+                                 &deviation, &level));
+  BodyBuilder builder;
+  const int low = builder.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex, MakeCircle(FrameAt({}), 1));
+  const int high =
+      builder.AddEdge(QK_BODY_no_vertex, QK_BODY_no_vertex, MakeCircle(FrameAt({0, 0, 1}), 1));
+  builder.AddFace(tube, true, {{BodyBuilder::Use(low, true)}, {BodyBuilder::Use(high, false)}});
+  const Tag sheet = builder.Build(false), ring = EdgeNear(sheet, {1, 0, 0});
+  for (const double angle : {0.5, -0.5}) {
+    Tag vertex = 0, edge = 0;
+    ASSERT_OK(QK_EDGE_imprint_point(ring, MakePoint({std::cos(angle), std::sin(angle), 0}), &vertex,
+                                    &edge));
+  }
+  const Tag across = EdgeNear(sheet, {1, 0, 0});
+  ASSERT_OK(SetPrecision(across, 1e-5));
+  EXPECT_EQ(PrecisionOf(across), 1e-5);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), qk::kTwoPi, 1e-6);
 }
 
 TEST(EdgePrecision, IsOptimisedToTheGapAndLimitsTheReset) {

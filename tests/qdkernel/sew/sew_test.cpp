@@ -74,8 +74,10 @@ Tags With(Tags tags, const Tags& more) {
   return tags;
 }
 
+// The gaps that the tolerant edges span count as part of the boundary, so the cube loses no more
+// than the thin wedges along its edges.
 TEST(Sew, BridgesGapsWithTolerantEdges) {
-  const Tag cube = SewSolid(With(OpenCube(1e-5), {MakeRectangle(1, 1, {0, 0, 1})}), 1e-4, 1);
+  const Tag cube = SewSolid(With(OpenCube(1e-5), {MakeRectangle(1, 1, {0, 0, 1})}), 1e-4, 1, 1e-8);
   EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
   EXPECT_THAT(FaultsOf(cube), IsEmpty());
   for (const Tag edge : EdgesOf(cube)) EXPECT_NEAR(PrecisionOf(edge), 1.5e-5, 0.6e-5);
@@ -374,8 +376,10 @@ TEST(Knit, ClosesOverAFaceInTwoCalls) {
   // The spurs that the halves leave where the chamfer was go too.
   EXPECT_EQ(CountsOf(prism), (Counts{6, 12, 8}));
   EXPECT_THAT(FaultsOf(prism), IsEmpty());
-  // The edge over the chamfer's width leaves the volume uncertain by about that much.
-  EXPECT_NEAR(VolumeOf(prism), 1, width);
+  // The faces still end where the chamfer was, and the tolerant edge spans the gap between them as
+  // the chamfer did: the volume is the chamfered prism's, but for the corners of the ends, which
+  // now go round the merged vertices.
+  EXPECT_NEAR(VolumeOf(prism), 1 - width * width / 2, width * width);
 }
 
 }  // namespace
