@@ -32,4 +32,12 @@ void Scatter(const Tags& bodies, double distance, unsigned seed) {
   }
 }
 
+int FreeEdgesOf(const Tags& bodies) {
+  int free_edges = 0;
+  for (const Tag body : bodies) {
+    for (const Tag edge : EdgesOf(body)) free_edges += FinsOf(edge).size() == 1;
+  }
+  return free_edges;
+}
+
 }  // namespace support

@@ -11,4 +11,7 @@ Tags TakeApart(Tag body, unsigned seed = 1);
 // Moves each body by that distance, in a direction that the seed chooses.
 void Scatter(const Tags& bodies, double distance, unsigned seed = 1);
 
+// The edges of the bodies that have one fin.
+int FreeEdgesOf(const Tags& bodies);
+
 }  // namespace support

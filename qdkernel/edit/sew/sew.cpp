@@ -5,14 +5,18 @@
 #include <unordered_map>
 
 #include "qdkernel/check/missing_geometry.h"
+#include "qdkernel/check/self_contact.h"
 #include "qdkernel/edit/sew/gathering.h"
 #include "qdkernel/edit/sew/junctions.h"
 #include "qdkernel/edit/sew/matching.h"
 #include "qdkernel/geom/measure/length.h"
+#include "qdkernel/query/boxes.h"
+#include "qdkernel/query/mass.h"
 #include "qdkernel/topol/course.h"
 #include "qdkernel/topol/disjoint_sets.h"
 #include "qdkernel/topol/euler.h"
 #include "qdkernel/topol/fans.h"
+#include "qdkernel/topol/removal.h"
 #include "qdkernel/topol/shells.h"
 #include "qk/sew.h"
 
@@ -33,6 +37,41 @@ bool IsClear(const EdgeMatch& match, const MatchGroup& group) {
   return std::ranges::none_of(group.matches, [&](const EdgeMatch& rival) {
     return &rival != &match && ShareAnEdge(match, rival) &&
            rival.gap < kClearMargin * match.gap + kLinearResolution;
+  });
+}
+
+// Twice the area over the length of the boundary: the width of a long strip.
+double MeanWidth(Face face) {
+  double boundary = 0;
+  for (const Edge edge : face.edges()) {
+    const std::optional<Course> course = CourseOf(edge);
+    if (course) boundary += Length(*course->curve, course->interval);
+  }
+  return boundary > 0 ? 2 * Area(face) / boundary : 0;
+}
+
+// The faces of the matches narrower than the tolerance, as they are before the joins: their
+// boundaries do not touch themselves.
+std::vector<Face> StripsBeside(const std::vector<EdgeMatch>& matches, double tolerance) {
+  std::vector<Face> faces;
+  for (const EdgeMatch& match : matches) {
+    faces.insert(faces.end(), {match.survivor.first_fin().face(), match.doomed.first_fin().face()});
+  }
+  SortUnique(faces);
+  std::erase_if(faces, [&](Face face) {
+    return !HasAllGeometry(face) || MeanWidth(face) >= tolerance || !FindSelfContacts(face).empty();
+  });
+  return faces;
+}
+
+// Whether the strip's boundary touches itself between edges that are joined to its neighbours.
+bool IsCrushed(Face strip) {
+  const auto joined = [](Entity entity) {
+    const Fin fin = Topol(entity.tag()).As<Fin>();
+    return fin && !fin.edge().is_laminar();
+  };
+  return std::ranges::any_of(FindSelfContacts(strip), [&](const Fault& contact) {
+    return joined(contact.first) && joined(contact.second);
   });
 }
 
@@ -96,13 +135,29 @@ class Sewer {
   Sewer(std::vector<Body> bodies, const SewOptions& options)
       : bodies_(std::move(bodies)), ambiguity_(options.ambiguity), spared_(options.spared) {}
 
-  // Whole edges are paired first, so that only those left over are ever split.
+  // A strip is crushed only where its neighbours then close over it; where they do not, the pass
+  // is sewn again with that strip kept.
   void Pass(double tolerance) {
-    JoinMatches(tolerance);
-    const std::vector<Vertex> junctions = SplitAtJunctions(FreeEdges(), tolerance);
-    if (junctions.empty()) return;
-    JoinMatches(tolerance);
-    UndoIdleSplits(junctions);
+    kept_strips_.clear();
+    for (;;) {
+      const std::vector<Body> bodies = bodies_;
+      const std::set<Body> sewn = sewn_;
+      Transaction attempt;
+      crushed_.clear();
+      JoinAndSplit(tolerance);
+      const std::vector<Edge> free = FreeEdges();
+      const std::size_t kept = kept_strips_.size();
+      for (const Crush& crush : crushed_) {
+        if (std::ranges::any_of(free, [&](Edge edge) { return crush.Freed(edge, tolerance); }))
+          kept_strips_.push_back(crush.strip);
+      }
+      if (kept_strips_.size() == kept) {
+        attempt.Keep();
+        return;
+      }
+      bodies_ = bodies;
+      sewn_ = sewn;
+    }
   }
 
   bool WasSewn(Body body) const { return sewn_.contains(body); }
@@ -196,10 +251,11 @@ class Sewer {
     for (const EdgeMatch& match : matches) sewn_.insert(match.survivor.body());
   }
 
-  void JoinMatches(double tolerance) {
+  // Whether it crushed a strip.
+  bool JoinMatches(double tolerance) {
     problems_.clear();
     const std::vector<MatchGroup> groups = FindMatches(FreeEdges(), tolerance);
-    if (groups.empty()) return;
+    if (groups.empty()) return false;
 
     Orientations ways_up(bodies_);
     std::vector<EdgeMatch> matches, folds;
@@ -217,6 +273,7 @@ class Sewer {
     ways_up.TurnSheets();
     UniteBodies(matches);
 
+    const std::vector<Face> strips = StripsBeside(matches, tolerance);
     Joiner joiner(kNegligibleTolerances * tolerance);
     std::ranges::stable_sort(matches, {}, &EdgeMatch::gap);
     for (const EdgeMatch& match : matches) {
@@ -225,6 +282,40 @@ class Sewer {
       if (!collapsed && !joiner.Join(match)) Report(QK_sew_problem_precision, match);
     }
     joiner.SettleVertices();
+    return CrushStrips(strips);
+  }
+
+  // A strip narrower than the gaps that its sides were joined across lies within its edges'
+  // precisions of itself, and its neighbours within theirs of each other: whatever it bounded, it
+  // is crushed, and they are left free to be joined to each other. Whether there was any.
+  bool CrushStrips(const std::vector<Face>& strips) {
+    bool crushed = false;
+    for (const Face face : strips) {
+      if (!face.alive() || std::ranges::count(kept_strips_, face) > 0 || !IsCrushed(face)) continue;
+      Crush& crush = crushed_.emplace_back(face, BoxOf(face));
+      for (const Edge edge : face.edges()) {
+        if (edge.fin_count() > 1) crush.sides.push_back(edge);
+      }
+      for (const Edge edge : face.body().edges()) crush.newest = std::max(crush.newest, edge);
+      SortUnique(crush.sides);
+      DeleteFaces(std::vector{face});
+      crushed = true;
+    }
+    return crushed;
+  }
+
+  // Whole edges are paired first, so that only those left over are ever split. Where a strip was
+  // crushed, its neighbours are free again and are joined across it.
+  void JoinAndSplit(double tolerance) {
+    bool crushed = JoinMatches(tolerance);
+    std::vector<Vertex> junctions;
+    do {
+      const std::vector<Vertex> made = SplitAtJunctions(FreeEdges(), tolerance);
+      junctions.insert(junctions.end(), made.begin(), made.end());
+      if (made.empty() && !crushed) break;
+      crushed = JoinMatches(tolerance);
+    } while (crushed);
+    UndoIdleSplits(junctions);
   }
 
   std::vector<Body> bodies_;
@@ -232,6 +323,23 @@ class Sewer {
   std::span<const Edge> spared_;
   std::set<Body> sewn_;
   std::vector<SewProblem> problems_;
+  // A strip that was deleted, and what it left free: its sides, and the pieces later split off
+  // them.
+  struct Crush {
+    Face strip;
+    Box3 box;
+    std::vector<Edge> sides;  // in tag order
+    Edge newest;              // of the body then
+
+    Crush(Face face, const Box3& where) : strip(face), box(where) {}
+    bool Freed(Edge edge, double tolerance) const {
+      return std::ranges::binary_search(sides, edge) ||
+             (newest < edge && BoxOf(edge).Overlaps(box, tolerance));
+    }
+  };
+
+  std::vector<Crush> crushed_;     // in this attempt at a pass
+  std::vector<Face> kept_strips_;  // in this pass
 };
 
 bool IsNegligible(Edge edge, double negligible) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <iostream>
 #include <set>
+#include <string>
 
 #include "qdkernel.h"
 #include "qmr.h"
@@ -111,14 +113,6 @@ TEST(HealAndSew, SewsANarrowStripIntoTheSolid) {
   EXPECT_NEAR(VolumeOf(sewn.bodies[0]), 1, 1e-9);
   EXPECT_THAT(FaultsOf(sewn.bodies[0]), IsEmpty());
   EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
-}
-
-int FreeEdgesOf(const Tags& bodies) {
-  int free_edges = 0;
-  for (const Tag body : bodies) {
-    for (const Tag edge : EdgesOf(body)) free_edges += FinsOf(edge).size() == 1;
-  }
-  return free_edges;
 }
 
 TEST(HealAndSew, FillsAHoleOnlyWhenAsked) {
@@ -271,6 +265,82 @@ TEST(HealAndSew, NamesWhatRemainsOfScatteredRealSheets) {
     }
   }
 }
+
+// What went wrong when a part came back from scattered sheets; empty when nothing did.
+std::string WhatWentWrong(const Sewn& sewn, size_t faults_before, double volume, double slack) {
+  if (sewn.code != QMR_ERROR_no_errors) return "code " + std::to_string(sewn.code);
+  if (sewn.bodies.size() != 1) return std::to_string(sewn.bodies.size()) + " bodies";
+  const Tag body = sewn.bodies[0];
+  std::string wrong;
+  const auto add = [&](const std::string& what) { wrong += (wrong.empty() ? "" : ", ") + what; };
+  if (BodyTypeOf(body) != QK_BODY_type_solid) add("not a solid");
+  if (const int free_edges = FreeEdgesOf(sewn.bodies)) {
+    add(std::to_string(free_edges) + " free edges");
+  }
+  if (!sewn.faults[0].empty()) add(std::to_string(sewn.faults[0].size()) + " sewing faults");
+  if (const size_t faults = FaultsOf(body).size(); faults > faults_before) {
+    add(std::to_string(faults) + " check faults, not " + std::to_string(faults_before));
+  }
+  if (BodyTypeOf(body) == QK_BODY_type_solid) {
+    if (const double change = std::abs(VolumeOf(body) - volume); change > slack) {
+      add("volume off by " + std::to_string(change / volume) + " of it");
+    }
+  }
+  return wrong;
+}
+
+// Every real part taken apart, shuffled, partly turned over and each sheet moved by a fifth of the
+// tolerance, all as the seed chooses: at least the seed's floor of them must come back whole. Each
+// seed is a test of its own so that they run side by side; together the floors come to at least
+// 95 % of all the runs, the share that must come back, and the parts that fall short are printed.
+constexpr double kMoveShare = 0.2;  // of the tolerance, by which each sheet is moved
+
+struct Scattering {
+  unsigned seed;
+  int floor;  // of the 33 parts
+};
+
+class HealAndSewScattered : public testing::TestWithParam<Scattering> {};
+
+TEST_P(HealAndSewScattered, PutsNearlyEveryRealSolidTogetherAgain) {
+  const unsigned seed = GetParam().seed;
+  if (ModelsIn("solids").empty()) GTEST_SKIP();
+  std::vector<std::string> failures;
+  int runs = 0;
+  for (const char* folder : {"solids", "splines"}) {
+    for (const std::string& model : ModelsIn(folder)) {
+      const Tag original = ReceiveModel(model);
+      const double volume = VolumeOf(original);
+      const size_t faults = FaultsOf(original).size();
+      const Tags sheets = TakeApart(original, seed);
+      // The precision of an edge bounds the whole distance between its curves, so the two sheets
+      // that an edge is taken apart into lie within it of each other; their cleaning then gives
+      // each only the precision that its own face needs, and only the tolerance bridges the gap.
+      // Each moved by a share of the tolerance, two sheets part by up to twice that share more,
+      // so the tolerance must bridge the widest precision and that: P + 2 share t <= t.
+      const double tolerance = std::max(1e-5, LargestPrecisionOf(sheets) / (1 - 2 * kMoveShare));
+      const double move = kMoveShare * tolerance;
+      Scatter(sheets, move, seed);
+      // Each face moved by `move` changes the volume by at most its area times that.
+      const double slack = std::max(1e-4 * volume, move * ReferenceOf(model).area);
+      const std::string wrong = WhatWentWrong(HealAndSew(sheets, tolerance), faults, volume, slack);
+      ++runs;
+      if (!wrong.empty())
+        failures.push_back(model + ", seed " + std::to_string(seed) + ": " + wrong);
+    }
+  }
+  for (const std::string& failure : failures) std::cout << failure << "\n";
+  const int whole = runs - static_cast<int>(failures.size());
+  std::cout << whole << " of " << runs << " came back whole\n";
+  EXPECT_GE(whole, GetParam().floor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, HealAndSewScattered,
+                         testing::Values(Scattering{1, 30}, Scattering{2, 32}, Scattering{3, 32},
+                                         Scattering{4, 32}, Scattering{5, 32}),
+                         [](const testing::TestParamInfo<Scattering>& info) {
+                           return "Seed" + std::to_string(info.param.seed);
+                         });
 
 TEST(HealAndSew, RefusesBadInputAndChangesNothing) {
   const Tags sides = CubeSides(0);

@@ -206,6 +206,34 @@ TEST(Sew, NeitherCrushesASliverNorFoldsSheetsOntoEachOther) {
   EXPECT_THAT(folded.problems, ElementsAre(Pair(QK_sew_problem_overlap, SizeIs(2))));
 }
 
+// Two plates, a step of `height` apart, and the riser between them, each plate drawn back from
+// the riser by `gap`.
+Tags StepSheets(double height, double gap) {
+  return {
+      MakePolygon({{0, 0, 0}, {1, 0, 0}, {1, 1 - gap, 0}, {0, 1 - gap, 0}}),
+      MakePolygon({{0, 1, 0}, {1, 1, 0}, {1, 1, height}, {0, 1, height}}),
+      MakePolygon({{0, 1 + gap, height}, {1, 1 + gap, height}, {1, 2, height}, {0, 2, height}})};
+}
+
+// Sewn into both plates, a riser narrower than the two gaps would lie within its edges'
+// precisions of itself, and the plates within theirs of each other: it is crushed, and the plates
+// are sewn across it, unless they lie too far apart for that.
+TEST(Sew, CrushesAStripNarrowerThanTheGapsAcrossIt) {
+  QK_BODY_sew_bodies_o_t options = QK_BODY_sew_bodies_o_default();
+  options.ambiguous = QK_sew_ambiguous_nearest;
+  const Tags step = StepSheets(2e-6, 3e-6);
+  const Sewn crushed = Sew(step, 1e-5, options);
+  ASSERT_THAT(crushed.sewn, ElementsAre(step[0]));
+  EXPECT_THAT(FacesOf(step[0]), SizeIs(2));
+  EXPECT_EQ(FreeEdgesOf({step[0]}), 6);
+  EXPECT_THAT(FaultsOf(step[0]), IsEmpty());
+
+  const Tags apart = StepSheets(8e-6, 4.5e-6);
+  const Sewn kept = Sew(apart, 1e-5, options);
+  ASSERT_THAT(kept.sewn, ElementsAre(apart[0]));
+  EXPECT_THAT(FacesOf(apart[0]), SizeIs(3));
+}
+
 // A sheet that fills its B-surface, 1 long and `width` wide.
 Tag MakeSplineStrip(double width) {
   const QK_UVBOX_t box{0, 0, 1, width};
@@ -239,6 +267,16 @@ TEST(Sew, PutsEveryRealSolidTogetherAgain) {
   }
 }
 
+// The faces whose mean width, twice their area over the length of their boundary, is below the
+// tolerance.
+std::size_t StripsOf(Tag body, double tolerance) {
+  return std::ranges::count_if(FacesOf(body), [&](Tag face) {
+    double boundary = 0;
+    for (const Tag edge : EdgesOf(face)) boundary += LengthOf(edge);
+    return 2 * AreaOf(face) < tolerance * boundary;
+  });
+}
+
 TEST(Sew, ClosesTheGapsBetweenScatteredRealFaces) {
   const double tolerance = 1e-5;
   for (const std::string& model : ModelsIn("solids")) {
@@ -249,7 +287,9 @@ TEST(Sew, ClosesTheGapsBetweenScatteredRealFaces) {
     const Reference reference = ReferenceOf(model);
     const Tag solid = SewSolid(sheets, tolerance, reference.volume,
                                tolerance * reference.area / reference.volume);
-    EXPECT_EQ(FacesOf(solid).size(), FacesOf(original).size());
+    // Only strips narrower than the tolerance may have been crushed.
+    EXPECT_LE(FacesOf(solid).size(), FacesOf(original).size());
+    EXPECT_GE(FacesOf(solid).size(), FacesOf(original).size() - StripsOf(original, tolerance));
   }
 }
 
@@ -284,11 +324,7 @@ TEST(Sew, LeavesFewFreeEdgesInExchangedFaces) {
     for (const auto& [model, most] :
          {std::pair{"faces/bearing.qx", 25}, {"faces/transistor.qx", 7}}) {
       const Sewn result = Sew(ReceiveBodies(model), rising.back(), options);
-      int free_edges = 0;
-      for (const Tag body : With(result.sewn, result.unsewn)) {
-        for (const Tag edge : EdgesOf(body)) free_edges += FinsOf(edge).size() == 1;
-      }
-      EXPECT_LE(free_edges, most) << model << " " << duplicates;
+      EXPECT_LE(FreeEdgesOf(With(result.sewn, result.unsewn)), most) << model << " " << duplicates;
     }
   }
 }
