@@ -143,6 +143,21 @@ const Row kRows[] = {
                                                            nullptr, nullptr, nullptr, nullptr));
                       }};
      }},
+    {"a projection is not imprinted short of the boundary that it nearly reaches",
+     [] {
+       const Tag sheet = MakeRectangle(4, 4);
+       const Tag line = MakeBezierCurve(3, {-1, 2, 0, 4 - 5e-6, 2, 0});
+       return Attempt{{sheet}, [=] {
+                        const Tag face = FacesOf(sheet)[0];
+                        const QK_INTERVAL_t whole{0, 1};
+                        QK_FACE_imprint_cus_normal_o_t options =
+                            QK_FACE_imprint_cus_normal_o_default();
+                        options.complete = QK_imprint_complete_no;
+                        QK_TOPOL_track_r_t tracking{};
+                        return Fails(QK_FACE_imprint_cus_normal(1, &face, 1, &line, &whole, 1e-5,
+                                                                &options, &tracking));
+                      }};
+     }},
     {"a target inside its tool is not united with it",
      [] {
        const Tag target = MakeBlock(1, {1, 1, 1}), tool = MakeBlock(3);
