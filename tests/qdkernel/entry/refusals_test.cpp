@@ -76,9 +76,9 @@ Tag MakeTransform() {
   return transform;
 }
 
-bool UniteRefused(Tag target, Tag tool) {
+bool UniteRefused(Tag target, Tag tool, const QK_BODY_boolean_o_t* options = nullptr) {
   QK_boolean_r_t result{};
-  const QK_ERROR_code_t code = QK_BODY_boolean_2(target, 1, &tool, nullptr, nullptr, &result);
+  const QK_ERROR_code_t code = QK_BODY_boolean_2(target, 1, &tool, options, nullptr, &result);
   const bool refused = Fails(code) || result.status == QK_boolean_failed;
   EXPECT_OK(QK_boolean_r_f(&result));
   return refused;
@@ -162,6 +162,20 @@ const Row kRows[] = {
      [] {
        const Tag target = MakeBlock(1, {1, 1, 1}), tool = MakeBlock(3);
        return Attempt{{target, tool}, [=] { return UniteRefused(target, tool); }};
+     }},
+    {"a union does not merge imprinted faces, match regions or refuse bodies that lie apart",
+     [] {
+       const Tag target = MakeRectangle(1, 1), tool = MakeRectangle(1, 1, {2, 0, 0});
+       return Attempt{{target, tool}, [=] {
+                        QK_boolean_match_o_t match{1, QK_update_boolean_match};
+                        std::vector<QK_BODY_boolean_o_t> asked(3, QK_BODY_boolean_o_default());
+                        asked[0].merge_imprinted = QK_LOGICAL_true;
+                        asked[1].allow_disjoint = QK_LOGICAL_false;
+                        asked[2].matched_region = &match;
+                        return std::ranges::all_of(asked, [&](const QK_BODY_boolean_o_t& options) {
+                          return UniteRefused(target, tool, &options);
+                        });
+                      }};
      }},
     {"tools that overlap are not subtracted",
      [] {
