@@ -83,6 +83,8 @@ QK_ERROR_code_t QK_FACE_imprint_cus_normal(int n_faces, const QK_FACE_t* faces, 
                                            QK_TOPOL_track_r_t* tracking) {
   return Entry(__func__, [&] {
     const auto given = OptionsOr(options, QK_FACE_imprint_cus_normal_o_default());
+    // Projecting within the tolerance takes an end that falls short of the boundary to it.
+    Require(given.complete == QK_imprint_complete_edge, QK_ERROR_bad_option);
     const double max_distance = given.have_max_distance ? FromApi(given.max_distance) : kInfinity;
     const std::vector<Stretch> stretches = StretchArgs(n_curves, curves, intervals);
     Tracking track;

@@ -72,7 +72,10 @@ QK_ERROR_code_t QK_BODY_boolean_2(QK_BODY_t target, int n_tools, const QK_BODY_t
   return Entry(__func__, [&] {
     RequirePointers(result);
     const auto given = OptionsOr(options, QK_BODY_boolean_o_default());
-    Require(given.function == QK_boolean_unite, QK_ERROR_bad_option);
+    // Faces never merge across an old boundary, and bodies that lie apart are united as they lie.
+    Require(given.function == QK_boolean_unite && !given.matched_region && !given.merge_imprinted &&
+                given.allow_disjoint,
+            QK_ERROR_bad_option);
     const Body body = Arg<Body>(target);
     Require(!body.faces().empty(), QK_ERROR_unsuitable_entity, target);
     std::vector<Body> others;

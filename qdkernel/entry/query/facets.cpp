@@ -109,6 +109,17 @@ struct PointTables {
   }
 };
 
+// A face that would need more points than the faceter makes is given up like one that it cannot
+// mesh at all.
+std::optional<Facets> FacetsOrNone(Faceter& faceter, Face face) {
+  try {
+    return faceter.Facet(face);
+  } catch (const Failure& failure) {
+    if (failure.code != QK_ERROR_too_small) throw;
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 QK_ERROR_code_t QK_TOPOL_facet(int n_topols, const QK_TOPOL_t* topols,
@@ -161,7 +172,7 @@ QK_ERROR_code_t QK_TOPOL_facet_2(int n_topols, const QK_TOPOL_t* topols,
     Faceter faceter(faces, LimitsOf(wanted.limits));
     PointTables tables;
     for (const Face face : faces) {
-      if (const std::optional<Facets> facets = faceter.Facet(face)) {
+      if (const std::optional<Facets> facets = FacetsOrNone(faceter, face)) {
         tables.Add(face, *facets, wanted.degenerate != QK_facet_degenerate_ignore);
       } else {
         tables.statuses.push_back({QK_facet_status_failed, -1});

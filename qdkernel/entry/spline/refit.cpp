@@ -131,9 +131,14 @@ QK_ERROR_code_t QK_BODY_make_lofted_body(int n_profiles, const QK_BODY_t* profil
   return Entry(__func__, [&] {
     RequirePointers(result);
     const auto wishes = OptionsOr(options, QK_BODY_make_lofted_body_o_default());
-    Require(wishes.periodic == QK_periodic_no && wishes.start.condition == QK_loft_end_free &&
-                wishes.end.condition == QK_loft_end_free,
-            QK_ERROR_bad_option);
+    const auto is_free = [](const QK_BODY_loft_end_t& end) {
+      return end.condition == QK_loft_end_free && end.magnitude == QK_loft_magnitude_single;
+    };
+    Require(
+        wishes.periodic == QK_periodic_no && is_free(wishes.start) && is_free(wishes.end) &&
+            wishes.matching == QK_loft_match_by_start && wishes.simplify == QK_loft_simplify_no &&
+            wishes.topology == QK_loft_topology_minimal && wishes.profiles == QK_loft_profiles_kept,
+        QK_ERROR_bad_option);
     Require(n_profiles >= 2, QK_ERROR_bad_value);
     std::vector<Vertex> starts;
     for (const Tag start : ArrayArg(n_profiles, start_vertices))

@@ -22,7 +22,8 @@ typedef struct {
 } QK_boolean_match_o_t;
 
 /* The library changes no field from its default but `tolerance`, `overlap` and `update`. The
-   reserved ones change nothing. */
+   reserved ones change nothing. Another `function`, a matched region, merging imprinted faces or
+   refusing bodies that lie apart is QK_ERROR_bad_option. */
 typedef struct {
   int o_t_version;
   int function;                         /* QK_boolean_unite */

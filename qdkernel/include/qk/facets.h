@@ -142,8 +142,8 @@ typedef struct {
 } QK_TOPOL_facet_2_r_t;
 
 /* The corners of the facets as a cloud of points, in the tables asked for: points, statuses,
- * entities, parameters, in that order. A face that cannot be faceted gives no points and the status
- * QK_facet_status_failed. `transforms` must be null. */
+ * entities, parameters, in that order. A face that cannot be faceted, or would need too many
+ * points, gives no points and the status QK_facet_status_failed. `transforms` must be null. */
 QK_ERROR_code_t QK_TOPOL_facet_2(int n_topols, const QK_TOPOL_t* topols,
                                  const QK_TRANSF_t* transforms, const QK_TOPOL_facet_2_o_t* options,
                                  QK_TOPOL_facet_2_r_t* result);

@@ -42,7 +42,8 @@ static inline QK_FACE_imprint_cus_normal_o_t QK_FACE_imprint_cus_normal_o_defaul
 }
 
 /* Projects stretches of curves onto faces along the surface normals, within the tolerance, and
-   imprints the projections. Tracks the new edges as created, and the new faces as derived. */
+   imprints the projections. Tracks the new edges as created, and the new faces as derived. An end
+   within the tolerance of the boundary always meets it, so QK_imprint_complete_no is refused. */
 QK_ERROR_code_t QK_FACE_imprint_cus_normal(int n_faces, const QK_FACE_t* faces, int n_curves,
                                            const QK_CURVE_t* curves, const QK_INTERVAL_t* intervals,
                                            double tolerance,

@@ -67,7 +67,8 @@ typedef struct {
    order: u runs along them and v across. A profile is a wire of one chain of edges, or, first or
    last, a single vertex; each runs from its start vertex, which is null on a ring. A guide is a
    wire through the starts, or through the ends, of all profiles; any other gives QK_loft_failed.
-   Profiles and guides stay as they are. */
+   Profiles and guides stay as they are. An option other than its default, but for the guides and
+   the tolerance, is QK_ERROR_bad_option. */
 QK_ERROR_code_t QK_BODY_make_lofted_body(int n_profiles, const QK_BODY_t* profiles,
                                          const QK_VERTEX_t* start_vertices,
                                          const QK_BODY_make_lofted_body_o_t* options,

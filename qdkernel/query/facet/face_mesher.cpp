@@ -129,6 +129,7 @@ class FaceMesher {
         chart_(domain_->chart()),
         size_(std::max(BoxOf(face).diagonal(), kLinearResolution)),
         judge_(chart_, limits, size_),
+        width_(limits.width),
         is_flat_(chart_.surface().kind() == QK_CLASS_plane && limits.width == kInfinity),
         chords_of_(chords_of),
         triangulation_(domain_->extent(), FindAspect()) {}
@@ -146,6 +147,7 @@ class FaceMesher {
     AddIsolatedVertices();
     if (!is_flat_) {
       Seed();
+      Require(!MustPassPointLimit(), QK_ERROR_too_small);
       Refine();
     }
     return Collect();
@@ -294,6 +296,29 @@ class FaceMesher {
     }
   }
 
+  // Whether refining is sure to pass the limit of points, found before any is made. A plane's chart
+  // is affine, so each facet is the image of its triangle on the chart and, with sides no longer
+  // than the width, covers no more than an equilateral one. A region cut into facets has more than
+  // half as many points as facets. Refining halves every side that is too long only where the width
+  // spans a few cells of the grid; elsewhere no bound is taken.
+  bool MustPassPointLimit() const {
+    constexpr double kLeastCellsAcrossWidth = 4;
+    if (chart_.surface().kind() != QK_CLASS_plane || width_ == kInfinity) return false;
+    const SurfaceJet jet = chart_.Evaluate(domain_->extent().mid(), 1);
+    const Vec2 cell = triangulation_.cell();
+    if (width_ < kLeastCellsAcrossWidth * (cell.u * Norm(jet.du) + cell.v * Norm(jet.dv))) {
+      return false;
+    }
+    double chart_area = 0;
+    for (const Triangulation::Triangle& t : triangulation_.InsideTriangles()) {
+      const Vec2 a = triangulation_.point(t[0]);
+      chart_area += std::abs(Cross(triangulation_.point(t[1]) - a, triangulation_.point(t[2]) - a));
+    }
+    const double area = 0.5 * chart_area * Norm(Cross(jet.du, jet.dv));
+    const double largest_facet = std::sqrt(3.0) / 4 * Square(width_);
+    return area / largest_facet / 2 > kMaxPoints;
+  }
+
   void Refine() {
     std::vector<SideJudge::End> ends;
     triangulation_.Refine([&](int a, int b) {
@@ -352,6 +377,7 @@ class FaceMesher {
   const Chart& chart_;
   double size_;
   SideJudge judge_;
+  double width_;
   bool is_flat_;
   FunctionRef<const EdgeChords&(Edge)> chords_of_;
   Triangulation triangulation_;

@@ -41,6 +41,8 @@ class Triangulation {
 
   int point_count() const { return static_cast<int>(points_.size()); }
   Vec2 point(int index) const { return points_[index]; }
+  // The extent of one cell of the grid in each direction: points closer than that may be one.
+  Vec2 cell() const { return {1 / scale_.u, 1 / scale_.v}; }
   std::vector<Triangle> InsideTriangles() const;
 
  private:

@@ -76,9 +76,9 @@ Tag MakeTransform() {
   return transform;
 }
 
-bool UniteRefused(Tag target, Tag tool) {
+bool UniteRefused(Tag target, Tag tool, const QK_BODY_boolean_o_t* options = nullptr) {
   QK_boolean_r_t result{};
-  const QK_ERROR_code_t code = QK_BODY_boolean_2(target, 1, &tool, nullptr, nullptr, &result);
+  const QK_ERROR_code_t code = QK_BODY_boolean_2(target, 1, &tool, options, nullptr, &result);
   const bool refused = Fails(code) || result.status == QK_boolean_failed;
   EXPECT_OK(QK_boolean_r_f(&result));
   return refused;
@@ -143,10 +143,39 @@ const Row kRows[] = {
                                                            nullptr, nullptr, nullptr, nullptr));
                       }};
      }},
+    {"a projection is not imprinted short of the boundary that it nearly reaches",
+     [] {
+       const Tag sheet = MakeRectangle(4, 4);
+       const Tag line = MakeBezierCurve(3, {-1, 2, 0, 4 - 5e-6, 2, 0});
+       return Attempt{{sheet}, [=] {
+                        const Tag face = FacesOf(sheet)[0];
+                        const QK_INTERVAL_t whole{0, 1};
+                        QK_FACE_imprint_cus_normal_o_t options =
+                            QK_FACE_imprint_cus_normal_o_default();
+                        options.complete = QK_imprint_complete_no;
+                        QK_TOPOL_track_r_t tracking{};
+                        return Fails(QK_FACE_imprint_cus_normal(1, &face, 1, &line, &whole, 1e-5,
+                                                                &options, &tracking));
+                      }};
+     }},
     {"a target inside its tool is not united with it",
      [] {
        const Tag target = MakeBlock(1, {1, 1, 1}), tool = MakeBlock(3);
        return Attempt{{target, tool}, [=] { return UniteRefused(target, tool); }};
+     }},
+    {"a union does not merge imprinted faces, match regions or refuse bodies that lie apart",
+     [] {
+       const Tag target = MakeRectangle(1, 1), tool = MakeRectangle(1, 1, {2, 0, 0});
+       return Attempt{{target, tool}, [=] {
+                        QK_boolean_match_o_t match{1, QK_update_boolean_match};
+                        std::vector<QK_BODY_boolean_o_t> asked(3, QK_BODY_boolean_o_default());
+                        asked[0].merge_imprinted = QK_LOGICAL_true;
+                        asked[1].allow_disjoint = QK_LOGICAL_false;
+                        asked[2].matched_region = &match;
+                        return std::ranges::all_of(asked, [&](const QK_BODY_boolean_o_t& options) {
+                          return UniteRefused(target, tool, &options);
+                        });
+                      }};
      }},
     {"tools that overlap are not subtracted",
      [] {

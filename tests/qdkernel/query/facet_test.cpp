@@ -68,6 +68,19 @@ TEST(FacetPoints, TellBoundaryPointsAndTipsApart) {
   QK_TOPOL_facet_2_r_f(&result);
 }
 
+TEST(FacetPoints, GiveUpAFaceThatNeedsTooManyWithoutAnError) {
+  const Tag face = FacesOf(support::MakeRectangle(1, 1))[0];
+  QK_TOPOL_facet_2_o_t options = QK_TOPOL_facet_2_o_default();
+  options.limits.max_width = {QK_LOGICAL_true, 1e-4};
+  QK_TOPOL_facet_2_r_t result{};
+  ASSERT_OK(QK_TOPOL_facet_2(1, &face, nullptr, &options, &result));
+  ASSERT_EQ(result.n_tables, 2);
+  EXPECT_EQ(result.tables[0].length, 0);
+  ASSERT_EQ(result.tables[1].length, 1);
+  EXPECT_EQ(result.tables[1].data.statuses[0].status, QK_facet_status_failed);
+  QK_TOPOL_facet_2_r_f(&result);
+}
+
 // The sides of facets that no other facet of the body has the other way round.
 int CountOpenSides(Body body) {
   using Place = std::array<double, 3>;

@@ -187,6 +187,28 @@ TEST(Loft, FollowsGuidesAtItsSidesAndJoinsRings) {
   EXPECT_THAT(FaultsOf(tube.body), IsEmpty());
 }
 
+TEST(Loft, RefusesOptionsThatItWouldNotHonour) {
+  constexpr int kNoToken = 0;
+  const BSurfaceData wavy = WavySurface();
+  const Tags ends{IsoWire(wavy, kV, 0), IsoWire(wavy, kV, 1)};
+  const Tags starts{VerticesOf(ends[0])[0], VerticesOf(ends[1])[0]};
+  const std::string before = TextOf(ends);
+  using Options = QK_BODY_make_lofted_body_o_t;
+  for (const auto ask : std::initializer_list<void (*)(Options&)>{
+           [](Options& o) { o.periodic = QK_periodic_yes; },
+           [](Options& o) { o.end.magnitude = kNoToken; },
+           [](Options& o) { o.matching = kNoToken; }, [](Options& o) { o.simplify = kNoToken; },
+           [](Options& o) { o.topology = kNoToken; }, [](Options& o) { o.profiles = kNoToken; }}) {
+    Options options = QK_BODY_make_lofted_body_o_default();
+    ask(options);
+    QK_BODY_tracked_loft_r_t result{};
+    EXPECT_EQ(QK_BODY_make_lofted_body(2, ends.data(), starts.data(), &options, &result),
+              QK_ERROR_bad_option);
+    EXPECT_EQ(result.body, kNullTag);
+  }
+  EXPECT_EQ(TextOf(ends), before);
+}
+
 TEST(SurfaceFitting, GivesEachStrippedFaceOfASolidItsOwnKindOfSurfaceBack) {
   for (const Tag solid : {MakeFilletedBlock(0.1, 0.02), MakeDrilledBlock(0.1, 0.02),
                           MakeCone(0.05, 0.1, 0.2), MakeCone(0, 0.1, 0.5)}) {
