@@ -143,6 +143,25 @@ TEST_F(SpCurves, ASingleCurveSwervesRoundAPoleAndStartsInThePeriodAskedFor) {
   }
 }
 
+// From a pole the free parameter may go anywhere within the tolerance; the fit must not wind round
+// the pole by it.
+TEST(SpCurvesFromAPole, KeepToTheParametersOfTheTrace) {
+  const double radius = 0.0375;
+  const Vec3 centre{0.21, 0, -0.1125};
+  const Circle meridian(Frame{centre, {1, 0, 0}, {0, 0, 1}}, radius);
+  const Interval past_the_far_pole{0, kPi + 0.5};
+  for (const double lift : {0.0, 4e-4}) {
+    SCOPED_TRACE(lift);
+    const auto sphere =
+        make_shared<Sphere>(Frame{centre + Vec3{0, 0, lift}, {0, 0, 1}, {1, 0, 0}}, radius);
+    const auto fit = FitSpCurve(meridian, past_the_far_pole, *sphere, 1e-7);
+    if (!fit) continue;
+    const BCurve& uv = *fit->curve->uv_curve();
+    const Box3 bounds = uv.Bounds(uv.interval());
+    EXPECT_LT(bounds.diagonal(), 2 * kTwoPi);
+  }
+}
+
 TEST_F(SpCurves, ACurveOffTheSurfaceIsAcceptedUpToTheToleranceAndProjectedBeyondIt) {
   const CurvePtr above = CurveOn(make_shared<Offset>(wavy, 9e-6), {0, 0.3}, {1, 1.5});
   const CurvePtr overshooting = CurveOn(wavy, {-2e-5, 0.3}, {0.7, 2 + 2e-5});
