@@ -1,5 +1,6 @@
 #include "qdkernel/geom/fit/curve_fit.h"
 #include "qdkernel/geom/fit/sp_curve_fit.h"
+#include "qdkernel/geom/fit/uv_trace.h"
 #include "qdkernel/geom/measure/continuity.h"
 #include "qdkernel/geom/spline/exact_form.h"
 #include "qdkernel/geom/surfaces/offset.h"
@@ -159,6 +160,19 @@ TEST(SpCurvesFromAPole, KeepToTheParametersOfTheTrace) {
     const BCurve& uv = *fit->curve->uv_curve();
     const Box3 bounds = uv.Bounds(uv.interval());
     EXPECT_LT(bounds.diagonal(), 2 * kTwoPi);
+  }
+}
+
+// Near the axis of a wide cylinder the nearest points race round it; the trace must know how fast,
+// or it creeps on at the tolerance.
+TEST(UvTraces, FollowACurveNearTheAxisOfAWideCylinder) {
+  const Cylinder wide(Frame{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, 1000);
+  const Circle small(Frame{{1, 0, 0}, {0, 0, 1}, {1, 0, 0}}, 0.02);
+  const std::vector<TraceNode> nodes = UvTrace(small, kFullTurn, wide, 1e-7).March(std::nullopt);
+  EXPECT_LT(nodes.size(), 10'000u);
+  for (const TraceNode& node : nodes) {
+    ASSERT_NEAR(std::remainder(node.uv.u - std::atan2(node.source.y, node.source.x), kTwoPi), 0,
+                1e-9);
   }
 }
 
