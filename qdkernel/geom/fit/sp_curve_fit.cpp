@@ -238,6 +238,19 @@ void CloseTrace(const Surface& surface, std::span<TraceNode> nodes) {
   }
 }
 
+// Whether the 2-D curve keeps to the parameters of its trace, as far as its vertices, which bound
+// it, tell. At a pole the free parameter's derivative means nothing, and a cubic led by it can wind
+// round the pole millions of times while staying within the tolerance; nothing that follows such a
+// curve ends in reasonable time.
+bool KeepsToTrace(const BCurveData& data, Nodes nodes) {
+  UvBox traced;
+  for (const TraceNode& node : nodes) traced.Include(node.uv);
+  const double slack = std::max({traced.u.length(), traced.v.length(), kParameterResolution});
+  return std::ranges::all_of(data.vertices, [&](const Vec4& vertex) {
+    return traced.Contains(InPlane(vertex.point()), slack);
+  });
+}
+
 std::optional<UvFit> TracedUvCurve(const Curve& curve, Interval part, const Surface& surface,
                                    double tolerance, std::optional<Vec2> near) {
   const UvTrace trace(curve, part, surface, std::max(tolerance, kLeastTolerance));
@@ -245,7 +258,7 @@ std::optional<UvFit> TracedUvCurve(const Curve& curve, Interval part, const Surf
   CloseTrace(surface, nodes);
   std::optional<UvFit> fit = StraightUvCurve(trace, nodes);
   if (!fit) fit = HermiteBuilder(trace, nodes).Build();
-  if (!fit) return std::nullopt;
+  if (!fit || !KeepsToTrace(fit->data, nodes)) return std::nullopt;
   for (const TraceNode& node : nodes) fit->gap = std::max(fit->gap, node.gap());
   fit->data.DeriveClosure();
   fit->data.knots.periodic = fit->data.knots.closed && curve.periodic();

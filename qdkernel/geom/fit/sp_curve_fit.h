@@ -22,7 +22,9 @@ struct SpCurveFit {
 // on across the seam of a periodic surface, and may start or end at a pole; one that passes through
 // a pole swerves round it within the tolerance. `start_near` chooses the period in which it starts,
 // and the side for a curve along the seam of a closed surface; without it, its middle lies in the
-// base range. Nothing where the nearest points jump, and on a mesh.
+// base range. Nothing where the nearest points jump, where the 2-D curve would stray beyond the
+// parameters of the trace (as a cubic led by a pole's free parameter can, winding round the pole),
+// and on a mesh.
 std::optional<SpCurveFit> FitSpCurve(const Curve& curve, Interval part, const Surface& surface,
                                      double tolerance,
                                      std::optional<Vec2> start_near = std::nullopt);

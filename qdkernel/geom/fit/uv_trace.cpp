@@ -25,8 +25,10 @@ constexpr double kPoleClearance = 0.1;
 constexpr double kBreakReach = 0.02;
 constexpr double kSlightTurn = 1e-3;
 constexpr double kSpeedJump = 1e-8;
-// The second-order terms count while they leave the metric this much of its determinant.
-constexpr double kDefinite = 0.01;
+// The second-order terms count while they leave the metric this much of its determinant. Near the
+// axis of a wide cylinder, or the centre of a large sphere, the nearest points move that many times
+// faster than the curve, and without those terms the trace would creep on at the tolerance.
+constexpr double kDefinite = 1e-6;
 
 // How the nearest point's parameters change as the point, which lies `offset` from the surface,
 // moves with `velocity`.
@@ -237,7 +239,9 @@ bool UvTrace::IsSafeStep(const TraceNode& from, const TraceNode& to, Vec2 guess)
   for (const int d : {kU, kV}) {
     if (BreaksBetween(surface_, d, from.uv[d], to.uv[d]) > 1) return false;
   }
-  return Norm(from.Push(to.uv - guess)) <= kTrustedCorrection * chord + tolerance_;
+  // Where the nearest points move faster than the curve, the step is the way they go.
+  const double step = std::max(chord, Distance(from.foot, to.foot));
+  return Norm(from.Push(to.uv - guess)) <= kTrustedCorrection * step + tolerance_;
 }
 
 void UvTrace::Advance(std::vector<TraceNode>& nodes, double t, int depth) const {

@@ -1,5 +1,6 @@
 #include "qdkernel/geom/fit/curve_fit.h"
 #include "qdkernel/geom/fit/sp_curve_fit.h"
+#include "qdkernel/geom/fit/uv_trace.h"
 #include "qdkernel/geom/measure/continuity.h"
 #include "qdkernel/geom/spline/exact_form.h"
 #include "qdkernel/geom/surfaces/offset.h"
@@ -140,6 +141,38 @@ TEST_F(SpCurves, ASingleCurveSwervesRoundAPoleAndStartsInThePeriodAskedFor) {
       EXPECT_LE(Apart(*SmallCircle(0), part, *fit->curve, 30), 1e-7);
       EXPECT_NEAR(fit->curve->Uv(-1).u, 20, kPi);
     }
+  }
+}
+
+// From a pole the free parameter may go anywhere within the tolerance; the fit must not wind round
+// the pole by it.
+TEST(SpCurvesFromAPole, KeepToTheParametersOfTheTrace) {
+  const double radius = 0.0375;
+  const Vec3 centre{0.21, 0, -0.1125};
+  const Circle meridian(Frame{centre, {1, 0, 0}, {0, 0, 1}}, radius);
+  const Interval past_the_far_pole{0, kPi + 0.5};
+  for (const double lift : {0.0, 4e-4}) {
+    SCOPED_TRACE(lift);
+    const auto sphere =
+        make_shared<Sphere>(Frame{centre + Vec3{0, 0, lift}, {0, 0, 1}, {1, 0, 0}}, radius);
+    const auto fit = FitSpCurve(meridian, past_the_far_pole, *sphere, 1e-7);
+    if (!fit) continue;
+    const BCurve& uv = *fit->curve->uv_curve();
+    const Box3 bounds = uv.Bounds(uv.interval());
+    EXPECT_LT(bounds.diagonal(), 2 * kTwoPi);
+  }
+}
+
+// Near the axis of a wide cylinder the nearest points race round it; the trace must know how fast,
+// or it creeps on at the tolerance.
+TEST(UvTraces, FollowACurveNearTheAxisOfAWideCylinder) {
+  const Cylinder wide(Frame{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, 1000);
+  const Circle small(Frame{{1, 0, 0}, {0, 0, 1}, {1, 0, 0}}, 0.02);
+  const std::vector<TraceNode> nodes = UvTrace(small, kFullTurn, wide, 1e-7).March(std::nullopt);
+  EXPECT_LT(nodes.size(), 10'000u);
+  for (const TraceNode& node : nodes) {
+    ASSERT_NEAR(std::remainder(node.uv.u - std::atan2(node.source.y, node.source.x), kTwoPi), 0,
+                1e-9);
   }
 }
 
