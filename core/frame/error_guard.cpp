@@ -1,11 +1,11 @@
 #include "core/frame/error_guard.h"
 
 #include <algorithm>
+#include <new>
 #include <string_view>
 #include <utility>
 
 #include "core/frame/errors.h"
-#include "qk/memory.h"
 
 namespace qmr {
 namespace {
@@ -15,16 +15,22 @@ constexpr std::string_view kRepairFunctions[] = {
     "QK_FACE_repair", "QK_FACE_fix_mesh_defects", "QK_FACE_attach_surf_fitting",
     "QMR_Function",   "QK_BODY_sew_bodies",       "QK_BODY_fill_hole"};
 
-// Given up when memory runs out, so that the kernel has room to tidy.
+// Given up when memory runs out, so that the kernel has room to tidy and the library to report.
+// One reserve serves every call of the process, and is set aside again only after it was spent.
+// Nothing writes to it: what runs out is room in the address space or in what the system will
+// commit, and an untouched block holds that as well as a written one, at no cost to each call.
 constexpr size_t kReserveBytes = 1 << 20;
-void* memory_reserve = nullptr;
+char* memory_reserve = nullptr;
 
 // The guard that holds the application's own callbacks.
 const CQDOutwardError* outermost_guard = nullptr;
 
-void FreeReserve() {
-  if (memory_reserve) QK_MEMORY_free(std::exchange(memory_reserve, nullptr));
+// Failing to set it aside is no error: the call then runs without one.
+void SetReserveAside() {
+  if (!memory_reserve) memory_reserve = new (std::nothrow) char[kReserveBytes];
 }
+
+void FreeReserve() { delete[] std::exchange(memory_reserve, nullptr); }
 
 int RegisterAbortEntry(QK_SESSION_abort_f_t entry) {
   QK_SESSION_fru_2_o_t callbacks = QK_SESSION_fru_2_o_default();
@@ -58,8 +64,7 @@ CQDOutwardError::CQDOutwardError() {
   if (!outermost_guard) outermost_guard = this;
   try {
     if (InstallErrorHandlers()) {
-      // Nested guards share the reserve of the one that set it aside.
-      holds_reserve_ = !memory_reserve && !QK_MEMORY_alloc(kReserveBytes, &memory_reserve);
+      SetReserveAside();
     } else if (KernelErrorIsPending()) {
       throw qmr_unexpected{};
     }
@@ -69,10 +74,7 @@ CQDOutwardError::CQDOutwardError() {
   }
 }
 
-CQDOutwardError::~CQDOutwardError() {
-  if (holds_reserve_) DropExceptions([] { FreeReserve(); });
-  RestoreErrorHandlers();
-}
+CQDOutwardError::~CQDOutwardError() { RestoreErrorHandlers(); }
 
 bool CQDOutwardError::InstallErrorHandlers() {
   QK_ERROR_handler_t error_handler = nullptr;

@@ -9,7 +9,7 @@
 namespace qmr {
 
 // Keeps what goes wrong inside the library for as long as it lives: it takes over the kernel's
-// error callback and abort entry and the signals, and holds a reserve of kernel memory.
+// error callback and abort entry and the signals, and keeps a reserve of memory set aside.
 //
 // A fatal kernel error then jumps to the innermost protected frame, and a lack of memory to the
 // outermost. A serious error inside one of the kernel's repair calls is thrown as a
@@ -33,7 +33,6 @@ class CQDOutwardError {
   std::optional<QK_ERROR_handler_t> saved_error_handler_;
   std::optional<QK_SESSION_abort_f_t> saved_abort_entry_;
   std::optional<SignalGuard> signals_;
-  bool holds_reserve_ = false;  // this guard set the reserve aside, and gives it up
 };
 
 }  // namespace qmr

@@ -319,6 +319,19 @@ bool BoxTree::Remove(Tag tag) {
   return true;
 }
 
+bool BoxTree::Overlaps(Tag tag, const Box3& box, double tolerance) const {
+  const auto stored = boxes_.find(tag);
+  return stored != boxes_.end() &&
+         Overlap(stored->second, tolerance > 0 ? BoxGrown(box, tolerance) : box);
+}
+
+bool BoxTree::BoxOf(Tag tag, Box3& box) const {
+  const auto stored = boxes_.find(tag);
+  if (stored == boxes_.end()) return false;
+  box = stored->second;
+  return true;
+}
+
 bool BoxTree::FindInBox(const Box3& box, std::vector<Tag>& tags, double tolerance) const {
   tags.clear();
   Search(*root_, tolerance > 0 ? BoxGrown(box, tolerance) : box, tags);

@@ -36,6 +36,12 @@ class BoxTree {
   bool FindOverlapping(Tag tag, std::vector<Tag>& tags, double tolerance) const;
   bool FindOverlappingSet(Tag tag, std::set<Tag>& tags, double tolerance) const;
 
+  // Whether the tag's box overlaps `box`, grown by the tolerance as a query's is; false when the
+  // tag is not in the tree. It answers as FindInBox would, without a search.
+  bool Overlaps(Tag tag, const Box3& box, double tolerance) const;
+  // The tag's box; false when the tag is not in the tree.
+  bool BoxOf(Tag tag, Box3& box) const;
+
   // The entries that overlap the box. Returns true.
   bool FindInBox(const Box3& box, std::vector<Tag>& tags, double tolerance) const;
 

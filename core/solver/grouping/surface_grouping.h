@@ -46,6 +46,10 @@ inline constexpr std::size_t kMostPairwiseSurfaces = 50;
 struct SurfaceTrees {
   std::vector<BoxTree> trees;
   std::vector<double> tolerances;
+  // The tree of the parameter that sets the surfaces furthest apart, which is searched; the others
+  // only test what it finds. A direction, a radius or an angle is shared by many surfaces that lie
+  // apart, such as parallel planes, and a search of its tree would cost as much as the class.
+  std::size_t searched = 0;
 };
 
 // The surfaces near `surface` in every tree. Always true.

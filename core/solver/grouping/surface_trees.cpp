@@ -18,6 +18,13 @@ constexpr double kAngleMargin = 1e-11;
 // How much more than the angular tolerance a direction may be turned.
 constexpr double kTurnAllowance = 1.2;
 
+// The place of the tree that is searched, in the trees of each class as its builder makes them.
+constexpr std::size_t kPlaneFeet = 1;
+constexpr std::size_t kAxisFeet = 2;
+constexpr std::size_t kApexes = 1;
+constexpr std::size_t kCentres = 0;
+constexpr std::size_t kTorusCentres = 1;
+
 Box3 Around(const Vector3& p, double margin) {
   const Vector3 grow{margin, margin, margin};
   return {p - grow, p + grow};
@@ -60,9 +67,10 @@ void InsertFeet(BoxTree& tree, const std::vector<Asked>& asked, const auto& foot
   }
 }
 
-void Reset(SurfaceTrees& trees, std::initializer_list<double> tolerances) {
+void Reset(SurfaceTrees& trees, std::initializer_list<double> tolerances, std::size_t searched) {
   trees.trees = std::vector<BoxTree>(tolerances.size());
   trees.tolerances = tolerances;
+  trees.searched = searched;
 }
 
 double Turn() { return kTurnAllowance * SolverTolerances().angular; }
@@ -72,24 +80,30 @@ double Linear() { return SolverTolerances().linear; }
 
 bool QueryCommonNeighbours(Tag surface, const SurfaceTrees& trees, std::set<Tag>& result) {
   result.clear();
-  for (std::size_t i = 0; i < trees.trees.size(); ++i) {
-    std::set<Tag> found, near;
-    trees.trees[i].FindOverlappingSet(surface, found, 2 * trees.tolerances[i]);
-    for (const Tag tag : found) {
-      if (std::abs(tag) != surface) near.insert(std::abs(tag));
-    }
-    if (i == 0) {
-      result = std::move(near);
+  const auto tolerance = [&](std::size_t tree) { return 2 * trees.tolerances[tree]; };
+  std::vector<Tag> found;
+  trees.trees[trees.searched].FindOverlapping(surface, found, tolerance(trees.searched));
+  for (const Tag tag : found) {
+    if (std::abs(tag) != surface) result.insert(std::abs(tag));
+  }
+  for (std::size_t i = 0; i < trees.trees.size() && !result.empty(); ++i) {
+    if (i == trees.searched) continue;
+    const BoxTree& tree = trees.trees[i];
+    Box3 box;
+    if (!tree.BoxOf(surface, box)) {
+      result.clear();
     } else {
-      std::erase_if(result, [&](Tag tag) { return !near.contains(tag); });
+      // A direction is entered reversed as well.
+      std::erase_if(result, [&](Tag tag) {
+        return !tree.Overlaps(tag, box, tolerance(i)) && !tree.Overlaps(-tag, box, tolerance(i));
+      });
     }
-    if (result.empty()) break;
   }
   return true;
 }
 
 bool BuildPlaneTrees(const std::set<Tag>& planes, SurfaceTrees& trees) {
-  Reset(trees, {Turn(), Linear()});
+  Reset(trees, {Turn(), Linear()}, kPlaneFeet);
   const std::vector<Asked> asked = AskAll(planes);
   if (asked.empty()) return false;
   for (const Asked& s : asked) InsertDirection(trees.trees[0], s.tag, s.form.axis, true);
@@ -99,7 +113,7 @@ bool BuildPlaneTrees(const std::set<Tag>& planes, SurfaceTrees& trees) {
 }
 
 bool BuildCylinderTrees(const std::set<Tag>& cylinders, SurfaceTrees& trees) {
-  Reset(trees, {Turn(), Linear(), Linear()});
+  Reset(trees, {Turn(), Linear(), Linear()}, kAxisFeet);
   const std::vector<Asked> asked = AskAll(cylinders);
   if (asked.empty()) return false;
   for (const Asked& s : asked) {
@@ -113,7 +127,7 @@ bool BuildCylinderTrees(const std::set<Tag>& cylinders, SurfaceTrees& trees) {
 }
 
 bool BuildConeTrees(const std::set<Tag>& cones, SurfaceTrees& trees) {
-  Reset(trees, {Turn(), Linear(), SolverTolerances().angular});
+  Reset(trees, {Turn(), Linear(), SolverTolerances().angular}, kApexes);
   for (const Asked& s : AskAll(cones)) {
     InsertDirection(trees.trees[0], s.tag, s.form.axis, false);
     trees.trees[1].Insert(s.tag, Around(s.form.apex(), kBoxMargin));
@@ -123,7 +137,7 @@ bool BuildConeTrees(const std::set<Tag>& cones, SurfaceTrees& trees) {
 }
 
 bool BuildSphereTrees(const std::set<Tag>& spheres, SurfaceTrees& trees) {
-  Reset(trees, {Linear(), Linear()});
+  Reset(trees, {Linear(), Linear()}, kCentres);
   for (const Asked& s : AskAll(spheres)) {
     trees.trees[0].Insert(s.tag, Around(s.form.location, kBoxMargin));
     trees.trees[1].Insert(s.tag, OfValue(s.form.radius, kBoxMargin));
@@ -132,7 +146,7 @@ bool BuildSphereTrees(const std::set<Tag>& spheres, SurfaceTrees& trees) {
 }
 
 bool BuildTorusTrees(const std::set<Tag>& tori, SurfaceTrees& trees) {
-  Reset(trees, {Turn(), Linear(), Linear(), Linear()});
+  Reset(trees, {Turn(), Linear(), Linear(), Linear()}, kTorusCentres);
   for (const Asked& s : AskAll(tori)) {
     InsertDirection(trees.trees[0], s.tag, s.form.axis, true);
     trees.trees[1].Insert(s.tag, Around(s.form.location, kBoxMargin));

@@ -5,6 +5,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <variant>
 
 #include "qdkernel/geom/curves/bcurve.h"
@@ -48,30 +49,29 @@ std::vector<GeometryFault> ShapeFaultsOf(const Geometry& geometry) {
 
 // A heal that makes its B-geometry again from the same data after each pass would otherwise have
 // the same slow search made over and over. The data alone fixes the shape, so the latest verdicts
-// on B-curves and B-surfaces are kept with their data, up to a bound on the vertices kept.
+// on B-curves and B-surfaces are kept with their data, up to a bound on the vertices kept. They are
+// found by a hash of their vertices, since a body of many B-surfaces keeps many verdicts and each
+// is asked after once at least.
 class ShapeMemory {
  public:
   std::vector<GeometryFault> FaultsOf(const Geometry& geometry) {
     std::optional<Data> data = DataOf(geometry);
     if (!data) return ShapeFaultsOf(geometry);
+    const std::size_t hash = HashOf(*data);
     {
       const std::lock_guard lock(mutex_);
-      const auto known = std::ranges::find(verdicts_, *data, &Verdict::data);
-      if (known != verdicts_.end()) {
-        verdicts_.splice(verdicts_.begin(), verdicts_, known);
-        return known->faults;
-      }
+      if (const auto known = Find(*data, hash)) return Latest(*known).faults;
     }
     std::vector<GeometryFault> faults = ShapeFaultsOf(geometry);
     const std::size_t size = VertexCount(*data);
     if (size > kMostVertices) return faults;
     const std::lock_guard lock(mutex_);
-    verdicts_.push_front({std::move(*data), faults});
+    // Another thread may have judged the same data meanwhile.
+    if (const auto known = Find(*data, hash)) return Latest(*known).faults;
+    verdicts_.push_front({std::move(*data), hash, faults});
+    by_hash_.emplace(hash, verdicts_.begin());
     vertices_ += size;
-    while (vertices_ > kMostVertices) {
-      vertices_ -= VertexCount(verdicts_.back().data);
-      verdicts_.pop_back();
-    }
+    while (vertices_ > kMostVertices) Forget(std::prev(verdicts_.end()));
     return faults;
   }
 
@@ -79,9 +79,13 @@ class ShapeMemory {
   using Data = std::variant<BCurveData, BSurfaceData>;
   struct Verdict {
     Data data;
+    std::size_t hash;
     std::vector<GeometryFault> faults;
   };
+  using Verdicts = std::list<Verdict>;
   static constexpr std::size_t kMostVertices = 200'000;
+  // The fraction of the golden ratio in 64 bits, which spreads the bits of each value mixed in.
+  static constexpr std::size_t kHashSpread = 0x9e3779b97f4a7c15;
 
   static std::optional<Data> DataOf(const Geometry& geometry) {
     if (const auto* curve = geometry.As<BCurve>()) return curve->data();
@@ -94,8 +98,48 @@ class ShapeMemory {
     return 1 + std::visit([](const auto& value) { return value.vertices.size(); }, data);
   }
 
+  // Equal data hash alike, since std::hash takes a zero of either sign as one value.
+  static std::size_t HashOf(const Data& data) {
+    std::size_t hash = data.index();
+    const auto mix = [&](double value) {
+      hash ^= std::hash<double>{}(value) + kHashSpread + (hash << 6) + (hash >> 2);
+    };
+    std::visit(
+        [&](const auto& value) {
+          for (const Vec4& vertex : value.vertices) {
+            for (const double coordinate : {vertex.xyz.x, vertex.xyz.y, vertex.xyz.z, vertex.w})
+              mix(coordinate);
+          }
+        },
+        data);
+    return hash;
+  }
+
+  std::optional<Verdicts::iterator> Find(const Data& data, std::size_t hash) {
+    const auto [first, last] = by_hash_.equal_range(hash);
+    const auto found =
+        std::find_if(first, last, [&](const auto& entry) { return entry.second->data == data; });
+    if (found == last) return std::nullopt;
+    return found->second;
+  }
+
+  // Moves a verdict to the front, where the last to be forgotten stand.
+  const Verdict& Latest(Verdicts::iterator verdict) {
+    verdicts_.splice(verdicts_.begin(), verdicts_, verdict);
+    return *verdict;
+  }
+
+  void Forget(Verdicts::iterator verdict) {
+    const auto [first, last] = by_hash_.equal_range(verdict->hash);
+    by_hash_.erase(
+        std::find_if(first, last, [&](const auto& entry) { return entry.second == verdict; }));
+    vertices_ -= VertexCount(verdict->data);
+    verdicts_.erase(verdict);
+  }
+
   std::mutex mutex_;
-  std::list<Verdict> verdicts_;
+  Verdicts verdicts_;  // the latest first
+  std::unordered_multimap<std::size_t, Verdicts::iterator> by_hash_;
   std::size_t vertices_ = 0;
 };
 

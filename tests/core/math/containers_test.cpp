@@ -195,6 +195,12 @@ TEST(BoxTree, AgreesWithBruteForceAsItGrowsAndEmpties) {
     }
     ASSERT_TRUE(tree.FindOverlappingSet(tag, found, tolerance));
     ASSERT_EQ(found, expected);
+    for (const auto& [other, box] : boxes) {
+      if (other == tag) continue;
+      ASSERT_EQ(tree.Overlaps(other, boxes[tag], tolerance), found.contains(other));
+    }
+    Box3 stored;
+    ASSERT_TRUE(tree.BoxOf(tag, stored) && stored == boxes[tag]);
   };
 
   for (int step = 0; step < 6000; ++step) {

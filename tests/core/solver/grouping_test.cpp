@@ -112,5 +112,26 @@ TEST(SurfaceGrouping, BoresOfOneAxisAreOne) {
   Forget({bore, post, other});
 }
 
+TEST(SurfaceTrees, FindCoincidentPlanesOfEitherSenseAndNoParallelOnes) {
+  SetSolverTolerances(kTolerance, 0);
+  constexpr int kPairs = 40;
+  // Side by side at one height, every other one reversed, each with a parallel plane above it.
+  std::set<Tag> planes, level;
+  for (int i = 0; i < kPairs; ++i) {
+    const double x = 2.0 * i;
+    const Tag plane = support::MakePlane({{x, 0, 10}, {0, 0, i % 2 ? -1.0 : 1.0}, {1, 0, 0}});
+    planes.insert(plane);
+    level.insert(plane);
+    planes.insert(support::MakePlane({{x, 0, 11}, {0, 0, 1}, {1, 0, 0}}));
+  }
+  SurfaceTrees trees;
+  ASSERT_TRUE(BuildPlaneTrees(planes, trees));
+  const Tag first = *level.begin();
+  level.erase(first);
+  std::set<Tag> found;
+  ASSERT_TRUE(QueryCommonNeighbours(first, trees, found));
+  EXPECT_EQ(found, level);
+}
+
 }  // namespace
 }  // namespace qmr
