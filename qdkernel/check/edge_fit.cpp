@@ -110,16 +110,23 @@ void FindNominalFaults(Edge edge, Course nominal, std::span<const Course> others
   }
 }
 
-// Runs the edge's curve the other way while it lives, and puts it back as it was.
+// Runs the edge's curve the other way while it lives, and puts it back as it was. What was known
+// of the edge and its faces before holds again afterwards, so it is kept over the turn.
 class ReversedForNow {
  public:
-  explicit ReversedForNow(Edge edge) : edge_(edge) { Flip(); }
+  explicit ReversedForNow(Edge edge) : edge_(edge) {
+    // A change to the edge alone touches nothing but the edge and the faces that it bounds.
+    kept_.Add(edge);
+    for (const Face face : edge.faces()) kept_.Add(face);
+    Flip();
+  }
   ~ReversedForNow() { Flip(); }
   ReversedForNow(const ReversedForNow&) = delete;
   ReversedForNow& operator=(const ReversedForNow&) = delete;
 
  private:
   void Flip() const { edge_.set_curve(edge_.curve(), !edge_.curve_sense()); }
+  DerivedPutAway kept_;
   Edge edge_;
 };
 

@@ -8,6 +8,7 @@
 #include "qdkernel/query/compass.h"
 #include "qdkernel/query/domain/face_domain.h"
 #include "qdkernel/query/gap.h"
+#include "qdkernel/store/derived.h"
 #include "qdkernel/topol/course.h"
 
 namespace qk {
@@ -102,6 +103,27 @@ std::optional<Shore> ShoreOf(Fin fin) {
   return Shore{Cross(normal, course->Tangent(t)), normal};
 }
 
+bool LoopsBoundOneRegion(Face face) {
+  const auto domain = DomainOf(face);
+  if (domain->closure() != FaceDomain::Closure::kLoops) return false;
+
+  std::vector<const UvLoop*> winding;
+  int outer = 0;
+  for (const UvLoop& loop : domain->loops()) {
+    if (loop.type == QK_LOOP_type_error) return false;
+    if (loop.winds()) {
+      if (loop.type != QK_LOOP_type_inner_pole) winding.push_back(&loop);
+    } else if (IsOuter(loop)) {
+      ++outer;
+    } else if (!LiesInFace(*domain, loop)) {
+      return false;
+    }
+  }
+  if (outer > 0) return outer == 1 && winding.empty();
+  return winding.size() < 2 ||
+         (winding.size() == 2 && BoundBand(*domain, *winding[0], *winding[1]));
+}
+
 }  // namespace
 
 bool HasCornersOutOfOrder(Face face) {
@@ -131,24 +153,12 @@ bool HasStrayLoop(Face face) {
 }
 
 bool BoundsOneRegion(Face face) {
-  const auto domain = DomainOf(face);
-  if (domain->closure() != FaceDomain::Closure::kLoops) return false;
-
-  std::vector<const UvLoop*> winding;
-  int outer = 0;
-  for (const UvLoop& loop : domain->loops()) {
-    if (loop.type == QK_LOOP_type_error) return false;
-    if (loop.winds()) {
-      if (loop.type != QK_LOOP_type_inner_pole) winding.push_back(&loop);
-    } else if (IsOuter(loop)) {
-      ++outer;
-    } else if (!LiesInFace(*domain, loop)) {
-      return false;
-    }
-  }
-  if (outer > 0) return outer == 1 && winding.empty();
-  return winding.size() < 2 ||
-         (winding.size() == 2 && BoundBand(*domain, *winding[0], *winding[1]));
+  // A face with many holes is asked once for each closed edge round them, and each answer tests
+  // every hole against the outline.
+  struct OneRegion {
+    bool bounds;
+  };
+  return Derived<OneRegion>(face, [&] { return OneRegion{LoopsBoundOneRegion(face)}; })->bounds;
 }
 
 bool LiesOverItsNeighbours(Face face) {

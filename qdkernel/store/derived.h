@@ -2,10 +2,18 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "qdkernel/store/handle.h"
 
 namespace qk {
+
+// Whether what was derived for `entity` rests on nothing that has changed since.
+template <class Handle>
+bool StillHolds(const DerivedData& known, Handle entity) {
+  return known.valid_at == store.revision() || known.valid_at >= LastChange(entity);
+}
 
 // The T of `entity`: what `compute()` gave last time if nothing it rests on has changed since, else
 // a fresh one. `LastChange(entity)` says what it may rest on; topol/topology.h defines that for
@@ -20,7 +28,7 @@ std::shared_ptr<const T> Derived(Handle entity, Compute compute) {
   };
 
   DerivedData* known = find().get();
-  if (known && (known->valid_at == store.revision() || known->valid_at >= LastChange(entity))) {
+  if (known && StillHolds(*known, entity)) {
     known->valid_at = store.revision();
     return std::static_pointer_cast<const T>(known->value);
   }
@@ -33,5 +41,40 @@ std::shared_ptr<const T> Derived(Handle entity, Compute compute) {
   place->value = value;
   return value;
 }
+
+// Puts the derived data of some entities away while it lives, and back as current when it ends: for
+// a change to the model that is undone before then, which would otherwise drop data that is still
+// true. Only what holds when it is put away is kept; what is derived in between is dropped.
+class DerivedPutAway {
+ public:
+  DerivedPutAway() = default;
+  ~DerivedPutAway() {
+    for (auto& [tag, data] : kept_) {
+      for (DerivedData* known = data.get(); known; known = known->next.get()) {
+        known->valid_at = store.revision();
+      }
+      store.Get(tag).derived = std::move(data);
+    }
+  }
+  DerivedPutAway(const DerivedPutAway&) = delete;
+  DerivedPutAway& operator=(const DerivedPutAway&) = delete;
+
+  template <class Handle>
+  void Add(Handle entity) {
+    std::unique_ptr<DerivedData> data = std::move(store.Get(entity.tag()).derived), holding;
+    while (data) {
+      std::unique_ptr<DerivedData> next = std::move(data->next);
+      if (StillHolds(*data, entity)) {
+        data->next = std::move(holding);
+        holding = std::move(data);
+      }
+      data = std::move(next);
+    }
+    kept_.emplace_back(entity.tag(), std::move(holding));
+  }
+
+ private:
+  std::vector<std::pair<Tag, std::unique_ptr<DerivedData>>> kept_;
+};
 
 }  // namespace qk
