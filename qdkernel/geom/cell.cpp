@@ -127,14 +127,11 @@ struct CurveCell::Children {
 };
 
 CurveCell::CurveCell(const Curve& curve, Interval part, int halvings)
-    : curve_(&curve), part_(part) {
+    : curve_(&curve), part_(part), net_(curve.Enclose(part)) {
   const std::optional<double> inner_break = MiddleBreak(curve.breaks(), curve.range(), part);
-  const Net net = curve.Enclose(part);
-  const std::vector<Vec3> legs = LegsOf(net, kU, !inner_break);
-  const Walk walk = WalkAlong(net, kU, legs);
-  const Vec3 bulge = net.points[net.points.size() / 2] - net.points.front();
-  box_ = net.Bounds();
-  tight_box_ = OrientedBox::Holding(net.points, AxesAlong(Sum(legs), bulge), net.margin);
+  const std::vector<Vec3> legs = LegsOf(net_, kU, !inner_break);
+  const Walk walk = WalkAlong(net_, kU, legs);
+  legs_sum_ = Sum(legs);
   tangents_ = DirectionCone::Holding(legs);
   curvature_ = 2 * walk.curvature;
   split_ = inner_break.value_or(part.mid());
@@ -146,6 +143,14 @@ CurveCell::CurveCell(const Curve& curve, Interval part, int halvings)
 
 CurveCell::CurveCell(CurveCell&&) noexcept = default;
 CurveCell::~CurveCell() = default;
+
+void CurveCell::Bound() const {
+  const Vec3 bulge = net_.points[net_.points.size() / 2] - net_.points.front();
+  box_ = net_.Bounds();
+  tight_box_ = OrientedBox::Holding(net_.points, AxesAlong(legs_sum_, bulge), net_.margin);
+  net_ = {};
+  bounded_ = true;
+}
 
 const CurveCell& CurveCell::child(int index) const {
   if (!children_) children_ = std::make_unique<Children>();

@@ -25,9 +25,15 @@ class CurveCell {
 
   const Curve& curve() const { return *curve_; }
   Interval part() const { return part_; }
-  const Box3& box() const { return box_; }
+  const Box3& box() const {
+    if (!bounded_) Bound();
+    return box_;
+  }
   // Its first axis is along the chord.
-  const OrientedBox& tight_box() const { return tight_box_; }
+  const OrientedBox& tight_box() const {
+    if (!bounded_) Bound();
+    return tight_box_;
+  }
   const DirectionCone& tangents() const { return tangents_; }
   // One smooth piece that turns little, or so small a piece (at a cusp) that splitting is futile.
   bool simple() const { return simple_; }
@@ -43,11 +49,17 @@ class CurveCell {
  private:
   struct Children;
   CurveCell(const Curve& curve, Interval part, int halvings);
+  void Bound() const;
 
   const Curve* curve_;
   Interval part_;
-  Box3 box_;
-  OrientedBox tight_box_;
+  // The boxes wait for the first to ask for them, with the net and the sum of its legs that they
+  // come from: a descent that only looks for the ends of the simple pieces never does.
+  mutable Net net_;
+  Vec3 legs_sum_;
+  mutable bool bounded_ = false;
+  mutable Box3 box_;
+  mutable OrientedBox tight_box_;
   DirectionCone tangents_;
   double curvature_;
   double split_;
