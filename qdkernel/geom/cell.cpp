@@ -1,6 +1,9 @@
 #include "qdkernel/geom/cell.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <span>
 
 #include "qdkernel/geom/curves/trimmed_curve.h"
 
@@ -28,12 +31,12 @@ std::optional<double> MiddleBreak(std::span<const double> breaks, const Paramete
   return pieces.size() > 2 ? std::optional(pieces[pieces.size() / 2]) : std::nullopt;
 }
 
-// The legs of a net in one direction, laid out like its points. Those that are missing (past the
-// last row or column) or negligible are zero.
-std::vector<Vec3> LegsOf(const Net& net, int direction, bool single_piece) {
+// The legs of a net in one direction, laid out like its points, into `legs`, which has a place for
+// each point. Those that are missing (past the last row or column) or negligible are zero.
+void FillLegs(const Net& net, int direction, bool single_piece, std::span<Vec3> legs) {
   const int stride = direction == kU ? net.columns : 1;
   const int count = static_cast<int>(net.points.size());
-  std::vector<Vec3> legs(count);
+  std::ranges::fill(legs, Vec3{});
   double longest_squared = 0;
   for (int i = 0; i + stride < count; ++i) {
     if (direction == kV && (i + 1) % net.columns == 0) continue;
@@ -46,6 +49,11 @@ std::vector<Vec3> LegsOf(const Net& net, int direction, bool single_piece) {
   for (Vec3& leg : legs) {
     if (!(NormSquared(leg) > least_squared)) leg = {};
   }
+}
+
+std::vector<Vec3> LegsOf(const Net& net, int direction, bool single_piece) {
+  std::vector<Vec3> legs(net.points.size());
+  FillLegs(net, direction, single_piece, legs);
   return legs;
 }
 
@@ -129,7 +137,16 @@ struct CurveCell::Children {
 CurveCell::CurveCell(const Curve& curve, Interval part, int halvings)
     : curve_(&curve), part_(part), net_(curve.Enclose(part)) {
   const std::optional<double> inner_break = MiddleBreak(curve.breaks(), curve.range(), part);
-  const std::vector<Vec3> legs = LegsOf(net_, kU, !inner_break);
+  // Cells are made by the thousand and most of their nets are short, so the legs of those stay off
+  // the heap.
+  constexpr std::size_t kShortNet = 32;
+  std::array<Vec3, kShortNet> short_legs;
+  std::vector<Vec3> long_legs;
+  const std::size_t count = net_.points.size();
+  if (count > kShortNet) long_legs.resize(count);
+  const std::span<Vec3> legs =
+      count > kShortNet ? std::span<Vec3>(long_legs) : std::span<Vec3>(short_legs).first(count);
+  FillLegs(net_, kU, !inner_break, legs);
   const Walk walk = WalkAlong(net_, kU, legs);
   legs_sum_ = Sum(legs);
   tangents_ = DirectionCone::Holding(legs);
