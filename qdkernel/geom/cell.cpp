@@ -36,10 +36,12 @@ std::optional<double> MiddleBreak(std::span<const double> breaks, const Paramete
 void FillLegs(const Net& net, int direction, bool single_piece, std::span<Vec3> legs) {
   const int stride = direction == kU ? net.columns : 1;
   const int count = static_cast<int>(net.points.size());
-  std::ranges::fill(legs, Vec3{});
   double longest_squared = 0;
-  for (int i = 0; i + stride < count; ++i) {
-    if (direction == kV && (i + 1) % net.columns == 0) continue;
+  for (int i = 0; i < count; ++i) {
+    if (i + stride >= count || (direction == kV && (i + 1) % net.columns == 0)) {
+      legs[i] = {};
+      continue;
+    }
     legs[i] = net.points[i + stride] - net.points[i];
     longest_squared = std::max(longest_squared, NormSquared(legs[i]));
   }
@@ -139,7 +141,7 @@ CurveCell::CurveCell(const Curve& curve, Interval part, int halvings)
   const std::optional<double> inner_break = MiddleBreak(curve.breaks(), curve.range(), part);
   // Cells are made by the thousand and most of their nets are short, so the legs of those stay off
   // the heap.
-  constexpr std::size_t kShortNet = 32;
+  constexpr std::size_t kShortNet = 20;
   std::array<Vec3, kShortNet> short_legs;
   std::vector<Vec3> long_legs;
   const std::size_t count = net_.points.size();
