@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <variant>
 
 #include "qdkernel/geom/curves/trimmed_curve.h"
 
@@ -137,20 +138,22 @@ struct CurveCell::Children {
 };
 
 CurveCell::CurveCell(const Curve& curve, Interval part, int halvings)
-    : curve_(&curve), part_(part), net_(curve.Enclose(part)) {
+    : curve_(&curve), part_(part), enclosure_(Pending{curve.Enclose(part), {}}) {
   const std::optional<double> inner_break = MiddleBreak(curve.breaks(), curve.range(), part);
+  Pending& pending = std::get<Pending>(enclosure_);
+  const Net& net = pending.net;
   // Cells are made by the thousand and most of their nets are short, so the legs of those stay off
   // the heap.
   constexpr std::size_t kShortNet = 20;
   std::array<Vec3, kShortNet> short_legs;
   std::vector<Vec3> long_legs;
-  const std::size_t count = net_.points.size();
+  const std::size_t count = net.points.size();
   if (count > kShortNet) long_legs.resize(count);
   const std::span<Vec3> legs =
       count > kShortNet ? std::span<Vec3>(long_legs) : std::span<Vec3>(short_legs).first(count);
-  FillLegs(net_, kU, !inner_break, legs);
-  const Walk walk = WalkAlong(net_, kU, legs);
-  legs_sum_ = Sum(legs);
+  FillLegs(net, kU, !inner_break, legs);
+  const Walk walk = WalkAlong(net, kU, legs);
+  pending.legs_sum = Sum(legs);
   tangents_ = DirectionCone::Holding(legs);
   curvature_ = 2 * walk.curvature;
   split_ = inner_break.value_or(part.mid());
@@ -163,12 +166,13 @@ CurveCell::CurveCell(const Curve& curve, Interval part, int halvings)
 CurveCell::CurveCell(CurveCell&&) noexcept = default;
 CurveCell::~CurveCell() = default;
 
-void CurveCell::Bound() const {
-  const Vec3 bulge = net_.points[net_.points.size() / 2] - net_.points.front();
-  box_ = net_.Bounds();
-  tight_box_ = OrientedBox::Holding(net_.points, AxesAlong(legs_sum_, bulge), net_.margin);
-  net_ = {};
-  bounded_ = true;
+const CurveCell::Boxes& CurveCell::Bound() const {
+  const Pending pending = std::get<Pending>(std::move(enclosure_));
+  const Net& net = pending.net;
+  const Vec3 bulge = net.points[net.points.size() / 2] - net.points.front();
+  return enclosure_.emplace<Boxes>(
+      net.Bounds(),
+      OrientedBox::Holding(net.points, AxesAlong(pending.legs_sum, bulge), net.margin));
 }
 
 const CurveCell& CurveCell::child(int index) const {
