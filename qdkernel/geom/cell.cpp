@@ -1,6 +1,10 @@
 #include "qdkernel/geom/cell.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <span>
+#include <variant>
 
 #include "qdkernel/geom/curves/trimmed_curve.h"
 
@@ -28,15 +32,17 @@ std::optional<double> MiddleBreak(std::span<const double> breaks, const Paramete
   return pieces.size() > 2 ? std::optional(pieces[pieces.size() / 2]) : std::nullopt;
 }
 
-// The legs of a net in one direction, laid out like its points. Those that are missing (past the
-// last row or column) or negligible are zero.
-std::vector<Vec3> LegsOf(const Net& net, int direction, bool single_piece) {
+// The legs of a net in one direction, laid out like its points, into `legs`, which has a place for
+// each point. Those that are missing (past the last row or column) or negligible are zero.
+void FillLegs(const Net& net, int direction, bool single_piece, std::span<Vec3> legs) {
   const int stride = direction == kU ? net.columns : 1;
   const int count = static_cast<int>(net.points.size());
-  std::vector<Vec3> legs(count);
   double longest_squared = 0;
-  for (int i = 0; i + stride < count; ++i) {
-    if (direction == kV && (i + 1) % net.columns == 0) continue;
+  for (int i = 0; i < count; ++i) {
+    if (i + stride >= count || (direction == kV && (i + 1) % net.columns == 0)) {
+      legs[i] = {};
+      continue;
+    }
     legs[i] = net.points[i + stride] - net.points[i];
     longest_squared = std::max(longest_squared, NormSquared(legs[i]));
   }
@@ -46,6 +52,11 @@ std::vector<Vec3> LegsOf(const Net& net, int direction, bool single_piece) {
   for (Vec3& leg : legs) {
     if (!(NormSquared(leg) > least_squared)) leg = {};
   }
+}
+
+std::vector<Vec3> LegsOf(const Net& net, int direction, bool single_piece) {
+  std::vector<Vec3> legs(net.points.size());
+  FillLegs(net, direction, single_piece, legs);
   return legs;
 }
 
@@ -127,14 +138,22 @@ struct CurveCell::Children {
 };
 
 CurveCell::CurveCell(const Curve& curve, Interval part, int halvings)
-    : curve_(&curve), part_(part) {
+    : curve_(&curve), part_(part), enclosure_(Pending{curve.Enclose(part), {}}) {
   const std::optional<double> inner_break = MiddleBreak(curve.breaks(), curve.range(), part);
-  const Net net = curve.Enclose(part);
-  const std::vector<Vec3> legs = LegsOf(net, kU, !inner_break);
+  Pending& pending = std::get<Pending>(enclosure_);
+  const Net& net = pending.net;
+  // Cells are made by the thousand and most of their nets are short, so the legs of those stay off
+  // the heap.
+  constexpr std::size_t kShortNet = 20;
+  std::array<Vec3, kShortNet> short_legs;
+  std::vector<Vec3> long_legs;
+  const std::size_t count = net.points.size();
+  if (count > kShortNet) long_legs.resize(count);
+  const std::span<Vec3> legs =
+      count > kShortNet ? std::span<Vec3>(long_legs) : std::span<Vec3>(short_legs).first(count);
+  FillLegs(net, kU, !inner_break, legs);
   const Walk walk = WalkAlong(net, kU, legs);
-  const Vec3 bulge = net.points[net.points.size() / 2] - net.points.front();
-  box_ = net.Bounds();
-  tight_box_ = OrientedBox::Holding(net.points, AxesAlong(Sum(legs), bulge), net.margin);
+  pending.legs_sum = Sum(legs);
   tangents_ = DirectionCone::Holding(legs);
   curvature_ = 2 * walk.curvature;
   split_ = inner_break.value_or(part.mid());
@@ -146,6 +165,15 @@ CurveCell::CurveCell(const Curve& curve, Interval part, int halvings)
 
 CurveCell::CurveCell(CurveCell&&) noexcept = default;
 CurveCell::~CurveCell() = default;
+
+const CurveCell::Boxes& CurveCell::Bound() const {
+  const Pending pending = std::get<Pending>(std::move(enclosure_));
+  const Net& net = pending.net;
+  const Vec3 bulge = net.points[net.points.size() / 2] - net.points.front();
+  return enclosure_.emplace<Boxes>(
+      net.Bounds(),
+      OrientedBox::Holding(net.points, AxesAlong(pending.legs_sum, bulge), net.margin));
+}
 
 const CurveCell& CurveCell::child(int index) const {
   if (!children_) children_ = std::make_unique<Children>();

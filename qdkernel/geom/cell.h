@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <variant>
 
 #include "qdkernel/geom/net.h"
 #include "qdkernel/geom/surface.h"
@@ -25,9 +26,9 @@ class CurveCell {
 
   const Curve& curve() const { return *curve_; }
   Interval part() const { return part_; }
-  const Box3& box() const { return box_; }
+  const Box3& box() const { return Bounded().box; }
   // Its first axis is along the chord.
-  const OrientedBox& tight_box() const { return tight_box_; }
+  const OrientedBox& tight_box() const { return Bounded().tight; }
   const DirectionCone& tangents() const { return tangents_; }
   // One smooth piece that turns little, or so small a piece (at a cusp) that splitting is futile.
   bool simple() const { return simple_; }
@@ -42,12 +43,28 @@ class CurveCell {
 
  private:
   struct Children;
+  // The boxes wait for the first to ask for them, with the net and the sum of its legs that they
+  // come from in their place: a descent that only looks for the ends of the simple pieces never
+  // does.
+  struct Pending {
+    Net net;
+    Vec3 legs_sum;
+  };
+  struct Boxes {
+    Box3 box;
+    OrientedBox tight;
+  };
+
   CurveCell(const Curve& curve, Interval part, int halvings);
+  const Boxes& Bounded() const {
+    const Boxes* boxes = std::get_if<Boxes>(&enclosure_);
+    return boxes ? *boxes : Bound();
+  }
+  const Boxes& Bound() const;
 
   const Curve* curve_;
   Interval part_;
-  Box3 box_;
-  OrientedBox tight_box_;
+  mutable std::variant<Pending, Boxes> enclosure_;
   DirectionCone tangents_;
   double curvature_;
   double split_;

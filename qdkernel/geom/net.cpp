@@ -99,18 +99,25 @@ UvBox Quarter(const UvBox& box, int index) {
   return quarter;
 }
 
-std::vector<Vec2> ArcPolygon(Interval angles) {
+TangentPolygon::TangentPolygon(Interval angles) : angles_(angles) {
   constexpr double kLongestArc = 0.4;
-  angles.high = std::min(angles.high, angles.low + kTwoPi);
-  const int arcs = std::max(1, static_cast<int>(std::ceil(angles.length() / kLongestArc)));
-  const double corner_radius = 1 / std::cos(angles.length() / arcs / 2);
+  angles_.high = std::min(angles.high, angles.low + kTwoPi);
+  arcs_ = std::max(1, static_cast<int>(std::ceil(angles_.length() / kLongestArc)));
+  corner_radius_ = 1 / std::cos(angles_.length() / arcs_ / 2);
+}
+
+Vec2 TangentPolygon::corner(int index) const {
   const auto unit = [](double angle) { return Vec2{std::cos(angle), std::sin(angle)}; };
+  if (index == 0) return unit(angles_.low);
+  if (index > arcs_) return unit(angles_.high);
+  return unit(angles_.At((index - 0.5) / arcs_)) * corner_radius_;
+}
+
+std::vector<Vec2> ArcPolygon(Interval angles) {
+  const TangentPolygon tangents(angles);
   std::vector<Vec2> polygon;
-  polygon.reserve(arcs + 2);
-  polygon.push_back(unit(angles.low));
-  for (int i = 0; i < arcs; ++i)
-    polygon.push_back(unit(angles.At((i + 0.5) / arcs)) * corner_radius);
-  polygon.push_back(unit(angles.high));
+  polygon.reserve(tangents.size());
+  for (int i = 0; i < tangents.size(); ++i) polygon.push_back(tangents.corner(i));
   return polygon;
 }
 

@@ -65,7 +65,22 @@ struct Net {
 // One of the four equal parts of `box`, by the bits of `index`.
 UvBox Quarter(const UvBox& box, int index);
 
-// The polygon of tangents round the unit circle over `angles`, as (cos, sin) pairs.
+// The polygon of tangents round the unit circle over `angles`, corner by corner as (cos, sin)
+// pairs: the two ends, and between them the meeting points of the tangents of equal arcs.
+class TangentPolygon {
+ public:
+  explicit TangentPolygon(Interval angles);
+
+  int size() const { return arcs_ + 2; }
+  Vec2 corner(int index) const;
+
+ private:
+  Interval angles_;
+  int arcs_;
+  double corner_radius_;
+};
+
+// All the corners of the TangentPolygon.
 std::vector<Vec2> ArcPolygon(Interval angles);
 
 // The values of a cos t + b sin t over `angles`.

@@ -50,6 +50,12 @@ void GiveRingVertex(Edge ring, Edge other) {
   if (ring.is_ring() && !other.is_ring()) SplitEdgeNear(ring, other.start().position());
 }
 
+// Whether the two run over the very same stretch of the very same curve, the same way.
+bool IsSameStretch(const Course& a, const Course& b) {
+  return a.entity == b.entity && a.curve == b.curve && a.interval == b.interval &&
+         a.sense == b.sense && a.backwards == b.backwards;
+}
+
 // Holds the exact edges at a vertex to their stretches of curve while the vertex moves. The bounds
 // follow the vertex, and at a seam or past the other end they would jump to another stretch.
 class CourseKeeper {
@@ -64,6 +70,8 @@ class CourseKeeper {
     for (const auto& [edge, before] : courses_) {
       if (!edge.alive()) continue;
       const Course now = *OwnCourse(edge);
+      // Most edges keep their stretch as it was; only one that changed can have jumped.
+      if (IsSameStretch(now, before)) continue;
       const double change = std::abs(now.interval.length() - before.interval.length());
       if (now.backwards != before.backwards || change > before.interval.length() / 2 ||
           Dot(now.Tangent(now.At(0.5)), before.Tangent(before.At(0.5))) < 0) {
@@ -75,12 +83,6 @@ class CourseKeeper {
  private:
   std::vector<std::pair<Edge, Course>> courses_;
 };
-
-// Whether the two run over the very same stretch of the very same curve, the same way.
-bool IsSameStretch(const Course& a, const Course& b) {
-  return a.entity == b.entity && a.curve == b.curve && a.interval == b.interval &&
-         a.sense == b.sense && a.backwards == b.backwards;
-}
 
 // The strands of the fins at the vertices that are being settled, which come in ascending order.
 // Unless settling has moved an end of its edge, a fin runs over the same stretch at the edge's

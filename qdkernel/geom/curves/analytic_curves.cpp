@@ -38,10 +38,11 @@ Conic::Conic(const Frame& frame, double major_radius, double minor_radius)
       minor_(frame.y() * minor_radius) {}
 
 Net Conic::Enclose(Interval part) const {
-  const std::vector<Vec2> corners = ArcPolygon(part);
+  const TangentPolygon corners(part);
   Net net;
   net.points.reserve(corners.size());
-  for (const Vec2 corner : corners) {
+  for (int i = 0; i < corners.size(); ++i) {
+    const Vec2 corner = corners.corner(i);
     net.points.push_back(frame_.location + major_ * corner.u + minor_ * corner.v);
   }
   return net;

@@ -65,6 +65,24 @@ TEST_P(EveryCurve, BoxesAndCellsHoldIt) {
   }
 }
 
+// A search for the ends of the simple pieces walks down without asking for a box, so the boxes of
+// the cells it leaves behind are first made long after the cells.
+TEST_P(EveryCurve, CellsBoxedOnlyLaterHoldTheirPieces) {
+  const CurveCell root(curve, SomePart());
+  std::vector<const CurveCell*> simple;
+  const auto descend = [&](const auto& self, const CurveCell& cell) -> void {
+    if (cell.simple()) return simple.push_back(&cell);
+    for (const int index : {0, 1}) self(self, cell.child(index));
+  };
+  descend(descend, root);
+  for (const CurveCell* cell : simple) {
+    for (const Vec3& point : Dense(cell->part(), 50)) {
+      ASSERT_TRUE(cell->box().Contains(point, 1e-14));
+      ASSERT_LE(cell->tight_box().DistanceSquaredTo(point), 1e-28);
+    }
+  }
+}
+
 TEST_P(EveryCurve, NearestPointsBeatDenseSampling) {
   for (int i = 0; i < 10; ++i) {
     const Interval part = i == 0 ? whole : SomePart();
