@@ -21,7 +21,7 @@ class QIM_AttribField {
 
   // Reals that differ by less than 1e-8 are equal. A field of unknown type equals none.
   bool Equals(const QIM_AttribField& other) const;
-  bool Greater(const QIM_AttribField& other) const { return Compare(other) > 0; }
+  bool Greater(const QIM_AttribField& other) const { return std::is_gt(Compare(other)); }
 
  private:
   // A string is held with its terminator, so that an unset one differs from an empty one.
