@@ -233,6 +233,7 @@ bool QIM_PreProcessSurfaces::ReplaceInClusters(const std::map<Tag, Tag>& surf_of
                                                const std::map<Tag, UVBox>& box_of_face,
                                                double tolerance, std::set<Tag>& done) {
   std::vector<Tag> faces;
+  faces.reserve(surf_of_face.size());
   for (const auto& entry : surf_of_face) faces.push_back(entry.first);
   const auto substitute = [&](Tag surf) {
     const auto found = substitutes_.find(surf);
