@@ -248,7 +248,7 @@ CurvePtr FitAnalyticCurve(Points points, double tolerance) {
   Frame plane = PrincipalFrame(points);
   const Vec3 chord = points.back() - points.front();
   if (Norm(chord) > tolerance) {
-    const CurvePtr line = std::make_shared<Line>(points.front(), Normalised(chord));
+    CurvePtr line = std::make_shared<Line>(points.front(), Normalised(chord));
     if (IfThrough(line, points, tolerance)) return line;
   }
   double turning = 0;
