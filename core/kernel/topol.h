@@ -87,7 +87,6 @@ class Relation {
 
   virtual ~Relation() = default;
 
-  virtual int Filter() { return 1; }
   virtual int Relate(Tag /*later*/, Tag /*earlier*/) { return kStop; }
 };
 
