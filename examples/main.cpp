@@ -29,9 +29,10 @@ std::optional<Command> Parse(const std::vector<std::string>& words) {
   for (auto word = words.begin(); word != words.end(); ++word) {
     if (!word->starts_with("--")) {
       plain.push_back(*word);
-    } else if (word + 1 == words.end()) {
-      return std::nullopt;
-    } else if (*word == "--report") {
+      continue;
+    }
+    if (word + 1 == words.end()) return std::nullopt;  // An option without its value.
+    if (*word == "--report") {
       command.report = *++word;
     } else if (*word == "--tolerance") {
       char* end = nullptr;

@@ -58,14 +58,14 @@ std::weak_ordering Order(double a, double b) {
 }
 
 std::weak_ordering Order(const QK_VECTOR_t& a, const QK_VECTOR_t& b) {
-  if (const auto order = Order(a.x, b.x); order != 0) return order;
-  if (const auto order = Order(a.y, b.y); order != 0) return order;
+  if (const auto order = Order(a.x, b.x); std::is_neq(order)) return order;
+  if (const auto order = Order(a.y, b.y); std::is_neq(order)) return order;
   return Order(a.z, b.z);
 }
 
 std::weak_ordering Order(const QK_AXIS_t& a, const QK_AXIS_t& b) {
   const auto order = Order(a.axis, b.axis);
-  return order != 0 ? order : Order(a.location, b.location);
+  return std::is_neq(order) ? order : Order(a.location, b.location);
 }
 
 template <class T>
@@ -134,12 +134,12 @@ bool QIM_AttribField::WriteTo(Tag attrib) const {
 }
 
 bool QIM_AttribField::Equals(const QIM_AttribField& other) const {
-  return !std::holds_alternative<std::monostate>(values_) && Compare(other) == 0;
+  return !std::holds_alternative<std::monostate>(values_) && std::is_eq(Compare(other));
 }
 
 std::weak_ordering QIM_AttribField::Compare(const QIM_AttribField& other) const {
   if (const auto order = std::tie(type_, index_) <=> std::tie(other.type_, other.index_);
-      order != 0)
+      std::is_neq(order))
     return order;
   return std::visit(
       [&]<class Held>(const Held& values) { return Order(values, std::get<Held>(other.values_)); },

@@ -21,7 +21,7 @@ class QIM_AttribField {
 
   // Reals that differ by less than 1e-8 are equal. A field of unknown type equals none.
   bool Equals(const QIM_AttribField& other) const;
-  bool Greater(const QIM_AttribField& other) const { return Compare(other) > 0; }
+  bool Greater(const QIM_AttribField& other) const { return std::is_gt(Compare(other)); }
 
  private:
   // A string is held with its terminator, so that an unset one differs from an empty one.
@@ -60,9 +60,6 @@ inline void ClearAttribRecordList(SavedAttribs& saved) { saved.clear(); }
 
 // The save functions append to `saved`.
 void SaveEntityAttribs(Tag entity, SavedAttribs& saved);
-inline void SaveEntityAttribsToVector(Tag entity, SavedAttribs& saved) {
-  SaveEntityAttribs(entity, saved);
-}
 
 // Saves those of the geometry of a vertex, edge, fin or face, then detaches it without deleting it.
 void SaveGeometryAttribsAndDetach(Tag topol, SavedAttribs& saved);

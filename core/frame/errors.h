@@ -16,7 +16,7 @@ inline constexpr int kFailed = -1;
 
 // Returned for a body of facets, or one partly of facets, which the library's error table does not
 // name.
-inline constexpr int kRestrictedGeometry = 5237;
+inline constexpr int kRestrictedGeometry = QK_ERROR_not_for_meshes;
 
 // The token of a code, such as "QMR_ERROR_bad_value"; empty when it has none.
 const char* ErrorCodeName(int code);

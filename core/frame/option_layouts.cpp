@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <span>
 
 namespace qmr {
 namespace {
@@ -26,8 +27,10 @@ class LayoutReader {
   template <class Field>
   void Read(Field& field) {
     offset_ = (offset_ + alignof(Field) - 1) / alignof(Field) * alignof(Field);
-    std::memcpy(&field, bytes_ + offset_, sizeof field);
-    offset_ += sizeof field;
+    // A field may be a pointer, which the layout holds as it is.
+    const std::span<std::byte> target = std::as_writable_bytes(std::span(&field, 1));
+    std::memcpy(target.data(), bytes_ + offset_, target.size());
+    offset_ += target.size();
   }
 
   const std::byte* bytes_;

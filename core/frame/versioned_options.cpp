@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "core/frame/session_state.h"
+#include "qk/boolean.h"
 
 namespace qmr {
 namespace {
@@ -13,8 +14,6 @@ struct Generation {
   int minor;
   int token;
 };
-
-constexpr int kNewestBooleanMatch = 23391;
 
 int Select(int version, int newest, std::initializer_list<Generation> older) {
   VersionedValueTable<int> table(version, newest);
@@ -43,7 +42,7 @@ int VersionedToken(VersionedKernelOptions series) {
                     {{23, 1, 24940}, {24, 0, 24942}, {24, 1, 24943}, {25, 0, 24944}, {25, 1, 24945},
                      {26, 0, 24946}, {26, 1, 24947}, {27, 0, 24948}, {27, 1, 24949}, {28, 0, 25750}});
     case kBooleanMatch:
-      return kNewestBooleanMatch;
+      return QK_update_boolean_match;
     case kCheck:
       return Select(library, QK_check_generation_last,
                     {{13, 1, QK_check_generation_oldest}, {27, 0, 23663}, {30, 1, 23664}});

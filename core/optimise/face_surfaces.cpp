@@ -158,9 +158,8 @@ bool GroupOffsetFamilies(const std::vector<Tag>& working_faces,
       done.insert(member);
       if (!accepted) continue;
       if (AllSurfFacesInSet(member, blend_region_faces)) continue;
-      if (member != underlying && AllSurfFacesInSet(member, blend_faces))
-        accepted = false;
-      else if (AllSurfFacesInSet(member, faces))
+      const bool in_other_blend = member != underlying && AllSurfFacesInSet(member, blend_faces);
+      if (!in_other_blend && AllSurfFacesInSet(member, faces))
         family.insert(member);
       else
         accepted = false;

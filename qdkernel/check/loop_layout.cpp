@@ -24,7 +24,8 @@ struct Ray {
   int corner;
 
   // Where one edge is the side of two corners, the corner that it closes comes first.
-  auto operator<=>(const Ray&) const = default;
+  // The check takes the 0 of the comparison that the compiler writes for a null pointer.
+  auto operator<=>(const Ray&) const = default;  // NOLINT(modernize-use-nullptr)
 };
 
 // `arriving` has the fin that ends each of the face's corners at the vertex.

@@ -19,7 +19,7 @@ constexpr double kLeastAdvance = 0.02;
 constexpr double kNoise = 0.1 * kLinearResolution;
 
 std::vector<double> DenseParameters(const Curve& curve, Interval part) {
-  const std::vector<double> probes = ProbeParameters(curve, part, kProbesPerPiece);
+  std::vector<double> probes = ProbeParameters(curve, part, kProbesPerPiece);
   if (probes.size() > kLeastProbes) return probes;
   return ProbeParameters(curve, part, static_cast<int>(kLeastProbes));
 }

@@ -1,6 +1,7 @@
 #include "qdkernel/store/delta.h"
 
 #include <algorithm>
+#include <ranges>
 #include <utility>
 
 #include "qdkernel/store/store.h"
@@ -53,8 +54,8 @@ void Delta::Cross(QK_PARTITION_t partition) {
   // The store's lists are in tag order, so they shrink and grow cheapest at their ends.
   const std::vector<Tag> all = tags();
   Delta back;
-  for (auto tag = all.rbegin(); tag != all.rend(); ++tag) {
-    if (!Find(*tag) && RecordIn(partition, *tag)) back.Offer(*tag, store.Exchange(*tag, nullptr));
+  for (const Tag tag : std::views::reverse(all)) {
+    if (!Find(tag) && RecordIn(partition, tag)) back.Offer(tag, store.Exchange(tag, nullptr));
   }
   for (const Tag tag : all) {
     if (Find(tag)) back.Offer(tag, store.Exchange(tag, std::move(records_[tag])));

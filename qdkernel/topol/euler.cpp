@@ -151,7 +151,7 @@ Sector SectorUpTo(Edge edge, Fin fin, bool leaving) {
 // What lies between the successor of `fin` and the edge. Where the faces have a gap on that side,
 // it is all that does not lie on the other.
 Sector SectorAfter(Fin fin, Edge edge) {
-  const Sector after = SectorUpTo(edge, fin.next(), true);
+  Sector after = SectorUpTo(edge, fin.next(), true);
   if (after.last) return after;
   const Sector before = SectorUpTo(edge, fin, false);
   RequireSuitable(static_cast<bool>(before.last), fin);

@@ -145,7 +145,8 @@ struct FaceSide {
   void set_shell(Shell shell) const {
     face.set_shells(front ? shell : face.front_shell(), front ? face.back_shell() : shell);
   }
-  auto operator<=>(const FaceSide&) const = default;
+  // The check takes the 0 of the comparison that the compiler writes for a null pointer.
+  auto operator<=>(const FaceSide&) const = default;  // NOLINT(modernize-use-nullptr)
 };
 
 class Vertex : public TopolOf<VertexRecord, QK_CLASS_vertex> {
@@ -230,7 +231,8 @@ struct EdgeEnd {
   bool at_end;  // true where the edge ends, false where it starts
 
   Vertex vertex() const { return edge.vertex(at_end); }
-  auto operator<=>(const EdgeEnd&) const = default;
+  // The check takes the 0 of the comparison that the compiler writes for a null pointer.
+  auto operator<=>(const EdgeEnd&) const = default;  // NOLINT(modernize-use-nullptr)
 };
 
 class Loop : public TopolOf<LoopRecord, QK_CLASS_loop> {

@@ -42,6 +42,7 @@ std::vector<int> Drain(TagMinHeap& heap) {
 // The mean chord of a third of the spans: the shortest, but for an eighth that may be slivers.
 std::optional<double> TypicalShortChord(const std::vector<ChordSpan>& spans) {
   std::vector<double> squares;
+  squares.reserve(spans.size());
   for (const ChordSpan& span : spans) squares.push_back(span.ChordSquared());
   std::ranges::sort(squares);
   const int first = (Count(spans) + 7) / 8;

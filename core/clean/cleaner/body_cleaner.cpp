@@ -28,7 +28,6 @@ namespace {
 
 using namespace ToQKApi;
 
-constexpr int kNoPointCategory = 25874;  // A vertex that takes its place from its edges.
 constexpr int kNominalCheckFaults = 20;
 
 int BodyClassOf(Tag body) {
@@ -174,7 +173,7 @@ void BodyCleaner::RepairVerticesWithoutPoint() {
     Tag point = kNullTag;
     int own_category, category;
     if (Vertex::AskPoint(vertex, point) || point != kNullTag) continue;
-    if (Topol::CategoriseGeom(vertex, own_category, category) || category != kNoPointCategory)
+    if (Topol::CategoriseGeom(vertex, own_category, category) || category != QK_geom_category_mixed)
       continue;
     RecentreVertexOnEdgeEnds(vertex, /*optimise=*/true);
   }

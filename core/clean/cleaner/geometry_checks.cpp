@@ -106,10 +106,9 @@ void BodyCleaner::CheckGeometry(std::span<const Tag> faces, std::span<const Tag>
           self_int &&
           !Surf::AskPeriodicityAndBounds(surf, u_periodic, v_periodic, u_closed, v_closed) &&
           ((u_closed && !u_periodic) || (v_closed && !v_periodic));
-      if (closes_on_itself)
-        HealFaceBSurf(face, surf);
-      else if (discontinuity && !Surf::CountDiscontinuities(surf, kDiscontinuityLevel, n_u, n_v) &&
-               n_u + n_v >= 1)
+      if (closes_on_itself ||
+          (discontinuity && !Surf::CountDiscontinuities(surf, kDiscontinuityLevel, n_u, n_v) &&
+           n_u + n_v >= 1))
         HealFaceBSurf(face, surf);
     }
     if (BehavesFrom(Release(29, 0)) && !Face::AskSurf(face, surf)) RepairSurfaceFaults(face, surf);

@@ -102,9 +102,8 @@ std::vector<CheckRecord> MeshFaultGrouper::CheckEntities() const {
   for (const Tag entity : entities_) {
     std::vector<CheckRecord> found;
     const QK_CLASS_t entity_class = ClassOf(entity);
-    if (entity_class == QK_CLASS_edge && !Edge::CheckWithOptions(entity, edge_options, found))
-      faults.insert(faults.end(), found.begin(), found.end());
-    else if (entity_class == QK_CLASS_face && !Face::CheckWithOptions(entity, face_options, found))
+    if ((entity_class == QK_CLASS_edge && !Edge::CheckWithOptions(entity, edge_options, found)) ||
+        (entity_class == QK_CLASS_face && !Face::CheckWithOptions(entity, face_options, found)))
       faults.insert(faults.end(), found.begin(), found.end());
   }
   return faults;

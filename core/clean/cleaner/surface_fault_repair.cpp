@@ -55,7 +55,7 @@ Tag MakeOffsetLike(Tag underlying, Tag old_underlying, double distance, bool* as
   const bool answered = IsSameSurfSense(underlying, old_underlying, MiddleOf(box), same);
   if (asked) *asked = answered;
   if (answered && !same) distance = -distance;
-  if (asked && !answered) return kNullTag;
+  if (asked != nullptr && !answered) return kNullTag;
   Tag offset = kNullTag;
   return CreateOffsetFromForm({underlying, distance}, offset) ? kNullTag : offset;
 }

@@ -142,6 +142,7 @@ std::vector<TopolDescription::FaceNode*> TopolDescription::OrientationOrder(Shel
     }
   }
   std::vector<FaceNode*> order;
+  order.reserve(face_at.size());
   for (const size_t face : face_at) order.push_back(&shell.faces[face]);
   return order;
 }

@@ -197,10 +197,8 @@ bool RemoveEdgeErrors::FindCurvesOffVertexBalls(Tag edge, bool& found, Tag& refe
     const bool have_between = EdgeLengthFromVertices(
         edge, between.curve, between.range, between.same_sense, between.periodic, between.length);
     if (!have_full && !have_between) return false;
-    if (have_full && !SpanFits(full, centres, tolerance_, gap)) {
-      off.push_back(edge);
-      largest_gap = gap;
-    } else if (have_between && !SpanFits(between, centres, tolerance_, gap)) {
+    if ((have_full && !SpanFits(full, centres, tolerance_, gap)) ||
+        (have_between && !SpanFits(between, centres, tolerance_, gap))) {
       off.push_back(edge);
       largest_gap = gap;
     } else {

@@ -239,7 +239,7 @@ int RemoveEdgeErrors::ExtendSPCurveToPoint(Tag spcurve, int end, double referenc
                                             new_edges.count_out(), new_edges.out(),
                                             new_faces.count_out(), new_faces.out())) != 0)
     return code;
-  if (new_edges.size() < 1) return QK_ERROR_failed;
+  if (new_edges.empty()) return QK_ERROR_failed;
   Tag imprinted = kNullTag;
   if ((code = ToQKApi::Edge::AskCurveOrFinCurve(new_edges[0], imprinted)) != 0) return code;
 

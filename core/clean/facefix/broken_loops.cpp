@@ -244,10 +244,7 @@ bool RemoveFaceErrors::CollapseShortFinEdge(const std::vector<Tag>& vertices) {
         taken = edge;
         taken_length = length;
       }
-    } else if (first) {
-      taken = edge;
-      taken_length = length;
-    } else if (length < taken_length && (length < half || taken_length < half)) {
+    } else if (first || (length < taken_length && (length < half || taken_length < half))) {
       taken = edge;
       taken_length = length;
     }

@@ -31,11 +31,6 @@ namespace qmr {
 
 namespace {
 
-// The kernel's codes for a repair that its vertices stand in the way of.
-constexpr int kVerticesInTheWay = 1043;
-constexpr int kVerticesTooLoose = 1063;
-constexpr int kResetByCurves = 25090;
-constexpr int kResetPending = 17201;
 constexpr double kLeastSPCurveMove = 1e-7;
 constexpr double kMoveMargin = 1e-8;
 constexpr int kDeviationSamples = 11;
@@ -91,7 +86,7 @@ bool RemoveFaceErrors::RemovePreciseEdgeErrs(Tag, Tag edge) {
   if (options_->preserve_nominal_geom) return false;
   const int repaired = ToQKApi::Edge::RepairTracked(edge, true, true, tolerance_);
   if (repaired == 0) return true;
-  if ((repaired == kVerticesInTheWay || repaired == kVerticesTooLoose) &&
+  if ((repaired == QK_ERROR_bad_tolerance || repaired == QK_ERROR_failed_at_vertices) &&
       RepairEdgeVertices(edge, kVertexReach * tolerance_, true, true)) {
     bool exists = false;
     if (ToQKApi::Edge::IsEdge(edge, exists) == 0) {
@@ -109,8 +104,8 @@ bool RemoveFaceErrors::RemovePreciseEdgeErrs(Tag, Tag edge) {
       if (ToQKApi::Edge::SetPrecision(edge, tolerance_, false) != 0) return false;
       mark.Keep();
     }
-    int status = kResetPending;
-    ToQKApi::Edge::ResetPrecisionWithMethod(edge, status, kResetByCurves, true);
+    int status = QK_reset_done;
+    ToQKApi::Edge::ResetPrecisionWithMethod(edge, status, QK_reset_method_ordinary, true);
     return true;
   }
   return false;
@@ -322,7 +317,7 @@ bool RemoveFaceErrors::RemoveEdgeOfFaceErrsOld() {
     if (options_->preserve_nominal_geom) return true;
     const int repaired = ToQKApi::Edge::RepairTracked(edge, true, true, tolerance_);
     if (repaired == 0) return true;
-    if ((repaired == kVerticesInTheWay || repaired == kVerticesTooLoose) &&
+    if ((repaired == QK_ERROR_bad_tolerance || repaired == QK_ERROR_failed_at_vertices) &&
         RepairEdgeVertices(edge, kVertexReach * tolerance_, true, true)) {
       bool exists = false;
       if (ToQKApi::Edge::IsEdge(edge, exists) == 0 &&

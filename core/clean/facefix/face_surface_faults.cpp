@@ -149,6 +149,7 @@ bool RemoveFaceErrors::RemoveSliverBetweenEdgesErrs() {
     std::vector<Tag> edges;
     if (ToQKApi::Vertex::AskEdgesOfFace(vertex, face_, edges) != 0 || edges.size() < 2) continue;
     std::vector<Side> sides;
+    sides.reserve(edges.size());
     for (Tag edge : edges) sides.push_back(side_of(vertex, edge));
     for (size_t i = 0; i < sides.size() && !tried; ++i) {
       for (size_t j = i + 1; j < sides.size() && !tried; ++j) {

@@ -245,6 +245,16 @@ bool QD_RepairBody::ChooseBreakFins(const CheckRecord& fault, Tag& fin_a, Tag& f
     fin_b = y;
     adjacent = is_adjacent;
   };
+  // The two fins in the order that the loop runs, when one follows the other.
+  const auto choose_in_loop_order = [&] {
+    if (na == b) {
+      choose(a, b, true);
+    } else if (nb == a) {
+      choose(b, a, true);
+    } else {
+      choose(a, b, false);
+    }
+  };
 
   if (pa == nb || pb == na) {
     // The loop runs first, X, second.
@@ -284,13 +294,7 @@ bool QD_RepairBody::ChooseBreakFins(const CheckRecord& fault, Tag& fin_a, Tag& f
     if (VersionAtLeast(version_, kFinOnlyLoops)) {
       bool meet = false;
       if (FinsMeet(a, b, meet, 0) && meet) {
-        if (na == b) {
-          choose(a, b, true);
-        } else if (nb == a) {
-          choose(b, a, true);
-        } else {
-          choose(a, b, false);
-        }
+        choose_in_loop_order();
         return true;
       }
     }
@@ -320,13 +324,7 @@ bool QD_RepairBody::ChooseBreakFins(const CheckRecord& fault, Tag& fin_a, Tag& f
   }
 
   if (!VersionAtLeast(version_, kCandidateFins)) {
-    if (na == b) {
-      choose(a, b, true);
-    } else if (nb == a) {
-      choose(b, a, true);
-    } else {
-      choose(a, b, false);
-    }
+    choose_in_loop_order();
     return true;
   }
 

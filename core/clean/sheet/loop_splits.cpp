@@ -70,7 +70,7 @@ bool SheetFaceCleaner::SplitLoopAtTouchPoint(const CheckRecord& fault, double to
 }
 
 bool SheetFaceCleaner::SplitLoopAtVertexOnEdge(const CheckRecord& fault, Tag vertex,
-                                               std::vector<Tag> edges, double tolerance) {
+                                               const std::vector<Tag>& edges, double tolerance) {
   std::vector<Tag> at_vertex;
   if (ToQKApi::Vertex::AskOrientedEdges(vertex, at_vertex) != 0) return true;
   Tag candidate = kNullTag;
@@ -223,7 +223,7 @@ bool SheetFaceCleaner::RebuildWithoutEdge(Tag edge, double tolerance) {
   return AcceptExtraSheets(tolerance);
 }
 
-bool SheetFaceCleaner::MakeTrimSheetFromFins(std::vector<Tag> fins, double tolerance,
+bool SheetFaceCleaner::MakeTrimSheetFromFins(const std::vector<Tag>& fins, double tolerance,
                                              bool accept_any_status, Tag& sheet) {
   MakeTrimSheet maker(fins, tolerance, false);
   maker.ClearLeadingOptionFlags();

@@ -120,15 +120,14 @@ bool SheetFaceCleaner::RepairBadLoops(double tolerance, std::vector<CheckRecord>
              std::ranges::none_of(
                  now, [&](const CheckRecord& found) { return CheckRecordsEqual(fault, found); });
     });
-    if (!loop_fault_gone) {
-      kept.push_back(piece);
-    } else if (!flags.empty() || !repeat_in_place) {
+    if (loop_fault_gone && (!flags.empty() || !repeat_in_place)) {
       kept.push_back(CleanPiece(tolerance, piece));
-    } else if (pass == pass_limit) {
-      kept.push_back(piece);
-    } else {
+    } else if (loop_fault_gone && pass < pass_limit) {
       faults = std::move(now);
       another_pass = true;
+    } else {
+      // The fault stays, or the passes are spent.
+      kept.push_back(piece);
     }
   }
   return result;

@@ -76,7 +76,7 @@ class SheetFaceCleaner : public QD_Face {
   bool SplitLoopAtTouchPoint(const CheckRecord& fault, double tolerance);
   // The same at a vertex that lies on another of the near edges; without one, the face is remade
   // without its ring edge.
-  bool SplitLoopAtVertexOnEdge(const CheckRecord& fault, Tag vertex, std::vector<Tag> edges,
+  bool SplitLoopAtVertexOnEdge(const CheckRecord& fault, Tag vertex, const std::vector<Tag>& edges,
                                double tolerance);
   // ---- Two fins of one loop that touch, not being neighbours ----
 
@@ -147,7 +147,7 @@ class SheetFaceCleaner : public QD_Face {
   bool RebuildWithoutEdge(Tag edge, double tolerance);
   // A trimmed sheet bounded by the fins; unless `accept_any_status`, one that passed its check.
   // `sheet` is null on false.
-  bool MakeTrimSheetFromFins(std::vector<Tag> fins, double tolerance, bool accept_any_status,
+  bool MakeTrimSheetFromFins(const std::vector<Tag>& fins, double tolerance, bool accept_any_status,
                              Tag& sheet);
   // A trimmed sheet of the live face; with `require_check` one that passed its check. `sheet` is
   // null on false.

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "core/math/tag.h"
+#include "qk/errors.h"
 
 namespace qmr {
 
 // What RemoveSliverFace answers for a face that proves to be no sliver at its own width.
-inline constexpr int kNotASliver = 1033;
+inline constexpr int kNotASliver = QK_ERROR_not_applicable;
 
 class SliverFaceFinder {
  public:

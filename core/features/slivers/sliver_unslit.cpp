@@ -39,8 +39,6 @@ constexpr double kUnslitPrecision = 5e-8;
 constexpr double kFirstSpcurveTolerance = 1e-6, kLastSpcurveTolerance = 1e-4;
 constexpr double kVertexRepairTolerance = 1e-4;
 constexpr double kPrecisionMargin = 2e-8;
-// A face that the kernel could not unslit because of its laminar edge.
-constexpr int kUnslitAtBoundary = 5083;
 // A vertex that cannot be made where the split of a sliver should start.
 constexpr int kImprintFailed = 957;
 // The split of a sliver reaches across at most this many tolerances.
@@ -301,7 +299,7 @@ int CollapseSliverByUnslit(const SliverFaceRecord& record, Tag edge,
   }
   Tag remaining = edge;
   if (const int code = Face::EulerUnslit(face, edge); code != 0) {
-    if (code != kUnslitAtBoundary || DeleteFromSheetInstead(face, edges, remaining) != 0) {
+    if (code != QK_ERROR_laminar_edge || DeleteFromSheetInstead(face, edges, remaining) != 0) {
       DebugTrace(0, "Error %d in unslit\n", code);
       return kFailed;
     }

@@ -283,17 +283,16 @@ int ValidateInputSpike(std::span<const Tag> edges, Spike& spike) {
   std::array<Tag, 2> a{}, b{};
   std::vector<Tag> fins;
   if (!loops_of(edges[0], a, fins) || !loops_of(edges[1], b, fins)) return invalid();
-  // The loop that the two edges share, whichever fin of each lies in it.
-  Tag loop = kNullTag;
-  if ((a[0] == a[1] && b[0] != b[1]) || (a[0] == b[1] && b[0] != a[1])) {
-    loop = a[0];
-  } else if ((b[0] == b[1] && a[0] != a[1]) || (b[0] == a[1] && a[0] != b[1])) {
-    loop = b[0];
-  } else if (a[0] == b[0] && a[1] != b[1]) {
-    loop = a[0];
-  } else if (a[1] == b[1] && a[0] != b[0]) {
-    loop = a[1];
-  }
+  // The loop that the two edges share, whichever fin of each lies in it. The tests are in order
+  // of precedence.
+  const auto shared_loop = [&] {
+    if ((a[0] == a[1] && b[0] != b[1]) || (a[0] == b[1] && b[0] != a[1])) return a[0];
+    if ((b[0] == b[1] && a[0] != a[1]) || (b[0] == a[1] && a[0] != b[1])) return b[0];
+    if (a[0] == b[0] && a[1] != b[1]) return a[0];
+    if (a[1] == b[1] && a[0] != b[0]) return a[1];
+    return kNullTag;
+  };
+  const Tag loop = shared_loop();
   if (!loop) return invalid();
   for (Tag edge : edges) {
     std::array<Tag, 2> loops{};

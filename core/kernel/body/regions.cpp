@@ -19,7 +19,7 @@
 namespace qmr::ToQKApi::Body {
 namespace {
 
-constexpr int kGroupsNotApplied = 5016;
+constexpr int kGroupsNotApplied = QK_ERROR_needs_tidying;
 
 int ReverseIfInsideOut(Tag body) {
   bool inside_out;

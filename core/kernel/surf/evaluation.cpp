@@ -21,6 +21,7 @@ constexpr int kScaleSamples = 10;
 std::vector<double> EvenSteps(const Interval& range, int n) {
   if (n == 1) return {range.Middle()};
   std::vector<double> steps;
+  steps.reserve(n);
   for (int i = 0; i < n; ++i) steps.push_back(range.low + i * range.Length() / (n - 1));
   return steps;
 }

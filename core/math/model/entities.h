@@ -28,8 +28,7 @@ inline bool IsBSurf(Tag entity) { return IsOfClass(entity, QK_CLASS_bsurf); }
 // Whether it is a B-curve or a B-surface with weights.
 bool IsRationalBGeom(Tag entity);
 
-// These two give null on failure. The group may hold entities of any class.
-Tag CreateGroupFromEntities(Tag part, std::span<const Tag> entities);
+// Null on failure.
 Tag MakeCylinder(double radius, const Vector3& axis, const Vector3& location,
                  const Vector3& ref_direction);
 

@@ -189,8 +189,8 @@ void RecordChangedFaces(const std::vector<QualifyingFace>& entries, BlendChangeO
   }
 }
 
-bool ChangeFaces(std::vector<QualifyingFace> entries, const ChangeSource& source, int version,
-                 BlendChangeOutcome& outcome, const std::set<Tag>* held,
+bool ChangeFaces(const std::vector<QualifyingFace>& entries, const ChangeSource& source,
+                 int version, BlendChangeOutcome& outcome, const std::set<Tag>* held,
                  FeatureGroupRecords* repair_records, bool own_mark) {
   const HeldEntities held_entities = CollectHeld(held, source.edge_tolerance);
   if (entries.empty()) return false;
@@ -229,8 +229,7 @@ bool ChangeRecordFaces(BlendRecord& record, BlendChangeOutcome& outcome, const s
     if (auto entry = Qualify(record, face)) entries.push_back(*entry);
   }
   const ChangeSource source{record.avoid_face_face, record.tolerance, record.edge_tolerance};
-  return ChangeFaces(std::move(entries), source, record.version, outcome, held, repair_records,
-                     own_mark);
+  return ChangeFaces(entries, source, record.version, outcome, held, repair_records, own_mark);
 }
 
 bool ChangeGroupFaces(BlendMergeSet& set, const BlendGroup& group, BlendChangeOutcome& outcome,
@@ -249,8 +248,7 @@ bool ChangeGroupFaces(BlendMergeSet& set, const BlendGroup& group, BlendChangeOu
   }
   if (!any_face) return true;
   const ChangeSource source{set.avoid_face_face, set.surface_fit_tolerance, set.edge_tolerance};
-  return ChangeFaces(std::move(entries), source, set.version, outcome, held, repair_records,
-                     own_mark);
+  return ChangeFaces(entries, source, set.version, outcome, held, repair_records, own_mark);
 }
 
 }  // namespace qmr

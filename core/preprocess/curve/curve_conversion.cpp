@@ -404,7 +404,7 @@ int QIM_CurveConversion::ApplyReplacement() {
     if (!replacement_used && owns_replacement_) ToQKApi::DeleteEntity(replacement_);
     reversed = replacement_ = kNullTag;
     reversed_used = replacement_used = false;
-    if (MakeFittedCurve(std::nullopt, /*rebuild=*/true) != 0) replacement_ = kNullTag;
+    if (MakeFittedCurve(std::nullopt, /*rebuild_spcurve=*/true) != 0) replacement_ = kNullTag;
   }
   if (replacement_ != kNullTag) {
     std::erase_if(fins_, [&](Tag fin) {

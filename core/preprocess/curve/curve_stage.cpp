@@ -272,7 +272,7 @@ int QIM_PreProcessCurves::CurveFromFins(Tag edge, Tag& bcurve) {
   return code;
 }
 
-int QIM_PreProcessCurves::ChooseFinCurve(std::vector<Tag> fins, Tag& curve) {
+int QIM_PreProcessCurves::ChooseFinCurve(const std::vector<Tag>& fins, Tag& curve) {
   std::vector<FinChoice> choices;
   for (Tag fin : fins) {
     FinChoice choice{kNullTag, kNullTag, fin};

@@ -41,7 +41,7 @@ class QIM_PreProcessCurves {
   int CurveFromFins(Tag edge, Tag& bcurve);
   // The curve of the fin to build from: an SP-curve on an edge of mixed geometry, then one that is
   // an isoparameter, then one on the simplest surface, then the positive fin. Returns 0.
-  int ChooseFinCurve(std::vector<Tag> fins, Tag& curve);
+  int ChooseFinCurve(const std::vector<Tag>& fins, Tag& curve);
   void MakeBCurveFromFinCurve(Tag curve, Tag& bcurve,
                               const std::optional<Interval>& interval = std::nullopt);
   // 0, a kernel code, or QK_ERROR_bad_tolerance when a vertex could not be repaired.

@@ -1,5 +1,7 @@
 #include "core/preprocess/surface/surface_stage.h"
 
+#include <utility>
+
 #include "core/algo/convert/spline_conversion.h"
 #include "core/algo/face/clusters.h"
 #include "core/algo/surface/surface_queries.h"
@@ -111,7 +113,8 @@ int QIM_PreProcessSurfaces::Analyse() {
     spare->Analyse();
     if (spare->faces().empty()) continue;
     // Blend surfaces go first: their supports may be among the others.
-    (spare->surf_class() == QK_CLASS_blendsf ? items_ : others).push_back(std::move(spare));
+    (spare->surf_class() == QK_CLASS_blendsf ? items_ : others)
+        .push_back(std::exchange(spare, nullptr));
   }
   items_.splice(items_.end(), others);
   return code;
@@ -233,6 +236,7 @@ bool QIM_PreProcessSurfaces::ReplaceInClusters(const std::map<Tag, Tag>& surf_of
                                                const std::map<Tag, UVBox>& box_of_face,
                                                double tolerance, std::set<Tag>& done) {
   std::vector<Tag> faces;
+  faces.reserve(surf_of_face.size());
   for (const auto& entry : surf_of_face) faces.push_back(entry.first);
   const auto substitute = [&](Tag surf) {
     const auto found = substitutes_.find(surf);

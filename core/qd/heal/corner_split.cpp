@@ -81,7 +81,7 @@ std::vector<Tag> SplitSPCurveAtCorners(Tag spcurve, double tolerance) {
 }
 
 std::vector<Tag> SplitBSurfAtCreases(Tag bsurf, double tolerance) {
-  const std::vector<Tag> whole{bsurf};
+  std::vector<Tag> whole{bsurf};
   std::vector<double> u_creases, v_creases;
   if (FindBSurfG1Discontinuities(bsurf, u_creases, v_creases)) return whole;
   const std::vector<Tag> strips = Exchange(whole, CutAcross(whole, kAlongU, u_creases, tolerance));

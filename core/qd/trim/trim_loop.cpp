@@ -163,15 +163,16 @@ void QIM_TrimLoop::FixOrientation(double tolerance) {
 
     const double turned_gap = VectorDistance(cur.End(), next.End());
     const double next_gap = VectorDistance(next.End(), after.Start());
-    if (turned_gap < tolerance && next_gap > tolerance) {
+    const bool pair_backwards = VectorDistance(cur.Start(), next.End()) < tolerance;
+    if ((turned_gap < tolerance && next_gap > tolerance) ||
+        (!pair_backwards && gap > turned_gap &&
+         next_gap > VectorDistance(next.Start(), after.Start()))) {
       next.Reverse();
-    } else if (VectorDistance(cur.Start(), next.End()) < tolerance) {
+    } else if (pair_backwards) {
       const bool all_three = VectorDistance(next.Start(), after.End()) < tolerance;
       cur.Reverse();
       next.Reverse();
       if (all_three) after.Reverse();
-    } else if (gap > turned_gap && next_gap > VectorDistance(next.Start(), after.Start())) {
-      next.Reverse();
     }
   }
 }

@@ -66,7 +66,7 @@ bool OrientLike(Tag curve, const Vector3& start, GeomTagGuard& new_curve) {
     return false;
   const double cosine = VectorDot(old_tangent, new_tangent);
   if (cosine >= -kLeastCosine) return cosine > kLeastCosine;
-  const GeomTagGuard backwards = std::move(new_curve);
+  const GeomTagGuard backwards(new_curve.Release());
   return Curve::MakeReversed(backwards.tag(), new_curve.out()) == QK_ERROR_none;
 }
 

@@ -5,13 +5,14 @@
 
 #include "core/math/tag.h"
 #include "core/solver/relations/analytic_surface.h"
+#include "qk/errors.h"
 
 namespace qmr {
 
 // What ProjectLineOnCylinder and ReplaceSurfaceByTransformed answer besides 0 and kernel codes.
 inline constexpr int kNotLineOnCylinder = 10;
 inline constexpr int kNoCurveBetweenEnds = 1;
-inline constexpr int kNoSurfaceImage = 5050;
+inline constexpr int kNoSurfaceImage = QK_ERROR_no_surface_made;
 
 // Whether the two surfaces of an edge are analytic and placed so that they meet in lines, circles
 // or ellipses, which an edge can then be made of exactly. False on any kernel failure, and for an

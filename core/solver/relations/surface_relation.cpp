@@ -5,7 +5,7 @@
 #include "core/algo/surface/faces_box.h"
 #include "core/frame/version.h"
 #include "core/solver/relations/orientation_relations.h"
-#include "core/solver/relations/position_relations.h"
+#include "core/solver/relations/position/position_relations.h"
 #include "core/solver/relations/size_relations.h"
 
 namespace qmr {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <ranges>
 
 #include "core/kernel/body.h"
 #include "core/kernel/face/topology.h"
@@ -122,9 +123,9 @@ void SnapSurfaceSizes(int version, Tag surface, bool reference, KnownSizes& know
 
 // The body of the last face that can tell it.
 std::optional<Tag> BodyOfFaces(const std::vector<Tag>& faces) {
-  for (auto face = faces.rbegin(); face != faces.rend(); ++face) {
+  for (const Tag face : std::views::reverse(faces)) {
     Tag body = kNullTag;
-    if (ToQKApi::Face::AskBody(*face, body) == 0) return body;
+    if (ToQKApi::Face::AskBody(face, body) == 0) return body;
   }
   return std::nullopt;
 }

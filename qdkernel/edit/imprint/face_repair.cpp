@@ -221,7 +221,7 @@ std::vector<Face> RemoveFlaws(Face face, int halvings) {
 
 std::vector<Face> RepairFace(Face face, const FaceRepairOptions& options) {
   if (IsMeshFace(face)) return {face};
-  const std::vector<Face> smooth = options.creases ? SplitAtCreases(face) : std::vector{face};
+  std::vector<Face> smooth = options.creases ? SplitAtCreases(face) : std::vector{face};
   if (!options.flaws) return smooth;
   std::vector<Face> sound;
   for (const Face piece : smooth) Append(sound, RemoveFlaws(piece, 0));

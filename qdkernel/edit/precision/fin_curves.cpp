@@ -67,8 +67,7 @@ std::optional<SpCurveFit> Trace(Fin fin, const Curve& curve, Interval part, bool
 // A trace may copy its source exactly, kinks and all; the source is then smoothed first.
 std::optional<SpCurveFit> SmoothTrace(Fin fin, const Course& source, bool sense, double tolerance,
                                       Continuity level) {
-  const std::optional<SpCurveFit> plain =
-      Trace(fin, *source.curve, source.interval, sense, tolerance);
+  std::optional<SpCurveFit> plain = Trace(fin, *source.curve, source.interval, sense, tolerance);
   if (plain && FindDiscontinuities(*plain->curve->uv_curve(), level).empty()) return plain;
 
   const CurveFit smoothed = FitSmoothCurve(*source.curve, source.interval, tolerance);

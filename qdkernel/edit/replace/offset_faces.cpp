@@ -15,7 +15,7 @@ constexpr double kFitShareOfDistance = 0.1;
 
 // The true offset of a creased surface has cracks, so a smooth one stands in for it.
 SurfacePtr SoundParallel(const Surface& surface, double distance) {
-  const SurfacePtr parallel = ParallelSurface(Share(surface), distance);
+  SurfacePtr parallel = ParallelSurface(Share(surface), distance);
   if (!parallel || FaultsOf(*parallel, Scrutiny::kData).empty()) return parallel;
   const double tolerance = kFitShareOfDistance * std::abs(distance);
   const auto direction = [&](int d) {

@@ -25,7 +25,7 @@ IsoCurve IsoCurveArg(Tag surf, int direction, double parameter) {
   const double value = range.Confine(FromApi(parameter));
   Require(std::abs(value - parameter) <= kLinearResolution * std::max(1.0, range.interval.length()),
           QK_ERROR_bad_parameter, surf);
-  const IsoCurve iso = MakeIsoCurve(surface, direction, value);
+  IsoCurve iso = MakeIsoCurve(surface, direction, value);
   Require(iso.curve != nullptr, QK_ERROR_zero_length, surf);
   return iso;
 }

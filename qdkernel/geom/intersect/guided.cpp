@@ -171,7 +171,7 @@ GuidedBranch IntersectAlong(const Surface& a, const Surface& b, const Guide& gui
 
   std::vector<Meeting> meetings = MeasureAll(pair, samples.points, guide.reach);
   const bool grazing = std::ranges::all_of(meetings, &Meeting::grazing);
-  const GuidedBranch failure{grazing ? Outcome::kTangent : Outcome::kOutOfReach};
+  GuidedBranch failure{grazing ? Outcome::kTangent : Outcome::kOutOfReach};
   if (!SettleAll(pair, meetings, samples.closed, guide.reach)) return failure;
 
   const bool tangent = std::ranges::all_of(meetings, &Meeting::touching);

@@ -155,6 +155,7 @@ CurveAndSurfacePoints Nearest(const Curve& curve, Interval part, const Surface& 
     probes = std::move(finer);
   }
   std::vector<double> samples;
+  samples.reserve(probes.size());
   for (const Probe& kept : probes) samples.push_back(kept.t);
   const double t = MinimiseOver(distance_at, samples, kEpsilon).at;
   const SurfacePoint foot = Nearest(surface, curve.Position(t), box);

@@ -23,6 +23,7 @@ std::vector<Eigenpair> SymmetricEigenpairs(std::span<const double> matrix, int s
   const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(
       Eigen::Map<const Eigen::MatrixXd>(matrix.data(), size, size));
   std::vector<Eigenpair> pairs;
+  pairs.reserve(size);
   for (int i = 0; i < size; ++i) {
     pairs.push_back({solver.eigenvalues()[i], ToVector(solver.eigenvectors().col(i))});
   }

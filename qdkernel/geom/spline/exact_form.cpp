@@ -43,6 +43,7 @@ BCurveData Segment(const Vec3& start, const Vec3& end, Interval range) {
 BCurveData PolygonOf(const Curve& curve, Interval part) {
   const std::vector<double> parameters = curve.Pieces(part);
   std::vector<Vec3> corners;
+  corners.reserve(parameters.size());
   for (const double t : parameters) corners.push_back(curve.Position(t));
   BCurveData polygon = BCurveData::Polygon(corners, parameters);
   polygon.DeriveClosure();

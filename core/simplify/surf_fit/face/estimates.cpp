@@ -101,6 +101,7 @@ std::optional<Vector3> AxisFromThreeGenerators(const std::array<Vector3, 3>& dir
 std::optional<Vector3> AxisOfGenerators(const std::vector<Generator>& generators,
                                         const Vector3& rough_axis) {
   std::vector<Vector3> directions;
+  directions.reserve(generators.size());
   for (const auto& [point, direction] : generators)
     directions.push_back(VectorDot(direction, rough_axis) < 0 ? -direction : direction);
 
@@ -122,6 +123,7 @@ analytic_su_t ConeThrough(const Vector3& apex, const Vector3& line,
                           const std::vector<Approach>& approaches) {
   const Vector3 axis = VectorDot(line, approaches.front().away) < 0 ? -line : line;
   std::vector<double> angles;
+  angles.reserve(approaches.size());
   for (const Approach& approach : approaches) angles.push_back(VectorAngle(axis, approach.away));
   return {
       .surf_class = QK_CLASS_cone, .point = apex, .axis = axis, .half_angle = ValuesMean(angles)};

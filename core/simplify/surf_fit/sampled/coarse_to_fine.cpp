@@ -61,6 +61,7 @@ bool FitSamplersCoarseToFine(const SurfFitOptions& options,
   results.clear();
   const std::vector<BoxShape> shapes(boxes.begin(), boxes.end());
   std::vector<Fits> candidates;
+  candidates.reserve(shapes.size());
   for (const BoxShape& shape : shapes) {
     candidates.push_back(shape.IsLine() || shape.IsFlat() ? Fits{}
                                                           : MakeInitialCandidates(options, shape));

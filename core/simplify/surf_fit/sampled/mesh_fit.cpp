@@ -49,6 +49,7 @@ bool FitAnalyticSurfsToMeshes(const SurfFitOptions& options, std::span<const Tag
     if (!boxes.emplace_back().FromSurface(mesh)) return false;
   }
   std::vector<QIM_SurfSampler*> sources;
+  sources.reserve(samplers.size());
   for (mesh_sampler& sampler : samplers) sources.push_back(&sampler);
   std::vector<std::vector<analytic_su_t>> fits;
   if (!FitSamplersCoarseToFine(options, sources, boxes, fits)) return false;

@@ -84,6 +84,7 @@ int RunFitTasksParallel(const std::vector<FitTask>& tasks, std::vector<analytic_
   // A future waits for its thread when it is destroyed, so no way out leaves one running.
   const int n_workers = CountWorkers(tasks.size());
   std::vector<std::future<WorkerResults>> workers;
+  workers.reserve(n_workers);
   for (int i = 0; i < n_workers; ++i)
     workers.push_back(std::async(std::launch::async, RunWorker, tasks, i, n_workers));
 

@@ -248,7 +248,7 @@ CurvePtr FitAnalyticCurve(Points points, double tolerance) {
   Frame plane = PrincipalFrame(points);
   const Vec3 chord = points.back() - points.front();
   if (Norm(chord) > tolerance) {
-    const CurvePtr line = std::make_shared<Line>(points.front(), Normalised(chord));
+    CurvePtr line = std::make_shared<Line>(points.front(), Normalised(chord));
     if (IfThrough(line, points, tolerance)) return line;
   }
   double turning = 0;
@@ -290,7 +290,9 @@ Axis AxisOfNormals(Points points, Points normals) {
 
 SurfacePtr FitAnalyticSurface(Points points, std::span<const Axis> guesses, double tolerance) {
   const Frame principal = PrincipalFrame(points);
-  const auto if_through = [&](SurfacePtr surface) { return IfThrough(surface, points, tolerance); };
+  const auto if_through = [&](SurfacePtr surface) {
+    return IfThrough(std::move(surface), points, tolerance);
+  };
   const auto about_guesses = [&](Profile profile) -> SurfacePtr {
     for (const Axis& guess : guesses) {
       if (SurfacePtr surface = if_through(FitAboutAxis(points, guess, profile))) return surface;

@@ -251,8 +251,7 @@ SurfacePtr RoundBase(Points points, const Frame& plane) {
 std::optional<SurfaceFit> FitWithoutBase(Points points, double tolerance) {
   const Plane plane(PrincipalFrame(points));
   const SurfacePtr round = RoundBase(points, plane.frame());
-  const auto first =
-      round ? FitOverChart(points, ChartOf(points, *round), tolerance) : std::nullopt;
+  auto first = round ? FitOverChart(points, ChartOf(points, *round), tolerance) : std::nullopt;
   if (first && first->deviation <= tolerance) return first;
   const auto second = FitOverChart(points, ChartOf(points, plane), tolerance);
   return first && (!second || first->deviation < second->deviation) ? first : second;

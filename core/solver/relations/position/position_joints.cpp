@@ -1,8 +1,8 @@
 // Balls, blends and elbows, each placed by the two surfaces that it joins.
 #include "core/math/geometry/circle.h"
 #include "core/math/geometry/linear.h"
-#include "core/solver/relations/placement.h"
-#include "core/solver/relations/position_relations.h"
+#include "core/solver/relations/position/placement.h"
+#include "core/solver/relations/position/position_relations.h"
 
 namespace qmr {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/math/geometry/linear.h"
-#include "core/solver/relations/placement.h"
-#include "core/solver/relations/position_relations.h"
+#include "core/solver/relations/position/placement.h"
+#include "core/solver/relations/position/position_relations.h"
 
 namespace qmr {
 namespace {

@@ -1,7 +1,7 @@
 // Which construction serves which classes of surface.
-#include "core/solver/relations/position_relations.h"
+#include "core/solver/relations/position/position_relations.h"
 
-#include "core/solver/relations/placement.h"
+#include "core/solver/relations/position/placement.h"
 
 namespace qmr {
 

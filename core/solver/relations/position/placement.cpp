@@ -1,4 +1,4 @@
-#include "core/solver/relations/placement.h"
+#include "core/solver/relations/position/placement.h"
 
 #include <algorithm>
 #include <ranges>
