@@ -87,9 +87,23 @@ bool QMR_GroupManager::CollectOwningGroups(Tag entity, std::set<Tag>& entities) 
   return true;
 }
 
+bool QMR_GroupManager::CollectGroupsAndMembers(Tag entity, std::set<Tag>& entities) {
+  std::set<Tag> groups;
+  const bool found_all = CollectOwningGroups(entity, groups);
+  entities.insert(groups.begin(), groups.end());
+  return !ToQKApi::Group::AskEntitiesOfGroups(groups, entities, /*append=*/true) && found_all;
+}
+
 bool QMR_GroupManager::Init(Tag body, const std::set<QK_CLASS_t>& classes) {
   *this = {};
   if (!CollectEntities(body, classes, entities_)) return false;
+  NoteOwningGroups();
+  return true;
+}
+
+bool QMR_GroupManager::InitFromEntity(Tag entity) {
+  *this = {};
+  if (!CollectGroupsAndMembers(entity, entities_)) return false;
   NoteOwningGroups();
   return true;
 }

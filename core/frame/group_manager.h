@@ -22,6 +22,8 @@ class QMR_GroupManager {
 
   // Manages the body's entities of the classes; see CollectEntities.
   bool Init(Tag body, const std::set<QK_CLASS_t>& classes);
+  // Manages the groups that hold the entity, directly or not, and their members.
+  bool InitFromEntity(Tag entity);
 
   const std::set<Tag>& GetEntities() const { return entities_; }
 
@@ -42,8 +44,9 @@ class QMR_GroupManager {
                               std::set<Tag>& entities);
   // QK_CLASS_surf: the surfaces of its faces. QK_CLASS_curve: the curves of its edges and fins.
   static bool CollectGeometry(Tag topol, QK_CLASS_t geom_class, std::set<Tag>& entities);
-  // The groups that hold the entity, directly or not.
+  // The groups that hold the entity, directly or not; the second adds their members.
   static bool CollectOwningGroups(Tag entity, std::set<Tag>& entities);
+  static bool CollectGroupsAndMembers(Tag entity, std::set<Tag>& entities);
 
  private:
   void NoteOwningGroups();

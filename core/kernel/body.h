@@ -56,6 +56,7 @@ int AskFinSet(Tag body, std::set<Tag>& fins);
 int AskLoops(Tag body, std::vector<Tag>& loops);
 int AskVertices(Tag body, std::vector<Tag>& vertices);
 int AskVertexSet(Tag body, std::set<Tag>& vertices);
+int AskShellSet(Tag body, std::set<Tag>& shells);
 int AskWireframeEdges(Tag body, std::vector<Tag>& edges);
 
 // Null for a body without faces.
@@ -66,6 +67,7 @@ int AskOnlyFace(Tag body, Tag& face);
 
 // The first region is the outside.
 int AskRegions(Tag body, std::vector<Tag>& regions);
+int AskRegionSet(Tag body, std::set<Tag>& regions);
 int CountRegions(Tag body, int& count);
 int AskFirstRegion(Tag body, Tag& region);
 int AskFirstRegionShells(Tag body, std::vector<Tag>& shells);
@@ -143,6 +145,7 @@ int FaultsOfCheck28(Tag body, std::vector<CheckRecord>& faults);
 int CountFaultsOfCheck28(Tag body, int& count);
 int FaultsOfCheck32(Tag body, std::vector<CheckRecord>& faults);
 int CountFaultsOfCheck32(Tag body, int& count);
+int CountFaultsOfCheck44(Tag body, int& count);
 
 // Whether the body is inside out.
 int HasOrientationFault(Tag body, bool& found);

@@ -45,6 +45,8 @@ int CreateSegmentBCurve(std::initializer_list<double> ends, Tag& bcurve, bool ra
 // ---- Inquiries ----
 
 int AskBCurveDegree(Tag bcurve, int& degree);
+// The weight counts as a dimension.
+int AskBCurveVertexDim(Tag bcurve, int& vertex_dim);
 // Both are 1 on failure.
 int AskBSurfDegrees(Tag bsurf, int& u_degree, int& v_degree);
 // Appends the distinct knots and their multiplicities.

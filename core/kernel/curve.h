@@ -99,6 +99,7 @@ int FindMinRadius(Tag curve, int& count, double& radius);
 
 int IntersectCurveParams(Tag curve_1, Tag curve_2, std::vector<double>& ts_1,
                          std::vector<double>& ts_2);
+int IntersectCurvePoints(Tag curve_1, Tag curve_2, std::vector<Vector3>& positions);
 int IntersectCurvePointsInBox(Tag curve_1, Tag curve_2, const Box3& box,
                               std::vector<Vector3>& positions);
 int IntersectCurveParamsInIntervals(Tag curve_1, const Interval& interval_1, Tag curve_2,

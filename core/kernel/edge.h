@@ -94,6 +94,7 @@ int CheckVertexSeparation(Tag edge, double gap);
 
 int AskAdjacentEdges(Tag edge, std::vector<Tag>& adjacent);
 int AppendAdjacentEdges(Tag edge, std::vector<Tag>& adjacent);
+int AppendAdjacentEdgesExcept(Tag edge, std::vector<Tag> excluded, std::vector<Tag>& adjacent);
 // None of `edges` is among them.
 int AskAdjacentEdgesOfEdges(std::span<const Tag> edges, std::vector<Tag>& adjacent);
 
@@ -177,10 +178,12 @@ int AskRunWithSameLoops(Tag edge, std::vector<Tag>& run);
 // Null on a tolerant edge. The second presets nothing.
 int AskCurve(Tag edge, Tag& curve);
 int AskOrientedCurve(Tag edge, Tag& curve, bool& same_sense);
+int AskCurveSet(const std::set<Tag>& edges, std::set<Tag>& curves);
 
 // The curve of the edge or, when it has none, that of its first fin. The list has one for each
 // edge, and is left alone on failure.
 int AskCurveOrFinCurve(Tag edge, Tag& curve);
+int AskCurvesOfEdges(std::span<const Tag> edges, std::vector<Tag>& curves);
 
 // Likewise, with the first fin that is not on the face.
 int AskCurveOrOffFaceFinCurve(Tag edge, Tag face, Tag& curve);
@@ -200,6 +203,7 @@ int AskNmnlGeometry(Tag edge, Tag& curve, Interval& interval, bool& same_sense);
 
 // Here an exact edge answers with its own curve.
 int AskNmnlCurveRaw(Tag edge, Tag& curve);
+int AskNmnlGeometryRaw(Tag edge, Tag& curve, Interval& interval);
 int AskNmnlCurveSet(const std::set<Tag>& edges, std::set<Tag>& curves);
 
 // Appends the nominal curve and the curves of the fins, but not the curve of an exact edge.

@@ -31,6 +31,7 @@ int AskNeighbourInLoop(Tag fin, bool next, Tag& neighbour);
 
 // Whether it runs with its edge. The raw logical is not preset.
 int IsPositive(Tag fin, bool& positive);
+int IsPositiveRaw(Tag fin, QK_LOGICAL_t& positive);
 
 // The surface of its face, and whether the face has its natural normal (preset true).
 int AskSurf(Tag fin, Tag& surf);

@@ -32,6 +32,7 @@ int AskPline(Tag pline, std::vector<Vector3>& positions, double* base_parameter 
 // ---- These zero theirs. ----
 
 int AskSphere(Tag sphere, Vector3& centre, double& radius);
+int AskTorus(Tag torus, Vector3& centre, Vector3& axis, double& major_radius, double& minor_radius);
 int AskSpun(Tag spun, Tag& profile, Vector3& axis_location, Vector3& axis_direction);
 int AskSpunAxis(Tag spun, Vector3& axis_location, Vector3& axis_direction);
 int AskSwept(Tag swept, Tag& profile, Vector3& direction);
@@ -75,6 +76,10 @@ inline int CreateTorusFromForm(const QK_TORUS_sf_t& form, Tag& torus) {
 inline int CreateOffsetFromForm(const QK_OFFSET_sf_t& form, Tag& offset) {
   return QK_OFFSET_create(&form, &offset);
 }
+
+// Null for an orphan.
+int AskPointPart(Tag point, Tag& part);
+int AskPointVertex(Tag point, Tag& vertex);
 
 // ---- New geometry. Points and swept, spun and SP-curve geometry preset their output. ----
 

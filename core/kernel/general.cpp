@@ -53,6 +53,14 @@ int AskCloseKnots(bool& on) { return AskFlag(on, QK_SESSION_ask_close_knots); }
 
 int AskGeneralTopology(bool& on) { return AskFlag(on, QK_SESSION_ask_general_topology); }
 
+int AskCheckContinuityRaw(QK_LOGICAL_t& on) {
+  return AskValue(on, QK_SESSION_ask_check_continuity);
+}
+
+int AskCheckSelfIntRaw(QK_LOGICAL_t& on) { return AskValue(on, QK_SESSION_ask_check_self_int); }
+
+int AskCloseKnotsRaw(QK_LOGICAL_t& on) { return AskValue(on, QK_SESSION_ask_close_knots); }
+
 int SetCheckContinuity(QK_LOGICAL_t on) { return QK_SESSION_set_check_continuity(on); }
 
 int SetCheckSelfInt(QK_LOGICAL_t on) { return QK_SESSION_set_check_self_int(on); }
@@ -77,6 +85,10 @@ int AskClass(Tag entity, QK_CLASS_t& entity_class) {
 int AskClasses(std::span<const Tag> entities, std::vector<QK_CLASS_t>& classes) {
   classes.clear();
   return AppendEach(classes, entities, AskClass);
+}
+
+int IsCurveRaw(Tag entity, QK_LOGICAL_t& is_curve) {
+  return AskValue(is_curve, QK_ENTITY_is_curve, entity);
 }
 
 int IsCurve(Tag entity, bool& is_curve) { return AskFlag(is_curve, QK_ENTITY_is_curve, entity); }

@@ -36,6 +36,10 @@ int AskCloseKnots(bool& on);
 int AskGeneralTopology(bool& on);
 
 // As the kernel's own logicals, to hand back to it.
+int AskCheckContinuityRaw(QK_LOGICAL_t& on);
+int AskCheckSelfIntRaw(QK_LOGICAL_t& on);
+int AskCloseKnotsRaw(QK_LOGICAL_t& on);
+
 int SetCheckContinuity(QK_LOGICAL_t on);
 int SetCheckSelfInt(QK_LOGICAL_t on);
 int SetCloseKnots(QK_LOGICAL_t on);
@@ -50,6 +54,7 @@ int IsEntityBool(Tag tag, bool& is_entity);
 int AskClass(Tag entity, QK_CLASS_t& entity_class);
 // The classes before a failure stay.
 int AskClasses(std::span<const Tag> entities, std::vector<QK_CLASS_t>& classes);
+int IsCurveRaw(Tag entity, QK_LOGICAL_t& is_curve);
 int IsCurve(Tag entity, bool& is_curve);
 int IsSurf(Tag entity, bool& is_surf);
 int IsGeom(Tag entity, bool& is_geom);

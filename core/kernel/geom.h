@@ -70,6 +70,7 @@ int IsCoincident(Tag geom_1, Tag geom_2, bool& coincident);
 
 // Between two geometries.
 int FindRange(Tag geom_1, Tag geom_2, double& distance);
+int FindRangeDefault(Tag geom_1, Tag geom_2, double& distance);
 int FindRangeResult(Tag geom_1, Tag geom_2, QKRangeResult* result);
 
 // From a position.
@@ -80,6 +81,7 @@ int RangeVectorNearest(Tag geom, const Vector3& position, Vector3& nearest, doub
 int RangeVectorWithin(Tag geom, const Vector3& position, double accuracy, QKRangeResult* result);
 // A distance above `upper`, or no more than `lower`, counts as no nearest point.
 int RangeVectorBounded(Tag geom, const Vector3& position, double upper, QKRangeResult* result);
+int RangeVectorDistanceBounded(Tag geom, const Vector3& position, double lower, double& distance);
 // Here it does not: the QK_range_ status tells.
 int RangeVectorBoundedTwice(Tag geom, const Vector3& position, double lower, double upper,
                             int* status, QKRangeResult* result);

@@ -77,6 +77,10 @@ int IsGroup(Tag entity, bool& is_group) {
 
 int AskPart(Tag group, Tag& part) { return AskValue(part, QK_GROUP_ask_part, group); }
 
+int ContainsEntity(Tag group, Tag entity, bool& contains) {
+  return AskFlag(contains, QK_GROUP_contains_entity, group, entity);
+}
+
 int AskEntities(Tag group, std::vector<Tag>& entities) {
   return AskList(entities, QK_GROUP_ask_entities, group);
 }
@@ -116,6 +120,8 @@ int CreateFromEntities(Tag part, std::span<const Tag> entities, Tag& group) {
 int AddEntities(Tag group, std::span<const Tag> entities) {
   return ChangeWithRetry(Add, group, entities);
 }
+
+void AddEntity(Tag group, Tag entity) { AddEntities(group, {&entity, 1}); }
 
 int MergeEntities(Tag group, std::span<const Tag> entities) {
   return ChangeWithRetry(Merge, group, entities);

@@ -13,6 +13,7 @@ namespace qmr::ToQKApi::Group {
 // A dead tag is no group, and no error.
 int IsGroup(Tag entity, bool& is_group);
 int AskPart(Tag group, Tag& part);
+int ContainsEntity(Tag group, Tag entity, bool& contains);
 
 int AskEntities(Tag group, std::vector<Tag>& entities);
 int AskEntitiesRaw(Tag group, KernelArray<Tag>& entities);
@@ -29,6 +30,7 @@ int CreateFromEntities(Tag part, std::span<const Tag> entities, Tag& group);
 // When attributes bar one of these changes, they are lifted off for a second try and then put back.
 // Entities that have to be added singly are all tried, and the first failure is returned.
 int AddEntities(Tag group, std::span<const Tag> entities);
+void AddEntity(Tag group, Tag entity);
 int MergeEntities(Tag group, std::span<const Tag> entities);
 int RemoveEntities(Tag group, std::span<const Tag> entities);
 

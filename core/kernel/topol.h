@@ -118,6 +118,7 @@ int FindRangeToPoint(Tag topol, const Vector3& position, double& distance,
 // From a position to the nearest of several.
 int RangeArrayVector(std::span<const Tag> topols, const Vector3& position, QKRangeResult* result);
 int RangeArrayVectorN(int count, const Tag* topols, const Vector3& position, QKRangeResult* result);
+int RangeListVector(const std::list<Tag>& topols, const Vector3& position, QKRangeResult* result);
 int RangeArrayVectorWithin(int count, const Tag* topols, const Vector3& position, double bound,
                            QKRangeResult* result);
 // A bound of 0 is none. `distance` is kModelSize on failure.

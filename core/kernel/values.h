@@ -19,6 +19,9 @@ inline void ThrowIfError(int code) {
   if (code != QK_ERROR_none) throw qmr_unexpected{code};
 }
 
+// Throws, with the code 0, when the kernel has an error pending.
+void CheckKernelLastError();
+
 }  // namespace qmr
 
 namespace qmr::QKOrThrow {
@@ -99,6 +102,8 @@ int AskType(Tag fin);
 
 namespace Geom {
 bool IsCoincident(Tag geom_1, Tag geom_2);
+// Finding no nearest point leaves zeros, without a throw.
+void FindRangeToVector(Tag geom, const Vector3& position, QKRangeResult& result);
 }  // namespace Geom
 
 namespace Point {

@@ -13,6 +13,11 @@ bool SortValuesWithTags(std::vector<double>& values, std::vector<Tag>& tags) {
   return true;
 }
 
+bool SortIndicesByValue(std::span<const double> values, std::vector<int>& indices, bool ascending) {
+  indices = HeapSortOrder(values, std::greater(), ascending);
+  return true;
+}
+
 bool HeapSortWithIndices(std::vector<double>& values, std::vector<int>& indices, bool ascending) {
   if (values.size() != indices.size()) return false;
   const std::vector<int> order = HeapSortOrder(values, std::greater(), ascending);

@@ -65,6 +65,9 @@ void Permute(std::vector<T>& items, std::span<const int> order) {
 // Sorts the values ascending and moves each one's tag with it. Returns true.
 bool SortValuesWithTags(std::vector<double>& values, std::vector<Tag>& tags);
 
+// The positions of the values in heap-sorted order; the values stay where they are. Returns true.
+bool SortIndicesByValue(std::span<const double> values, std::vector<int>& indices, bool ascending);
+
 // Heap-sorts the values and moves each one's index with it. False, with nothing moved, when the
 // lists differ in length.
 bool HeapSortWithIndices(std::vector<double>& values, std::vector<int>& indices, bool ascending);

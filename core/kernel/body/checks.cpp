@@ -38,6 +38,10 @@ QKBodyCheckOptions StructureOnly() {
   return OnlyStage(&QKBodyCheckOptions::structure, QK_check_structure_yes);
 }
 
+int FaultsOfStructure(Tag body, std::vector<CheckRecord>& faults) {
+  return CheckWithOptions(body, StructureOnly(), faults);
+}
+
 int CountFaults(int (*check)(Tag, std::vector<CheckRecord>&), Tag body, int& count) {
   std::vector<CheckRecord> faults;
   const int code = check(body, faults);
@@ -71,6 +75,9 @@ int FaultsOfCheck32(Tag body, std::vector<CheckRecord>& faults) {
 int CountCheckFaults(Tag body, int& count) { return CountFaults(Check, body, count); }
 int CountFaultsOfCheck28(Tag body, int& count) { return CountFaults(FaultsOfCheck28, body, count); }
 int CountFaultsOfCheck32(Tag body, int& count) { return CountFaults(FaultsOfCheck32, body, count); }
+int CountFaultsOfCheck44(Tag body, int& count) {
+  return CountFaults(FaultsOfStructure, body, count);
+}
 
 int HasOrientationFault(Tag body, bool& found) {
   std::vector<CheckRecord> faults;

@@ -64,6 +64,10 @@ int AskVertexSet(Tag body, std::set<Tag>& vertices) {
   return AskList(vertices, QK_BODY_ask_vertices, body);
 }
 
+int AskShellSet(Tag body, std::set<Tag>& shells) {
+  return AskList(shells, QK_BODY_ask_shells, body);
+}
+
 int AskWireframeEdges(Tag body, std::vector<Tag>& edges) {
   edges.clear();
   std::vector<Tag> shells;
@@ -89,6 +93,10 @@ int AskOnlyFace(Tag body, Tag& face) {
 }
 
 int AskRegions(Tag body, std::vector<Tag>& regions) {
+  return AskList(regions, QK_BODY_ask_regions, body);
+}
+
+int AskRegionSet(Tag body, std::set<Tag>& regions) {
   return AskList(regions, QK_BODY_ask_regions, body);
 }
 

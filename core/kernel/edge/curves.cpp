@@ -91,11 +91,22 @@ int AskOrientedCurve(Tag edge, Tag& curve, bool& same_sense) {
   return code;
 }
 
+int AskCurveSet(const std::set<Tag>& edges, std::set<Tag>& curves) {
+  return CollectCurves(edges, AskCurve, curves);
+}
+
 int AskCurveOrFinCurve(Tag edge, Tag& curve) {
   if (int code = AskCurve(edge, curve); code || curve != kNullTag) return code;
   Tag fin;
   AskFirstFin(edge, fin);
   return QK_FIN_ask_curve(fin, &curve);
+}
+
+int AskCurvesOfEdges(std::span<const Tag> edges, std::vector<Tag>& curves) {
+  std::vector<Tag> found;
+  if (int code = AppendEach(found, edges, AskCurveOrFinCurve)) return code;
+  curves = std::move(found);
+  return QK_ERROR_none;
 }
 
 int AskCurveOrOffFaceFinCurve(Tag edge, Tag face, Tag& curve) {
@@ -143,6 +154,14 @@ int AskNmnlGeometry(Tag edge, Tag& curve, Interval& interval, bool& same_sense) 
 }
 
 int AskNmnlCurveRaw(Tag edge, Tag& curve) { return AskValue(curve, QK_EDGE_ask_curve_nmnl, edge); }
+
+int AskNmnlGeometryRaw(Tag edge, Tag& curve, Interval& interval) {
+  BoundedCurve nominal;
+  const int code = nominal.Ask(QK_EDGE_ask_geometry_nmnl, edge);
+  curve = nominal.curve;
+  interval = nominal.interval;
+  return code;
+}
 
 int AskNmnlCurveSet(const std::set<Tag>& edges, std::set<Tag>& curves) {
   return CollectCurves(edges, AskNmnlCurveRaw, curves);

@@ -205,6 +205,10 @@ int AppendAdjacentEdges(Tag edge, std::vector<Tag>& adjacent) {
   return AddAdjacentEdges(edge, {}, adjacent);
 }
 
+int AppendAdjacentEdgesExcept(Tag edge, std::vector<Tag> excluded, std::vector<Tag>& adjacent) {
+  return AddAdjacentEdges(edge, excluded, adjacent);
+}
+
 int AskAdjacentEdgesOfEdges(std::span<const Tag> edges, std::vector<Tag>& adjacent) {
   adjacent.clear();
   return ForEachKeepingLastCode(edges,

@@ -63,6 +63,14 @@ int CountCheckFaultsOfFaces(std::span<const Tag> faces, int& total, bool all) {
   return QK_ERROR_none;
 }
 
+int CountFaults13824(Tag face, int& count) {
+  std::vector<CheckRecord> faults;
+  const int code = CheckFaults(face, faults);
+  count =
+      static_cast<int>(std::ranges::count(faults, QK_check_bad_loop_layout, &CheckRecord::state));
+  return code;
+}
+
 int CheckFaults18321(Tag face, std::vector<CheckRecord>& faults) {
   QKFaceCheckOptions options = NoStage();
   options.max_faults = kEveryFault;

@@ -31,6 +31,9 @@ int CountCheckFaults(Tag face, int& count, bool full = false);
 // Stops at the first check that fails and, unless `all`, at the first face with faults.
 int CountCheckFaultsOfFaces(std::span<const Tag> faces, int& total, bool all);
 
+// Counts the faults in the layout of the loops: QK_check_bad_loop_layout.
+int CountFaults13824(Tag face, int& count);
+
 // ---- The boundary against itself, and no other stage ----
 
 int CheckFaults18321(Tag face, std::vector<CheckRecord>& faults);

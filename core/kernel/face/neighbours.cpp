@@ -65,6 +65,14 @@ int AskEdgesAtVerticesOfFaceList(std::span<const Tag> faces, std::set<Tag>& edge
   return Vertex::AskEdgeSetOfVertices(vertices, edges);
 }
 
+int AskEdgesAtFace(Tag face, std::set<Tag>& edges) {
+  edges.clear();
+  std::set<Tag> vertices;
+  if (int code = AskVertexSet(face, vertices)) return code;
+  if (int code = Vertex::AskEdgeSetOfVertices(vertices, edges)) return code;
+  return AskEdgeSet(face, edges, /*append=*/true);
+}
+
 int AskOuterEdgesAtVertices(std::span<const Tag> faces, std::set<Tag>& edges) {
   edges.clear();
   std::set<Tag> own_edges;

@@ -26,6 +26,7 @@ int AskEdgeNeighbourFaceSet(Tag face, std::set<Tag>& faces);
 
 // Every edge at a vertex of the faces; the second adds the face's ring edges.
 int AskEdgesAtVerticesOfFaceList(std::span<const Tag> faces, std::set<Tag>& edges);
+int AskEdgesAtFace(Tag face, std::set<Tag>& edges);
 
 // The edges that touch the faces only at their vertices.
 int AskOuterEdgesAtVertices(std::span<const Tag> faces, std::set<Tag>& edges);

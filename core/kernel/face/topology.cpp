@@ -248,6 +248,13 @@ int AskSharedEdgesOfFaceList(std::span<const Tag> faces, std::set<Tag>& edges) {
   return code;
 }
 
+int AskRepeatedEdges(std::span<const Tag> faces, std::vector<Tag>& edges) {
+  std::vector<Tag> met;
+  const int code = AppendUntilError(met, QK_FACE_ask_edges, faces);
+  edges = TakeRepeats(met);
+  return code;
+}
+
 int AskLaminarEdges(std::span<const Tag> faces, std::vector<Tag>& edges) {
   edges.clear();
   Tag body;
@@ -276,6 +283,14 @@ int AskLoopsOfFaceList(std::span<const Tag> faces, std::vector<Tag>& loops) {
   return AskAllOrNothing(loops, QK_FACE_ask_loops, faces);
 }
 
+int AskLoopSetOfFaceSet(const std::set<Tag>& faces, std::set<Tag>& loops) {
+  return AskAllOrNothing(loops, QK_FACE_ask_loops, faces);
+}
+
+int AskVertexSetOfFaceSet(const std::set<Tag>& faces, std::set<Tag>& vertices) {
+  return AskVertexSetOfFaceSetExcept(faces, {}, vertices);
+}
+
 int AskVertexSetOfFaceList(std::span<const Tag> faces, std::set<Tag>& vertices) {
   AskOfEveryFace(vertices, QK_FACE_ask_vertices, faces);
   return QK_ERROR_none;
@@ -292,6 +307,18 @@ int AskVertexSetOfFaceSetExcept(const std::set<Tag>& faces, const std::set<Tag>&
   AskOfEveryFace(vertices, QK_FACE_ask_vertices, faces);
   DropExcluded(vertices, excluded);
   return QK_ERROR_none;
+}
+
+int AskShellSetOfFaceSet(const std::set<Tag>& faces, std::set<Tag>& shells) {
+  shells.clear();
+  return ForEachUntilError(faces, [&](Tag face) {
+    Tag sides[2];
+    const int code = AskShells(face, sides);
+    for (Tag shell : sides) {
+      if (shell != kNullTag) shells.insert(shell);
+    }
+    return code;
+  });
 }
 
 }  // namespace qmr::ToQKApi::Face

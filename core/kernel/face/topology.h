@@ -93,6 +93,9 @@ int AskEdgeSetOfFaceList(std::span<const Tag> faces, std::set<Tag>& edges,
 // The edges that bound more than one of the faces. Returns the code of the last face.
 int AskSharedEdgesOfFaceList(std::span<const Tag> faces, std::set<Tag>& edges);
 
+// Every meeting with an edge but the first, up to the first face that fails.
+int AskRepeatedEdges(std::span<const Tag> faces, std::vector<Tag>& edges);
+
 // The laminar edges of faces of one body, in the order of the body's boundaries.
 // QMR_ERROR_unsuitable_entity for an empty list, or a face that cannot be asked.
 int AskLaminarEdges(std::span<const Tag> faces, std::vector<Tag>& edges);
@@ -106,11 +109,16 @@ int AskType3652EdgeSetOfFaceSetExcept(const std::set<Tag>& faces, const std::set
 
 // Empty on failure.
 int AskLoopsOfFaceList(std::span<const Tag> faces, std::vector<Tag>& loops);
+int AskLoopSetOfFaceSet(const std::set<Tag>& faces, std::set<Tag>& loops);
 
 // These pass over a face that fails, and return 0. The vector has each vertex once.
+int AskVertexSetOfFaceSet(const std::set<Tag>& faces, std::set<Tag>& vertices);
 int AskVertexSetOfFaceList(std::span<const Tag> faces, std::set<Tag>& vertices);
 int AskVertexListOfFaceList(std::span<const Tag> faces, std::vector<Tag>& vertices);
 int AskVertexSetOfFaceSetExcept(const std::set<Tag>& faces, const std::set<Tag>& excluded,
                                 std::set<Tag>& vertices);
+
+// Those found before a failure stay.
+int AskShellSetOfFaceSet(const std::set<Tag>& faces, std::set<Tag>& shells);
 
 }  // namespace qmr::ToQKApi::Face

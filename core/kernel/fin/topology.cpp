@@ -46,6 +46,10 @@ int AskNeighbourInLoop(Tag fin, bool next, Tag& neighbour) {
 
 int IsPositive(Tag fin, bool& positive) { return AskFlag(positive, QK_FIN_is_positive, fin); }
 
+int IsPositiveRaw(Tag fin, QK_LOGICAL_t& positive) {
+  return CallOn(QK_FIN_is_positive, fin, &positive);
+}
+
 bool IsReversedOnSide(Tag fin, bool face_sense, int side) {
   // A loop runs anticlockwise about the face normal, so it rises along these two sides.
   const bool rises = face_sense == (side == kUHighSide || side == kVLowSide);

@@ -130,6 +130,13 @@ int AskBCurveDegree(Tag bcurve, int& degree) {
   return code;
 }
 
+int AskBCurveVertexDim(Tag bcurve, int& vertex_dim) {
+  QKBCurveFormHolder form;
+  const int code = AskForm(bcurve, form);
+  vertex_dim = form.vertex_dim;
+  return code;
+}
+
 int AskBSurfDegrees(Tag bsurf, int& u_degree, int& v_degree) {
   QKBSurfFormHolder form;
   const int code = AskForm(bsurf, form);

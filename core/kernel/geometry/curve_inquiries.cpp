@@ -331,6 +331,10 @@ int IntersectCurveParams(Tag curve_1, Tag curve_2, std::vector<double>& ts_1,
   return IntersectWhole(curve_1, curve_2, {.ts_1 = &ts_1, .ts_2 = &ts_2});
 }
 
+int IntersectCurvePoints(Tag curve_1, Tag curve_2, std::vector<Vector3>& positions) {
+  return IntersectWhole(curve_1, curve_2, {&positions});
+}
+
 int IntersectCurvePointsInBox(Tag curve_1, Tag curve_2, const Box3& box,
                               std::vector<Vector3>& positions) {
   IntersectOptions options = QK_CURVE_intersect_curve_o_default();

@@ -96,6 +96,14 @@ int AskSphere(Tag sphere, Vector3& centre, double& radius) {
   return AskFieldsOrZeros(QK_SPHERE_ask, sphere, pick, centre, radius);
 }
 
+int AskTorus(Tag torus, Vector3& centre, Vector3& axis, double& major_radius,
+             double& minor_radius) {
+  const auto pick = [](auto& f) {
+    return std::tie(f.frame.location, f.frame.axis, f.major_radius, f.minor_radius);
+  };
+  return AskFieldsOrZeros(QK_TORUS_ask, torus, pick, centre, axis, major_radius, minor_radius);
+}
+
 int AskSpun(Tag spun, Tag& profile, Vector3& axis_location, Vector3& axis_direction) {
   const auto pick = [](auto& f) { return std::tie(f.curve, f.axis.location, f.axis.axis); };
   return AskFieldsOrZeros(QK_SPUN_ask, spun, pick, profile, axis_location, axis_direction);
@@ -133,6 +141,10 @@ int IsTRCurveEndAt(Tag trcurve, const Vector3& position, bool& at_end) {
   }
   return QK_ERROR_none;
 }
+
+int AskPointPart(Tag point, Tag& part) { return QK_POINT_ask_part(point, &part); }
+
+int AskPointVertex(Tag point, Tag& vertex) { return QK_POINT_ask_vertex(point, &vertex); }
 
 int CreatePoint(const Vector3& position, Tag& point) {
   point = kNullTag;

@@ -48,6 +48,10 @@ int FindRange(Tag geom_1, Tag geom_2, double& distance) {
   return DistanceBetween(geom_1, geom_2, QK_range_type_nearest, distance);
 }
 
+int FindRangeDefault(Tag geom_1, Tag geom_2, double& distance) {
+  return DistanceBetween(geom_1, geom_2, QK_range_type_minimum, distance);
+}
+
 int FindRangeResult(Tag geom_1, Tag geom_2, QKRangeResult* result) {
   return RangeBetween(geom_1, geom_2, QK_range_type_minimum, *result);
 }
@@ -81,6 +85,15 @@ int RangeVectorBounded(Tag geom, const Vector3& position, double upper, QKRangeR
   QK_GEOM_range_vector_o_t options = QK_GEOM_range_vector_o_default();
   SetUpperLimit(options.limits, upper);
   return AskRange(*result, QK_GEOM_range_vector, geom, position, &options);
+}
+
+int RangeVectorDistanceBounded(Tag geom, const Vector3& position, double lower, double& distance) {
+  QK_GEOM_range_vector_o_t options = QK_GEOM_range_vector_o_default();
+  SetLowerLimit(options.limits, lower);
+  QKRangeResult range;
+  const int code = AskRange(range, QK_GEOM_range_vector, geom, position, &options);
+  distance = range.distance;
+  return code;
 }
 
 int RangeVectorBoundedTwice(Tag geom, const Vector3& position, double lower, double upper,

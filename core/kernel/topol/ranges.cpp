@@ -107,6 +107,10 @@ int RangeArrayVectorN(int count, const Tag* topols, const Vector3& position,
   return RangeArrayVector(ArrayOf(count, topols), position, result);
 }
 
+int RangeListVector(const std::list<Tag>& topols, const Vector3& position, QKRangeResult* result) {
+  return RangeArrayVector(std::vector(topols.begin(), topols.end()), position, result);
+}
+
 int RangeArrayVectorWithin(int count, const Tag* topols, const Vector3& position, double bound,
                            QKRangeResult* result) {
   return RangeToNearestOf(ArrayOf(count, topols), position, bound, *result);

@@ -50,6 +50,13 @@ void GeomTagGuard::Reset(Tag geom) noexcept {
     DropExceptions([&] { QKOrDefault::Geom::DeleteIfUnused(former); });
 }
 
+void CheckKernelLastError() {
+  QK_LOGICAL_t pending = QK_LOGICAL_false;
+  QK_ERROR_sf_t error;
+  QK_THREAD_ask_last_error(&pending, &error);
+  if (pending) throw qmr_unexpected{};
+}
+
 namespace QKOrThrow {
 
 QK_CLASS_t AskClass(Tag entity) {
@@ -149,6 +156,12 @@ GeomTagGuard Curve::MakeTrimmedCopy(Tag curve, const Interval& interval) {
 
 bool Geom::IsCoincident(Tag geom_1, Tag geom_2) {
   return OrThrow<bool>(ToQKApi::Geom::IsCoincident, geom_1, geom_2);
+}
+
+void Geom::FindRangeToVector(Tag geom, const Vector3& position, QKRangeResult& result) {
+  const QK_GEOM_range_vector_o_t options = QK_GEOM_range_vector_o_default();
+  int status;
+  ThrowIfError(AskRangeAndStatus(status, result, QK_GEOM_range_vector, geom, position, &options));
 }
 
 bool Point::AreWithin(Tag point_1, Tag point_2, double distance) {

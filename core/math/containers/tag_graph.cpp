@@ -140,6 +140,11 @@ bool TagGraph::InDegree(Tag node, int& count) const {
   return HasNode(node);
 }
 
+bool TagGraph::NodeSet(TagSet& nodes) const {
+  nodes = nodes_;
+  return !nodes.empty();
+}
+
 bool TagGraph::NodeList(TagList& nodes) const {
   nodes.assign(nodes_.begin(), nodes_.end());
   return !nodes.empty();

@@ -70,6 +70,7 @@ class TagGraph {
   bool InDegree(Tag node, int& count) const;
 
   // All nodes, those without predecessors, and those without any edge. True when there is one.
+  bool NodeSet(TagSet& nodes) const;
   bool NodeList(TagList& nodes) const;
   bool SourceNodes(TagSet& nodes) const;
   bool IsolatedNodeSet(TagSet& nodes) const;

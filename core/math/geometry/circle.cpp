@@ -149,6 +149,13 @@ bool LineSpaceCircleIntersect(const Vector3& p, const Vector3& direction, const 
   return MeetLine({centre, normal, radius}, p, direction).Deliver(q1, q2, count);
 }
 
+bool CirclePlaneIntersect(const Vector3& centre, const Vector3& normal, double radius,
+                          const Vector3& plane_point, const Vector3& plane_normal, Vector3& p1,
+                          Vector3& p2, int& count, bool& coplanar) {
+  return MeetPlane({centre, normal, radius}, plane_point, plane_normal, coplanar)
+      .Deliver(p1, p2, count);
+}
+
 bool CircleCircleIntersect(const Vector3& c1, const Vector3& n1, double r1, const Vector3& c2,
                            const Vector3& n2, double r2, Vector3& p1, Vector3& p2, int& count) {
   return MeetCircleInPlane({c1, n1, r1}, {c2, n2, r2}).Deliver(p1, p2, count);

@@ -25,6 +25,11 @@ bool LineSpaceCircleIntersect(const Vector3& p, const Vector3& direction, const 
                               const Vector3& normal, double radius, Vector3& q1, Vector3& q2,
                               int& count);
 
+// A circle that lies in the plane is `coplanar` and has no points.
+bool CirclePlaneIntersect(const Vector3& centre, const Vector3& normal, double radius,
+                          const Vector3& plane_point, const Vector3& plane_normal, Vector3& p1,
+                          Vector3& p2, int& count, bool& coplanar);
+
 // For circles in one plane whose normals point the same way; false for any others, and for
 // concentric ones. Seen from above, p1 is left of the line from c1 to c2.
 bool CircleCircleIntersect(const Vector3& c1, const Vector3& n1, double r1, const Vector3& c2,

@@ -52,6 +52,14 @@ std::optional<NearestSegment> FindNearestSegment(std::span<const Vector2> points
 
 }  // namespace
 
+bool SortPoints2D(std::vector<Vector2>& points, std::vector<int>& indices, bool ascending) {
+  if (points.size() != indices.size()) return false;
+  const std::vector<int> order = HeapSortOrder(points, IsGreater, ascending);
+  Permute(points, order);
+  Permute(indices, order);
+  return true;
+}
+
 bool ConvexHullIndices(std::span<const Vector2> points, int version, std::vector<int>& indices) {
   indices.clear();
   // Adds a point to the chain, dropping the corners beyond the first `fixed` that it makes hollow.

@@ -9,6 +9,10 @@
 
 namespace qmr {
 
+// Heap-sorts by u, and by v where u agrees within the parameter resolution, moving each point's
+// index with it. False, with nothing moved, when the lists differ in length.
+bool SortPoints2D(std::vector<Vector2>& points, std::vector<int>& indices, bool ascending);
+
 // The positions of the hull's corners, counter-clockwise from the least point. Points along a side
 // are left out: from 33.1.8 by the angle of the turn, before it by its area. Returns true.
 bool ConvexHullIndices(std::span<const Vector2> points, int version, std::vector<int>& indices);

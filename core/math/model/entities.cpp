@@ -36,6 +36,12 @@ bool IsRationalBGeom(Tag entity) {
   }
 }
 
+Tag CreateGroupFromEntities(Tag part, std::span<const Tag> entities) {
+  Tag group = kNullTag;
+  QK_GROUP_create_from_entities(part, QK_CLASS_entity, Count(entities), entities.data(), &group);
+  return group;
+}
+
 Tag MakeCylinder(double radius, const Vector3& axis, const Vector3& location,
                  const Vector3& ref_direction) {
   Tag cylinder = kNullTag;

@@ -28,7 +28,8 @@ inline bool IsBSurf(Tag entity) { return IsOfClass(entity, QK_CLASS_bsurf); }
 // Whether it is a B-curve or a B-surface with weights.
 bool IsRationalBGeom(Tag entity);
 
-// Null on failure.
+// These two give null on failure. The group may hold entities of any class.
+Tag CreateGroupFromEntities(Tag part, std::span<const Tag> entities);
 Tag MakeCylinder(double radius, const Vector3& axis, const Vector3& location,
                  const Vector3& ref_direction);
 

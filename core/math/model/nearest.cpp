@@ -95,6 +95,13 @@ bool ProjectPointToLineGeom(const Vector3& p, Tag line, Vector3& foot) {
   return asked;
 }
 
+bool ProjectPointToPlaneGeom(const Vector3& p, Tag plane, Vector3& foot) {
+  Vector3 location, normal;
+  const bool asked = ToQKApi::AskPlane(plane, location, normal) == 0;
+  foot = asked ? ProjectPointToPlane(p, location, normal) : Vector3{};
+  return asked;
+}
+
 bool ProjectPointToCone(const Vector3& p, Tag cone, Vector3& foot) {
   Vector3 location, axis;
   double radius = 0, half_angle = 0;

@@ -30,6 +30,7 @@ bool IsPointOnAllGeoms(const Vector3& p, std::span<const Tag> geoms);
 
 // In closed form. False for geometry of another class, and for a point on the axis inside a cone.
 bool ProjectPointToLineGeom(const Vector3& p, Tag line, Vector3& foot);
+bool ProjectPointToPlaneGeom(const Vector3& p, Tag plane, Vector3& foot);
 bool ProjectPointToCone(const Vector3& p, Tag cone, Vector3& foot);
 
 }  // namespace qmr

@@ -38,6 +38,17 @@ Tag JointWithNextFin(Tag fin) {
   return is_shared(own[1]) ? own[1] : is_shared(own[0]) ? own[0] : kNullTag;
 }
 
+void ForEachAnalyticFace(Tag vertex, auto visit) {
+  std::vector<Tag> faces;
+  ToQKApi::Vertex::AskFaces(vertex, faces);
+  for (Tag face : faces) {
+    Tag surf = kNullTag;
+    if (ToQKApi::Face::AskSurf(face, surf) != 0) return;
+    const QK_CLASS_t surf_class = ClassOf(surf);
+    if (QK_CLASS_plane <= surf_class && surf_class <= QK_CLASS_torus) visit(face, surf);
+  }
+}
+
 }  // namespace
 
 bool VertexPosition(Tag vertex, Vector3& position) {
@@ -100,6 +111,31 @@ bool FindFinEndingAtVertex(Tag vertex, Tag face, Tag& fin) {
       fin = candidate;
       return true;
     }
+  }
+  return false;
+}
+
+void VertexAnalyticFaces(Tag vertex, std::vector<Tag>& faces) {
+  ForEachAnalyticFace(vertex, [&](Tag face, Tag) { faces.push_back(face); });
+}
+
+void VertexAnalyticSurfs(Tag vertex, std::vector<Tag>& surfs) {
+  ForEachAnalyticFace(vertex, [&](Tag, Tag surf) { surfs.push_back(surf); });
+}
+
+bool IntersectionCurveThroughVertex(Tag surf_a, Tag surf_b, Tag vertex, Tag& curve) {
+  curve = kNullTag;
+  Vector3 position;
+  std::vector<Tag> branches;
+  if (surf_a == kNullTag || surf_b == kNullTag || !VertexPosition(vertex, position) ||
+      ToQKApi::Surf::IntersectInBox(surf_a, surf_b, BoxRound(position), branches) != 0) {
+    return false;
+  }
+  const Cleanup discard([branches] { ToQKApi::DeleteEntities(branches); });
+  for (Tag branch : branches) {
+    QKRangeResult range;
+    if (ToQKApi::Geom::RangeVectorWithin(branch, position, kVertexReach, &range) != 0) return false;
+    if (range.distance <= kVertexReach) return ToQKApi::CopyEntity(branch, curve) == 0;
   }
   return false;
 }

@@ -23,7 +23,13 @@ void MoveVertexPoint(Tag vertex, const Vector3& position);
 // The first fin of the face that runs into the vertex.
 bool FindFinEndingAtVertex(Tag vertex, Tag face, Tag& fin);
 
-// A point where two curves meet within 1e-6 of a vertex.
+// Append the faces at the vertex that lie on planes, cylinders, cones, spheres or tori, or those
+// surfaces. A face whose surface cannot be asked ends the search.
+void VertexAnalyticFaces(Tag vertex, std::vector<Tag>& faces);
+void VertexAnalyticSurfs(Tag vertex, std::vector<Tag>& surfs);
+
+// A new curve in which two surfaces meet, and a point where two curves do, within 1e-6 of a vertex.
+bool IntersectionCurveThroughVertex(Tag surf_a, Tag surf_b, Tag vertex, Tag& curve);
 bool CurveIntersectionAtVertex(Tag curve_a, Tag curve_b, Tag vertex, Vector3& point);
 
 }  // namespace qmr
