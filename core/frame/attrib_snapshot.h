@@ -60,6 +60,9 @@ inline void ClearAttribRecordList(SavedAttribs& saved) { saved.clear(); }
 
 // The save functions append to `saved`.
 void SaveEntityAttribs(Tag entity, SavedAttribs& saved);
+inline void SaveEntityAttribsToVector(Tag entity, SavedAttribs& saved) {
+  SaveEntityAttribs(entity, saved);
+}
 
 // Saves those of the geometry of a vertex, edge, fin or face, then detaches it without deleting it.
 void SaveGeometryAttribsAndDetach(Tag topol, SavedAttribs& saved);

@@ -26,6 +26,9 @@ constexpr bool VersionAtLeast330000(int version) { return VersionAtLeast(version
 constexpr bool VersionAtLeast330101(int version) {
   return VersionAtLeast(version, Release(33, 1, 1));
 }
+constexpr bool VersionAtLeast340001(int version) {
+  return VersionAtLeast(version, Release(34, 0, 1));
+}
 
 // The version in force: the release that the outermost running operation was matched to. It is
 // kLatestVersion until that operation has applied one, and when none is running.
@@ -101,6 +104,8 @@ class VersionedValueTable {
     const auto next = FirstNotOlderThan(requested_);
     return next == entries_.end() ? default_ : *next;
   }
+
+  static VersionNumber EntryVersion(const Entry& entry) { return entry.version; }
 
  private:
   static int Age(int version) { return version == kLatestVersion ? INT_MAX : version; }

@@ -57,6 +57,8 @@ inline int AskOffsetForm(Tag offset, QK_OFFSET_sf_t& form) { return QK_OFFSET_as
 inline int AskSPCurveForm(Tag spcurve, QK_SPCURVE_sf_t& form) {
   return QK_SPCURVE_ask(spcurve, &form);
 }
+// The positions are the caller's to free.
+inline int AskPlineForm(Tag pline, QK_PLINE_sf_t& form) { return QK_PLINE_ask(pline, &form); }
 
 inline int CreatePlaneFromForm(const QK_PLANE_sf_t& form, Tag& plane) {
   return QK_PLANE_create(&form, &plane);

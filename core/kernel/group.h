@@ -33,5 +33,11 @@ int AddEntities(Tag group, std::span<const Tag> entities);
 void AddEntity(Tag group, Tag entity);
 int MergeEntities(Tag group, std::span<const Tag> entities);
 int RemoveEntities(Tag group, std::span<const Tag> entities);
+inline int MergeEntitiesArray(Tag group, int count, const Tag* entities) {
+  return MergeEntities(group, ArrayOf(count, entities));
+}
+inline int RemoveEntitiesArray(Tag group, int count, const Tag* entities) {
+  return RemoveEntities(group, ArrayOf(count, entities));
+}
 
 }  // namespace qmr::ToQKApi::Group

@@ -36,11 +36,36 @@ int FreeAndClear(T*& block) {
   return ToQKApi::FreeMemory(std::exchange(block, nullptr));
 }
 
-// Releases the kernel's record of what a change tracked.
+// The releases of the kernel's results, by the shape of the record. Each stops at its first
+// failure.
 namespace ToQKApi {
 
 inline int ReleaseTrackResult(QK_TOPOL_track_r_t& tracking) {
   return QK_TOPOL_track_r_f(&tracking);
+}
+
+int FreeResultArray(auto& result) {
+  auto& [count, array] = result;
+  return FreeAndClear(array);
+}
+
+int FreeCountedPair(auto& result) {
+  auto& [count, first, second] = result;
+  if (count < 1) return QK_ERROR_none;
+  if (int code = FreeAndClear(first)) return code;
+  return FreeAndClear(second);
+}
+
+int FreeCountedArrayRecord(auto& record) {
+  auto& [leading_field, array, count] = record;
+  return count < 1 ? QK_ERROR_none : FreeAndClear(array);
+}
+
+int FreeSewResults(int count, auto* problems) {
+  for (auto& problem : ArrayOf(count, problems)) {
+    if (int code = FreeCountedArrayRecord(problem)) return code;
+  }
+  return FreeMemory(problems);
 }
 
 }  // namespace ToQKApi

@@ -87,6 +87,7 @@ class Relation {
 
   virtual ~Relation() = default;
 
+  virtual int Filter() { return 1; }
   virtual int Relate(Tag /*later*/, Tag /*earlier*/) { return kStop; }
 };
 

@@ -103,6 +103,9 @@ Vector3 VectorPerpendicular(const Vector3& v);
 
 // v, shortened to `max_length` when it is longer.
 Vector3 VectorClampLength(const Vector3& v, double max_length);
+inline Vector3& VectorClampLengthInPlace(Vector3& v, double max_length) {
+  return v = VectorClampLength(v, max_length);
+}
 
 // v turned about a unit axis through the origin, by the right-hand rule.
 Vector3 VectorRotateAboutAxis(const Vector3& v, const Vector3& axis, double angle);

@@ -59,6 +59,7 @@ class BodyCleaner {
   void Run();
 
   Tag body() const { return body_; }
+  int body_class() const { return body_class_; }
   // What the body-check stages left unrepaired.
   const std::vector<CheckRecord>& faults() const { return faults_; }
   const std::vector<Tag>& changed_faces() const { return changed_faces_; }

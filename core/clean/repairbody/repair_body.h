@@ -180,6 +180,7 @@ class QD_RepairBody {
   const std::vector<Spike>& spikes() const { return spikes_; }
 
  private:
+  int ApplyStretchAction(LoopRepairAction& action, Tag& new_face);
   int ApplyCutNext(LoopRepairAction& action, Tag& new_face);
   bool SheetTest();
   double EffectiveGap(const LoopRepairAction& action) const;

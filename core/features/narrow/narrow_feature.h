@@ -32,6 +32,7 @@ struct NarrowFeatureEnd {
 
   bool IsEmpty() const { return !start_edge && !end_edge && middle_edges.empty(); }
   void Clear() { *this = NarrowFeatureEnd(version); }
+  const std::vector<Tag>& MiddleEdges() const { return middle_edges; }
 
   // Sets the edges, and from them the vertices.
   void Set(Tag start, Tag end, std::vector<Tag> middle);

@@ -41,6 +41,8 @@ struct BSurfData {
   Parameter& operator[](int direction) { return direction == kAlongU ? u : v; }
   const Parameter& operator[](int direction) const { return direction == kAlongU ? u : v; }
 
+  void SetControlRows(Rows new_rows) { rows = std::move(new_rows); }
+
   int PointCount(int direction) const;
   int StrandCount(int direction) const { return PointCount(OtherDirection(direction)); }
   // Point k of a strand.

@@ -31,6 +31,19 @@ class QD_BSurf : public QD_Surf {
   Tag CreateBSurf(const BSurfData* data = nullptr) const;
   Tag MakeGeom() override { return CreateBSurf(); }
 
+  bool IsColumnDegenerate(int j, double tolerance) {
+    return data().IsStrandDegenerate(kAlongU, j, tolerance);
+  }
+  bool IsRowDegenerate(int i, double tolerance) {
+    return data().IsStrandDegenerate(kAlongV, i, tolerance);
+  }
+  bool SeamPointU(int j, double tolerance, WeightedPoint& point) {
+    return data().SeamPoint(kAlongU, j, tolerance, point);
+  }
+  bool SeamPointV(int i, double tolerance, WeightedPoint& point) {
+    return data().SeamPoint(kAlongV, i, tolerance, point);
+  }
+
   // ---- Heal passes ----
 
   // Clears, in the data, the closure flags of a corrupt surface. From 33.1.8 it first mends the

@@ -6,6 +6,7 @@
 #include "core/math/geometry/knots.h"
 #include "core/math/periodic.h"
 #include "core/math/sorting.h"
+#include "core/math/vector_functions.h"
 #include "tests/support/vector_matchers.h"
 
 namespace qmr {
@@ -35,7 +36,7 @@ TEST(Vector, TheTwoFamiliesGiveUpAtDifferentLengths) {
   EXPECT_EQ(Vec3Normalised({1e-8, 0, 0}), Vector3());
   EXPECT_EQ(VectorAngle({1, 0, 0}, {0, 5e-16, 0}), 0);
   EXPECT_DOUBLE_EQ(Vec3Angle({1, 0, 0}, {0, 5e-16, 0}), kHalfPi);
-  EXPECT_DOUBLE_EQ(VectorAngle({1, 0, 0}, {-1, 0, 0}), kPi);
+  EXPECT_DOUBLE_EQ(VectorAngle({1, 0, 0}, VectorNegate({1, 0, 0})), kPi);
 }
 
 TEST(Vector, PerpendicularDropsTheSmallestComponent) {
