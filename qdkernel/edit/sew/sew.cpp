@@ -322,7 +322,8 @@ class Sewer {
   // Whether the strip's neighbours may be joined across it once it is gone: its sides meet each
   // other along their lengths, and none of them so many at once that the pass would leave them as
   // ambiguous. Crushing one that they could not close over would cost the pass a second sewing,
-  // to keep it.
+  // to keep it. Matching looks at nothing but the edges' geometry, which stays as it is when the
+  // strip goes, so the sides can be matched while the strip still holds them.
   bool ClosesOver(Face strip, double tolerance) const {
     const std::vector<Edge> sides = SharedSides(strip);
     const auto left = [&](const MatchGroup& group) {
