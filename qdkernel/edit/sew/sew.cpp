@@ -10,6 +10,7 @@
 #include "qdkernel/edit/sew/junctions.h"
 #include "qdkernel/edit/sew/matching.h"
 #include "qdkernel/geom/measure/length.h"
+#include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/query/boxes.h"
 #include "qdkernel/query/mass.h"
 #include "qdkernel/topol/course.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr double kClearMargin = 4;
 // Both ends of an edge can lie within the tolerance of one vertex.
 constexpr double kNegligibleTolerances = 2;
+// Points inside each side of a strip at which the neighbours across it must meet, evenly spaced.
+constexpr int kSideSamples = 3;
 
 bool ShareAnEdge(const EdgeMatch& a, const EdgeMatch& b) {
   return a.survivor == b.survivor || a.survivor == b.doomed || a.doomed == b.survivor ||
@@ -72,6 +75,37 @@ bool IsCrushed(Face strip) {
   };
   return std::ranges::any_of(FindSelfContacts(strip), [&](const Fault& contact) {
     return joined(contact.first) && joined(contact.second);
+  });
+}
+
+// The sides of a strip that its neighbours share with it.
+std::vector<Edge> SharedSides(Face strip) {
+  std::vector<Edge> sides;
+  for (const Edge edge : strip.edges()) {
+    if (edge.fin_count() > 1) sides.push_back(edge);
+  }
+  SortUnique(sides);
+  return sides;
+}
+
+// Whether each of the sides lies along its length within reach of another: only then can the
+// neighbours that share them with a strip be joined to each other once it is gone.
+bool MeetAcross(const std::vector<Edge>& sides, double tolerance) {
+  const auto within_reach = [&](Edge side, const Vec3& point) {
+    return std::ranges::any_of(sides, [&](Edge other) {
+      if (other == side) return false;
+      const Course course = RequireCourse(other);
+      return Nearest(*course.curve, point, course.interval).distance <=
+             Reach(side, other, tolerance);
+    });
+  };
+  return std::ranges::all_of(sides, [&](Edge side) {
+    const Course course = RequireCourse(side);
+    for (int sample = 1; sample <= kSideSamples; ++sample) {
+      if (!within_reach(side, course.Position(static_cast<double>(sample) / (kSideSamples + 1))))
+        return false;
+    }
+    return true;
   });
 }
 
@@ -282,22 +316,39 @@ class Sewer {
       if (!collapsed && !joiner.Join(match)) Report(QK_sew_problem_precision, match);
     }
     joiner.SettleVertices();
-    return CrushStrips(strips);
+    return CrushStrips(strips, tolerance);
+  }
+
+  // Whether the strip's neighbours may be joined across it once it is gone: its sides meet each
+  // other along their lengths, and none of them so many at once that the pass would leave them as
+  // ambiguous. Crushing one that they could not close over would cost the pass a second sewing,
+  // to keep it. Matching looks at nothing but the edges' geometry, which stays as it is when the
+  // strip goes, so the sides can be matched while the strip still holds them.
+  bool ClosesOver(Face strip, double tolerance) const {
+    const std::vector<Edge> sides = SharedSides(strip);
+    const auto left = [&](const MatchGroup& group) {
+      if (group.edges.size() <= 2 || ambiguity_ == Ambiguity::kNearest) return false;
+      return ambiguity_ == Ambiguity::kLeave ||
+             std::ranges::none_of(group.matches,
+                                  [&](const EdgeMatch& match) { return IsClear(match, group); });
+    };
+    return MeetAcross(sides, tolerance) &&
+           std::ranges::none_of(FindMatches(sides, tolerance), left);
   }
 
   // A strip narrower than the gaps that its sides were joined across lies within its edges'
   // precisions of itself, and its neighbours within theirs of each other: whatever it bounded, it
   // is crushed, and they are left free to be joined to each other. Whether there was any.
-  bool CrushStrips(const std::vector<Face>& strips) {
+  bool CrushStrips(const std::vector<Face>& strips, double tolerance) {
     bool crushed = false;
     for (const Face face : strips) {
-      if (!face.alive() || std::ranges::count(kept_strips_, face) > 0 || !IsCrushed(face)) continue;
-      Crush& crush = crushed_.emplace_back(face, BoxOf(face));
-      for (const Edge edge : face.edges()) {
-        if (edge.fin_count() > 1) crush.sides.push_back(edge);
+      if (!face.alive() || std::ranges::count(kept_strips_, face) > 0 || !IsCrushed(face) ||
+          !ClosesOver(face, tolerance)) {
+        continue;
       }
+      Crush& crush = crushed_.emplace_back(face, BoxOf(face));
+      crush.sides = SharedSides(face);
       for (const Edge edge : face.body().edges()) crush.newest = std::max(crush.newest, edge);
-      SortUnique(crush.sides);
       DeleteFaces(std::vector{face});
       crushed = true;
     }
