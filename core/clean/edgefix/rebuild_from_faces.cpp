@@ -134,6 +134,10 @@ bool HasLoopFaults(Tag face) {
 }  // namespace
 
 bool RemoveEdgeErrors::RebuildEdgeCurve(Tag& edge, double tolerance, int mode) {
+  // The new curve would take the place of the fin curves too, and a tolerant edge, which cannot do
+  // without those, would come out with less geometry than it had.
+  bool tolerant = true;
+  if (ToQKApi::Edge::IsTolerant(edge, tolerant) != 0 || tolerant) return false;
   std::vector<Tag> faces;
   if (ToQKApi::Edge::AskFaces(edge, faces) != 0 || faces.size() < 2) return false;
   Tag surf_1 = kNullTag, surf_2 = kNullTag;

@@ -408,6 +408,30 @@ TEST_F(EdgeFixerRun, RebuildsAnEdgeOnlyBetweenTwoFaces) {
   }
 }
 
+bool IsExact(Tag topol) { return PrecisionOf(topol) <= QK_EXACT_PRECISION; }
+
+// The faces' intersection would take the place of a tolerant edge's fin curves and leave it with
+// no curve that it can use. So a tolerant edge keeps what it has, and one without fin curves is
+// made exact instead.
+TEST_F(EdgeFixerRun, GivesATolerantEdgeNoCurveInPlaceOfItsFinCurves) {
+  const Tag block = MakeBlock(kBlockSize);
+  Tag edge = TolerantEdgeWithNominal(block, QK_ENTITY_null);
+  const Tags fins = FinsOf(edge);
+  const Tag fin_curve = Ask(QK_FIN_ask_curve, fins[0]);
+  ASSERT_NE(fin_curve, QK_ENTITY_null);
+  RemoveEdgeErrors rebuilder(edge, &options_, kLatestVersion, &tracks_);
+  EXPECT_FALSE(rebuilder.RebuildEdgeCurve(edge, 1e-5, -1));
+  EXPECT_EQ(Ask(QK_FIN_ask_curve, fins[0]), fin_curve);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+
+  for (const Tag fin : fins) StripGeometry(fin);
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_missing_geometry));
+  EXPECT_THAT(Fix(edge), IsEmpty());
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_TRUE(IsExact(edge));
+  EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
+}
+
 // On real parts: one edge damaged, the fixer run on the edges it touches.
 struct ModelDamage {
   const char* name;
@@ -415,8 +439,6 @@ struct ModelDamage {
   // Damages the body at the edge, and returns the edges whose faults it makes.
   std::function<Tags(Tag edge)> damage;
 };
-
-bool IsExact(Tag topol) { return PrecisionOf(topol) <= QK_EXACT_PRECISION; }
 
 const ModelDamage kModelDamages[] = {
     {"VertexMoved",

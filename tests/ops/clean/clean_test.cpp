@@ -160,14 +160,17 @@ TEST(Clean, TurnsTheCurveOfAClosedEdgeBackTheWayItsFacesRun) {
   EXPECT_NEAR(VolumeOf(cleaned.body), volume, 1e-4 * volume);
 }
 
-// Every model of the collection comes back whole: no fault that it did not have, the same volume.
-// So it does under the newest behaviour, and under that of 27.0, whose fixers treat a faulty curve
-// by its class without asking the geometry check first.
+// Every model of the collection comes back whole: no fault that it did not have, no more faults,
+// the same volume. So it does under the newest behaviour, and under that of 27.0, whose fixers
+// treat a faulty curve by its class without asking the geometry check first. Parts that the check
+// rejects are held to the same: what cannot be repaired in them stays as it was.
 class CleanEachModel : public TestWithParam<int> {};
 
 TEST_P(CleanEachModel, KeepsItWholeAndAddsNoFault) {
-  std::vector<std::string> models = ModelsIn("solids");
-  for (const std::string& model : ModelsIn("splines")) models.push_back(model);
+  std::vector<std::string> models;
+  for (const char* folder : {"solids", "splines", "suspect"}) {
+    for (const std::string& model : ModelsIn(folder)) models.push_back(model);
+  }
   if (models.empty()) GTEST_SKIP() << "no models";
   Options options = DefaultOptions();
   options.qmr_version = GetParam();
@@ -178,7 +181,9 @@ TEST_P(CleanEachModel, KeepsItWholeAndAddsNoFault) {
     const double volume = VolumeOf(body);
     const Cleaned cleaned = Clean(body, options);
     ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
-    for (const int fault : FaultsOf(cleaned.body)) EXPECT_THAT(faults, Contains(fault));
+    const std::vector<int> left = FaultsOf(cleaned.body);
+    for (const int fault : left) EXPECT_THAT(faults, Contains(fault));
+    EXPECT_LE(left.size(), faults.size());
     const double change = std::abs(VolumeOf(cleaned.body) - volume) / std::abs(volume);
     EXPECT_LE(change, 1e-4);
     std::printf("%-28s volume %.9e, relative change %.2e\n", model.c_str(), volume, change);
