@@ -46,9 +46,19 @@ void GrowBounds(const Curve& curve, Interval part, int depth, Box3& inner, Box3&
 
 }  // namespace
 
+struct Curve::Derived {
+  std::optional<std::vector<double>> breaks;
+  std::unique_ptr<CurveCell> root_cell;
+};
+
 Curve::Curve(const ParameterRange& range) : range_(range) {}
 Curve::Curve(const Curve& other) : Geometry(other), range_(other.range_) {}
 Curve::~Curve() = default;
+
+Curve::Derived& Curve::derived() const {
+  if (!derived_) derived_ = std::make_unique<Derived>();
+  return *derived_;
+}
 
 Vec3 Curve::Tangent(double t, Side side) const {
   const Vec3 velocity = Jet(t, 1, side).d1;
@@ -57,8 +67,9 @@ Vec3 Curve::Tangent(double t, Side side) const {
 }
 
 const std::vector<double>& Curve::breaks() const {
-  if (!breaks_) breaks_ = FindBreaks();
-  return *breaks_;
+  std::optional<std::vector<double>>& breaks = derived().breaks;
+  if (!breaks) breaks = FindBreaks();
+  return *breaks;
 }
 
 std::vector<double> Curve::Pieces(Interval part) const {
@@ -108,11 +119,12 @@ Box3 Curve::Bounds(Interval part) const {
 }
 
 const CurveCell& Curve::root_cell() const {
-  if (!root_cell_) {
-    root_cell_ =
+  std::unique_ptr<CurveCell>& root_cell = derived().root_cell;
+  if (!root_cell) {
+    root_cell =
         std::make_unique<CurveCell>(*this, Interval::Spanning(interval().low, interval().high));
   }
-  return *root_cell_;
+  return *root_cell;
 }
 
 std::optional<double> Curve::Invert(const Vec3&) const { return std::nullopt; }

@@ -70,9 +70,13 @@ class Curve : public Geometry {
   virtual std::vector<double> FindBreaks() const { return {}; }
 
  private:
+  // What is derived on demand. Most curves of a body never need it, so it is held apart and made
+  // with the first of its parts.
+  struct Derived;
+  Derived& derived() const;
+
   ParameterRange range_;
-  mutable std::optional<std::vector<double>> breaks_;
-  mutable std::unique_ptr<CurveCell> root_cell_;
+  mutable std::unique_ptr<Derived> derived_;
 };
 
 // `geometry`, which must be a curve.

@@ -106,10 +106,21 @@ Vec2 SurfaceJet::Pull(const Vec3& offset) const {
   return uu > vv ? Vec2{Dot(offset, du) / uu, 0} : Vec2{0, Dot(offset, dv) / vv};
 }
 
+struct Surface::Derived {
+  std::optional<std::vector<Pole>> poles;
+  std::array<std::optional<std::vector<double>>, 2> breaks;
+  std::unique_ptr<SurfaceCell> root_cell;
+};
+
 Surface::Surface(const ParameterRange& u, const ParameterRange& v) : ranges_{u, v} {}
 Surface::Surface(const std::array<ParameterRange, 2>& ranges) : ranges_(ranges) {}
 Surface::Surface(const Surface& other) : Geometry(other), ranges_(other.ranges_) {}
 Surface::~Surface() = default;
+
+Surface::Derived& Surface::derived() const {
+  if (!derived_) derived_ = std::make_unique<Derived>();
+  return *derived_;
+}
 
 Vec3 Surface::Normal(Vec2 uv, Sides sides) const {
   const SurfaceJet jet = Jet(uv, 1, sides);
@@ -120,19 +131,21 @@ Vec3 Surface::Normal(Vec2 uv, Sides sides) const {
 }
 
 const std::vector<Pole>& Surface::poles() const {
-  if (poles_) return *poles_;
+  std::optional<std::vector<Pole>>& known = derived().poles;
+  if (known) return *known;
   std::vector<Pole> poles;
   for (int direction : {kU, kV}) {
     const ParameterRange& range = ranges_[direction];
     if (range.low == Bound::kCollapsed) poles.push_back(MakePole(*this, direction, false));
     if (range.high == Bound::kCollapsed) poles.push_back(MakePole(*this, direction, true));
   }
-  return poles_.emplace(std::move(poles));
+  return known.emplace(std::move(poles));
 }
 
 const std::vector<double>& Surface::breaks(int direction) const {
-  if (!breaks_[direction]) breaks_[direction] = FindBreaks(direction);
-  return *breaks_[direction];
+  std::optional<std::vector<double>>& breaks = derived().breaks[direction];
+  if (!breaks) breaks = FindBreaks(direction);
+  return *breaks;
 }
 
 std::vector<double> Surface::Pieces(int direction, Interval part) const {
@@ -174,8 +187,9 @@ Box3 Surface::Bounds(const UvBox& part) const {
 }
 
 const SurfaceCell& Surface::root_cell() const {
-  if (!root_cell_) root_cell_ = std::make_unique<SurfaceCell>(*this, uv_box());
-  return *root_cell_;
+  std::unique_ptr<SurfaceCell>& root_cell = derived().root_cell;
+  if (!root_cell) root_cell = std::make_unique<SurfaceCell>(*this, uv_box());
+  return *root_cell;
 }
 
 std::optional<Vec2> Surface::Invert(const Vec3&) const { return std::nullopt; }

@@ -99,10 +99,13 @@ class Surface : public Geometry {
   virtual std::vector<double> FindBreaks(int direction) const;
 
  private:
+  // What is derived on demand. Most surfaces of a body never need it, so it is held apart and made
+  // with the first of its parts.
+  struct Derived;
+  Derived& derived() const;
+
   std::array<ParameterRange, 2> ranges_;
-  mutable std::optional<std::vector<Pole>> poles_;
-  mutable std::array<std::optional<std::vector<double>>, 2> breaks_;
-  mutable std::unique_ptr<SurfaceCell> root_cell_;
+  mutable std::unique_ptr<Derived> derived_;
 };
 
 // `geometry`, which must be a surface.

@@ -5,47 +5,53 @@
 namespace qk {
 
 WayBack::~WayBack() {
-  if (spilled()) delete[] heap_;
+  if (spilled_) delete spill_;
 }
 
 void WayBack::Add(Tag source) {
-  // One that was to go stays where it is.
-  if (removed_ && removed_->erase(source) > 0) return;
-  if (size_ == 1U << log_capacity_) {
-    Tag* const larger = new Tag[2 * size_];
-    std::copy_n(data(), size_, larger);
-    if (spilled()) delete[] heap_;
-    heap_ = larger;
-    ++log_capacity_;
+  if (!spilled_ && size_ < kInPlace) {
+    Tag* const end = in_place_ + size_;
+    Tag* const place = std::upper_bound(in_place_, end, source);
+    std::copy_backward(place, end, end + 1);
+    *place = source;
+    ++size_;
+    return;
   }
-  Tag* const end = data() + size_;
-  Tag* const place = std::upper_bound(data(), end, source);
-  std::copy_backward(place, end, end + 1);
-  *place = source;
-  ++size_;
+  if (!spilled_) {
+    auto* const spill = new Spill{.tags = {in_place_, in_place_ + size_}};
+    spill_ = spill;
+    spilled_ = true;
+  }
+  // One that was to go stays where it is.
+  if (spill_->removed.erase(source) > 0) return;
+  std::vector<Tag>& tags = spill_->tags;
+  tags.insert(std::ranges::upper_bound(tags, source), source);
 }
 
 void WayBack::Remove(Tag source) {
-  if (removed_ && removed_->contains(source)) return;
-  Tag* const end = data() + size_;
-  Tag* const place = std::lower_bound(data(), end, source);
-  if (place == end || *place != source) return;
-  if (size_ < kLongList) {
+  if (!spilled_) {
+    Tag* const end = in_place_ + size_;
+    Tag* const place = std::lower_bound(in_place_, end, source);
+    if (place == end || *place != source) return;
     std::copy(place + 1, end, place);
     --size_;
     return;
   }
-  if (!removed_) removed_ = std::make_unique<std::unordered_set<Tag>>();
-  removed_->insert(source);
-  if (removed_->size() * kWaitingShare >= size_) Compact();
+  std::vector<Tag>& tags = spill_->tags;
+  if (spill_->removed.contains(source)) return;
+  const auto place = std::ranges::lower_bound(tags, source);
+  if (place == tags.end() || *place != source) return;
+  if (tags.size() < Spill::kLongList) {
+    tags.erase(place);
+    return;
+  }
+  spill_->removed.insert(source);
+  if (spill_->removed.size() * Spill::kWaitingShare >= tags.size()) spill_->Compact();
 }
 
-void WayBack::Compact() const {
-  // Only a long list, which is always spilled, has removals waiting.
-  Tag* const kept =
-      std::remove_if(heap_, heap_ + size_, [&](Tag source) { return removed_->contains(source); });
-  size_ = static_cast<std::uint32_t>(kept - heap_);
-  removed_.reset();
+void WayBack::Spill::Compact() {
+  std::erase_if(tags, [&](Tag source) { return removed.contains(source); });
+  removed.clear();
 }
 
 }  // namespace qk

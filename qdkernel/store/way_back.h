@@ -4,13 +4,15 @@
 #include <memory>
 #include <span>
 #include <unordered_set>
+#include <vector>
 
 #include "qdkernel/store/record.h"
 
 namespace qk {
 
 // The entities that link to one entity in one role, in tag order. Nearly every entity has such a
-// list, and nearly every list is of one or two, so those are held in place.
+// list, and nearly every list is of one or two, so those are held in place and the list is kept
+// as small as an allocation can be; longer ones move out to a spill.
 class WayBack {
  public:
   explicit WayBack(Role role) : role_(role) {}
@@ -20,10 +22,13 @@ class WayBack {
 
   Role role() const { return role_; }
   std::span<const Tag> sources() const {
-    if (removed_) Compact();
-    return {spilled() ? heap_ : in_place_, size_};
+    if (!spilled_) return {in_place_, size_};
+    if (!spill_->removed.empty()) spill_->Compact();
+    return spill_->tags;
   }
-  bool empty() const { return size_ == (removed_ ? removed_->size() : 0); }
+  bool empty() const {
+    return spilled_ ? spill_->tags.size() == spill_->removed.size() : size_ == 0;
+  }
 
   void Add(Tag source);
   void Remove(Tag source);
@@ -32,24 +37,28 @@ class WayBack {
   std::unique_ptr<WayBack> next;
 
  private:
-  // A long list puts its removals off, to make them all in one pass when it is next read or when
-  // many are waiting: one at a time, taking many entities away would cost the square of them.
-  static constexpr std::uint32_t kLongList = 64;
-  static constexpr std::uint32_t kWaitingShare = 4;  // of the list, at most
+  static constexpr std::uint8_t kInPlace = 2;
 
-  bool spilled() const { return log_capacity_ > 1; }
-  Tag* data() { return spilled() ? heap_ : in_place_; }
-  void Compact() const;
+  struct Spill {
+    // A long list puts its removals off, to make them all in one pass when it is next read or
+    // when many are waiting: one at a time, taking many entities away would cost the square of
+    // them.
+    static constexpr std::size_t kLongList = 64;
+    static constexpr std::size_t kWaitingShare = 4;  // of the list, at most
 
-  // The sources that are still in the list but are to go; only a long list has them.
-  mutable std::unique_ptr<std::unordered_set<Tag>> removed_;
+    void Compact();
+
+    std::vector<Tag> tags;
+    // The sources that are still in `tags` but are to go; only a long list has them.
+    std::unordered_set<Tag> removed;
+  };
 
   union {
-    Tag in_place_[2];
-    Tag* heap_;
+    Tag in_place_[kInPlace];
+    Spill* spill_;
   };
-  mutable std::uint32_t size_ = 0;
-  std::uint8_t log_capacity_ = 1;
+  std::uint8_t size_ = 0;  // of the list in place
+  bool spilled_ = false;
   Role role_;
 };
 
