@@ -404,7 +404,8 @@ bool Insist(CallableRef<int> call) noexcept {
     DropExceptions([&] { code = call(); });
     return code == QK_ERROR_none;
   };
-  return succeeds() || succeeds();
+  if (succeeds()) return true;
+  return succeeds();
 }
 
 Cleanup::Cleanup(std::function<void()> action) : serial_(next_cleanup_serial++) {

@@ -38,7 +38,7 @@ SewOptions SewOptionsOf(const QK_BODY_sew_bodies_o_t& given, double tolerance) {
 }
 
 std::vector<Body> DistinctBodies(int n_bodies, const QK_BODY_t* tags) {
-  const std::vector<Body> bodies = Args<Body>(n_bodies, tags);
+  std::vector<Body> bodies = Args<Body>(n_bodies, tags);
   Require(!bodies.empty(), QK_ERROR_too_few_bodies);
   std::vector<Body> sorted = bodies;
   SortUnique(sorted);
@@ -50,7 +50,7 @@ std::vector<Body> DistinctBodies(int n_bodies, const QK_BODY_t* tags) {
 }
 
 std::vector<Edge> EdgesOfBody(Body body, int n_edges, const QK_EDGE_t* tags) {
-  const std::vector<Edge> edges = Args<Edge>(n_edges, tags);
+  std::vector<Edge> edges = Args<Edge>(n_edges, tags);
   Require(!edges.empty(), QK_ERROR_bad_value);
   for (const Edge edge : edges) Require(edge.body() == body, QK_ERROR_not_in_same_part, edge.tag());
   return edges;
