@@ -254,7 +254,9 @@ bool KeepsToTrace(const BCurveData& data, Nodes nodes) {
 std::optional<UvFit> TracedUvCurve(const Curve& curve, Interval part, const Surface& surface,
                                    double tolerance, std::optional<Vec2> near) {
   const UvTrace trace(curve, part, surface, std::max(tolerance, kLeastTolerance));
-  std::vector<TraceNode> nodes = trace.March(near);
+  std::optional<std::vector<TraceNode>> marched = trace.March(near);
+  if (!marched) return std::nullopt;
+  std::vector<TraceNode>& nodes = *marched;
   CloseTrace(surface, nodes);
   std::optional<UvFit> fit = StraightUvCurve(trace, nodes);
   if (!fit) fit = HermiteBuilder(trace, nodes).Build();

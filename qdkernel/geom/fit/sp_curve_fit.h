@@ -24,7 +24,8 @@ struct SpCurveFit {
 // and the side for a curve along the seam of a closed surface; without it, its middle lies in the
 // base range. Nothing where the nearest points jump, where the 2-D curve would stray beyond the
 // parameters of the trace (as a cubic led by a pole's free parameter can, winding round the pole),
-// and on a mesh.
+// where the nearest points race round a centre of curvature beyond what the trace can follow, and
+// on a mesh.
 std::optional<SpCurveFit> FitSpCurve(const Curve& curve, Interval part, const Surface& surface,
                                      double tolerance,
                                      std::optional<Vec2> start_near = std::nullopt);

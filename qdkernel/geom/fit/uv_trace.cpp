@@ -12,6 +12,12 @@ namespace {
 
 constexpr int kProbesPerPiece = 4;
 constexpr int kMaxHalvings = 30;
+// A trace that needs more nodes than this for each probe of its curve, or more than this in all,
+// follows nearest points that race round a centre of curvature faster than any step predicts: the
+// curve passes almost through it, where the trace means little, so the march gives up rather than
+// creep on at the tolerance. A ring traced over a spline surface at a fine tolerance takes some
+// hundreds a probe; parts seldom take twenty.
+constexpr size_t kNodesPerProbe = 2'000;
 constexpr size_t kMaxNodes = 200'000;
 // A step is trusted while its prediction is off by less than this share of it.
 constexpr double kTrustedCorrection = 0.3;
@@ -244,27 +250,33 @@ bool UvTrace::IsSafeStep(const TraceNode& from, const TraceNode& to, Vec2 guess)
   return Norm(from.Push(to.uv - guess)) <= kTrustedCorrection * step + tolerance_;
 }
 
-void UvTrace::Advance(std::vector<TraceNode>& nodes, double t, int depth) const {
+bool UvTrace::Advance(std::vector<TraceNode>& nodes, double t, int depth, size_t budget) const {
+  if (nodes.size() >= budget) return false;
   const TraceNode from = nodes.back();
   const Vec2 guess = from.uv + (t > from.t ? from.after : from.before) * (t - from.t);
   const TraceNode to = Step(from, t, IsLongStep(surface_, guess - from.uv) ? from.uv : guess);
-  if (depth == 0 || nodes.size() > kMaxNodes || IsSafeStep(from, to, guess)) {
+  if (depth == 0 || IsSafeStep(from, to, guess)) {
     nodes.push_back(to);
-    return;
+    return true;
   }
-  Advance(nodes, (from.t + t) / 2, depth - 1);
-  Advance(nodes, t, depth - 1);
+  return Advance(nodes, (from.t + t) / 2, depth - 1, budget) &&
+         Advance(nodes, t, depth - 1, budget);
 }
 
-std::vector<TraceNode> UvTrace::March(std::optional<Vec2> near) const {
+std::optional<std::vector<TraceNode>> UvTrace::March(std::optional<Vec2> near) const {
   // Ends are where seams, poles and corners lie, so the march starts from the middle.
   const std::vector<double> probes = ProbeParameters(curve_, part_, kProbesPerPiece);
+  const size_t budget = std::min(kNodesPerProbe * probes.size(), kMaxNodes);
   size_t middle = probes.size() / 2;
   if (PoleAt(curve_.Position(probes[middle]))) --middle;
   std::vector<TraceNode> nodes{Anchor(probes[middle], near)};
-  for (size_t i = middle; i-- > 0;) Advance(nodes, probes[i], kMaxHalvings);
+  for (size_t i = middle; i-- > 0;) {
+    if (!Advance(nodes, probes[i], kMaxHalvings, budget)) return std::nullopt;
+  }
   std::ranges::reverse(nodes);
-  for (size_t i = middle + 1; i < probes.size(); ++i) Advance(nodes, probes[i], kMaxHalvings);
+  for (size_t i = middle + 1; i < probes.size(); ++i) {
+    if (!Advance(nodes, probes[i], kMaxHalvings, budget)) return std::nullopt;
+  }
   for (const int d : {kU, kV}) {
     if (surface_.breaks(d).empty()) continue;
     const std::vector<TraceNode> plain = std::exchange(nodes, {nodes.front()});

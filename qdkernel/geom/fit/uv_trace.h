@@ -42,8 +42,9 @@ class UvTrace {
 
   // Nodes from one end to the other, at every break of the curve and close enough to miss no
   // feature of it or of the surface. Their parameters run on across seams. `near` chooses the side
-  // for a curve along the seam of a closed surface.
-  std::vector<TraceNode> March(std::optional<Vec2> near) const;
+  // for a curve along the seam of a closed surface. Nothing where the nearest points race ahead of
+  // the curve so fast that it would take thousands of nodes for each probe of the curve to follow.
+  std::optional<std::vector<TraceNode>> March(std::optional<Vec2> near) const;
 
   // The node at `t`, whose parameters are about `guess`.
   TraceNode At(double t, Vec2 guess) const;
@@ -60,7 +61,8 @@ class UvTrace {
   TraceNode EndAtPole(const Pole& pole, double t, const TraceNode& inner) const;
   TraceNode Step(const TraceNode& from, double t, Vec2 guess) const;
   bool IsSafeStep(const TraceNode& from, const TraceNode& to, Vec2 guess) const;
-  void Advance(std::vector<TraceNode>& nodes, double t, int depth) const;
+  // Steps on to `t`, in halves where a step is not safe; false once there are `budget` nodes.
+  bool Advance(std::vector<TraceNode>& nodes, double t, int depth, size_t budget) const;
 
   const Curve& curve_;
   Interval part_;

@@ -168,12 +168,25 @@ TEST(SpCurvesFromAPole, KeepToTheParametersOfTheTrace) {
 TEST(UvTraces, FollowACurveNearTheAxisOfAWideCylinder) {
   const Cylinder wide(Frame{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, 1000);
   const Circle small(Frame{{1, 0, 0}, {0, 0, 1}, {1, 0, 0}}, 0.02);
-  const std::vector<TraceNode> nodes = UvTrace(small, kFullTurn, wide, 1e-7).March(std::nullopt);
-  EXPECT_LT(nodes.size(), 10'000u);
-  for (const TraceNode& node : nodes) {
+  const std::optional<std::vector<TraceNode>> nodes =
+      UvTrace(small, kFullTurn, wide, 1e-7).March(std::nullopt);
+  ASSERT_TRUE(nodes);
+  EXPECT_LT(nodes->size(), 10'000u);
+  for (const TraceNode& node : *nodes) {
     ASSERT_NEAR(std::remainder(node.uv.u - std::atan2(node.source.y, node.source.x), kTwoPi), 0,
                 1e-9);
   }
+}
+
+// Round the centre of a sphere of 80 km the nearest points race millions of times faster than the
+// curve, beyond what any step predicts: the trace gives up within its budget of nodes rather than
+// creep round at the tolerance.
+TEST(UvTraces, GiveUpWhereTheNearestPointsRaceBeyondPrediction) {
+  const Vec3 centre{0.21, 0, -0.1125};
+  const Sphere vast(Frame{centre, {0, 0, 1}, {1, 0, 0}}, 80'375);
+  const Circle round_the_centre(Frame{centre, {1, 0, 0}, {0, 0, 1}}, 0.0375);
+  EXPECT_FALSE(UvTrace(round_the_centre, kFullTurn, vast, 1e-7).March(std::nullopt));
+  EXPECT_FALSE(FitSpCurve(round_the_centre, kFullTurn, vast, 1e-7));
 }
 
 TEST_F(SpCurves, ACurveOffTheSurfaceIsAcceptedUpToTheToleranceAndProjectedBeyondIt) {
