@@ -166,13 +166,13 @@ CurveCell::CurveCell(const Curve& curve, Interval part, int halvings)
 CurveCell::CurveCell(CurveCell&&) noexcept = default;
 CurveCell::~CurveCell() = default;
 
-const CurveCell::Boxes& CurveCell::Bound() const {
-  const Pending pending = std::get<Pending>(std::move(enclosure_));
+const CurveCell::Boxes& CurveCell::MakeBoxes() const {
+  const Pending& pending = std::get<Pending>(enclosure_);
   const Net& net = pending.net;
   const Vec3 bulge = net.points[net.points.size() / 2] - net.points.front();
-  return enclosure_.emplace<Boxes>(
-      net.Bounds(),
-      OrientedBox::Holding(net.points, AxesAlong(pending.legs_sum, bulge), net.margin));
+  const Boxes made{net.Bounds(), OrientedBox::Holding(
+                                     net.points, AxesAlong(pending.legs_sum, bulge), net.margin)};
+  return enclosure_.emplace<Boxes>(made);
 }
 
 const CurveCell& CurveCell::child(int index) const {

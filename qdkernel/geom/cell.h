@@ -26,9 +26,9 @@ class CurveCell {
 
   const Curve& curve() const { return *curve_; }
   Interval part() const { return part_; }
-  const Box3& box() const { return Bounded().box; }
+  const Box3& box() const { return boxes().box; }
   // Its first axis is along the chord.
-  const OrientedBox& tight_box() const { return Bounded().tight; }
+  const OrientedBox& tight_box() const { return boxes().tight; }
   const DirectionCone& tangents() const { return tangents_; }
   // One smooth piece that turns little, or so small a piece (at a cusp) that splitting is futile.
   bool simple() const { return simple_; }
@@ -56,11 +56,14 @@ class CurveCell {
   };
 
   CurveCell(const Curve& curve, Interval part, int halvings);
-  const Boxes& Bounded() const {
-    const Boxes* boxes = std::get_if<Boxes>(&enclosure_);
-    return boxes ? *boxes : Bound();
+  // The boxes, made from the pending net the first time they are asked for.
+  const Boxes& boxes() const {
+    const Boxes* made = std::get_if<Boxes>(&enclosure_);
+    return made ? *made : MakeBoxes();
   }
-  const Boxes& Bound() const;
+  // Replaces the pending net with the boxes that it gives. The net stays until they are made, so a
+  // failure leaves the cell as it was.
+  const Boxes& MakeBoxes() const;
 
   const Curve* curve_;
   Interval part_;

@@ -185,31 +185,46 @@ int OutwardSign(Face face) {
   return face.back_shell().region().solid() - face.front_shell().region().solid();
 }
 
+// Places along the positive fin's curve of a tolerant edge, each with the nearest of the other.
+struct GapRungs {
+  std::vector<std::pair<Vec3, Vec3>> rungs;
+};
+
+// They rest on the fins' curves alone, not on where the moments are taken, so they are kept as
+// derived data of the edge. The two curves need not be parameterised alike nor start at the same
+// place round a ring. Going on from the last place is quick, but stops at an end, such as the seam
+// of a ring. None where a fin has no curve.
+std::shared_ptr<const GapRungs> GapRungsOf(Edge edge) {
+  return Derived<GapRungs>(edge, [&] {
+    constexpr int kPieces = 32;
+    // The fin curves of a sound edge lie within its precision of each other.
+    constexpr double kStrayGap = 2;
+    const std::vector<Fin> fins = edge.fins();
+    const Fin with = fins[0].positive() ? fins[0] : fins[1];
+    const Fin against = with == fins[0] ? fins[1] : fins[0];
+    const std::optional<Course> a = CourseOf(with), b = CourseOf(against);
+    GapRungs made;
+    if (!a || !b) return made;
+    CurvePoint across = Nearest(*b->curve, a->start(), b->interval);
+    for (int piece = 0; piece <= kPieces; ++piece) {
+      const Vec3 here = a->Position(static_cast<double>(piece) / kPieces);
+      across = NearestFrom(*b->curve, here, across.t, b->interval);
+      if (across.distance > kStrayGap * edge.precision())
+        across = Nearest(*b->curve, here, b->interval);
+      made.rungs.emplace_back(here, across.position);
+    }
+    return made;
+  });
+}
+
 // The faces round a tolerant edge end at the curves of its fins, and between those their cones
 // leave out a wedge as wide as the gap and as long as the way to the origin. The strip from the one
 // curve to the other closes the gap, turned as the faces go round it: it runs against the positive
 // fin's curve, and the other way along the other one.
 Moments GapMoments(Edge edge, const Vec3& origin) {
-  constexpr int kPieces = 32, kPoints = 3;
-  // The fin curves of a sound edge lie within its precision of each other.
-  constexpr double kStrayGap = 2;
-  const std::vector<Fin> fins = edge.fins();
-  const Fin with = fins[0].positive() ? fins[0] : fins[1];
-  const Fin against = with == fins[0] ? fins[1] : fins[0];
-  const std::optional<Course> a = CourseOf(with), b = CourseOf(against);
-  if (!a || !b) return {};
-  // Places along the one curve, each with the nearest of the other, since the two need not be
-  // parameterised alike nor start at the same place round a ring. Going on from the last place is
-  // quick, but stops at an end, such as the seam of a ring.
-  std::vector<std::pair<Vec3, Vec3>> rungs;
-  CurvePoint across = Nearest(*b->curve, a->start(), b->interval);
-  for (int piece = 0; piece <= kPieces; ++piece) {
-    const Vec3 here = a->Position(static_cast<double>(piece) / kPieces);
-    across = NearestFrom(*b->curve, here, across.t, b->interval);
-    if (across.distance > kStrayGap * edge.precision())
-      across = Nearest(*b->curve, here, b->interval);
-    rungs.emplace_back(here, across.position);
-  }
+  constexpr int kPoints = 3;
+  const std::shared_ptr<const GapRungs> gap = GapRungsOf(edge);
+  const std::vector<std::pair<Vec3, Vec3>>& rungs = gap->rungs;
   Moments sum;
   for (std::size_t i = 1; i < rungs.size(); ++i) {
     const auto [a0, b0] = rungs[i - 1];

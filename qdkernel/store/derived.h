@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -9,10 +10,17 @@
 
 namespace qk {
 
+// Whether what was derived rests on nothing that has changed since. `last_change()` gives the
+// revision of the latest change to what it rests on, and is asked only when the store has moved on.
+template <class LastChangeOf>
+bool HoldsSince(const DerivedData& known, LastChangeOf last_change) {
+  return known.valid_at == store.revision() || known.valid_at >= last_change();
+}
+
 // Whether what was derived for `entity` rests on nothing that has changed since.
 template <class Handle>
 bool StillHolds(const DerivedData& known, Handle entity) {
-  return known.valid_at == store.revision() || known.valid_at >= LastChange(entity);
+  return HoldsSince(known, [&] { return LastChange(entity); });
 }
 
 // The T of `entity`: what `compute()` gave last time if nothing it rests on has changed since, else
@@ -62,9 +70,15 @@ class DerivedPutAway {
   template <class Handle>
   void Add(Handle entity) {
     std::unique_ptr<DerivedData> data = std::move(store.Get(entity.tag()).derived), holding;
+    // Every item rests on the same entity, whose last change is worked out once, if at all.
+    std::optional<Revision> changed;
+    const auto last_change = [&] {
+      if (!changed) changed = LastChange(entity);
+      return *changed;
+    };
     while (data) {
       std::unique_ptr<DerivedData> next = std::move(data->next);
-      if (StillHolds(*data, entity)) {
+      if (HoldsSince(*data, last_change)) {
         data->next = std::move(holding);
         holding = std::move(data);
       }

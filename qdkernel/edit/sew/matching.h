@@ -1,4 +1,4 @@
-// Which laminar edges lie on each other. Nothing here changes the model.
+// Which edges lie on each other. Nothing here changes the model.
 #pragma once
 
 #include <span>
@@ -20,8 +20,10 @@ struct MatchGroup {
   std::vector<EdgeMatch> matches;  // nearest first; the older edge survives
 };
 
-// The groups among `edges`, which are laminar and have all their geometry, by their oldest edge.
-// Two edges match when they meet from end to end.
+// The groups among `edges` by their oldest edge. Two edges match when they meet from end to end.
+// Only the edges' curves and vertices are read, so each needs those but may have any number of
+// fins: the sides of a face still to be deleted can be matched as they will be once it is gone.
+// What a match says of the edges' fins (`fins_opposed`) holds only for laminar edges.
 std::vector<MatchGroup> FindMatches(const std::vector<Edge>& edges, double tolerance);
 
 // The laminar edges among `free` that lie from end to end along an edge of two fins or more among

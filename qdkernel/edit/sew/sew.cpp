@@ -170,13 +170,13 @@ class Sewer {
       : bodies_(std::move(bodies)), ambiguity_(options.ambiguity), spared_(options.spared) {}
 
   // A strip is crushed only where its neighbours then close over it; where they do not, the pass
-  // is sewn again with that strip kept.
+  // is sewn again with that strip kept. The retries end: each keeps at least one more strip, which
+  // no later attempt crushes, and sewing makes no faces, so a pass is retried at most once for each
+  // face that it began with.
   void Pass(double tolerance) {
     kept_strips_.clear();
     for (;;) {
-      const std::vector<Body> bodies = bodies_;
-      const std::set<Body> sewn = sewn_;
-      Transaction attempt;
+      Attempt attempt(*this);
       crushed_.clear();
       JoinAndSplit(tolerance);
       const std::vector<Edge> free = FreeEdges();
@@ -189,8 +189,6 @@ class Sewer {
         attempt.Keep();
         return;
       }
-      bodies_ = bodies;
-      sewn_ = sewn;
     }
   }
 
@@ -233,6 +231,32 @@ class Sewer {
   }
 
  private:
+  // A try at a pass. Unless it is kept, the model and the sewer's bodies are put back as they were
+  // at its start, whichever way it is left.
+  class Attempt {
+   public:
+    explicit Attempt(Sewer& sewer) : sewer_(sewer), bodies_(sewer.bodies_), sewn_(sewer.sewn_) {}
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
+    ~Attempt() {
+      if (kept_) return;
+      sewer_.bodies_ = std::move(bodies_);
+      sewer_.sewn_ = std::move(sewn_);
+    }
+
+    void Keep() {
+      changes_.Keep();
+      kept_ = true;
+    }
+
+   private:
+    Sewer& sewer_;
+    std::vector<Body> bodies_;
+    std::set<Body> sewn_;
+    Transaction changes_;
+    bool kept_ = false;
+  };
+
   std::vector<Edge> FreeEdges() const {
     std::vector<Edge> free;
     for (const Body body : bodies_) {

@@ -151,11 +151,18 @@ TEST(SpCurvesFromAPole, KeepToTheParametersOfTheTrace) {
   const Vec3 centre{0.21, 0, -0.1125};
   const Circle meridian(Frame{centre, {1, 0, 0}, {0, 0, 1}}, radius);
   const Interval past_the_far_pole{0, kPi + 0.5};
-  for (const double lift : {0.0, 4e-4}) {
+  // The meridian lies on the sphere and fits. The lifted sphere is where a fit wound round the
+  // pole, and it must be refused rather than given.
+  const struct {
+    double lift;
+    bool fits;
+  } cases[] = {{0.0, true}, {4e-4, false}};
+  for (const auto& [lift, fits] : cases) {
     SCOPED_TRACE(lift);
     const auto sphere =
         make_shared<Sphere>(Frame{centre + Vec3{0, 0, lift}, {0, 0, 1}, {1, 0, 0}}, radius);
     const auto fit = FitSpCurve(meridian, past_the_far_pole, *sphere, 1e-7);
+    ASSERT_EQ(fit.has_value(), fits);
     if (!fit) continue;
     const BCurve& uv = *fit->curve->uv_curve();
     const Box3 bounds = uv.Bounds(uv.interval());
