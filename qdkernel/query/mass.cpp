@@ -25,6 +25,9 @@ using Density = Value (*)(const Vec3& x, const Vec3& normal);
 
 Moments AreaDensity(const Vec3& x, const Vec3& normal) { return PointMoments(x, Norm(normal)); }
 
+// The amount of AreaDensity, reckoned in just the same way.
+double AreaAmount(const Vec3&, const Vec3& normal) { return Norm(normal); }
+
 Moments ConeDensity(const Vec3& x, const Vec3& normal) {
   const Moments at_base = PointMoments(x, Dot(x, normal));
   Moments cone = at_base * (1.0 / 5);
@@ -319,6 +322,11 @@ std::shared_ptr<const FaceMoments> AreaMomentsOf(Face face) {
   });
 }
 
+// The amount alone is the same to the last digit whatever the origin, so none is found for it.
+std::shared_ptr<const double> AreaOf(Face face) {
+  return Derived<double>(face, [&] { return IntegrateFace<double>(face, Vec3{}, AreaAmount); });
+}
+
 }  // namespace
 
 Moments& Moments::operator+=(const Moments& other) {
@@ -366,7 +374,7 @@ double ConeVolume(Face face, const Vec3& origin) {
   return IntegrateFace<double>(face, origin, ConeAmount) * (face.sense() ? 1 : -1);
 }
 
-double Area(Face face) { return AreaMomentsOf(face)->moments.amount; }
+double Area(Face face) { return *AreaOf(face); }
 
 double EnclosedVolume(std::span<const Face> faces) {
   const Vec3 origin = OriginFor(faces);

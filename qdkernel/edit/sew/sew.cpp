@@ -53,16 +53,35 @@ double MeanWidth(Face face) {
   return boundary > 0 ? 2 * Area(face) / boundary : 0;
 }
 
+// Whether two of the face's edges are joined to its neighbours once the matches are: a strip is
+// crushed only where its boundary touches itself between two such edges, and the joins leave every
+// edge that was not matched as it was. `matched` is sorted.
+bool JoinsTwice(Face face, const std::vector<Edge>& matched) {
+  std::vector<Edge> joined;
+  for (const Edge edge : face.edges()) {
+    if (!edge.is_laminar() || std::binary_search(matched.begin(), matched.end(), edge)) {
+      joined.push_back(edge);
+    }
+  }
+  SortUnique(joined);
+  return joined.size() >= 2;
+}
+
 // The faces of the matches narrower than the tolerance, as they are before the joins: their
-// boundaries do not touch themselves.
+// boundaries do not touch themselves. Those that could not be crushed are left out first, since
+// finding a face's area is what costs.
 std::vector<Face> StripsBeside(const std::vector<EdgeMatch>& matches, double tolerance) {
   std::vector<Face> faces;
+  std::vector<Edge> matched;
   for (const EdgeMatch& match : matches) {
     faces.insert(faces.end(), {match.survivor.first_fin().face(), match.doomed.first_fin().face()});
+    matched.insert(matched.end(), {match.survivor, match.doomed});
   }
   SortUnique(faces);
+  SortUnique(matched);
   std::erase_if(faces, [&](Face face) {
-    return !HasAllGeometry(face) || MeanWidth(face) >= tolerance || !FindSelfContacts(face).empty();
+    return !JoinsTwice(face, matched) || !HasAllGeometry(face) || MeanWidth(face) >= tolerance ||
+           !FindSelfContacts(face).empty();
   });
   return faces;
 }
