@@ -139,6 +139,13 @@ QK_BODY_t Preprocess(QK_BODY_t body, Job& job) {
   return body;
 }
 
+// Splits periodic faces and ring edges only, as preprocessing does with the library's defaults.
+QK_BODY_t Split(QK_BODY_t body, Job& job) {
+  const QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
+  job.Call(QMR_BODY_output_preprocess, body, &options);
+  return body;
+}
+
 constexpr Operation kOperations[] = {
     {"clean", "repair the faults of each body", EachBody<Clean>},
     {"heal-edges", "make analytic surfaces meet exactly at their edges, and rebuild those",
@@ -152,6 +159,8 @@ constexpr Operation kOperations[] = {
      EachBody<RemoveSmall>},
     {"sew", "sew sheets into solids along edges within the tolerance, and fill small holes", Sew},
     {"simplify", "replace splines by analytic geometry where that fits", EachBody<Simplify>},
+    {"split", "split periodic faces and ring edges, as preprocessing does by default",
+     EachBody<Split>},
 };
 
 }  // namespace
