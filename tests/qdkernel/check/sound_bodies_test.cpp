@@ -17,7 +17,7 @@ TEST(Checker, PassesSoundShapes) {
   for (const Tag body :
        {MakeBlock(0.01), MakeBlock(1e-6, {0.5, 0.5, 0.5}), MakeCylinder(1, 2), MakeCone(0, 1, 0.5),
         MakeCone(1, 1, 0.5), MakeSphere(1), MakeTorus(2, 1), MakeDisc(1), MakeGridSheet(3, 3, 1),
-        MakeDrilledBlock(1, 0.2), MakeFilletedBlock(1, 0.2)}) {
+        MakeDrilledBlock(1, 0.2), MakeFilletedBlock(1, 0.2), MakeCuspedBlock(1)}) {
     EXPECT_THAT(FaultsOf(body), IsEmpty()) << TextOf(body);
   }
 }
