@@ -128,7 +128,13 @@ Tag MakePrism(const std::vector<QK_UV_t>& outline, double height) {
 Tag MakeCuspedBlock(double size) {
   const double s = size / 3;
   const Round floor{{2 * s, s}, s};
-  return Extrude({{0, 0}, {size, 0}, {size, size}, {2 * s, size}, {2 * s, 2 * s}, {s, s}, {s, size},
+  return Extrude({{0, 0},
+                  {size, 0},
+                  {size, size},
+                  {2 * s, size},
+                  {2 * s, 2 * s},
+                  {s, s},
+                  {s, size},
                   {0, size}},
                  {{4, floor}}, {}, size);
 }
