@@ -97,7 +97,7 @@ class BodyCleaner {
   // ---- Steps that are kept only when they make no fault ----
 
   // Runs one step under a rollback mark. A step that changed the model and left the body with a
-  // fault that is not one of `tally` (HasNewFault, with the clean's tolerance) is undone, with what
+  // fault of a state that `tally` holds fewer of is undone, with what
   // it wrote to the cleaner's lists, the track results and the clean report, and answers false;
   // the faults of `entity`, or of the body when it is null, are then reported as they stand. After
   // a step that stays, `tally` holds the body's faults.

@@ -1,7 +1,7 @@
 #include "core/clean/cleaner/fault_tally.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <vector>
 
 #include "core/kernel/body.h"
@@ -10,16 +10,6 @@
 #include "qk/check.h"
 
 namespace qmr {
-namespace {
-
-// The states whose point is a place in model space, where the fault lies.
-const std::set<int> kPlacedStates = {
-    QK_check_fins_touch,    QK_check_self_intersecting, QK_check_degenerate,
-    QK_check_faces_clash,   QK_check_missing_vertex,    QK_check_wire_meets_face,
-    QK_check_wires_meet,    QK_check_shells_meet,       QK_check_laminar_edges_touch,
-    QK_check_tangent_break, QK_check_crease_at_point};
-
-}  // namespace
 
 FaultTally TallyFaults(Tag body) {
   QKBodyCheckOptions options = QK_BODY_check_o_default();
@@ -29,27 +19,11 @@ FaultTally TallyFaults(Tag body) {
   return faults;
 }
 
-bool HasNewFault(const FaultTally& before, const FaultTally& after, double tolerance) {
-  std::vector<bool> spent(before.size(), false);
-  const auto spend = [&](auto&& stands_for) {
-    for (std::size_t i = 0; i < before.size(); ++i) {
-      if (spent[i] || !stands_for(before[i])) continue;
-      spent[i] = true;
-      return true;
-    }
-    return false;
-  };
-  const auto placed = [](const CheckRecord& fault) { return kPlacedStates.contains(fault.state); };
-  std::vector<const CheckRecord*> unmatched;
-  for (const CheckRecord& fault : after) {
-    if (!spend([&](const CheckRecord& old) { return old.state == fault.state; }))
-      unmatched.push_back(&fault);
-  }
-  return std::ranges::any_of(unmatched, [&](const CheckRecord* fault) {
-    return !placed(*fault) || !spend([&](const CheckRecord& old) {
-      return placed(old) && VectorDistance(old.position, fault->position) <= tolerance;
-    });
-  });
+bool HasNewFault(const FaultTally& before, const FaultTally& after) {
+  std::map<int, int> spare;
+  for (const CheckRecord& fault : before) ++spare[fault.state];
+  return std::ranges::any_of(after,
+                             [&](const CheckRecord& fault) { return --spare[fault.state] < 0; });
 }
 
 bool ChangedSinceMark(QK_PMARK_t mark) {

@@ -15,11 +15,9 @@ using FaultTally = std::vector<CheckRecord>;
 
 FaultTally TallyFaults(Tag body);
 
-// Whether some fault of `after` is not one of `before`. Each fault of `before` stands for one of
-// `after`: one of the same state, or else one of another state at the same place, within
-// `tolerance`, which a repair has only renamed, as when a loop that crosses itself becomes two
-// that touch. Only faults whose point is a place in model space are matched by place.
-bool HasNewFault(const FaultTally& before, const FaultTally& after, double tolerance);
+// Whether `after` holds more faults than `before` of some state. A fault renamed in place, as a
+// loop that crosses itself parted into two that touch, counts as new: the body did not have it.
+bool HasNewFault(const FaultTally& before, const FaultTally& after);
 
 // Whether any entity has been made, changed or deleted since the mark; true when that cannot be
 // asked, so that the caller checks rather than trusts.

@@ -56,7 +56,7 @@ bool BodyCleaner::RunKeepingNoNewFault(FaultTally& tally, Tag entity,
     return true;
   }
   FaultTally after = TallyFaults(body_);
-  if (!HasNewFault(tally, after, options_->tolerance)) {
+  if (!HasNewFault(tally, after)) {
     tally = std::move(after);
     mark.Keep();
     return true;

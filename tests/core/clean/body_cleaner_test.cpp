@@ -77,25 +77,21 @@ TEST_F(BodyChecks, UndoAStepThatLeavesAFaultOfANewKind) {
   EXPECT_THAT(tally, IsEmpty());
 }
 
-// A fault after a step is one that the body had when one before it has its state, or, for a fault
-// with a place, lies at that place under another name.
-TEST(FaultTallies, TellANewFaultFromOneRenamedOrMoved) {
+// A fault after a step is one that the body had when one before it has its state; the same defect
+// under another name, as a crossing of fins parted into two lobes that touch, is new.
+TEST(FaultTallies, TellANewFaultByItsState) {
   const CheckRecord touch{QK_check_fins_touch, 1, 2, {1, 1, 0}};
-  const CheckRecord renamed{QK_check_laminar_edges_touch, 3, 4, {1, 1, 1e-6}};
-  const CheckRecord elsewhere{QK_check_laminar_edges_touch, 3, 4, {2, 1, 0}};
+  const CheckRecord renamed{QK_check_laminar_edges_touch, 3, 4, {1, 1, 0}};
   const CheckRecord moved{QK_check_fins_touch, 5, 6, {3, 0, 0}};
-  const CheckRecord unplaced{QK_check_bad_loops, 7, 0, {1, 1, 0}};
   const struct {
     FaultTally before, after;
     bool is_new;
   } cases[] = {
-      {{touch}, {}, false},        {{touch}, {moved}, false},
-      {{touch}, {renamed}, false}, {{touch}, {elsewhere}, true},
-      {{touch}, {unplaced}, true}, {{touch}, {moved, renamed}, true},
-      {{}, {touch}, true},         {{touch, touch}, {moved, renamed}, false},
+      {{touch}, {}, false}, {{touch}, {moved}, false},       {{touch}, {renamed}, true},
+      {{}, {touch}, true},  {{touch}, {moved, moved}, true}, {{touch, renamed}, {moved}, false},
   };
   for (const auto& [before, after, is_new] : cases) {
-    EXPECT_EQ(HasNewFault(before, after, 1e-5), is_new) << before.size() << " " << after.size();
+    EXPECT_EQ(HasNewFault(before, after), is_new) << before.size() << " " << after.size();
   }
 }
 
