@@ -116,6 +116,7 @@ class QIM_BodyClean : public QIM_API {
     work_body_ = body;
     if (options_->clean_copy != QMR_ENTITY_copy_input_no && CopyEntity(body, work_body_))
       work_body_ = kNullTag;
+    prepared_body_ = work_body_;
     version_ = BehaviourVersion();
     simplifier_.emplace(version_);
     if (const QMR_BODY_simplify_geom_o_t* o = options_->simplify_geometry_options) {
@@ -197,6 +198,13 @@ class QIM_BodyClean : public QIM_API {
     });
   }
 
+ protected:
+  // The copy is back as it was made, and goes with the operation.
+  void WorkUndone() override {
+    work_body_ = prepared_body_;
+    delete_work_copy_ = true;
+  }
+
  private:
   bool keeps_report() const { return options_->clean_report != QMR_clean_report_no; }
 
@@ -252,6 +260,7 @@ class QIM_BodyClean : public QIM_API {
   std::optional<QMR_BODY_clean_o_t> options_;
   std::optional<QMR_BODY_simplify_geom_o_t> simplify_options_;
   Tag work_body_ = kNullTag;
+  Tag prepared_body_ = kNullTag;  // The work body as the run began with it.
   std::vector<QKTrackResult> tracks_;
   bool delete_work_copy_ = true;
   std::optional<QIM_GeomSimplifier> simplifier_;

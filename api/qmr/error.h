@@ -30,6 +30,8 @@ QK_BEGIN_DECLS
 #define QMR_ERROR_valid_geom 9104 /* there was nothing to heal */
 #define QMR_ERROR_cant_simplify 9201
 #define QMR_ERROR_cant_clean_body 9301 /* the body is non-manifold or corrupt */
+/* Also what a call returns when its work would have left a body with a kernel-check fault that the
+ * body did not have (docs/operations.md): the work is undone and nothing is handed back. */
 #define QMR_ERROR_internal_error 9302
 #define QMR_ERROR_bad_filename 9310
 #define QMR_ERROR_cant_open_file 9311

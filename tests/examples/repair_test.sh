@@ -69,14 +69,15 @@ undated() { sed -E 's/ time="[0-9:]+" date="[0-9-]+"//' "$1"; }
 
 # Runs the operation on the part twice, each time in a process and a folder of its own, and
 # compares the bodies written, the report but for when its parts were written, and the printed
-# text.
+# text. A call that is refused must be refused alike, and write no body either time.
 same_each_run() {
   local operation=$1 part=$2
   for run in first second; do
     mkdir -p "$run"
-    (cd "$run" && "$repair" "$operation" "$part" out.qx --report report.xml | grep -v milliseconds >out)
+    (cd "$run" && { "$repair" "$operation" "$part" out.qx --report report.xml || echo "exit $?"; } |
+      grep -v milliseconds >out)
   done
-  cmp first/out.qx second/out.qx
+  if [[ -e first/out.qx || -e second/out.qx ]]; then cmp first/out.qx second/out.qx; fi
   cmp <(undated first/report.xml) <(undated second/report.xml)
   cmp first/out second/out
   rm -rf first second

@@ -121,6 +121,7 @@ int QIM_BodyCleanSheet::SetArguments(Tag sheet, const QMR_BODY_clean_sheet_o_t* 
   work_body_ = sheet;
   if (o.clean_copy != QMR_ENTITY_copy_input_no && CopyEntity(sheet, work_body_) != 0)
     work_body_ = kNullTag;
+  prepared_body_ = work_body_;
   delete_work_copy_ = true;
   remover_ = std::make_unique<FaceBoundaryFeatureRemover>(
       work_body_, o.tolerance, o.use_repair_tolerance, o.repair_tolerance, o.angular_tolerance,

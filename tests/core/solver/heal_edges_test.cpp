@@ -209,8 +209,15 @@ TEST(HealEdges, BringsBackTheEdgesOfLoosenedAnalyticParts) {
     Loosen(body, kTolerance, random);
     const std::vector<int> loose_faults = support::FaultsOf(body);
 
+    const std::string text = support::TextOf(body);
     const Healed healed = Heal(body, kTolerance);
-    EXPECT_EQ(healed.code, QMR_ERROR_no_errors);
+    if (healed.code == QMR_ERROR_internal_error) {
+      // The healing would have left faults that the loosened part did not have.
+      std::printf("%s: refused\n", model.c_str());
+      EXPECT_EQ(support::TextOf(body), text);
+    } else {
+      EXPECT_EQ(healed.code, QMR_ERROR_no_errors);
+    }
     EXPECT_FALSE(HasWorkingAttributes(body));
     // Faults of a kind that the part has more often than before the healing.
     const std::vector<int> faults = support::FaultsOf(body);

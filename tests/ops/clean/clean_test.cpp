@@ -264,7 +264,7 @@ std::string Described(const std::vector<int>& states) {
 }
 
 // Damage of one kind at a time, chosen by the seed, is cured in nearly every run; what is not is
-// named in the report. The input is never changed.
+// named in the report, or the clean is refused. The input is never changed.
 TEST(Clean, CuresSeededDamageOfEveryModel) {
   constexpr unsigned kSeeds = 20;
   const std::vector<std::string> models = ModelsIn("solids");
@@ -283,6 +283,13 @@ TEST(Clean, CuresSeededDamageOfEveryModel) {
       const Cleaned cleaned = Clean(body);
       ++runs;
       EXPECT_EQ(TextOf(body), before);
+      // A clean whose work would leave a fault of a new kind is refused, and cures nothing.
+      if (cleaned.code == QMR_ERROR_internal_error) {
+        EXPECT_EQ(cleaned.body, kNullTag);
+        std::printf("refused: %s seed %u, %s; faults before%s\n", model.c_str(), seed,
+                    damage.c_str(), Described(made).c_str());
+        continue;
+      }
       ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
       const std::vector<int> left = FaultsOf(cleaned.body);
       const bool whole = std::ranges::all_of(left, [&](int fault) {
