@@ -175,14 +175,12 @@ bool LeftNewFaults(QK_PMARK_t mark) {
   QK_PMARK_t present = 0;
   if (QK_PMARK_ask_partition(mark, &partition) || QK_PARTITION_make_pmark(partition, &present))
     return false;
-  if (QK_PMARK_goto(mark) != QK_ERROR_none) {
-    DeleteMark(present);
-    return false;
-  }
+  // Also when a failure jumps out while the model is back at the mark.
+  const Cleanup forget_present([present] { DeleteMark(present); });
+  if (QK_PMARK_goto(mark) != QK_ERROR_none) return false;
   std::optional<BodyFaults> before;
   DropExceptions([&] { before = FaultsOf(BodiesOf(changes->gone, changes->changed)); });
   if (QK_PMARK_goto(present) != QK_ERROR_none) return true;
-  DeleteMark(present);
   return before && Worse(after, *before);
 }
 
