@@ -220,6 +220,19 @@ TEST_F(SheetSewing, HandsADuplicateSideBackLoose) {
   EXPECT_THAT(FacesOf(results[1]), SizeIs(1));
 }
 
+// Of each group of bodies that lie on one another face by face, one stays to be sewn.
+TEST_F(SheetSewing, SetsAsideAllButOneOfEachGroupOfCoincidentBodies) {
+  sewer_.emplace(1e-5, 0.1, kLatestVersion);
+  const Tag apart = Top(0.25);
+  const Tags twins{Top(), Top(), Top()};
+  Tags bodies{twins[0], apart, twins[1], twins[2]}, duplicates;
+  EXPECT_FALSE(sewer_->SeparateDuplicateBodies(bodies, sewer_->SmallTolerance(), duplicates));
+  ASSERT_THAT(bodies, SizeIs(2));
+  EXPECT_THAT(duplicates, SizeIs(2));
+  EXPECT_THAT(bodies, testing::Contains(apart));
+  EXPECT_THAT(With(duplicates, bodies), UnorderedElementsAre(twins[0], twins[1], twins[2], apart));
+}
+
 // The sides of a block drilled through, without the wall of the hole: two have a hole of 0.1.
 Tags DrilledSides() {
   Tags sheets;
