@@ -40,6 +40,7 @@ class QIM_BodyHealEdges : public QIM_API {
     DropExceptions([&] {
       if (saved_nominal_state_) QK_BODY_set_curve_nmnl_state(body_, *saved_nominal_state_);
     });
+    // A run that ends before its result step never hands the tracking over; it is freed here.
     DropExceptions([&] {
       if (!tracking_handed_over_) QK_TOPOL_track_r_f(&tracking_);
     });
@@ -53,6 +54,7 @@ class QIM_BodyHealEdges : public QIM_API {
     RefuseIfError(CheckBodyToHeal(body));
     if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
 
+    // Cleared before the run, so that after a failure the release finds nothing to free.
     *result = {};
     tracking_ = {};
     body_ = body;
