@@ -19,12 +19,17 @@ std::string ModelPath(const std::string& model);
 // The path of the first of the files that is not at hand, if one is not.
 std::optional<std::string> AbsentModel(const std::vector<std::string>& models);
 
-// Skips the test, naming the path, unless all the files of the collection are at hand: for a test
-// that reads named parts. One that takes what ModelsIn() finds skips when it finds none.
+// Skip the test, naming the path, unless all the named files of the collection are at hand, or
+// unless the folder holds some.
 #define SKIP_UNLESS_MODELS(...)                                                              \
   if (const std::optional<std::string> absent_model = ::support::AbsentModel({__VA_ARGS__})) \
-  GTEST_SKIP() << "the real part " << *absent_model                                          \
-               << " is not at hand (set QMR_MODELS_DIR to the folder of the collection)"
+  GTEST_SKIP() << "the real part " << *absent_model << ::support::kModelsAbsent
+#define SKIP_UNLESS_MODELS_IN(folder)      \
+  if (::support::ModelsIn(folder).empty()) \
+  GTEST_SKIP() << "no real parts in " << ::support::ModelPath(folder) << ::support::kModelsAbsent
+
+inline constexpr const char* kModelsAbsent =
+    " (configure with -DQMR_MODELS_DIR=FOLDER to run the tests of the collection there)";
 
 // The bodies of a file of the collection, or the one body of a file that has one. Throws, with the
 // path, if the file is absent or refused.
