@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/frame/exported_call.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/protected_frame.h"
 #include "core/frame/version.h"
@@ -52,6 +53,7 @@ class QIM_BodyHealEdges : public QIM_API {
     if (!options_) return QMR_ERROR_bad_value;
     JournalArguments([&](ArgumentList& in) { in.BodyIfItIsOne("body", body).Record(*options_); });
     RefuseIfError(CheckBodyToHeal(body));
+    RefuseUnlessFinite({options_->tolerance});
     if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
 
     // Cleared before the run, so that after a failure the release finds nothing to free.

@@ -512,6 +512,7 @@ TEST_F(EdgeFixerRun, RebuildsADetachedCurveOnTheArcItWas) {
       {"solids/motor.qx", {-0.0469153, -0.00354719, -0.0638028}},  // two cylinders
       {"solids/link-rods.qx", {0.00747792, 0.00341958, 0.000599931}},
   };
+  SKIP_UNLESS_MODELS("solids/sink.qx", "solids/motor.qx", "solids/link-rods.qx");
   for (const auto& [model, middle] : arcs) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveModel(model);
@@ -535,6 +536,8 @@ INSTANTIATE_TEST_SUITE_P(Solids, EdgeFixerOnModel,
                            std::ranges::replace(name, '-', '_');
                            return name + "_" + std::get<1>(info.param).name;
                          });
+// The collection of real parts may be absent.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EdgeFixerOnModel);
 
 }  // namespace
 }  // namespace qmr

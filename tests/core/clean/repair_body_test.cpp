@@ -349,6 +349,7 @@ TEST_F(RepairBody, RollsBackWhenTheFinsDoNotOverlap) {
 }
 
 TEST_F(RepairBody, FindsNoLoopFaultsOnTheFacesOfASoundModel) {
+  SKIP_UNLESS_MODELS("solids/bracket.qx");
   const Tag body = ReceiveModel("solids/bracket.qx");
   const Counts before = CountsOf(body);
   for (Tag face : FacesOf(body)) {
@@ -367,6 +368,7 @@ TEST_F(RepairBody, FindsNoLoopFaultsOnTheFacesOfASoundModel) {
 // A four-edged face of a real part, copied out as a sheet, with two of its corners exchanged so
 // that two of its fins cross.
 TEST_F(RepairBody, SplitsAFaceOfARealPartWhoseFinsCross) {
+  SKIP_UNLESS_MODELS("solids/wedge.qx");
   const Tag part = ReceiveModel("solids/wedge.qx");
   Tag face_of_part = kNullTag;
   for (Tag face : FacesOf(part))

@@ -324,7 +324,7 @@ TEST_F(SheetSewing, PutsEveryRealSolidTogetherAgain) {
 }
 
 TEST_F(SheetSewing, LeavesFewFreeEdgesInExchangedFaces) {
-  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("faces");
   for (const auto& [model, most] :
        {std::pair{"faces/bearing.qx", 23}, {"faces/transistor.qx", 7}}) {
     const Tags sheets = ReceiveBodies(model);
@@ -342,7 +342,7 @@ TEST_F(SheetSewing, LeavesFewFreeEdgesInExchangedFaces) {
 // sewing that settles ambiguous edges close on themselves next to places where more than two edges
 // meet. The sewing removes them as it ends, and then names none of them.
 TEST_F(SheetSewing, NamesOnlyEdgesThatTheSewingLeaves) {
-  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("faces");
   const double tolerance = 1e-5;
   for (const bool clearest_only : {true, false}) {
     sewer_.emplace(tolerance, 0.1, kLatestVersion);
