@@ -19,8 +19,8 @@ std::string ModelPath(const std::string& model);
 // The path of the first of the files that is not at hand, if one is not.
 std::optional<std::string> AbsentModel(const std::vector<std::string>& models);
 
-// Skip the test, naming the path, unless all the named files of the collection are at hand, or
-// unless the folder holds some.
+// These skip the test, naming the path: the first unless all the named files of the collection
+// are at hand, the second unless the folder holds some.
 #define SKIP_UNLESS_MODELS(...)                                                              \
   if (const std::optional<std::string> absent_model = ::support::AbsentModel({__VA_ARGS__})) \
   GTEST_SKIP() << "the real part " << *absent_model << ::support::kModelsAbsent
