@@ -129,7 +129,7 @@ struct Harmed {
 TEST(NewFaultsOnRealParts, AreNeverLeftBehindBySuccess) {
   const Harmed harmed[] = {{"kicad/solids/CP_EIA-7360-38_Kemet-E.qx", PreprocessAtAMicron},
                            {"kicad/solids/Oscillator_SMD_Abracon_ASV-4Pin_7.0x5.1mm.qx", Optimise}};
-  if (ModelsIn("kicad/solids").empty()) GTEST_SKIP() << "the real parts are not at hand";
+  SKIP_UNLESS_MODELS_IN("kicad/solids");
   for (const auto& [model, call] : harmed) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveModel(model);

@@ -207,7 +207,7 @@ TEST(HealAndSew, ClosesRealSplineSolidsAcrossDroppedStrips) { ExpectEachPutBack(
 // a sliver: on the bearing, fourteen strips narrower than the repair tolerance, across which their
 // neighbours are sewn.
 TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
-  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("faces");
   for (const auto& [model, most] :
        {std::pair{"faces/bearing.qx", 22}, {"faces/transistor.qx", 7}}) {
     const Tags sheets = ReceiveBodies(model);
@@ -222,7 +222,7 @@ TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
 // On the bearing, free edges lie along several edges that are sewn already, and several meet at
 // one vertex: each such place is one fault, and no edge of a third sheet is named twice.
 TEST(HealAndSew, NamesEachPlaceLeftUnsewnOnce) {
-  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("faces");
   const Tags sheets = ReceiveBodies("faces/bearing.qx");
   const std::string text = TextOf(sheets);
   const Sewn sewn = HealAndSew(sheets, 1e-5);
@@ -323,7 +323,7 @@ class HealAndSewScattered : public testing::TestWithParam<Scattering> {};
 
 TEST_P(HealAndSewScattered, PutsNearlyEveryRealSolidTogetherAgain) {
   const unsigned seed = GetParam().seed;
-  if (ModelsIn("solids").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("solids");
   std::vector<std::string> failures;
   int runs = 0;
   for (const char* folder : {"solids", "splines"}) {
