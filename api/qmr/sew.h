@@ -49,7 +49,9 @@ typedef struct {
 } QMR_BODY_fault_list_r_t;
 
 /* Cleans sheets of one partition, sews them along edges that lie within `tolerance` of each other,
- * and turns closed sheets into solids. There is one list of faults for each returned body. */
+ * and turns closed sheets into solids. There is one list of faults for each returned body. A sheet
+ * whose cleaning parts it from its neighbours, so that the sewn bodies would have checker faults
+ * that the sheets lacked, is sewn as it came. */
 QMR_ERROR_code_t QMR_BODY_heal_and_sew(int n_bodies, const QK_BODY_t bodies[], double tolerance,
                                        const QMR_BODY_heal_and_sew_o_t* options,
                                        int* n_returned_bodies, QK_BODY_t** returned_bodies,

@@ -5,12 +5,15 @@
 // solid, a checker fault the part lacked, more tolerant edges than it had, or a volume more than
 // 1e-6 of it away. Parts with faults, and tolerances outside the part's range, print "skip".
 // Exits 1 when any run failed. Run several at once, one file each, to sweep a folder quickly.
+// sew_sweep --at TOLERANCE FILE... sews each sound solid at that tolerance alone, whatever its
+// edges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -89,8 +92,8 @@ bool Sew(const Tags& sheets, double tolerance, Tags& bodies, std::vector<int>& f
   return true;
 }
 
-// Sweeps one solid; false when a run failed.
-bool Sweep(const char* file, int index, Tag solid) {
+// Sweeps one solid, at `only` alone when that is set; false when a run failed.
+bool Sweep(const char* file, int index, Tag solid, double only) {
   const Shape part = ShapeOf(solid);
   const std::string name = std::string(file) + (index ? "#" + std::to_string(index) : "");
   if (!support::FaultsOf(solid).empty()) {
@@ -98,9 +101,11 @@ bool Sweep(const char* file, int index, Tag solid) {
     return true;
   }
   bool all_good = true;
-  for (const double tolerance : kTolerances) {
-    if (tolerance < part.largest_precision ||
-        tolerance > kLargestShareOfShortestEdge * part.shortest_edge) {
+  const std::vector<double> tolerances =
+      only > 0 ? std::vector{only} : std::vector(std::begin(kTolerances), std::end(kTolerances));
+  for (const double tolerance : tolerances) {
+    if (only == 0 && (tolerance < part.largest_precision ||
+                      tolerance > kLargestShareOfShortestEdge * part.shortest_edge)) {
       std::printf("%s\t%g\tskip\tout of range\n", name.c_str(), tolerance);
       continue;
     }
@@ -125,13 +130,19 @@ bool Sweep(const char* file, int index, Tag solid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("usage: sew_sweep FILE...\n", stderr);
+  double only = 0;
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--at") {
+    only = std::strtod(argv[2], nullptr);
+    first = 3;
+  }
+  if (argc <= first || (first == 3 && !(only > 0))) {
+    std::fputs("usage: sew_sweep [--at TOLERANCE] FILE...\n", stderr);
     return 2;
   }
   QK_SESSION_start(nullptr);
   bool all_good = true;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     int n_parts = 0;
     QK_PART_t* parts = nullptr;
     if (QK_PART_receive(argv[i], &n_parts, &parts) != QK_ERROR_none) {
@@ -141,7 +152,7 @@ int main(int argc, char** argv) {
     int solids = 0;
     for (const Tag body : support::Take(n_parts, parts)) {
       if (support::BodyTypeOf(body) != QK_BODY_type_solid) continue;
-      all_good &= Sweep(argv[i], solids++, body);
+      all_good &= Sweep(argv[i], solids++, body, only);
     }
   }
   QK_SESSION_stop();
