@@ -73,6 +73,25 @@ std::map<Tag, size_t> SheetSewer::FaceOrigins(std::span<const Tag> bodies) const
   return origins;
 }
 
+std::vector<Tag> SheetSewer::WithSheetsAsTheyCame(const std::vector<Tag>& cleaned,
+                                                   const std::set<size_t>& sheets,
+                                                   bool delete_cleaned) {
+  std::vector<Tag> bodies = cleaned;
+  std::set<size_t> placed;
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    const auto copy = pristine_.find(origins_[i]);
+    if (copy == pristine_.end() || !sheets.contains(copy->first)) continue;
+    if (delete_cleaned) ToQKApi::DeleteEntity(bodies[i]);
+    bodies[i] = copy->second;
+    placed.insert(copy->first);
+  }
+  // The sheets that cleaning emptied come back at the end.
+  for (const auto& [index, copy] : pristine_) {
+    if (sheets.contains(index) && !placed.contains(index)) bodies.push_back(copy);
+  }
+  return bodies;
+}
+
 int SheetSewer::CleanAndSew(std::span<const Tag> work, bool fill_holes) {
   std::vector<Tag> cleaned;
   if (int code = CleanSheets(work, cleaned)) return code;
@@ -100,9 +119,11 @@ int SheetSewer::CleanAndSew(std::span<const Tag> work, bool fill_holes) {
   sewing.Keep();  // Whatever is done again, the last attempt stands.
   sew(cleaned);
   const std::vector<CheckRecord> faults = FaultsOf(results_);
+  if (faults.empty() || !sewing.RollBack()) return drop_unused_copies();
 
-  // The changed sheets that the faults lie on.
-  std::set<size_t> parted;
+  // First the changed sheets that the faults lie on; then every changed sheet, for a fault may
+  // lie where a sheet that cleaning emptied is missing.
+  std::set<size_t> parted, changed;
   for (const CheckRecord& fault : faults) {
     for (const Tag entity : {fault.entity_1, fault.entity_2}) {
       for (const Tag face : FacesAt(entity)) {
@@ -112,28 +133,32 @@ int SheetSewer::CleanAndSew(std::span<const Tag> work, bool fill_holes) {
       }
     }
   }
-  if (parted.empty() || !sewing.RollBack()) return drop_unused_copies();
+  for (const auto& [index, copy] : pristine_) changed.insert(index);
+  std::vector<std::set<size_t>> tries;
+  if (!parted.empty()) tries.push_back(parted);
+  if (changed != parted) tries.push_back(changed);
 
-  std::vector<Tag> as_given = cleaned;
-  for (size_t i = 0; i < as_given.size(); ++i) {
-    if (const auto copy = pristine_.find(origins_[i]); copy != pristine_.end())
-      as_given[i] = copy->second;
-  }
-  if (faults.size() > CountFaults(as_given)) {
-    std::vector<Tag> retried = cleaned;
-    for (size_t i = 0; i < retried.size(); ++i) {
-      if (!parted.contains(origins_[i])) continue;
-      ToQKApi::DeleteEntity(retried[i]);
-      retried[i] = pristine_.at(origins_[i]);
+  const size_t sheet_faults = CountFaults(WithSheetsAsTheyCame(cleaned, changed, false));
+  size_t fewest = faults.size();
+  std::set<size_t> best;  // None: the sheets as cleaned.
+  bool standing = false, best_stands = false;
+  for (const std::set<size_t>& sheets : tries) {
+    if (fewest <= sheet_faults) break;
+    if (standing) sewing.RollBack();
+    sew(WithSheetsAsTheyCame(cleaned, sheets, true));
+    standing = true;
+    const size_t count = CountFaults(results_);
+    best_stands = count < fewest;
+    if (best_stands) {
+      fewest = count;
+      best = sheets;
     }
-    sew(retried);
-    if (CountFaults(results_) < faults.size()) {
-      restored = parted;
-      return drop_unused_copies();
-    }
-    sewing.RollBack();
   }
-  sew(cleaned);
+  if (!best_stands) {
+    if (standing) sewing.RollBack();
+    sew(best.empty() ? cleaned : WithSheetsAsTheyCame(cleaned, best, true));
+  }
+  restored = best;
   return drop_unused_copies();
 }
 

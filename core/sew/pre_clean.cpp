@@ -156,7 +156,8 @@ int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies)
     handler.ReleaseRollbackMarks(mark, /*clear_exclusion=*/false);
     if (bodies.size() > listed) origins_.push_back(index);
     if (pristine == kNullTag) continue;
-    if (cleaned && bodies.size() > listed && !(PrintOf(bodies.back()) == before)) {
+    // A sheet that cleaning emptied has changed too.
+    if (cleaned && (bodies.size() == listed || !(PrintOf(bodies.back()) == before))) {
       pristine_[index] = pristine;
     } else {
       ToQKApi::DeleteEntity(pristine);

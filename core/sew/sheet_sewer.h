@@ -59,10 +59,10 @@ class SheetSewer {
   int CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies);
 
   // Cleans and sews the sheets, and fills holes when asked, into Results(). Where cleaning changed
-  // sheets and the results have more checker faults than the sheets had, the cleaning of each
-  // changed sheet that a fault lies on is taken as failed, and everything is done again with those
-  // sheets sewn as they came; of the attempts, the one with the fewer faults stands. Returns the
-  // code of CleanSheets.
+  // sheets and the results have more checker faults than the sheets had, the cleaning of the
+  // changed sheets that the faults lie on is taken as failed, and the sewing is done again with
+  // those sheets as they came; failing that, with every changed sheet as it came. Of the attempts,
+  // the first with the fewest faults stands. Returns the code of CleanSheets.
   int CleanAndSew(std::span<const Tag> work, bool fill_holes);
 
   // Sews the bodies into Results(), and leaves the kernel's last problem groups in Problems().
@@ -135,6 +135,12 @@ class SheetSewer {
   int version_;
   SewMode mode_ = SewMode::kSewDuplicates;
   int duplicates_token_;
+  // The bodies that CleanSheets listed, with the copies of the given sheets as they came in place
+  // of their cleaned bodies, which `delete_cleaned` deletes, and after them the copies of those
+  // that cleaning emptied.
+  std::vector<Tag> WithSheetsAsTheyCame(const std::vector<Tag>& cleaned,
+                                        const std::set<size_t>& sheets, bool delete_cleaned);
+
   // The faces of the listed bodies, each with the index of the sheet it came from.
   std::map<Tag, size_t> FaceOrigins(std::span<const Tag> bodies) const;
 
