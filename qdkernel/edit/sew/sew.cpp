@@ -497,11 +497,6 @@ SewResult Sew(const std::vector<Body>& bodies, const SewOptions& options) {
     if (RemoveCollapsedEnds(body, negligible)) tidied.insert(body);
   }
   Sewer sewer(originals, options);
-  // Edges that lie on each other are each other's partners beyond doubt. Joined first, they are
-  // out of the way of the wider matches: a sheet's edges cannot then be taken by a neighbour that
-  // lies within the tolerance but not on them, nor a face narrower than the tolerance be crushed
-  // between the sheets that it stands between.
-  if (kLinearResolution < options.tolerances.front()) sewer.Pass(kLinearResolution);
   for (const double tolerance : options.tolerances) sewer.Pass(tolerance);
 
   SewResult result;

@@ -197,18 +197,6 @@ TEST(Sew, ReportsOrResolvesAmbiguousEdges) {
   }
 }
 
-// Edges that lie on each other are joined before the tolerance brings rivals within reach: two
-// sheets that meet exactly are sewn, and a third that stands within the tolerance of their seam is
-// left out.
-TEST(Sew, JoinsEdgesThatLieOnEachOtherBeforeAnyRival) {
-  const Tags sheets{MakeRectangle(1, 1), MakeRectangle(1, 1, {1, 0, 0}),
-                    MakePolygon({{1, 0, 5e-6}, {1, 1, 5e-6}, {1, 1, 1}, {1, 0, 1}})};
-  const Sewn sewn = Sew(sheets, 1e-5);
-  EXPECT_THAT(sewn.sewn, ElementsAre(sheets[0]));
-  EXPECT_THAT(sewn.unsewn, ElementsAre(sheets[2]));
-  EXPECT_EQ(FreeEdgesOf({sheets[0]}), 6);
-}
-
 TEST(Sew, NeitherCrushesASliverNorFoldsSheetsOntoEachOther) {
   const Tag sliver = MakeRectangle(1, 1e-5);
   EXPECT_THAT(Sew({sliver}, 1e-4).unsewn, ElementsAre(sliver));
