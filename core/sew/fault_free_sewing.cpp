@@ -24,6 +24,20 @@ size_t CountFaults(std::span<const Tag> bodies) {
   return count;
 }
 
+// The edges of one face: what sewing has left open.
+size_t CountFreeEdges(std::span<const Tag> bodies) {
+  size_t count = 0;
+  for (const Tag body : bodies) {
+    std::vector<Tag> edges;
+    if (ToQKApi::Body::AskEdges(body, edges) != 0) continue;
+    for (const Tag edge : edges) {
+      int faces = 0;
+      count += ToQKApi::Edge::CountFaces(edge, faces) == 0 && faces == 1;
+    }
+  }
+  return count;
+}
+
 std::vector<CheckRecord> FaultsOf(std::span<const Tag> bodies) {
   std::vector<CheckRecord> all;
   for (const Tag body : bodies) {
@@ -119,6 +133,8 @@ int SheetSewer::CleanAndSew(std::span<const Tag> work, bool fill_holes) {
   sewing.Keep();  // Whatever is done again, the last attempt stands.
   sew(cleaned);
   const std::vector<CheckRecord> faults = FaultsOf(results_);
+  // An attempt that leaves more open is no better, whatever it leaves sound.
+  const size_t free_edges = faults.empty() ? 0 : CountFreeEdges(results_);
   if (faults.empty() || !sewing.RollBack()) return drop_unused_copies();
 
   // First the changed sheets that the faults lie on; then every changed sheet, for a fault may
@@ -148,7 +164,7 @@ int SheetSewer::CleanAndSew(std::span<const Tag> work, bool fill_holes) {
     sew(WithSheetsAsTheyCame(cleaned, sheets, true));
     standing = true;
     const size_t count = CountFaults(results_);
-    best_stands = count < fewest;
+    best_stands = count < fewest && CountFreeEdges(results_) <= free_edges;
     if (best_stands) {
       fewest = count;
       best = sheets;
