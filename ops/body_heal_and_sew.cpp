@@ -100,10 +100,7 @@ class QIM_BodyHealAndSew : public QIM_API {
     if (VersionAtLeast(version_, Release(32, 1, 1)) && AnyInstanced(work_))
       throw CQDMildErrorException(QMR_ERROR_instanced_body);
     SheetSewer sewer(tolerance_, options_->angular_tolerance, version_);
-    std::vector<Tag> bodies;
-    if (int code = sewer.CleanSheets(work_, bodies)) return code;
-    sewer.Sew(bodies);
-    if (options_->replace_missing_geometry) sewer.FillHoles();
+    if (int code = sewer.CleanAndSew(work_, options_->replace_missing_geometry)) return code;
     BuildResults(sewer.Results(), sewer.Problems());
     return QMR_ERROR_no_errors;
   }

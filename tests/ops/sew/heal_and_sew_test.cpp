@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <string>
@@ -265,6 +267,33 @@ TEST(HealAndSew, ForgetsTheFaultsOfANarrowBodyThatItDeletes) {
   ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
   ASSERT_THAT(sewn.bodies, SizeIs(1));
   EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
+}
+
+int TolerantEdgesOf(Tag body) {
+  return std::ranges::count_if(EdgesOf(body),
+                               [](Tag edge) { return PrecisionOf(edge) > QK_EXACT_PRECISION; });
+}
+
+// The leads of the package are bent strips whose ends have notches narrower than the cleaning
+// tolerance at these sewing tolerances. Cleaned alone, each end sheet closes its notches and no
+// longer fits the sides of the lead, which sewing could then only fold onto each other. Those
+// sheets are sewn as they came, and the part comes back as it was.
+TEST(HealAndSew, PutsBackAPartWhoseSheetsItsCleaningWouldPartFromTheirNeighbours) {
+  for (const char* model : {"kicad/solids/msop.qx", "kicad/splines/msop.qx"}) {
+    if (!std::filesystem::exists(ModelPath(model))) GTEST_SKIP();
+    SCOPED_TRACE(model);
+    const Tag original = ReceiveModel(model);
+    for (const double tolerance : {3e-7, 1e-6}) {
+      const Sewn sewn = HealAndSew(TakeApart(original), tolerance);
+      ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+      ASSERT_THAT(sewn.bodies, SizeIs(1)) << tolerance;
+      const Tag solid = sewn.bodies[0];
+      EXPECT_EQ(BodyTypeOf(solid), QK_BODY_type_solid) << tolerance;
+      EXPECT_THAT(FaultsOf(solid), IsEmpty()) << tolerance;
+      EXPECT_EQ(TolerantEdgesOf(solid), TolerantEdgesOf(original)) << tolerance;
+      EXPECT_NEAR(VolumeOf(solid), VolumeOf(original), 1e-6 * VolumeOf(original)) << tolerance;
+    }
+  }
 }
 
 // Each sheet moved by a fifth of the tolerance: what the last sewing leaves loose may stand beside
