@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 #include "core/kernel/body.h"
 #include "core/kernel/face/checks.h"
@@ -37,10 +38,32 @@ std::vector<Tag> WithNeighbours(std::span<const Tag> faces, std::span<const Tag>
   return {all.begin(), all.end()};
 }
 
-std::map<int, int> FaultCounts(Tag face) {
+// The stages that a change of the geometry of a face itself can affect.
+QK_FACE_check_o_t OwnStages() {
+  QK_FACE_check_o_t options = Face::DefaultCheckOptions();
+  options.max_faults = std::numeric_limits<int>::max();
+  options.fit = QK_check_fit_no;
+  options.self_contact = QK_check_self_contact_no;
+  options.loops = QK_check_loops_no;
+  return options;
+}
+
+// Those that a change of the boundary can.
+QK_FACE_check_o_t BoundaryStages() {
+  QK_FACE_check_o_t options = Face::DefaultCheckOptions();
+  options.max_faults = std::numeric_limits<int>::max();
+  options.geom = QK_check_geom_no;
+  options.continuity = QK_check_continuity_no;
+  options.size_box = QK_check_size_box_no;
+  return options;
+}
+
+std::map<int, int> FaultCounts(Tag face, bool every, const QK_FACE_check_o_t& options) {
   std::map<int, int> counts;
   std::vector<CheckRecord> faults;
-  if (Face::CheckFaults(face, faults) != 0) {
+  const int code =
+      every ? Face::CheckFaults(face, faults) : Face::CheckWithOptions(face, options, faults);
+  if (code != 0) {
     ++counts[QK_check_failed];
   } else {
     for (const CheckRecord& fault : faults) ++counts[fault.state];
@@ -64,7 +87,7 @@ void FaultCensus::Before(const ChangeSite& site) {
   Tag body = kNullTag;
   if (Face::AskBody(live.front(), body) == 0 && body != body_) TakeInBoxes(body);
   before_faces_ = WithNeighbours(live, site.vertices);
-  for (Tag face : before_faces_) Add(CountsOf(face), before_);
+  for (const Checked& checked : ChecksAt(site, live)) Add(CountsOf(checked), before_);
   for (Tag face : live) {
     const std::set<Tag> partners =
         site.near ? ClashPartners(face, BoxGrown(*site.near, reach_), {}) : CachedPartners(face);
@@ -75,9 +98,10 @@ void FaultCensus::Before(const ChangeSite& site) {
 bool FaultCensus::Worsened(const ChangeSite& site) {
   const std::vector<Tag> live = LiveFaces(site.faces);
   const std::vector<Tag> around = WithNeighbours(live, site.vertices);
-  std::map<Tag, Counts> counts;
+  std::map<Checked, Counts> counts;
   Counts total;
-  for (Tag face : around) Add(counts[face] = FaultCounts(face), total);
+  for (const Checked& checked : ChecksAt(site, live))
+    Add(counts[checked] = CountsNow(checked), total);
   const bool more = std::ranges::any_of(total, [&](const auto& entry) {
     const auto known = before_.find(entry.first);
     return entry.second > (known == before_.end() ? 0 : known->second);
@@ -105,11 +129,14 @@ bool FaultCensus::Worsened(const ChangeSite& site) {
   // afresh when they are next asked for.
   for (Tag face : gone) {
     boxes_.Remove(face);
-    counts_.erase(face);
     partners_.erase(face);
     for (auto& [other, others] : partners_) others.erase(face);
   }
-  for (auto& [face, found] : counts) counts_[face] = std::move(found);
+  std::erase_if(counts_, [&](const auto& entry) {
+    return gone.contains(entry.first.first) ||
+           std::ranges::binary_search(around, entry.first.first);
+  });
+  counts_.merge(counts);
   for (Tag face : around) partners_.erase(face);
   std::erase_if(partners_, [&](const auto& entry) {
     return std::ranges::any_of(partners, [&](const auto& changed) {
@@ -119,10 +146,36 @@ bool FaultCensus::Worsened(const ChangeSite& site) {
   return false;
 }
 
-const FaultCensus::Counts& FaultCensus::CountsOf(Tag face) {
-  const auto known = counts_.find(face);
+std::vector<FaultCensus::Checked> FaultCensus::ChecksAt(const ChangeSite& site,
+                                                        const std::vector<Tag>& faces) {
+  std::vector<Checked> checks;
+  if (site.boundaries_checked) {
+    for (Tag face : faces) checks.emplace_back(face, Stages::kOwn);
+    return checks;
+  }
+  for (Tag face : WithNeighbours(faces, site.vertices)) {
+    checks.emplace_back(
+        face, std::ranges::binary_search(faces, face) ? Stages::kEvery : Stages::kBoundary);
+  }
+  return checks;
+}
+
+FaultCensus::Counts FaultCensus::CountsNow(const Checked& checked) {
+  switch (checked.second) {
+    case Stages::kEvery:
+      return FaultCounts(checked.first, true, {});
+    case Stages::kBoundary:
+      return FaultCounts(checked.first, false, BoundaryStages());
+    case Stages::kOwn:
+      return FaultCounts(checked.first, false, OwnStages());
+  }
+  return {};
+}
+
+const FaultCensus::Counts& FaultCensus::CountsOf(const Checked& checked) {
+  const auto known = counts_.find(checked);
   if (known != counts_.end()) return known->second;
-  return counts_[face] = FaultCounts(face);
+  return counts_[checked] = CountsNow(checked);
 }
 
 const std::set<Tag>& FaultCensus::CachedPartners(Tag face) {

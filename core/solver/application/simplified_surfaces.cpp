@@ -64,7 +64,7 @@ class Application {
   // A cluster that would leave a fault which was not there is left for its faces one by one.
   bool ReplaceCluster(const std::vector<Tag>& faces) {
     ScopedMark mark;
-    census_.Before({.faces = faces});
+    census_.Before({.faces = faces, .boundaries_checked = true});
     std::vector<Tag> surfaces;
     std::vector<QK_LOGICAL_t> senses;
     for (const Tag face : faces) {
@@ -75,7 +75,7 @@ class Application {
                                     {.optimise_vertices = true,
                                      .override_tolerance = wide_tolerance_,
                                      .check_face_face = avoid_}) ||
-        census_.Worsened({.faces = faces}))
+        census_.Worsened({.faces = faces, .boundaries_checked = true}))
       return false;
     mark.Keep();
     for (std::size_t i = 0; i < faces.size(); ++i) Took(faces[i], surfaces[i]);
@@ -85,14 +85,14 @@ class Application {
   // A face whose new surface would leave a fault which was not there keeps its old one.
   void ReplaceSingle(Tag face) {
     ScopedMark mark;
-    census_.Before({.faces = {&face, 1}});
+    census_.Before({.faces = {&face, 1}, .boundaries_checked = true});
     const Tag surface = SurfaceFor(face);
     int result = 0;
     if (!ReplaceFaceSurface(face, surface, tolerance_, result, records_.sense_of.at(face),
                             {.optimise_vertices = true,
                              .override_tolerance = wide_tolerance_,
                              .check_face_face = avoid_}) ||
-        census_.Worsened({.faces = {&face, 1}}))
+        census_.Worsened({.faces = {&face, 1}, .boundaries_checked = true}))
       return;
     mark.Keep();
     Took(face, surface);
@@ -132,7 +132,8 @@ class Application {
   double tolerance_;
   std::optional<double> wide_tolerance_;
   bool avoid_;
-  // A replacement may move a face as far as its edges may grow, on either side.
+  // A replacement may move a face as far as its edges may grow, on either side. The kernel sees
+  // to the boundaries round it.
   FaultCensus census_;
   std::map<Tag, Tag> substitutes_;
   std::set<Tag> applied_;
