@@ -142,7 +142,7 @@ bool QIM_SurfEdgeSimplifier::Simplify(std::set<Tag>& changed_edges) {
     for (size_t i = 0; i < chains.size(); ++i)
       if (SimplifyChain(chains[i], chain_faces[i], changed_edges)) result = true;
   } else {
-    FaultCensus census(edge_tolerance_);
+    FaultCensus census;
     for (const auto& [face, indices] : face_chains) {
       ScopedMark mark;
       ChangedEdgesAtMark at_mark(changed_edges);
@@ -180,7 +180,7 @@ bool QIM_SurfEdgeSimplifier::SimplifyChain(const EdgeChain& chain, Tag face,
   // From the release that checks each face once, Simplify looks after the faults.
   std::optional<FaultCensus> census;
   if (!VersionAtLeast(version_, kFaceCheckRelease)) {
-    census.emplace(edge_tolerance_);
+    census.emplace();
     census->Before({.faces = {&face, 1}});
   }
   std::vector<Tag> new_curves;

@@ -82,17 +82,11 @@ void FaultCensus::Before(const ChangeSite& site) {
   const std::vector<Tag> live = LiveFaces(site.faces);
   before_.clear();
   before_faces_.clear();
-  clashes_.clear();
   if (live.empty()) return;
   Tag body = kNullTag;
-  if (Face::AskBody(live.front(), body) == 0 && body != body_) TakeInBoxes(body);
+  if (Face::AskBody(live.front(), body) == 0 && body != body_) TakeInBody(body);
   before_faces_ = WithNeighbours(live, site.vertices);
   for (const Checked& checked : ChecksAt(site, live)) Add(CountsOf(checked), before_);
-  for (Tag face : live) {
-    const std::set<Tag> partners =
-        site.near ? ClashPartners(face, BoxGrown(*site.near, reach_), {}) : CachedPartners(face);
-    for (Tag other : partners) clashes_.insert(std::minmax(face, other));
-  }
 }
 
 bool FaultCensus::Worsened(const ChangeSite& site) {
@@ -112,37 +106,39 @@ bool FaultCensus::Worsened(const ChangeSite& site) {
   std::set<Tag> gone;
   std::ranges::set_difference(before_faces_, alive, std::inserter(gone, gone.end()));
   for (Tag face : around) Rebox(face);
-  std::map<Tag, std::set<Tag>> partners;
+  // Of each face, the faces that it was tried against, and those that it clashes with now.
+  std::map<Tag, std::pair<std::vector<Tag>, std::set<Tag>>> tried;
   for (Tag face : live) {
     Box3 box;
     if (site.near)
-      box = BoxGrown(*site.near, reach_);
+      box = *site.near;
     else if (!boxes_.BoxOf(face, box))
       continue;
-    partners[face] = ClashPartners(face, box, gone);
-    for (Tag other : partners[face]) {
-      if (!clashes_.contains(std::minmax(face, other))) return true;
+    auto& [others, partners] = tried[face];
+    boxes_.FindInBox(box, others, kLinearResolution);
+    std::erase_if(others, [&](Tag other) { return other == face || gone.contains(other); });
+    partners = ClashPartners(face, others);
+    for (Tag other : partners) {
+      if (!clashing_.contains(std::minmax(face, other))) return true;
     }
   }
 
-  // What the change left is the census's now. The clashes of the faces that it moved are found
-  // afresh when they are next asked for.
-  for (Tag face : gone) {
-    boxes_.Remove(face);
-    partners_.erase(face);
-    for (auto& [other, others] : partners_) others.erase(face);
+  // What the change left is the census's now. The clashes of the faces round it that it did not
+  // list are taken to be as they were.
+  std::erase_if(clashing_, [&](const auto& pair) {
+    return gone.contains(pair.first) || gone.contains(pair.second);
+  });
+  for (Tag face : gone) boxes_.Remove(face);
+  for (const auto& [face, found] : tried) {
+    const auto& [others, partners] = found;
+    for (Tag other : others) clashing_.erase(std::minmax(face, other));
+    for (Tag other : partners) clashing_.insert(std::minmax(face, other));
   }
   std::erase_if(counts_, [&](const auto& entry) {
     return gone.contains(entry.first.first) ||
            std::ranges::binary_search(around, entry.first.first);
   });
   counts_.merge(counts);
-  for (Tag face : around) partners_.erase(face);
-  std::erase_if(partners_, [&](const auto& entry) {
-    return std::ranges::any_of(partners, [&](const auto& changed) {
-      return entry.second.contains(changed.first) || changed.second.contains(entry.first);
-    });
-  });
   return false;
 }
 
@@ -178,35 +174,29 @@ const FaultCensus::Counts& FaultCensus::CountsOf(const Checked& checked) {
   return counts_[checked] = CountsNow(checked);
 }
 
-const std::set<Tag>& FaultCensus::CachedPartners(Tag face) {
-  const auto known = partners_.find(face);
-  if (known != partners_.end()) return known->second;
-  Box3 box;
-  std::set<Tag>& partners = partners_[face];
-  if (boxes_.BoxOf(face, box)) partners = ClashPartners(face, BoxGrown(box, reach_), {});
-  return partners;
-}
-
-std::set<Tag> FaultCensus::ClashPartners(Tag face, const Box3& box, const std::set<Tag>& gone) {
+std::set<Tag> FaultCensus::ClashPartners(Tag face, std::span<const Tag> others) {
   std::set<Tag> partners;
-  std::vector<Tag> near;
-  boxes_.FindInBox(box, near, kLinearResolution);
-  for (Tag other : near) {
-    if (other == face || gone.contains(other)) continue;
+  for (Tag other : others) {
     int count = 0;
     if (Face::CountPairFaults(face, other, count) != 0 || count > 0) partners.insert(other);
   }
   return partners;
 }
 
-void FaultCensus::TakeInBoxes(Tag body) {
+void FaultCensus::TakeInBody(Tag body) {
   body_ = body;
   boxes_.Clear();
   counts_.clear();
-  partners_.clear();
+  clashing_.clear();
   std::vector<Tag> faces;
   if (Body::AskFaces(body, faces)) return;
   for (Tag face : faces) Rebox(face);
+  for (Tag face : faces) {
+    std::vector<Tag> others;
+    boxes_.FindOverlapping(face, others, kLinearResolution);
+    std::erase_if(others, [&](Tag other) { return other < face; });
+    for (Tag other : ClashPartners(face, others)) clashing_.insert(std::minmax(face, other));
+  }
 }
 
 void FaultCensus::Rebox(Tag face) {

@@ -18,7 +18,8 @@ namespace qmr {
 struct ChangeSite {
   std::span<const Tag> faces;     // whose boundaries or surfaces it changes
   std::span<const Tag> vertices;  // that it may move; none: every vertex of the faces
-  const Box3* near = nullptr;     // what it stays near; none: the faces as a whole
+  // Where it stays, as far as it may move what it changes; none: anywhere on the faces.
+  const Box3* near = nullptr;
   // The change has seen to it that the boundaries round it have no more faults than they had, and
   // only the faces' own geometry and their clashes are left to look at.
   bool boundaries_checked = false;
@@ -34,12 +35,8 @@ struct ChangeSite {
 //   mark.Keep();
 class FaultCensus {
  public:
-  // `reach` is as far as a change may move what it changes.
-  explicit FaultCensus(double reach) : reach_(reach) {}
-
-  // Takes in the faults of the faces and of the boundaries of the faces round the vertices, and the
-  // clashes of the faces with any face of their body that comes within reach, before a change
-  // there.
+  // Takes in the faults of the faces and of the boundaries of the faces round the vertices before a
+  // change there. The first call for a body finds every clash of its faces.
   void Before(const ChangeSite& site);
 
   // After the change: whether the faces there now, with the boundaries of the faces round the
@@ -57,22 +54,20 @@ class FaultCensus {
   static std::vector<Checked> ChecksAt(const ChangeSite& site, const std::vector<Tag>& faces);
   static Counts CountsNow(const Checked& checked);
   const Counts& CountsOf(const Checked& checked);
-  // The faces that the face clashes with, of those whose boxes meet the box and are not gone.
-  std::set<Tag> ClashPartners(Tag face, const Box3& box, const std::set<Tag>& gone);
-  const std::set<Tag>& CachedPartners(Tag face);
-  void TakeInBoxes(Tag body);
+  // Those of the others that the face clashes with.
+  static std::set<Tag> ClashPartners(Tag face, std::span<const Tag> others);
+  // Finds every clash of the body's faces.
+  void TakeInBody(Tag body);
   void Rebox(Tag face);
 
-  double reach_;
   Tag body_ = kNullTag;
   BoxTree boxes_;  // of every face of the body
   std::map<Checked, Counts> counts_;
-  std::map<Tag, std::set<Tag>> partners_;  // of whole faces, as far as reach
+  std::set<std::pair<Tag, Tag>> clashing_;  // the pairs of faces that clash, each in tag order
 
   // What Before found, and where.
   Counts before_;
   std::vector<Tag> before_faces_;  // the faces of the site, with those round its vertices
-  std::set<std::pair<Tag, Tag>> clashes_;
 };
 
 }  // namespace qmr

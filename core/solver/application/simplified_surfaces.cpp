@@ -55,8 +55,7 @@ class Application {
       : records_(records),
         tolerance_(tolerance),
         wide_tolerance_(WideTolerance(tolerance, second_tolerance)),
-        avoid_(avoid),
-        census_(2 * wide_tolerance_.value_or(tolerance)) {}
+        avoid_(avoid) {}
 
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -132,8 +131,7 @@ class Application {
   double tolerance_;
   std::optional<double> wide_tolerance_;
   bool avoid_;
-  // A replacement may move a face as far as its edges may grow, on either side. The kernel sees
-  // to the boundaries round it.
+  // The kernel sees to the boundaries round a replacement.
   FaultCensus census_;
   std::map<Tag, Tag> substitutes_;
   std::set<Tag> applied_;

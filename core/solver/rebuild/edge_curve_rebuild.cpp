@@ -372,7 +372,7 @@ void TreatEdge(int version, Tag edge, EdgeState state, bool merge_redundant, dou
 // Runs a change of the edge, which moves no vertex but its own and stays near the edge, and undoes
 // it when it leaves a fault round the edge that was not there. Returns whether the change stands.
 template <class Change>
-bool ChangeLeavingNoFault(Tag edge, FaultCensus& census, Change&& change) {
+bool ChangeLeavingNoFault(Tag edge, double reach, FaultCensus& census, Change&& change) {
   std::vector<Tag> faces;
   Tag ends[2] = {kNullTag, kNullTag};
   if (ToQKApi::Edge::AskFaces(edge, faces) != 0 ||
@@ -384,6 +384,7 @@ bool ChangeLeavingNoFault(Tag edge, FaultCensus& census, Change&& change) {
   }
   Box3 near;
   if (ToQKApi::Topol::FindBox(edge, near) != 0) return false;
+  BoxGrow(near, reach);
   ScopedMark mark;
   census.Before({.faces = faces, .vertices = vertices, .near = &near});
   change();
@@ -459,7 +460,7 @@ void FirstCheckPass(int version, const std::vector<Tag>& edges, double tolerance
     std::vector<CheckRecord> faults;
     ToQKApi::Edge::CheckFaults18280(edge, faults);
     if (faults.empty()) continue;
-    ChangeLeavingNoFault(edge, census,
+    ChangeLeavingNoFault(edge, kRepairTolerance, census,
                          [&] { RepairFirstFaults(version, edge, faults, tolerance); });
   }
 }
@@ -493,7 +494,7 @@ void SecondCheckPass(const std::vector<Tag>& edges, FaultCensus& census) {
     std::vector<CheckRecord> faults;
     ToQKApi::Edge::CheckFaults18280(edge, faults);
     if (faults.empty()) continue;
-    ChangeLeavingNoFault(edge, census, [&] {
+    ChangeLeavingNoFault(edge, kRepairTolerance, census, [&] {
       for (const CheckRecord& fault : faults) {
         if (fault.state == QK_check_vertex_off_curve) {
           RepairEntityGeometry(fault.entity_2, kRepairTolerance, false, true, false);
@@ -526,7 +527,7 @@ int RebuildEdgeCurves(int version, const std::vector<Tag>& edges, bool merge_red
                       bool rebuild_exact_analytic, const std::set<Tag>* edge_set) {
   std::vector<MergedEdgeRecord> records;
   // A rebuild moves vertices no further than the repair of an edge may.
-  FaultCensus census(std::max(tolerance, kRepairTolerance));
+  FaultCensus census;
   for (const Tag edge : edges) {
     ASolverEdgeAttrib record(edge);
     const std::optional<EdgeState> state = ChooseTreatment(
@@ -534,7 +535,8 @@ int RebuildEdgeCurves(int version, const std::vector<Tag>& edges, bool merge_red
     if (!state) continue;
     // A rebuild that would leave a new fault is undone, and the edge is not counted as rebuilt.
     const std::size_t recorded = records.size();
-    if (!ChangeLeavingNoFault(edge, census, [&] {
+    // The new curve lies within the allowance of the old one.
+    if (!ChangeLeavingNoFault(edge, kFlaggedAllowance * tolerance, census, [&] {
           TreatEdge(version, edge, *state, merge_redundant, tolerance, rebuild_exact_analytic,
                     record, records);
         }))
