@@ -430,5 +430,40 @@ TEST(Optimise, GivesSplinePartsBackSoundAndNoLargerThanTheirAnalyticTwins) {
               as_simple, models.size(), within_volume);
 }
 
+// Parts on which surfaces once moved into their neighbours, rebuilt edges left faults, and faces
+// merged into faces that no loop bounded.
+TEST(Optimise, LeavesNoNewFaultOnPartsWhereItsMovesOnceMadeFacesClash) {
+  const std::vector<std::string> models = {
+      "kicad/solids/Oscillator_SMD_Abracon_ASV-4Pin_7.0x5.1mm.qx",
+      "kicad/solids/LED_D5.0mm_Horizontal_O1.27mm_Z9.0mm.qx", "kicad/suspect/CP_Elec_5x4.4.qx",
+      "faces/bearing.qx"};
+  if (ModelsIn("kicad/solids").empty() || ModelsIn("faces").empty()) GTEST_SKIP() << "no models";
+  for (const std::string& model : models) {
+    SCOPED_TRACE(model);
+    std::vector<Tag> bodies = ReceiveBodies(model);
+    // Faces, and faces on free-form surfaces.
+    int work_before = 0, work_after = 0;
+    const auto work = [](Tag body) {
+      const Shape shape = ShapeOf(body);
+      return shape.faces + shape.free_form_faces;
+    };
+    for (const Tag body : bodies) {
+      std::vector<int> before = FaultsOf(body);
+      work_before += work(body);
+      QMR_TOPOL_optimise_r_t results{};
+      ASSERT_EQ(QMR_TOPOL_optimise(1, &body, nullptr, &results), QMR_ERROR_no_errors);
+      EXPECT_EQ(QMR_TOPOL_optimise_r_f(&results), QMR_ERROR_no_errors);
+      work_after += work(body);
+      for (const int fault : FaultsOf(body)) {
+        const auto known = std::ranges::find(before, fault);
+        EXPECT_NE(known, before.end()) << "new fault " << fault;
+        if (known != before.end()) before.erase(known);
+      }
+    }
+    // The rest of the work is still done.
+    EXPECT_LT(work_after, work_before);
+  }
+}
+
 }  // namespace
 }  // namespace qmr
