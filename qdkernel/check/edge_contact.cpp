@@ -60,16 +60,33 @@ std::optional<Vec3> FindContact(const Strand& a, const Strand& b,
     return Midpoint(point, Nearest(*other.curve, point, other.interval).position);
   };
 
+  // A vertex whose ball reaches the place reported, to within the resolution with which a distance
+  // to it is measured, explains the contact as well as one that holds the point on `a`: a repair
+  // widens the ball to the place that it is told of.
+  const auto reaches = [&](const Vec3& place) {
+    const auto holds = [&](Vertex vertex) {
+      const Ball ball = BallOf(vertex);
+      return Distance(place, ball.centre) <= ball.radius + kLinearResolution;
+    };
+    return std::ranges::any_of(shared, holds) || excused(place);
+  };
+  const auto unexplained = [&](const Vec3& point) -> std::optional<Vec3> {
+    if (explained(point)) return std::nullopt;
+    const Vec3 place = between(point);
+    if (reaches(place)) return std::nullopt;
+    return place;
+  };
   for (const CurveContact& contact : IntersectCurves(a.cell(), b.cell(), reach)) {
     if (contact.kind != ContactKind::kOverlap) {
       const Touch<double>& touch = contact.closest;
       if (explained(touch.point) || a.ClingsFrom(shared, touch.t, near_other)) continue;
-      return between(touch.point);
+      if (const std::optional<Vec3> place = unexplained(touch.point)) return place;
+      continue;
     }
     const Vec3 middle = a.course().curve->Position((contact.first.t + contact.last.t) / 2);
     // The repairs cut at the point, so an end of the overlap serves them best.
     for (const Vec3& point : {contact.first.point, contact.last.point, middle}) {
-      if (!explained(point)) return between(point);
+      if (const std::optional<Vec3> place = unexplained(point)) return place;
     }
   }
   return std::nullopt;

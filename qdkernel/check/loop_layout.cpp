@@ -162,9 +162,27 @@ bool BoundsOneRegion(Face face) {
   return Derived<OneRegion>(face, [&] { return OneRegion{LoopsBoundOneRegion(face)}; })->bounds;
 }
 
+// Whether the surface closes on itself in both parameters, each by a period or by a pole at either
+// end, so that any loops on it that bound a region bound a finite one on their other side too.
+bool IsClosedAllRound(const Surface& surface) {
+  const Vec2 periods = surface.periods();
+  const auto closes = [&](int direction) {
+    if ((direction == kU ? periods.u : periods.v) > 0) return true;
+    const auto at = [&](bool high) {
+      return std::ranges::any_of(surface.poles(), [&](const Pole& pole) {
+        return pole.direction == direction && pole.at_high_end == high;
+      });
+    };
+    return at(false) && at(true);
+  };
+  return closes(kU) && closes(kV);
+}
+
 bool LiesOverItsNeighbours(Face face) {
-  const Vec2 periods = SurfaceOf(face).periods();
-  if (periods.u <= 0 && periods.v <= 0) return false;
+  // On a surface that runs on without end, as a cylinder does along its axis, loops bound a finite
+  // region on one side only, and the sense has no other side to claim: a fold against a neighbour
+  // is then a cusp of the solid, not a face turned over.
+  if (!IsClosedAllRound(SurfaceOf(face))) return false;
   int measured = 0, folded = 0;
   for (const Fin fin : face.fins()) {
     const Edge edge = fin.edge();

@@ -19,7 +19,8 @@ bool BoundsOneRegion(Face face);
 // Whether a face on a closed surface lies back to back with most of the neighbours that it meets
 // smoothly, as one does whose sense was turned over without its loops: it then claims the rest of
 // the surface. The loops of such a face bound a finite region on either side, so only its
-// neighbours tell which side is meant.
+// neighbours tell which side is meant. Only a surface closed all round, by periods or poles, can
+// hold such a face; elsewhere a face back to back with its neighbours bounds a cusp.
 bool LiesOverItsNeighbours(Face face);
 
 }  // namespace qk

@@ -125,6 +125,20 @@ Tag MakePrism(const std::vector<QK_UV_t>& outline, double height) {
   return Extrude(outline, {}, {}, height);
 }
 
+Tag MakeCuspedBlock(double size) {
+  const double s = size / 3;
+  const Round floor{{2 * s, s}, s};
+  return Extrude({{0, 0},
+                  {size, 0},
+                  {size, size},
+                  {2 * s, size},
+                  {2 * s, 2 * s},
+                  {s, s},
+                  {s, size},
+                  {0, size}},
+                 {{4, floor}}, {}, size);
+}
+
 Tag MakeDrilledBlock(double size, double radius) {
   const Round bore{{size / 2, size / 2}, radius};
   return Extrude({{0, 0}, {size, 0}, {size, size}, {0, size}}, {}, {bore}, size);

@@ -31,6 +31,10 @@ Tag MakePolygon(const std::vector<QK_VECTOR_t>& corners);
 Tag MakePrism(const std::vector<QK_UV_t>& outline, double height);
 // A cube from the origin with a bore along z through its middle, the last face, between two rings.
 Tag MakeDrilledBlock(double size, double radius);
+// A cube from the origin with a slot down the middle of its side at y = size, a third as wide as
+// the cube, whose floor is a quarter round that meets one wall of the slot tangentially, in a cusp,
+// and the other at a right angle.
+Tag MakeCuspedBlock(double size);
 // A cube from the origin whose edge at x = y = size is rounded. The round is the third face.
 Tag MakeFilletedBlock(double size, double radius);
 // A sheet in z = 0 of `columns` by `rows` squares, row by row, all on one plane.

@@ -131,30 +131,34 @@ void BodyCleaner::ListFacesAndEdges(std::vector<Tag>& faces, std::vector<Tag>& e
 }
 
 void BodyCleaner::Run() {
+  // Each stage stays only when it leaves the body no fault that it did not have; one that works
+  // entity by entity then loses only the steps that made faults.
+  constexpr bool kByEntity = true, kWhole = false;
+  FaultTally tally = TallyFaults(body_);
   std::vector<Tag> faces, edges;
   ListFacesAndEdges(faces, edges);
   if (options_->remove_self_intersections == QK_LOGICAL_true) PrecheckGeometry();
-  RepairVerticesWithoutPoint();
-  HealNominalCurves(edges);
-  CheckGeometry(faces, edges);
+  RunStage(tally, kWhole, [&] { RepairVerticesWithoutPoint(); });
+  RunStage(tally, kWhole, [&] { HealNominalCurves(edges); });
+  RunStage(tally, kWhole, [&] { CheckGeometry(faces, edges); });
   // The geometry checks may have replaced faces and edges.
   if (BehavesFrom(Release(29, 0))) ListFacesAndEdges(faces, edges);
 
   if (body_class_ == kCleanSolidOrSheet)
-    FixEdgesFaceByFace(faces);
+    RunStage(tally, kByEntity, [&] { FixEdgesFaceByFace(faces); });
   else
-    FixEdgesOneByOne(edges);
-  if (BehavesFrom(Release(28, 0))) RemoveSmallEntities();
-  if (BehavesFrom(Release(26, 0))) RepairCones(faces);
+    RunStage(tally, kByEntity, [&] { FixEdgesOneByOne(edges); });
+  if (BehavesFrom(Release(28, 0))) RunStage(tally, kWhole, [&] { RemoveSmallEntities(); });
+  if (BehavesFrom(Release(26, 0))) RunStage(tally, kByEntity, [&] { RepairCones(faces); });
 
   changed_faces_.clear();
-  FixFaces(faces);
-  FixEdgesForReport(edges);
-  SimplifyCurves();
-  FixChangedFaces();
-  RepairMeshFaces();
-  FixBodyFaults();
-  FinalCheck();
+  RunStage(tally, kByEntity, [&] { FixFaces(faces); });
+  RunStage(tally, kByEntity, [&] { FixEdgesForReport(edges); });
+  RunStage(tally, kWhole, [&] { SimplifyCurves(); });
+  RunStage(tally, kByEntity, [&] { FixChangedFaces(); });
+  RunStage(tally, kWhole, [&] { RepairMeshFaces(); });
+  RunStage(tally, kWhole, [&] { FixBodyFaults(); });
+  RunStage(tally, kWhole, [&] { FinalCheck(); });
 }
 
 void BodyCleaner::PrecheckGeometry() {
@@ -209,14 +213,16 @@ void BodyCleaner::FixEdgesFaceByFace(std::span<const Tag> faces) {
   EdgeFaultCache cache;
   for (const Tag face : faces) {
     RemoveFaceErrors fixer(face, body_, options_, remove_spikes_, version_, tracks_);
-    fixer.FixEdges(cache);
+    // The cache learns which edges were repaired, so a step that is undone starts from its copy.
+    const EdgeFaultCache known = cache;
+    if (!RunEntityStep(face, [&] { fixer.FixEdges(cache); })) cache = known;
   }
 }
 
 void BodyCleaner::FixEdgesOneByOne(std::span<const Tag> edges) {
   for (const Tag edge : edges) {
     RemoveEdgeErrors fixer(edge, options_, version_, tracks_);
-    fixer.Run();
+    if (!RunEntityStep(edge, [&] { fixer.Run(); })) continue;
     if (clean_report_ && !fixer.remaining_faults().empty())
       AddCleanReportFaults(fixer.remaining_faults(), false, kNullTag);
   }
@@ -234,12 +240,14 @@ void BodyCleaner::RepairCones(std::span<const Tag> faces) {
     bool fits = true;
     if (Face::AskSurfAndClass(face, surf, surf_class) || surf_class != QK_CLASS_cone) continue;
     if (Face::LiesOnSurf(face, surf, tolerance, fits) || fits) continue;
-    if (Face::FindAlternativeCone(face, tolerance, version_ == Release(26, 0), cone) || !cone)
-      continue;
-    if (ReplaceFaceSurfacesUnchecked({&face, 1}, {&cone, 1}, {}, /*delete_old=*/false)) {
-      Geom::DeleteIfOrphan(cone);
-      continue;
-    }
+    bool replaced = false;
+    const bool stands = RunEntityStep(face, [&] {
+      if (Face::FindAlternativeCone(face, tolerance, version_ == Release(26, 0), cone) || !cone)
+        return;
+      replaced = !ReplaceFaceSurfacesUnchecked({&face, 1}, {&cone, 1}, {}, /*delete_old=*/false);
+      if (!replaced) Geom::DeleteIfOrphan(cone);
+    });
+    if (!stands || !replaced) continue;
     FeatureGroupCollector& collector = CurrentFeatureGroupCollector();
     if (collector.CollectsGeometry())
       collector.Add(FeatureGroupRecord::OneToOne(kKindNewGeometry, face, QK_CLASS_face, face));
@@ -249,7 +257,8 @@ void BodyCleaner::RepairCones(std::span<const Tag> faces) {
 void BodyCleaner::FixEdgesForReport(std::span<const Tag> edges) {
   for (const Tag edge : edges) {
     RemoveEdgeErrors fixer(edge, options_, version_, tracks_);
-    const bool repaired = fixer.RunForReport();
+    bool repaired = false;
+    if (!RunEntityStep(edge, [&] { repaired = fixer.RunForReport(); })) continue;
     if (!clean_report_) continue;
     if (repaired)
       RemoveCleanReportRecords(edge);

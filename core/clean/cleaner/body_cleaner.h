@@ -2,12 +2,14 @@
 // with the kernel's checks and hands them to the fixers of edges, faces and whole bodies.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <span>
 #include <vector>
 
+#include "core/clean/cleaner/fault_tally.h"
 #include "core/frame/library_report.h"
 #include "core/kernel/body.h"
 #include "core/math/check_record.h"
@@ -91,6 +93,21 @@ class BodyCleaner {
   void FixBodyFaults();
   // The body check that ends every clean.
   void FinalCheck();
+
+  // ---- Steps that are kept only when they make no fault ----
+
+  // Runs one step under a rollback mark. A step that changed the model and left the body with a
+  // fault that is not one of `tally` (HasNewFault, with the clean's tolerance) is undone, with what
+  // it wrote to the cleaner's lists, the track results and the clean report, and answers false;
+  // the faults of `entity`, or of the body when it is null, are then reported as they stand. After
+  // a step that stays, `tally` holds the body's faults.
+  bool RunKeepingNoNewFault(FaultTally& tally, Tag entity, const std::function<void()>& step);
+  // A stage of the run, kept as a whole when it makes no fault. One that does and that works entity
+  // by entity is run again with the step of each entity kept or undone alone.
+  void RunStage(FaultTally& tally, bool by_entity, const std::function<void()>& stage);
+  // The step of one entity of a stage: kept or undone alone while its stage runs again entity by
+  // entity, else simply run. Answers whether it stands.
+  bool RunEntityStep(Tag entity, const std::function<void()>& step);
 
   // ---- Face-fixer passes ----
 
@@ -259,6 +276,8 @@ class BodyCleaner {
   std::unique_ptr<SimplifyGeomData> simplify_driver_;
   SmallEntityRemover* remover_ = nullptr;
   Tag body_ = kNullTag;
+  // While a stage runs again entity by entity, the faults that the body has at its present step.
+  FaultTally* entity_tally_ = nullptr;
 };
 
 }  // namespace qmr

@@ -57,13 +57,17 @@ void BodyCleaner::FixFaces(std::span<const Tag> faces) {
   }
   for (const Tag face : faces) {
     RemoveFaceErrors fixer(face, body_, options_, remove_spikes_, version_, tracks_);
-    if (simplify_) SimplifyFaceAndReplaceSurf(*simplifier_, face);
-    fixer.RemoveSurfaceErrs();
-    fixer.RemoveFaceCheckErrs();
-    changed_faces_.push_back(face);
-    if (fixer.made_new_faces()) AppendNew(changed_faces_, fixer.new_faces());
-    for (const CheckRecord& fault : fixer.unfixed_faults()) ReportFaceFault(fault, face);
-    AdoptBody(fixer.body());
+    const bool stands = RunEntityStep(face, [&] {
+      if (simplify_) SimplifyFaceAndReplaceSurf(*simplifier_, face);
+      fixer.RemoveSurfaceErrs();
+      fixer.RemoveFaceCheckErrs();
+      changed_faces_.push_back(face);
+      if (fixer.made_new_faces()) AppendNew(changed_faces_, fixer.new_faces());
+      for (const CheckRecord& fault : fixer.unfixed_faults()) ReportFaceFault(fault, face);
+      AdoptBody(fixer.body());
+    });
+    // A fix that was undone would only be tried again.
+    if (!stands) fault_faces_[face] = true;
   }
 }
 
@@ -122,13 +126,20 @@ void BodyCleaner::FixChangedFaces() {
       if (const auto known = fault_faces_.find(face); known != fault_faces_.end() && known->second)
         continue;
       RemoveFaceErrors fixer(face, body_, options_, remove_spikes_, version_, tracks_);
-      fixer.Run();
-      if (fixer.made_new_faces()) AppendNew(pending, fixer.new_faces());
-      if (!fixer.unfixed_faults().empty()) {
+      const std::vector<Tag> pending_before = pending;
+      const bool stands = RunEntityStep(face, [&] {
+        fixer.Run();
+        if (fixer.made_new_faces()) AppendNew(pending, fixer.new_faces());
+        if (!fixer.unfixed_faults().empty()) {
+          fault_faces_[face] = true;
+          if (clean_report_) AddCleanReportFaults(fixer.unfixed_faults(), true, face);
+        }
+        AdoptBody(fixer.body());
+      });
+      if (!stands) {
+        pending = pending_before;
         fault_faces_[face] = true;
-        if (clean_report_) AddCleanReportFaults(fixer.unfixed_faults(), true, face);
       }
-      AdoptBody(fixer.body());
     }
     changed_faces_.insert(changed_faces_.end(), sweep.begin(), sweep.end());
   }

@@ -52,6 +52,73 @@ TEST_F(BodyChecks, TurnAnInsideOutBlockRightWayOut) {
   EXPECT_THAT(CleanReportList(), IsEmpty());
 }
 
+// A step that leaves a fault of a kind the body had fewer of is undone, whatever it cured besides,
+// and what it was working on is named to the report; a step that only cures stays.
+TEST_F(BodyChecks, UndoAStepThatLeavesAFaultOfANewKind) {
+  const Tag block = MakeBlock(0.01);
+  const Tag reversed = EdgesOf(block)[0], moved = VerticesOf(block)[0];
+  FlipCurveSense(reversed);
+  const std::string damaged = TextOf(block);
+  FaultTally tally = TallyFaults(block);
+  ASSERT_THAT(tally, ElementsAre(Field(&CheckRecord::state, QK_check_edge_reversed)));
+  BodyCleaner cleaner(block, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+
+  const Tag face = FacesOf(block)[0];
+  EXPECT_FALSE(cleaner.RunKeepingNoNewFault(tally, face, [&] {
+    FlipCurveSense(reversed);
+    ShiftVertex(moved, {1e-4, 0, 0});
+  }));
+  EXPECT_EQ(TextOf(block), damaged);
+  EXPECT_THAT(tally, ElementsAre(Field(&CheckRecord::state, QK_check_edge_reversed)));
+  EXPECT_THAT(CleanReportEntitySet(), Contains(face));
+
+  EXPECT_TRUE(cleaner.RunKeepingNoNewFault(tally, face, [&] { FlipCurveSense(reversed); }));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_THAT(tally, IsEmpty());
+}
+
+// A fault after a step is one that the body had when one before it has its state, or, for a fault
+// with a place, lies at that place under another name.
+TEST(FaultTallies, TellANewFaultFromOneRenamedOrMoved) {
+  const CheckRecord touch{QK_check_fins_touch, 1, 2, {1, 1, 0}};
+  const CheckRecord renamed{QK_check_laminar_edges_touch, 3, 4, {1, 1, 1e-6}};
+  const CheckRecord elsewhere{QK_check_laminar_edges_touch, 3, 4, {2, 1, 0}};
+  const CheckRecord moved{QK_check_fins_touch, 5, 6, {3, 0, 0}};
+  const CheckRecord unplaced{QK_check_bad_loops, 7, 0, {1, 1, 0}};
+  const struct {
+    FaultTally before, after;
+    bool is_new;
+  } cases[] = {
+      {{touch}, {}, false},        {{touch}, {moved}, false},
+      {{touch}, {renamed}, false}, {{touch}, {elsewhere}, true},
+      {{touch}, {unplaced}, true}, {{touch}, {moved, renamed}, true},
+      {{}, {touch}, true},         {{touch, touch}, {moved, renamed}, false},
+  };
+  for (const auto& [before, after, is_new] : cases) {
+    EXPECT_EQ(HasNewFault(before, after, 1e-5), is_new) << before.size() << " " << after.size();
+  }
+}
+
+// When a stage that works entity by entity makes a fault, it runs again with each entity's step
+// kept or undone alone: the cure of one edge stays while the damage done at another goes.
+TEST_F(BodyChecks, KeepTheStepsOfAStageThatMakeNoFault) {
+  const Tag block = MakeBlock(0.01);
+  const Tag reversed = EdgesOf(block)[0], moved = VerticesOf(block)[0];
+  FlipCurveSense(reversed);
+  FaultTally tally = TallyFaults(block);
+  BodyCleaner cleaner(block, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+  int runs = 0;
+  cleaner.RunStage(tally, /*by_entity=*/true, [&] {
+    ++runs;
+    cleaner.RunEntityStep(reversed, [&] { FlipCurveSense(reversed); });
+    cleaner.RunEntityStep(moved, [&] { ShiftVertex(moved, {1e-4, 0, 0}); });
+  });
+  EXPECT_EQ(runs, 2);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_THAT(tally, IsEmpty());
+  EXPECT_THAT(CleanReportEntitySet(), ElementsAre(moved));
+}
+
 // Older releases had no repair for these; a state without one is never looked into.
 TEST_F(BodyChecks, LeaveTheFaultsThatHaveNoRepairAlone) {
   const Tag block = MakeBlock(0.01);

@@ -197,6 +197,21 @@ INSTANTIATE_TEST_SUITE_P(Versions, CleanEachModel, Values(QMR_version_latest, 27
                                       : "At" + std::to_string(info.param);
                          });
 
+// A package whose tolerant corners have fin curves that turn back along each other a little beyond
+// the vertex, where its face's boundary meets itself: the precision repair widens the vertex to the
+// contact, and the part comes back with no fault and its volume.
+TEST(Clean, CuresFinsThatTurnBackBeyondTheirVertex) {
+  const std::string model = "kicad/solids/ST_SDIP-25L.qx";
+  if (ModelsIn("kicad/solids").empty()) GTEST_SKIP() << "no models";
+  const Tag body = ReceiveModel(model);
+  ASSERT_THAT(FaultsOf(body), Each(QK_check_fins_touch));
+  const double volume = VolumeOf(body);
+  const Cleaned cleaned = Clean(body);
+  ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
+  EXPECT_THAT(FaultsOf(cleaned.body), IsEmpty());
+  EXPECT_NEAR(VolumeOf(cleaned.body), volume, 1e-6 * volume);
+}
+
 // Before 29.0 a faulty fin curve first loses the control vertices that lie outside its surface's
 // box. On these faces the curve then leaves its edge, so it has to stay as it was: the face keeps
 // its area and gains no fault.

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "qdkernel.h"
@@ -17,7 +19,7 @@ TEST(Checker, PassesSoundShapes) {
   for (const Tag body :
        {MakeBlock(0.01), MakeBlock(1e-6, {0.5, 0.5, 0.5}), MakeCylinder(1, 2), MakeCone(0, 1, 0.5),
         MakeCone(1, 1, 0.5), MakeSphere(1), MakeTorus(2, 1), MakeDisc(1), MakeGridSheet(3, 3, 1),
-        MakeDrilledBlock(1, 0.2), MakeFilletedBlock(1, 0.2)}) {
+        MakeDrilledBlock(1, 0.2), MakeFilletedBlock(1, 0.2), MakeCuspedBlock(1)}) {
     EXPECT_THAT(FaultsOf(body), IsEmpty()) << TextOf(body);
   }
 }
@@ -109,6 +111,33 @@ TEST(Checker, FindsAnArcTurnedRoundBetweenFacesOnClosedSurfaces) {
     EXPECT_GT(arcs, 0) << model;
     EXPECT_THAT(FaultsOf(body), IsEmpty()) << model;
   }
+}
+
+// A package whose tolerant corners have fin curves that turn back along each other a little beyond
+// the vertex: widened just to the place where the fins are reported to touch, the vertex's ball
+// explains the contact, as the precision repair of the cleaner takes it to.
+TEST(Checker, TakesABallThatReachesTheReportedContactForItsCause) {
+  const std::string model = "kicad/solids/ST_SDIP-25L.qx";
+  if (ModelsIn("kicad/solids").empty()) GTEST_SKIP() << "no models";
+  const Tag body = ReceiveModel(model);
+  QK_BODY_check_o_t options = QK_BODY_check_o_default();
+  options.max_faults = 1000;
+  int count = 0;
+  QK_check_fault_t* found = nullptr;
+  ASSERT_OK(QK_BODY_check(body, &options, &count, &found));
+  const std::vector<QK_check_fault_t> faults = Take(count, found);
+  ASSERT_EQ(faults.size(), 8u);
+  for (const QK_check_fault_t& fault : faults) {
+    ASSERT_EQ(fault.state, QK_check_fins_touch);
+    const Tags ends = VerticesOf(Ask(QK_FIN_ask_edge, fault.entity_1));
+    const auto distance = [&](Tag vertex) {
+      const QK_VECTOR_t p = PositionOf(vertex);
+      return std::hypot(p.x - fault.position.x, p.y - fault.position.y, p.z - fault.position.z);
+    };
+    const Tag nearest = std::ranges::min(ends, {}, distance);
+    EXPECT_OK(QK_VERTEX_set_precision(nearest, distance(nearest)));
+  }
+  EXPECT_THAT(FaultsOf(body), IsEmpty());
 }
 
 TEST(Checker, ComesToAnEndOnSuspectModels) {
