@@ -8,6 +8,7 @@
 #include "core/features/entities/small_entity_remover.h"
 #include "core/frame/exported_call.h"
 #include "core/frame/feature_groups.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/protected_frame.h"
 #include "core/frame/report_writers.h"
@@ -107,6 +108,11 @@ class QIM_BodyClean : public QIM_API {
     if (!options_ || !UpgradeNested(options_->simplify_geometry_options, simplify_options_,
                                     UpgradeSimplifyGeomOptions))
       return QMR_ERROR_bad_value;
+    // An infinite tolerance would be clamped to a finite one, and a NaN would pass the clamps.
+    RefuseUnlessFinite({options_->min_length, options_->tolerance, options_->repair_tolerance,
+                        options_->angular_tolerance});
+    if (const QMR_BODY_simplify_geom_o_t* o = options_->simplify_geometry_options)
+      RefuseUnlessFinite({o->tolerance, o->normal_tolerance});
     ClampTolerances(*options_);
     JournalArguments([&](ArgumentList& in) { in.BodyIfItIsOne("body", body).Record(*options_); });
     RefuseIfError(CheckBodyToClean(body, BehaviourVersion()));

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/frame/exported_call.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
@@ -82,6 +83,7 @@ class QIM_BodyHealAndSew : public QIM_API {
       in.Bodies("bodies", caller).Value("tolerance", tolerance).Record(*options_);
     });
     CheckBodies(caller);
+    RefuseUnlessFinite({tolerance, options_->angular_tolerance});
     if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
     if (options_->heal_and_sew_copies == QMR_ENTITY_copy_input_no) {
       work_.assign(caller.begin(), caller.end());

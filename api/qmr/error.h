@@ -10,7 +10,7 @@ QK_BEGIN_DECLS
 #define QMR_ERROR_unsuitable_entity 914
 #define QMR_ERROR_not_on_surface 915
 #define QMR_ERROR_bad_sharing 921
-#define QMR_ERROR_bad_tolerance 1043
+#define QMR_ERROR_bad_tolerance 1043 /* not a finite number, or an angle too small to resolve */
 #define QMR_ERROR_wrong_entity \
   9001 /* a dead tag, or an entity of a class or type that is not accepted */
 #define QMR_ERROR_rollback_not_started 9002 /* the kernel session has rollback off */

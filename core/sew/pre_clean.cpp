@@ -104,7 +104,9 @@ int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies)
       throw;
     } catch (...) {
       RethrowIfJumpOrClientException();
-      // What broke off the cleaning is no reason to lose the sheet: it is sewn as it was.
+      // What broke off the cleaning is no reason to lose the sheet: it is sewn as it was. So it is
+      // put back to its mark below, like a sheet whose cleaning failed, and the mark is given up,
+      // which would otherwise stay open for the rest of the run.
       QK_THREAD_tidy();
       bodies.push_back(body);
     }

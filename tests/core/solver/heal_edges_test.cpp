@@ -193,6 +193,7 @@ TEST(HealEdges, BringsBackTheEdgesOfLoosenedAnalyticParts) {
   constexpr double kTolerance = 1e-5;
   std::mt19937 random(7);
   int simple = 0, exact_again = 0, new_faults = 0;
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const std::string& model : support::ModelsIn("solids")) {
     const support::Reference reference = support::ReferenceOf(model);
     if (reference.planes + reference.cylinders + reference.cones + reference.spheres +

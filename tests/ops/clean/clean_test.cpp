@@ -171,7 +171,7 @@ TEST_P(CleanEachModel, KeepsItWholeAndAddsNoFault) {
   for (const char* folder : {"solids", "splines", "suspect"}) {
     for (const std::string& model : ModelsIn(folder)) models.push_back(model);
   }
-  if (models.empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("solids");
   Options options = DefaultOptions();
   options.qmr_version = GetParam();
   for (const std::string& model : models) {
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, CleanEachModel, Values(QMR_version_latest, 27
 // its area and gains no fault.
 TEST(Clean, KeepsAFinCurveThatDroppingAControlVertexWouldMove) {
   const std::string model = "splines/engine-block.qx";
-  if (ModelsIn("splines").empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("splines");
   const std::size_t n_faces = FacesOf(ReceiveModel(model)).size();
   int sheets = 0;
   for (std::size_t index = 0; index < n_faces; ++index) {
@@ -268,7 +268,7 @@ std::string Described(const std::vector<int>& states) {
 TEST(Clean, CuresSeededDamageOfEveryModel) {
   constexpr unsigned kSeeds = 20;
   const std::vector<std::string> models = ModelsIn("solids");
-  if (models.empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("solids");
   int runs = 0, cured = 0;
   for (const std::string& model : models) {
     const Tag sound = ReceiveModel(model);

@@ -222,7 +222,7 @@ std::vector<QK_CLASS_t> SurfaceClassesOf(Tag body) {
 }
 
 TEST(Optimise, TurnsASplineBushIntoPlanesAndACylinderWithExactEdges) {
-  if (ModelsIn("splines").empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("splines");
   for (int version : {kLatestVersion, Release(28, 0)}) {
     SCOPED_TRACE(version);
     const Tag body = ReceiveModel("splines/bush.qx");
@@ -331,7 +331,7 @@ TEST(Optimise, GoesOnWhenTheKernelRefusesAMergeAndStopsOnAnyOtherError) {
 }
 
 TEST(Optimise, ReparameterisesSplineFacesWithoutChangingTheirShape) {
-  if (ModelsIn("splines").empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("splines");
   const Tag body = ReceiveModel("splines/pin.qx");
   const double volume = VolumeOf(body), area = AreaOf(body);
   QMR_TOPOL_optimise_o_t options = Defaults();
@@ -397,7 +397,7 @@ TEST(Optimise, GivesAPlanarSheetBoundedByArcsOfOneCircleACircularBoundary) {
 
 TEST(Optimise, GivesSplinePartsBackSoundAndNoLargerThanTheirAnalyticTwins) {
   const std::vector<std::string> models = ModelsIn("splines");
-  if (models.empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("splines");
   const double kFitTolerance = Defaults().surface_fit_tolerance;
   int as_simple = 0, within_volume = 0;
   for (const std::string& model : models) {

@@ -582,7 +582,7 @@ class OnRealParts : public testing::TestWithParam<Run> {};
 
 TEST_P(OnRealParts, MeetTheOptionsWithoutNewFaultsOrChangeOfShape) {
   const std::vector<std::string> models = ModelsIn("solids");
-  if (models.empty()) GTEST_SKIP() << "the collection of real parts is absent";
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const std::string& model : models) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveModel(model);

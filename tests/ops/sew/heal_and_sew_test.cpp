@@ -198,7 +198,7 @@ TEST(HealAndSew, ClosesRealSplineSolidsAcrossDroppedStrips) { ExpectEachPutBack(
 // a sliver: on the bearing, fourteen strips narrower than the repair tolerance, across which their
 // neighbours are sewn.
 TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
-  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("faces");
   for (const auto& [model, most] :
        {std::pair{"faces/bearing.qx", 22}, {"faces/transistor.qx", 7}}) {
     const Sewn sewn = HealAndSew(ReceiveBodies(model), 1e-5);
@@ -210,7 +210,7 @@ TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
 // On the bearing, free edges lie along several edges that are sewn already, and several meet at
 // one vertex: each such place is one fault, and no edge of a third sheet is named twice.
 TEST(HealAndSew, NamesEachPlaceLeftUnsewnOnce) {
-  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("faces");
   const Sewn sewn = HealAndSew(ReceiveBodies("faces/bearing.qx"), 1e-5);
   ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
   ASSERT_THAT(sewn.named, SizeIs(1));
@@ -304,7 +304,7 @@ class HealAndSewScattered : public testing::TestWithParam<Scattering> {};
 
 TEST_P(HealAndSewScattered, PutsNearlyEveryRealSolidTogetherAgain) {
   const unsigned seed = GetParam().seed;
-  if (ModelsIn("solids").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("solids");
   std::vector<std::string> failures;
   int runs = 0;
   for (const char* folder : {"solids", "splines"}) {
