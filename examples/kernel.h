@@ -11,13 +11,15 @@ namespace repair {
 
 using Tags = std::vector<QK_ENTITY_t>;
 
-// A failed call of the kernel or of the library: the error's name, and what to do about it.
+// What went wrong, in one line. For a failed call of the kernel or of the library it begins with
+// the error's name: "QK_ERROR_bad_file in QK_PART_receive: cannot read a.qx: Is a directory".
 struct Error : std::runtime_error {
   using runtime_error::runtime_error;
 };
 
-// Throws Error unless the code is 0.
-void Check(QK_ERROR_code_t code);
+// Throws Error unless the code is 0. `doing` says what the call was for ("cannot read a.qx"), and
+// the message adds the kernel's reason, or what to do about the error.
+void Check(QK_ERROR_code_t code, const std::string& doing = "");
 
 // The kernel's session, with rollback on, as the library needs it.
 class Session {
@@ -52,5 +54,9 @@ inline Tags Ask(QK_ERROR_code_t (*inquiry)(QK_ENTITY_t, int*, QK_ENTITY_t**), QK
 
 Tags Receive(const std::string& path);
 void Transmit(const Tags& bodies, const std::string& path);
+
+// Throws Error unless a file can be made at `path`, as Transmit will, so that a run whose result
+// could not be kept stops before the work. It leaves no file behind.
+void CheckCanWrite(const std::string& path);
 
 }  // namespace repair

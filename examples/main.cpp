@@ -17,13 +17,36 @@ namespace {
 
 constexpr int kBadUsage = 2;
 
+// A command line that cannot be run: what is wrong with it, in one line.
+struct BadUsage : Error {
+  using Error::Error;
+};
+
 struct Command {
   const Operation* operation = nullptr;
   std::string input, output, report;
   std::optional<double> tolerance;
 };
 
-std::optional<Command> Parse(const std::vector<std::string>& words) {
+// A tolerance is a distance in metres: a whole word that is a number above 0. strtod also reads
+// "nan" and "inf", which are none.
+double ToleranceOf(const std::string& word) {
+  char* end = nullptr;
+  const double tolerance = std::strtod(word.c_str(), &end);
+  if (word.empty() || *end != '\0') throw BadUsage("--tolerance " + word + ": not a number");
+  if (!std::isfinite(tolerance)) throw BadUsage("--tolerance " + word + ": not a finite number");
+  if (tolerance <= 0) throw BadUsage("--tolerance " + word + ": not above 0 metres");
+  return tolerance;
+}
+
+const Operation& OperationNamed(const std::string& name) {
+  for (const Operation& operation : Operations()) {
+    if (name == operation.name) return operation;
+  }
+  throw BadUsage("unknown operation " + name + "; run repair alone for the list");
+}
+
+Command Parse(const std::vector<std::string>& words) {
   Command command;
   std::vector<std::string> plain;
   for (auto word = words.begin(); word != words.end(); ++word) {
@@ -31,27 +54,21 @@ std::optional<Command> Parse(const std::vector<std::string>& words) {
       plain.push_back(*word);
       continue;
     }
-    if (word + 1 == words.end()) return std::nullopt;  // An option without its value.
+    if (*word != "--report" && *word != "--tolerance") throw BadUsage("unknown option " + *word);
+    if (word + 1 == words.end()) throw BadUsage(*word + " needs a value");
     if (*word == "--report") {
       command.report = *++word;
-    } else if (*word == "--tolerance") {
-      char* end = nullptr;
-      command.tolerance = std::strtod((++word)->c_str(), &end);
-      // A tolerance is a distance. strtod also reads "nan" and "inf", which are none.
-      const double tolerance = *command.tolerance;
-      if (word->empty() || *end != '\0' || !std::isfinite(tolerance) || tolerance <= 0)
-        return std::nullopt;
     } else {
-      return std::nullopt;
+      command.tolerance = ToleranceOf(*++word);
     }
   }
-  if (plain.size() < 2 || plain.size() > 3) return std::nullopt;
-  for (const Operation& operation : Operations()) {
-    if (plain[0] == operation.name) command.operation = &operation;
-  }
+  if (plain.empty()) throw BadUsage("no operation given; run repair alone for the list");
+  command.operation = &OperationNamed(plain[0]);
+  if (plain.size() < 2) throw BadUsage("no input file given");
+  if (plain.size() > 3) throw BadUsage("one input and one output file at most, not " + plain[3]);
   command.input = plain[1];
   if (plain.size() == 3) command.output = plain[2];
-  return command.operation ? std::optional(command) : std::nullopt;
+  return command;
 }
 
 void PrintUsage() {
@@ -69,7 +86,7 @@ class DebugReport {
  public:
   explicit DebugReport(const std::string& path) {
     const QMR_DEBUG_report_start_o_t options = QMR_DEBUG_report_start_o_default();
-    Check(QMR_DEBUG_report_start(path.c_str(), &options));
+    Check(QMR_DEBUG_report_start(path.c_str(), &options), "cannot write the report " + path);
   }
   DebugReport(const DebugReport&) = delete;
   DebugReport& operator=(const DebugReport&) = delete;
@@ -80,6 +97,7 @@ class DebugReport {
 };
 
 void Run(const Command& command) {
+  if (!command.output.empty()) CheckCanWrite(command.output);
   const Session session;
   const Tags bodies = Receive(command.input);
   const Summary before = Summarise(bodies);
@@ -98,14 +116,16 @@ void Run(const Command& command) {
 }  // namespace repair
 
 int main(int argc, char** argv) {
-  const std::optional<repair::Command> command = repair::Parse({argv + 1, argv + argc});
-  if (!command) {
+  if (argc < 2) {
     repair::PrintUsage();
     return repair::kBadUsage;
   }
   try {
-    repair::Run(*command);
+    repair::Run(repair::Parse({argv + 1, argv + argc}));
     return EXIT_SUCCESS;
+  } catch (const repair::BadUsage& error) {
+    std::fprintf(stderr, "repair: %s\n", error.what());
+    return repair::kBadUsage;
   } catch (const repair::Error& error) {
     std::fprintf(stderr, "repair: %s\n", error.what());
     return EXIT_FAILURE;

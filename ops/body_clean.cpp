@@ -8,6 +8,7 @@
 #include "core/features/entities/small_entity_remover.h"
 #include "core/frame/exported_call.h"
 #include "core/frame/feature_groups.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/protected_frame.h"
 #include "core/frame/report_writers.h"
@@ -107,6 +108,11 @@ class QIM_BodyClean : public QIM_API {
     if (!options_ || !UpgradeNested(options_->simplify_geometry_options, simplify_options_,
                                     UpgradeSimplifyGeomOptions))
       return QMR_ERROR_bad_value;
+    // An infinite tolerance would be clamped to a finite one, and a NaN would pass the clamps.
+    RefuseUnlessFinite({options_->min_length, options_->tolerance, options_->repair_tolerance,
+                        options_->angular_tolerance});
+    if (const QMR_BODY_simplify_geom_o_t* o = options_->simplify_geometry_options)
+      RefuseUnlessFinite({o->tolerance, o->normal_tolerance});
     ClampTolerances(*options_);
     JournalArguments([&](ArgumentList& in) { in.BodyIfItIsOne("body", body).Record(*options_); });
     RefuseIfError(CheckBodyToClean(body, BehaviourVersion()));
@@ -116,6 +122,7 @@ class QIM_BodyClean : public QIM_API {
     work_body_ = body;
     if (options_->clean_copy != QMR_ENTITY_copy_input_no && CopyEntity(body, work_body_))
       work_body_ = kNullTag;
+    prepared_body_ = work_body_;
     version_ = BehaviourVersion();
     simplifier_.emplace(version_);
     if (const QMR_BODY_simplify_geom_o_t* o = options_->simplify_geometry_options) {
@@ -197,6 +204,13 @@ class QIM_BodyClean : public QIM_API {
     });
   }
 
+ protected:
+  // The copy is back as it was made, and goes with the operation.
+  void WorkUndone() override {
+    work_body_ = prepared_body_;
+    delete_work_copy_ = true;
+  }
+
  private:
   bool keeps_report() const { return options_->clean_report != QMR_clean_report_no; }
 
@@ -252,6 +266,7 @@ class QIM_BodyClean : public QIM_API {
   std::optional<QMR_BODY_clean_o_t> options_;
   std::optional<QMR_BODY_simplify_geom_o_t> simplify_options_;
   Tag work_body_ = kNullTag;
+  Tag prepared_body_ = kNullTag;  // The work body as the run began with it.
   std::vector<QKTrackResult> tracks_;
   bool delete_work_copy_ = true;
   std::optional<QIM_GeomSimplifier> simplifier_;

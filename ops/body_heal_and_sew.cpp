@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/frame/exported_call.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
@@ -82,6 +83,7 @@ class QIM_BodyHealAndSew : public QIM_API {
       in.Bodies("bodies", caller).Value("tolerance", tolerance).Record(*options_);
     });
     CheckBodies(caller);
+    RefuseUnlessFinite({tolerance, options_->angular_tolerance});
     if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
     if (options_->heal_and_sew_copies == QMR_ENTITY_copy_input_no) {
       work_.assign(caller.begin(), caller.end());
@@ -98,10 +100,7 @@ class QIM_BodyHealAndSew : public QIM_API {
     if (VersionAtLeast(version_, Release(32, 1, 1)) && AnyInstanced(work_))
       throw CQDMildErrorException(QMR_ERROR_instanced_body);
     SheetSewer sewer(tolerance_, options_->angular_tolerance, version_);
-    std::vector<Tag> bodies;
-    if (int code = sewer.CleanSheets(work_, bodies)) return code;
-    sewer.Sew(bodies);
-    if (options_->replace_missing_geometry) sewer.FillHoles();
+    if (int code = sewer.CleanAndSew(work_, options_->replace_missing_geometry)) return code;
     BuildResults(sewer.Results(), sewer.Problems());
     return QMR_ERROR_no_errors;
   }

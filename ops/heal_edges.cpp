@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/frame/exported_call.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/protected_frame.h"
 #include "core/frame/version.h"
@@ -40,6 +41,7 @@ class QIM_BodyHealEdges : public QIM_API {
     DropExceptions([&] {
       if (saved_nominal_state_) QK_BODY_set_curve_nmnl_state(body_, *saved_nominal_state_);
     });
+    // A run that ends before its result step never hands the tracking over; it is freed here.
     DropExceptions([&] {
       if (!tracking_handed_over_) QK_TOPOL_track_r_f(&tracking_);
     });
@@ -51,8 +53,10 @@ class QIM_BodyHealEdges : public QIM_API {
     if (!options_) return QMR_ERROR_bad_value;
     JournalArguments([&](ArgumentList& in) { in.BodyIfItIsOne("body", body).Record(*options_); });
     RefuseIfError(CheckBodyToHeal(body));
+    RefuseUnlessFinite({options_->tolerance});
     if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
 
+    // Cleared before the run, so that after a failure the release finds nothing to free.
     *result = {};
     tracking_ = {};
     body_ = body;

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "core/frame/exported_call.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/kernel/bspline.h"
 #include "core/kernel/forms.h"
@@ -70,6 +71,7 @@ class QIM_SurfHealTrimData : public QIM_API {
       in.Geom("SURF", "surf", surf).Record(record).Value("tolerance", tolerance).Record(*options);
     });
     RefuseIfError(CheckSurf(surf));
+    RefuseUnlessFinite({tolerance, options->min_length});
     RefuseIfError(ForEachUntilError(ArrayOf(record.n_spcurves, record.spcurves), CheckSPCurve));
     if (int code = ApplyRequestedVersion(options->qmr_version)) return code;
     surf_ = surf;

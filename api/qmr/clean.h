@@ -95,7 +95,10 @@ static inline QMR_BODY_clean_o_t QMR_BODY_clean_o_default(void) {
 /* Cleans a solid, sheet or wire body. `cleaned_body` is a copy or the body itself, as `clean_copy`
  * says. Faults that cannot be repaired are no error: ask for `clean_report`, or inspect the result.
  * `tracking` holds the kernel's track records when `tracking_type` is QMR_clean_tracking_basic, to
- * be released with QK_TOPOL_track_r_f, and comes back empty otherwise. */
+ * be released with QK_TOPOL_track_r_f, and comes back empty otherwise.
+ * A success leaves the cleaned body with no kernel-check fault that the body did not have;
+ * otherwise the step that made the fault is undone and the work goes on, or the call fails with
+ * QMR_ERROR_internal_error, leaves the body as it was and hands back no copy. */
 QMR_ERROR_code_t QMR_BODY_clean(QK_BODY_t body, const QMR_BODY_clean_o_t* options,
                                 QK_BODY_t* cleaned_body, QK_TOPOL_track_r_t* tracking);
 
@@ -156,7 +159,10 @@ static inline QMR_BODY_clean_sheet_o_t QMR_BODY_clean_sheet_o_default(void) {
 }
 
 /* Cleans a sheet body and removes small features from its boundary. `body` is the cleaned sheet,
- * and null when the sheet cannot be cleaned. */
+ * and null when the sheet cannot be cleaned.
+ * A success leaves the cleaned sheet with no kernel-check fault that the sheet did not have;
+ * otherwise the step that made the fault is undone and the work goes on, or the call fails with
+ * QMR_ERROR_internal_error and leaves the sheet as it was. */
 QMR_ERROR_code_t QMR_BODY_clean_sheet(QK_BODY_t sheet, const QMR_BODY_clean_sheet_o_t* options,
                                       QK_BODY_t* body);
 

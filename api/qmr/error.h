@@ -10,7 +10,7 @@ QK_BEGIN_DECLS
 #define QMR_ERROR_unsuitable_entity 914
 #define QMR_ERROR_not_on_surface 915
 #define QMR_ERROR_bad_sharing 921
-#define QMR_ERROR_bad_tolerance 1043
+#define QMR_ERROR_bad_tolerance 1043 /* not a finite number, or an angle too small to resolve */
 #define QMR_ERROR_wrong_entity \
   9001 /* a dead tag, or an entity of a class or type that is not accepted */
 #define QMR_ERROR_rollback_not_started 9002 /* the kernel session has rollback off */
@@ -30,6 +30,8 @@ QK_BEGIN_DECLS
 #define QMR_ERROR_valid_geom 9104 /* there was nothing to heal */
 #define QMR_ERROR_cant_simplify 9201
 #define QMR_ERROR_cant_clean_body 9301 /* the body is non-manifold or corrupt */
+/* Also what a call returns when its work would have left a body with a kernel-check fault that the
+ * body did not have (docs/operations.md): the work is undone and nothing is handed back. */
 #define QMR_ERROR_internal_error 9302
 #define QMR_ERROR_bad_filename 9310
 #define QMR_ERROR_cant_open_file 9311

@@ -32,7 +32,10 @@ typedef struct {
 } QMR_BODY_heal_edges_r_t;
 
 /* Adjusts the analytic surfaces round the faulty and tolerant edges of a solid or sheet until they
- * meet exactly, and rebuilds those edges. Works in place. */
+ * meet exactly, and rebuilds those edges. Works in place.
+ * A success leaves the body with no kernel-check fault that it did not have; otherwise the step
+ * that made the fault is undone and the work goes on, or the call fails with
+ * QMR_ERROR_internal_error and leaves the body as it was. */
 QMR_ERROR_code_t QMR_BODY_heal_edges(QK_BODY_t body, const QMR_BODY_heal_edges_o_t* options,
                                      QMR_BODY_heal_edges_r_t* results,
                                      QK_TOPOL_track_r_t* tracking);
@@ -127,7 +130,10 @@ typedef struct {
 } QMR_TOPOL_optimise_r_t;
 
 /* Optimises one body, or some faces of one body, in place. Null options mean the defaults. What
- * became of the topology is written to the library's report. */
+ * became of the topology is written to the library's report.
+ * A success leaves the body with no kernel-check fault that it did not have; otherwise the step
+ * that made the fault is undone and the work goes on, or the call fails with
+ * QMR_ERROR_internal_error and leaves the body as it was. */
 QMR_ERROR_code_t QMR_TOPOL_optimise(int n_topols, const QK_TOPOL_t topols[],
                                     const QMR_TOPOL_optimise_o_t* options,
                                     QMR_TOPOL_optimise_r_t* results);

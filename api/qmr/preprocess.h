@@ -252,7 +252,10 @@ static inline QMR_BODY_output_preprocess_o_t QMR_BODY_output_preprocess_o_defaul
 }
 
 /* Changes a solid, sheet or wire body in place to meet the options. A stage that cannot do its work
- * leaves the body as it is; edges whose curves could not be remade are in the library's report. */
+ * leaves the body as it is; edges whose curves could not be remade are in the library's report.
+ * A success leaves the body with no kernel-check fault that it did not have; otherwise the step
+ * that made the fault is undone and the work goes on, or the call fails with
+ * QMR_ERROR_internal_error and leaves the body as it was. */
 QMR_ERROR_code_t QMR_BODY_output_preprocess(QK_BODY_t body,
                                             const QMR_BODY_output_preprocess_o_t* options);
 

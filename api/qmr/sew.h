@@ -49,7 +49,13 @@ typedef struct {
 } QMR_BODY_fault_list_r_t;
 
 /* Cleans sheets of one partition, sews them along edges that lie within `tolerance` of each other,
- * and turns closed sheets into solids. There is one list of faults for each returned body. */
+ * and turns closed sheets into solids. There is one list of faults for each returned body. A sheet
+ * whose cleaning parts it from its neighbours, so that the sewn bodies would have checker faults
+ * that the sheets lacked, is sewn as it came.
+ * A success leaves the returned bodies, together, with no more kernel-check faults of any state
+ * than the given sheets had; otherwise the step that made the fault is undone and the work goes
+ * on, or the call fails with QMR_ERROR_internal_error, leaves the sheets as they were and returns
+ * no bodies. */
 QMR_ERROR_code_t QMR_BODY_heal_and_sew(int n_bodies, const QK_BODY_t bodies[], double tolerance,
                                        const QMR_BODY_heal_and_sew_o_t* options,
                                        int* n_returned_bodies, QK_BODY_t** returned_bodies,

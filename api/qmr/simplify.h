@@ -97,7 +97,10 @@ static inline QMR_BODY_simplify_geom_o_t QMR_BODY_simplify_geom_o_default(void) 
 }
 
 /* Simplifies the surfaces and curves of a body in place, and returns the new geometry. `new_geoms`
- * may be null, and is not written when there is none. */
+ * may be null, and is not written when there is none.
+ * A success leaves the body with no kernel-check fault that it did not have; otherwise the step
+ * that made the fault is undone and the work goes on, or the call fails with
+ * QMR_ERROR_internal_error and leaves the body as it was. */
 QMR_ERROR_code_t QMR_BODY_simplify_geom(QK_BODY_t body, const QMR_BODY_simplify_geom_o_t* options,
                                         int* n_new_geoms, QK_GEOM_t** new_geoms);
 

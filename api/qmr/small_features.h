@@ -237,7 +237,9 @@ typedef struct {
 } QMR_BODY_remove_small_entity_r_t;
 
 /* Removes the small and narrow features of a solid or sheet in place. `tracking` comes back empty.
- */
+ * A success leaves the body with no kernel-check fault that it did not have; otherwise the step
+ * that made the fault is undone and the work goes on, or the call fails with
+ * QMR_ERROR_internal_error and leaves the body as it was. */
 QMR_ERROR_code_t QMR_BODY_remove_small_entity(QK_BODY_t body,
                                               const QMR_BODY_remove_small_entity_o_t* options,
                                               QK_TOPOL_track_r_t* tracking,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/frame/errors.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/operation.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/version.h"
@@ -14,11 +15,31 @@
 #include "core/kernel/memory.h"
 #include "core/kernel/topol.h"
 #include "core/report/argument_list.h"
+#include "qmr/small_features.h"
 
 namespace qmr {
 
 // A gash bound narrower than this is taken as this.
 inline constexpr double kNarrowestGashBound = 1e-8;
+
+// The tolerances and bounds of each operation's options, which must be finite numbers.
+inline std::vector<double> TolerancesOf(const QMR_BODY_find_small_edges_o_t& o) {
+  return {o.tolerance};
+}
+inline std::vector<double> TolerancesOf(const QMR_BODY_find_small_faces_o_t& o) {
+  return {o.face_size};
+}
+inline std::vector<double> TolerancesOf(const QMR_BODY_find_sliver_faces_o_t& o) {
+  return {o.tolerance};
+}
+inline std::vector<double> TolerancesOf(const QMR_BODY_find_spikes_o_t& o) { return {o.tolerance}; }
+inline std::vector<double> TolerancesOf(const QMR_BODY_find_gashes_o_t& o) {
+  return {o.gash_width_bound, o.gash_aspect_bound};
+}
+inline std::vector<double> TolerancesOf(const QMR_BODY_remove_small_entity_o_t& o) {
+  return {o.spike_tolerance,      o.min_length,       o.face_size,         o.sliver_tolerance,
+          o.edge_pinch_tolerance, o.gash_width_bound, o.gash_aspect_bound, o.fitting_tolerance};
+}
 
 template <class Options>
 class QIM_BodyFeatureOperation : public QIM_API {
@@ -29,7 +50,8 @@ class QIM_BodyFeatureOperation : public QIM_API {
   explicit QIM_BodyFeatureOperation(bool nested = false) : QIM_API(nested, false) {}
 
   // Upgrades the options, lets `adjust` amend them, journals the call, refuses what is not a body
-  // of its own that passes `type_check`, and applies the version.
+  // of its own that passes `type_check` and tolerances that are not finite, and applies the
+  // version.
   int TakeArguments(Tag body, const Options* given, int (*type_check)(Tag, bool&),
                     void (*adjust)(Options&) = nullptr) {
     options_ = UpgradeOptions(given);
@@ -37,6 +59,7 @@ class QIM_BodyFeatureOperation : public QIM_API {
     if (adjust) adjust(*options_);
     JournalArguments([&](ArgumentList& in) { in.Body("body", body).Record(*options_); });
     AcceptBody(body, type_check);
+    for (const double tolerance : TolerancesOf(*options_)) RefuseUnlessFinite({tolerance});
     if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
     body_ = body;
     version_ = BehaviourVersion();

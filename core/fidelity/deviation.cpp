@@ -139,6 +139,8 @@ bool CheckRecordGeometrically(FidelityRecord& record, double tolerance, bool sto
   return CheckPoints(
       record, tolerance, stop_at_first,
       [&](const std::vector<Tag>& geoms, const Vector3& point, QKRangeResult& nearest) {
+        // A range that found no nearest point has measured nothing: its distance would pass or
+        // fail the point by chance, so it fails the check as a failed query does.
         int status;
         if (Geom::RangeArrayVectorBounded(Count(geoms), geoms.data(), point, tolerance, &status,
                                           &nearest) ||

@@ -43,6 +43,7 @@ int RunAndCatch(const char* name, CallableRef<int> work) {
   } catch (const CClientEndogenousException&) {
     DebugTrace(0, "Client threw an exception through %s\n", name);
     QK_THREAD_tidy();
+    code = QMR_ERROR_client_exception;
     if (IsDebugReportActive()) DebugReportWriteErrorAndClose(code, QMR_ERROR_serious);
     SetLastError(code, QMR_ERROR_serious);
     throw;

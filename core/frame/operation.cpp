@@ -167,6 +167,10 @@ int QIM_API::Execute() {
     try {
       const int refusal = CheckRollbackMark();
       result = refusal ? refusal : Run();
+      if (result == QMR_ERROR_no_errors && context_->rollback.WorkLeftNewFaults()) {
+        UndoWork();
+        result = kWorkLeftNewFaults;
+      }
       // A failure that is on record already keeps its severity; a success wipes out what was
       // caught.
       if (refusal || result != LastErrorCode()) SetLastError(result, QMR_ERROR_mild);
@@ -174,13 +178,17 @@ int QIM_API::Execute() {
       result = error.Code();
       // The guards that unwound since may have cleared the record.
       if (result != LastErrorCode()) SetLastError(result, error.Severity());
-      context_->rollback.UndoOperation();
+      UndoWork();
     }
   });
   if (returned) return result;
   if (ProtectedDepth() >= 0) JumpToProtectedFrame();
-  context_->rollback.UndoOperation();
+  UndoWork();
   return LastErrorCode();
+}
+
+void QIM_API::UndoWork() {
+  if (context_->rollback.UndoOperation()) WorkUndone();
 }
 
 int QIM_API::Conclude(CallableRef<int> steps) {
@@ -188,7 +196,7 @@ int QIM_API::Conclude(CallableRef<int> steps) {
   try {
     code = steps();
   } catch (...) {
-    context_->rollback.UndoOperation();
+    UndoWork();
     throw;
   }
   if (code != QMR_ERROR_no_errors) {

@@ -14,6 +14,11 @@ class ArgumentList;
 class QIM_RollbackHandler;
 struct OperationContext;
 
+// What a top-level call returns when its work would leave a body with a kernel-check fault that the
+// body did not have: the work is undone. No code of the table says this; the library's own failure
+// is the nearest.
+inline constexpr int kWorkLeftNewFaults = QMR_ERROR_internal_error;
+
 // For as long as an operation object lives it is the current operation, failures are contained,
 // and whatever it changes in the session is put back when it ends. Objects nest strictly.
 //
@@ -40,7 +45,9 @@ class QIM_API {
 
   // Starts rollback and calls Run in a protected frame. A code that Run returns, a library error
   // that it throws, or the reason of a jump is the result and the last error. In the last two
-  // cases a top-level operation is undone; after a jump a nested one ends its caller too.
+  // cases a top-level operation is undone; after a jump a nested one ends its caller too. A
+  // top-level Run that succeeds but leaves a body with a kernel-check fault that the body did not
+  // have is undone too, and the result is kWorkLeftNewFaults.
   int Execute();
 
   // Runs the steps of a top-level call. If they throw, the operation is undone; if they return
@@ -78,7 +85,13 @@ class QIM_API {
   // Opens the library report, checks the caller's mark and starts rollback.
   int CheckRollbackMark();
 
+  // Called when the model has been taken back to where the work began. What the operation holds
+  // of the model (a body that it made, one that it means to hand back) must then be what it was.
+  virtual void WorkUndone() {}
+
  private:
+  void UndoWork();
+
   ArgumentList* BeginJournalEntry();
   void WriteJournalHead();
   ArgumentList* BeginJournalResults();

@@ -10,6 +10,7 @@ template <class Data>
 bool VisitRecords(QK_REPORT_t handle, int type, const auto& visit) {
   KernelResult<QK_REPORT_r_t, QK_REPORT_r_f> result;
   if (QK_REPORT_ask(handle, &result)) return false;
+  if (result.n_records == 0) result.Release();  // Nothing was handed over to give back.
   for (const QKReportRecord& record : ArrayOf(result.n_records, result.records)) {
     if (record.type == type) visit(*static_cast<const Data*>(record.data));
   }
@@ -58,6 +59,8 @@ bool ReadRepairReportFaultRecords(QK_REPORT_t handle, int kind,
         records.push_back({.kind = kind,
                            .int_lists = CopyLists<int>(fault.n_int_lists, fault.int_lists),
                            .real_lists = CopyLists<double>(fault.n_real_lists, fault.real_lists),
+                           // Each list of a pair is read by its own count: the second may be
+                           // shorter than the first, and reading it by the first would run off.
                            .pair_firsts = CopyLists<int>(fault.n_pair_lists, fault.pair_firsts),
                            .pair_seconds = CopyLists<int>(fault.n_pair_lists, fault.pair_seconds),
                            .tag_lists = CopyLists<Tag>(fault.n_tag_lists, fault.tag_lists)});

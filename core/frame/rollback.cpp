@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/frame/errors.h"
+#include "core/frame/new_faults.h"
 #include "core/frame/operation.h"
 #include "core/frame/protected_frame.h"
 #include "core/kernel/conventions.h"
@@ -265,15 +266,20 @@ void QIM_RollbackHandler::DeleteMarks(size_t first, size_t last) {
   marks_.erase(marks_.begin() + first, marks_.begin() + last);
 }
 
-void QIM_RollbackHandler::UndoOperation() noexcept {
-  if (entry_mark_ == kNoMark) return;
+bool QIM_RollbackHandler::UndoOperation() noexcept {
+  if (entry_mark_ == kNoMark) return false;
   const LastErrorRecord reason = PeekLastError();
-  Insist([&] {
+  const bool undone = Insist([&] {
     QK_THREAD_tidy();
     return QK_PMARK_goto(entry_mark_);
   });
   keep_last_mark_ = true;
   SetLastErrorFromKernel(reason);
+  return undone;
+}
+
+bool QIM_RollbackHandler::WorkLeftNewFaults() const {
+  return entry_mark_ != kNoMark && LeftNewFaults(entry_mark_);
 }
 
 // ---- Thread exclusions and the bulletin board ----

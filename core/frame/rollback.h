@@ -40,9 +40,13 @@ class QIM_RollbackHandler {
   // thread exclusion that has arisen since the mark.
   bool ReleaseRollbackMarks(QK_PMARK_t mark, bool clear_exclusion);
 
-  // Takes the model back to where Start left it. A nested operation has no such mark: its caller's
-  // guard does that.
-  void UndoOperation() noexcept;
+  // Takes the model back to where Start left it, and returns whether it did. A nested operation has
+  // no such mark: its caller's guard does that.
+  bool UndoOperation() noexcept;
+
+  // Whether the work since Start left a body with a kernel-check fault that it did not have
+  // (core/frame/new_faults.h). Always false for a nested operation: its caller's work includes it.
+  bool WorkLeftNewFaults() const;
 
   // When a body cannot be moved, the work partition is given up for the target's own.
   bool MoveBodiesToWorkPartition(std::span<const Tag> bodies);

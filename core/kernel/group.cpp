@@ -69,8 +69,10 @@ int ChangeWithRetry(Change change, Tag group, std::span<const Tag> entities) {
 
 int IsGroup(Tag entity, bool& is_group) {
   QK_CLASS_t entity_class = QK_CLASS_null;
-  int code = IsEntityBool(entity, is_group);
-  if (is_group) code = AskClass(entity, entity_class);
+  QK_LOGICAL_t alive = QK_LOGICAL_false;
+  int code = AskValue(alive, QK_ENTITY_is, entity);
+  // Any logical but false says that the entity lives.
+  if (alive != QK_LOGICAL_false) code = AskClass(entity, entity_class);
   is_group = entity_class == QK_CLASS_group;
   return code;
 }

@@ -110,6 +110,7 @@ int RangeGeomArray(std::span<const Tag> topols, Tag geom, double& distance,
 // From a position to one entity.
 int RangeVector(Tag topol, const Vector3& position, QKRangeResult* result);
 int RangeVectorWithin(Tag topol, const Vector3& position, double bound, QKRangeResult* result);
+// The distance is written only on success; the nearest point and distance are zeroed first.
 int RangeVectorDistance(Tag topol, const Vector3& position, double& distance);
 int RangeVectorNearest(Tag topol, const Vector3& position, Vector3& nearest, double& distance);
 // The same, measured to a temporary point.

@@ -1,7 +1,9 @@
 #include "core/optimise/surf_edge_simplifier.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "core/algo/face/fault_census.h"
 #include "core/algo/replace/edge_curve.h"
 #include "core/algo/replace/neighbour_match.h"
 #include "core/frame/rollback.h"
@@ -99,12 +101,14 @@ bool TakeNewCurve(Tag edge, Tag curve, bool reversed, double edge_tolerance) {
   return true;
 }
 
-enum class FaceCheck { kSound, kFinsTouch, kFailed };
+enum class FaceCheck { kSound, kFaulty, kFailed };
 
-FaceCheck CheckFace(Tag face) {
+// Faulty: the face's fins touch, or the new curves left round it a fault that was not there.
+FaceCheck CheckFace(Tag face, FaultCensus& census) {
   bool touching = false;
   if (Face::HasFault13804(face, touching)) return FaceCheck::kFailed;
-  return touching ? FaceCheck::kFinsTouch : FaceCheck::kSound;
+  return touching || census.Worsened({.faces = {&face, 1}}) ? FaceCheck::kFaulty
+                                                            : FaceCheck::kSound;
 }
 
 // Who gives a chain's edges new curves, and what it keeps of them, when it goes back to a mark.
@@ -138,15 +142,17 @@ bool QIM_SurfEdgeSimplifier::Simplify(std::set<Tag>& changed_edges) {
     for (size_t i = 0; i < chains.size(); ++i)
       if (SimplifyChain(chains[i], chain_faces[i], changed_edges)) result = true;
   } else {
+    FaultCensus census;
     for (const auto& [face, indices] : face_chains) {
       ScopedMark mark;
       ChangedEdgesAtMark at_mark(changed_edges);
+      census.Before({.faces = {&face, 1}});
       bool simplified = false;
       for (int index : indices)
         if (SimplifyChain(chains[index], face, changed_edges)) simplified = true;
       bool failed = false;
       if (simplified) {
-        const FaceCheck check = CheckFace(face);
+        const FaceCheck check = CheckFace(face, census);
         failed = check == FaceCheck::kFailed;
         if (check != FaceCheck::kSound) at_mark.RollBack(mark);
       }
@@ -171,6 +177,12 @@ bool QIM_SurfEdgeSimplifier::SimplifyChain(const EdgeChain& chain, Tag face,
 
   ScopedMark mark;
   ChangedEdgesAtMark at_mark(changed_edges);
+  // From the release that checks each face once, Simplify looks after the faults.
+  std::optional<FaultCensus> census;
+  if (!VersionAtLeast(version_, kFaceCheckRelease)) {
+    census.emplace();
+    census->Before({.faces = {&face, 1}});
+  }
   std::vector<Tag> new_curves;
   bool result = fitter.SimplifyEdgeCurvesOnSurf(new_curves, kCurveSamples, surface_fit_tolerance_);
   if (result) {
@@ -193,9 +205,9 @@ bool QIM_SurfEdgeSimplifier::SimplifyChain(const EdgeChain& chain, Tag face,
     for (Tag curve : unused) QK_GEOM_delete_single(curve);
 
     if (!VersionAtLeast(version_, kFaceCheckRelease)) {
-      const FaceCheck check = CheckFace(face);
+      const FaceCheck check = CheckFace(face, *census);
       if (check == FaceCheck::kFailed) result = false;
-      if (check == FaceCheck::kFinsTouch) at_mark.RollBack(mark);
+      if (check == FaceCheck::kFaulty) at_mark.RollBack(mark);
     }
   }
   if (!result) at_mark.RollBack(mark);

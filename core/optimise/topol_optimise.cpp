@@ -4,6 +4,7 @@
 
 #include "core/frame/errors.h"
 #include "core/frame/feature_groups.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
@@ -95,6 +96,8 @@ int QIM_TopolOptimise::SetArguments(int n_topols, const QK_TOPOL_t* topols,
   settings_ = OptimiseSettings::From(*options_);
   JournalCall(n_topols, topols);
   RefuseIfError(CheckArguments(n_topols, topols));
+  RefuseUnlessFinite(
+      {options_->surface_fit_tolerance, options_->edge_tolerance, options_->mesh_fit_tolerance});
   if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
   const bool collected = CollectTargetFaces(n_topols, topols);
   requested_version_ = BehaviourVersion();

@@ -32,7 +32,9 @@ bool IsLengthZeroCode(int code) {
 
 // The length of the edge, or nothing when the edge is to be left alone. One whose curve cannot be
 // asked counts as of no length only when the kernel says that it has none, or its ends lie closer
-// than `min_length`; any other is left alone, whatever its length.
+// than `min_length`; any other is left alone, whatever its length. A short edge is collapsed, so
+// taking every edge without a curve as short would pull together the far ends of a long one whose
+// curve is merely missing, and wreck its faces.
 std::optional<double> EdgeLength(Tag edge, double min_length) {
   Tag curve = kNullTag;
   Interval interval;

@@ -51,6 +51,8 @@ bool WriteProductData(XmlReportWriter& writer, Tag part, int rep) {
                          /*empty=*/true) &&
       writer.EndElement("vrt:UserData") && writer.OpenElement("vrt:QXData");
   if (!opened) return false;
+  // A part that the kernel cannot transmit gets empty data, and its elements are closed all the
+  // same: left open, they would make the rest of the report unreadable.
   WritePartData(writer, part, IsBinaryPartsRequested());
   return writer.EndElement("vrt:QXData", /*on_new_line=*/false) && writer.EndElement("vrt:QXRep") &&
          writer.EndElement("vrt:Representation") && writer.EndElement("vrt:VRTXML");
@@ -63,6 +65,8 @@ void serial_qx_part::Write(XmlReportWriter& writer) const {
     writer.WriteFileElement(0, 0, class_name_, orphan_, /*empty=*/true);
     return;
   }
+  // Every part that is entered takes a number of its own, even when writing it failed: handing
+  // that number on to the next part would give two parts one representation.
   const auto [entry, is_new] = PartRegistry().emplace(part_, Count(PartRegistry()) + 1);
   const bool with_data = is_new && transmit_ == Transmit::kYes;
   const bool opened =

@@ -7,7 +7,9 @@
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
+#include "core/kernel/edge.h"
 #include "core/kernel/general.h"
+#include "core/kernel/vertex.h"
 #include "core/sew/sheet_sewer.h"
 #include "qk/thread.h"
 
@@ -27,6 +29,39 @@ inline constexpr CleanToleranceSlope kCleanToleranceSlopes[] = {
 inline constexpr double kOldCleanToleranceShare = 0.04;
 
 bool CleansPiecewise(int version) { return VersionAtLeast(version, Release(15, 1)); }
+
+// What cleaning a sheet would change: its numbers of faces, edges and vertices, where its
+// vertices lie and how precise its edges and vertices are.
+struct SheetPrint {
+  size_t faces = 0, edges = 0, vertices = 0;
+  std::vector<Vector3> positions;
+  std::vector<double> precisions;
+
+  bool operator==(const SheetPrint&) const = default;
+};
+
+SheetPrint PrintOf(Tag body) {
+  SheetPrint print;
+  std::vector<Tag> faces, edges, vertices;
+  ToQKApi::Body::AskFaces(body, faces);
+  ToQKApi::Body::AskEdges(body, edges);
+  ToQKApi::Body::AskVertices(body, vertices);
+  print.faces = faces.size();
+  print.edges = edges.size();
+  print.vertices = vertices.size();
+  ToQKApi::Vertex::AskPositions(vertices, print.positions);
+  for (const Tag vertex : vertices) {
+    double precision = 0;
+    ToQKApi::Vertex::AskPrecision(vertex, precision);
+    print.precisions.push_back(precision);
+  }
+  for (const Tag edge : edges) {
+    double precision = 0;
+    ToQKApi::Edge::AskPrecision(edge, precision);
+    print.precisions.push_back(precision);
+  }
+  return print;
+}
 
 }  // namespace
 
@@ -78,7 +113,15 @@ bool SheetSewer::IsDiscardableBody(Tag body) const {
 
 int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies) {
   QIM_RollbackHandler& handler = CurrentRollbackHandler();
-  for (const Tag body : work) {
+  origins_.clear();
+  pristine_.clear();
+  for (size_t index = 0; index < work.size(); ++index) {
+    const Tag body = work[index];
+    const size_t listed = bodies.size();
+    // A copy of the sheet as it came, kept only if cleaning changes it.
+    const SheetPrint before = PrintOf(body);
+    Tag pristine = kNullTag;
+    if (ToQKApi::CopyEntity(body, pristine) != 0) pristine = kNullTag;
     QK_PMARK_t mark = kNoMark;
     handler.MakeRollbackMark(mark, /*keep=*/false);
     bool cleaned = false;
@@ -90,6 +133,7 @@ int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies)
       const int code = cleaning.Execute();
       if (code == QK_ERROR_run_time && VersionAtLeast(version_, Release(31, 0))) {
         handler.RollbackToMark(mark);
+        if (pristine != kNullTag) ToQKApi::DeleteEntity(pristine);
         throw CQDErrorException(code, QMR_ERROR_serious);
       }
       cleaned = code == QMR_ERROR_no_errors;
@@ -104,12 +148,22 @@ int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies)
       throw;
     } catch (...) {
       RethrowIfJumpOrClientException();
-      // What broke off the cleaning is no reason to lose the sheet: it is sewn as it was.
+      // What broke off the cleaning is no reason to lose the sheet: it is sewn as it was. So it is
+      // put back to its mark below, like a sheet whose cleaning failed, and the mark is given up,
+      // which would otherwise stay open for the rest of the run.
       QK_THREAD_tidy();
       bodies.push_back(body);
     }
     if (!cleaned) handler.RollbackToMark(mark);
     handler.ReleaseRollbackMarks(mark, /*clear_exclusion=*/false);
+    if (bodies.size() > listed) origins_.push_back(index);
+    if (pristine == kNullTag) continue;
+    // A sheet that cleaning emptied has changed too.
+    if (cleaned && (bodies.size() == listed || !(PrintOf(bodies.back()) == before))) {
+      pristine_[index] = pristine;
+    } else {
+      ToQKApi::DeleteEntity(pristine);
+    }
   }
   return QMR_ERROR_no_errors;
 }

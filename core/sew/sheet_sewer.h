@@ -3,6 +3,7 @@
 // solids. The heal-and-sew operation drives it, one object per call.
 #pragma once
 
+#include <map>
 #include <set>
 #include <span>
 #include <vector>
@@ -56,6 +57,13 @@ class SheetSewer {
   // cleaned sheet, the sheet as it was when its cleaning failed, or nothing for a sheet that
   // cleaning emptied. Throws QK_ERROR_run_time from the nested cleaning, from 31.0.0.
   int CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies);
+
+  // Cleans and sews the sheets, and fills holes when asked, into Results(). Where cleaning changed
+  // sheets and the results have more checker faults than the sheets had, the cleaning of the
+  // changed sheets that the faults lie on is taken as failed, and the sewing is done again with
+  // those sheets as they came; failing that, with every changed sheet as it came. Of the attempts,
+  // the first with the fewest faults stands. Returns the code of CleanSheets.
+  int CleanAndSew(std::span<const Tag> work, bool fill_holes);
 
   // Sews the bodies into Results(), and leaves the kernel's last problem groups in Problems().
   // Failures of the kernel's sewing are absorbed: returns 0.
@@ -127,8 +135,20 @@ class SheetSewer {
   int version_;
   SewMode mode_ = SewMode::kSewDuplicates;
   int duplicates_token_;
+  // The bodies that CleanSheets listed, with the copies of the given sheets as they came in place
+  // of their cleaned bodies, which `delete_cleaned` deletes, and after them the copies of those
+  // that cleaning emptied.
+  std::vector<Tag> WithSheetsAsTheyCame(const std::vector<Tag>& cleaned,
+                                        const std::set<size_t>& sheets, bool delete_cleaned);
+
+  // The faces of the listed bodies, each with the index of the sheet it came from.
+  std::map<Tag, size_t> FaceOrigins(std::span<const Tag> bodies) const;
+
   SewProblems problems_;
   std::vector<Tag> results_;
+  std::vector<size_t> origins_;     // For each body that CleanSheets listed, the index of its sheet.
+  std::map<size_t, Tag> pristine_;  // Of each sheet, by index, that cleaning changed: a copy of it.
+
 };
 
 }  // namespace qmr

@@ -1,6 +1,7 @@
 #include "core/simplify/body_simplify_geom.h"
 
 #include "core/algo/query/entity_lists.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/kernel/conventions.h"
 #include "core/report/argument_list.h"
@@ -23,6 +24,7 @@ int QIM_BodySimplifyGeom::SetArguments(Tag body, const QMR_BODY_simplify_geom_o_
   options_ = UpgradeSimplifyGeomOptions(given);
   if (!options_) return QMR_ERROR_bad_value;
   JournalArguments([&](ArgumentList& in) { in.Body("body", body).Record(*options_); });
+  RefuseUnlessFinite({options_->tolerance, options_->normal_tolerance});
   if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
   // The rest of the simplifier is set by the pass over the surfaces.
   simplifier_.behaviour_version = data_.behaviour_version = BehaviourVersion();

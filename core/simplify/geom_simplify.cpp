@@ -1,5 +1,6 @@
 #include "core/simplify/geom_simplify.h"
 
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/kernel/conventions.h"
 #include "core/kernel/general.h"
@@ -36,6 +37,7 @@ int QIM_GeomSimplify::SetArguments(Tag geom, const QMR_GEOM_simplify_o_t* given)
   if (!options_) return QMR_ERROR_bad_value;
   JournalArguments([&](ArgumentList& in) { in.Geom("GEOM", "geom", geom).Record(*options_); });
   CheckGeom(geom);
+  RefuseUnlessFinite({options_->tolerance});
   geom_ = geom;
   return ApplyRequestedVersion(options_->qmr_version);
 }

@@ -1,6 +1,7 @@
 #include "core/fidelity/fidelity_check.h"
 #include "core/fidelity/fidelity_operation.h"
 #include "core/frame/exported_call.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/report/argument_list.h"
 
@@ -14,6 +15,7 @@ class QIM_BodyCheckFidelity : public FidelityOperation {
     if (!options) return QMR_ERROR_bad_value;
     JournalArguments([&](ArgumentList& in) { in.BodyIfItIsOne("body", body).Record(*options); });
     AcceptBody(body);
+    RefuseUnlessFinite({options->tolerance});
     return Prepare(*options);
   }
 
@@ -45,6 +47,7 @@ class QIM_TopolCheckFidelity : public QIM_BodyCheckFidelity {
     if (!options) return QMR_ERROR_bad_value;
     JournalArguments([&](ArgumentList& in) { JournalTopol(in, topol).Record(*options); });
     AcceptVertexEdgeOrFace(topol);
+    RefuseUnlessFinite({options->tolerance});
     QMR_BODY_check_fidelity_o_t as_for_body = QMR_BODY_check_fidelity_o_default();
     as_for_body.qmr_version = options->qmr_version;
     as_for_body.tolerance = options->tolerance;

@@ -3,6 +3,7 @@
 
 #include "core/features/entities/small_feature_finder.h"
 #include "core/frame/exported_call.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
@@ -80,6 +81,7 @@ class QIM_TopolFindSmallEntity : public QIM_API {
         [&](ArgumentList& in) { in.Topols("TOPOL", "topols", tags).Record(*options_); });
     if (tags.empty()) RefuseIfError(QMR_ERROR_bad_value);
     AcceptTopols(tags);
+    RefuseUnlessFinite({options_->tolerance});
     if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
     QK_CLASS_t first_class = QK_CLASS_null;
     const int class_code = AskClass(tags.front(), first_class);

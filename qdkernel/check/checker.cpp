@@ -46,7 +46,7 @@ class Checker {
     if (StrayVerticesComeFirst()) Each(faces, StrayVertices);
     if (options_.edge_fit) {
       Each(edges, [](Edge edge) { return EdgeFitFaults(edge); });
-      if (options_.loops) Each(edges, [](Edge edge) { return EdgeAgainstFaces(edge); });
+      if (options_.loops) Each(edges, [&](Edge edge) { return reversed_edges_.Of(edge); });
     }
     if (options_.size_box) {
       Each(faces, OutsideSizeBox);
@@ -169,6 +169,7 @@ class Checker {
   Faults faults_;
   std::set<Entity> faulty_;
   std::set<Entity> checked_geometry_;
+  ReversedEdgeFinder reversed_edges_;
 };
 
 }  // namespace

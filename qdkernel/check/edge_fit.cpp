@@ -166,7 +166,7 @@ bool FacesOfEdgeClash(std::span<const Face> faces) {
 // Whether the faces of an exact edge on a closed curve are at fault, and would all be sound with
 // the curve the other way round. The faces must be whole and charted; an edge with faults of its
 // own fit is left to those.
-bool TurnedRoundMendsFaces(Edge edge) {
+bool TurningRoundMends(Edge edge) {
   if (edge.is_tolerant()) return false;
   const std::optional<Course> own = OwnCourse(edge);
   if (!own || (edge.is_open() && !own->curve->closed()) || !EdgeFitFaults(edge).empty()) {
@@ -179,7 +179,10 @@ bool TurnedRoundMendsFaces(Edge edge) {
   // Of two edges that share a closed curve, the sound one turned round would bound a region too,
   // but would run over the other.
   const ReversedForNow reversed(edge);
-  return std::ranges::all_of(faces, IsSoundFace) && !FacesOfEdgeClash(faces);
+  // The search for contact costs far more than the test of the region, so it waits for all faces
+  // to pass that.
+  return std::ranges::all_of(faces, BoundsOneRegion) &&
+         std::ranges::none_of(faces, HasSelfContacts) && !FacesOfEdgeClash(faces);
 }
 
 // Whether the face's boundary turns straight back where it passes an end of the edge, as it does
@@ -208,7 +211,13 @@ bool AllFacesAtFault(Edge edge) {
 
 }  // namespace
 
-Faults EdgeAgainstFaces(Edge edge) {
+bool ReversedEdgeFinder::TurnedRoundMendsFaces(Edge edge) {
+  const auto [known, fresh] = mends_.try_emplace(edge, false);
+  if (fresh) known->second = TurningRoundMends(edge);
+  return known->second;
+}
+
+Faults ReversedEdgeFinder::Of(Edge edge) {
   if (!TurnedRoundMendsFaces(edge)) return {};
   // Two edges on closed curves of one face may each, turned round, make it bound a region. The
   // one whose faces are all at fault as they are is the one that runs backwards.

@@ -1,6 +1,8 @@
 // An edge's curves against its vertices and against each other.
 #pragma once
 
+#include <map>
+
 #include "qdkernel/check/fault.h"
 #include "qdkernel/topol/topology.h"
 
@@ -19,7 +21,19 @@ Faults EdgeFitFaults(Edge edge);
 // all at fault (bound no region, meet themselves, overlap, or turn straight back at its ends),
 // that one is named alone. The faces must be whole and charted; an edge with faults
 // of its own fit is left to those.
-Faults EdgeAgainstFaces(Edge edge);
+//
+// A finder remembers which edges it has tried turning round, so that each is turned once however
+// many edges of its faces ask about it: one finder serves one check, over which the model stays as
+// it is.
+class ReversedEdgeFinder {
+ public:
+  Faults Of(Edge edge);
+
+ private:
+  bool TurnedRoundMendsFaces(Edge edge);
+
+  std::map<Edge, bool> mends_;
+};
 
 // The fault of an exact edge between a mesh face and an ordinary one.
 Faults ExactEdgeOnMesh(Edge edge);

@@ -30,28 +30,52 @@ HealsEdges() {
   expect '^faults +[1-9][0-9]* +0$' out
 }
 
-refused() {
-  if "$repair" "$@" 2>err; then echo "accepted: $*" && exit 1; fi
-  test ! -e out.qx
-}
-
+# Each bad command line and the one line that it must print: its exit code, its words, the line.
+# None may print a table.
 RefusesBadInput() {
-  head -c 900 "$parts/damaged-block.qx" >short.qx
-  for file in short.qx absent.qx; do
-    refused inspect "$file" out.qx
-    expect 'QK_ERROR_bad_file' err
-    expect '^Check that the input' err
-  done
-  refused inspect "$parts/damaged-block.qx" out.qx --report no/such/folder.xml
-  expect 'QMR_ERROR_cant_open_file' err
-  for command in "polish $parts/damaged-block.qx out.qx" \
-    "clean $parts/damaged-block.qx out.qx --tolerance nan" \
-    "optimise $parts/damaged-block.qx out.qx --tolerance -1e-5" \
-    "clean $parts/damaged-block.qx out.qx --tolerance 1e-5m"; do
+  local part=$parts/damaged-block.qx
+  head -c 900 "$part" >short.qx
+  mkdir folder.qx
+  echo "the file that was here" >old.qx
+  local code words line
+  while IFS='|' read -r code words line; do
+    local run=0
     # shellcheck disable=SC2086
-    refused $command
-    expect '^usage:' err
-  done
+    "$repair" $words >out 2>err || run=$?
+    if ((run != code)) || [[ $(cat err) != "$line" ]] || [[ -s out ]]; then
+      echo "repair $words: exit $run, not $code, with:" && cat err out && exit 1
+    fi
+  done <<EOF
+2|polish $part out.qx|repair: unknown operation polish; run repair alone for the list
+2|clean|repair: no input file given
+2|clean $part a.qx b.qx|repair: one input and one output file at most, not b.qx
+2|clean $part out.qx --speed 2|repair: unknown option --speed
+2|clean $part out.qx --tolerance -1|repair: --tolerance -1: not above 0 metres
+2|clean $part out.qx --tolerance 0|repair: --tolerance 0: not above 0 metres
+2|clean $part out.qx --tolerance abc|repair: --tolerance abc: not a number
+2|clean $part out.qx --tolerance nan|repair: --tolerance nan: not a finite number
+2|clean $part out.qx --tolerance inf|repair: --tolerance inf: not a finite number
+2|clean $part out.qx --tolerance 1e-5x|repair: --tolerance 1e-5x: not a number
+2|clean $part out.qx --tolerance|repair: --tolerance needs a value
+1|inspect absent.qx out.qx|repair: QK_ERROR_bad_file in QK_PART_receive: cannot read absent.qx: No such file or directory
+1|inspect folder.qx out.qx|repair: QK_ERROR_bad_file in QK_PART_receive: cannot read folder.qx: Is a directory
+1|inspect short.qx out.qx|repair: QK_ERROR_bad_file in QK_PART_receive: cannot read short.qx: cut short at line 40
+1|inspect $part no/such/out.qx|repair: QK_ERROR_bad_file: cannot write no/such/out.qx: No such file or directory
+1|inspect $part folder.qx|repair: QK_ERROR_bad_file: cannot write folder.qx: Is a directory
+1|inspect $part out.qx --report no/such/report.xml|repair: QMR_ERROR_cant_open_file: cannot write the report no/such/report.xml: check that its folder exists and can be written
+EOF
+  "$repair" >out 2>err && exit 1
+  expect '^usage:' err
+  # No run left a file of its own.
+  diff <(ls) <(printf '%s\n' err folder.qx old.qx out short.qx)
+
+  # A disk that fills up as the result is written: the old file stays as it was, and no other is
+  # left. A limit on the size of a file is all that it takes to fail the write.
+  local run=0
+  (trap '' XFSZ && ulimit -f 1 && "$repair" clean "$part" old.qx >out 2>err) || run=$?
+  expect '^repair: QK_ERROR_bad_file in QK_PART_transmit: cannot write old.qx: File too large$' err
+  ((run == 1)) && [[ $(cat old.qx) == "the file that was here" ]]
+  diff <(ls) <(printf '%s\n' err folder.qx old.qx out short.qx)
 }
 
 # Here the program is the demonstration, which builds its own part: nine loose faces on B-surfaces.
@@ -69,14 +93,15 @@ undated() { sed -E 's/ time="[0-9:]+" date="[0-9-]+"//' "$1"; }
 
 # Runs the operation on the part twice, each time in a process and a folder of its own, and
 # compares the bodies written, the report but for when its parts were written, and the printed
-# text.
+# text. A call that is refused must be refused alike, and write no body either time.
 same_each_run() {
   local operation=$1 part=$2
   for run in first second; do
     mkdir -p "$run"
-    (cd "$run" && "$repair" "$operation" "$part" out.qx --report report.xml | grep -v milliseconds >out)
+    (cd "$run" && { "$repair" "$operation" "$part" out.qx --report report.xml || echo "exit $?"; } |
+      grep -v milliseconds >out)
   done
-  cmp first/out.qx second/out.qx
+  if [[ -e first/out.qx || -e second/out.qx ]]; then cmp first/out.qx second/out.qx; fi
   cmp <(undated first/report.xml) <(undated second/report.xml)
   cmp first/out second/out
   rm -rf first second

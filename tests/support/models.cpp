@@ -45,8 +45,21 @@ std::vector<std::string> ModelsIn(const std::string& folder) {
 
 std::string ModelPath(const std::string& model) { return QMR_MODELS_DIR "/" + model; }
 
+std::optional<std::string> AbsentModel(const std::vector<std::string>& models) {
+  for (const std::string& model : models) {
+    std::error_code unknown;
+    if (!std::filesystem::is_regular_file(ModelPath(model), unknown)) return ModelPath(model);
+  }
+  return std::nullopt;
+}
+
 std::vector<QK_BODY_t> ReceiveBodies(const std::string& model) {
-  return Received(QK_PART_receive, ModelPath(model).c_str());
+  const std::string path = ModelPath(model);
+  try {
+    return Received(QK_PART_receive, path.c_str());
+  } catch (const std::runtime_error& refusal) {
+    throw std::runtime_error(path + ": " + refusal.what());
+  }
 }
 
 QK_BODY_t ReceiveModel(const std::string& model) { return ReceiveBodies(model).at(0); }

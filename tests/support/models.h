@@ -1,6 +1,7 @@
 // Real parts. They keep their own licences and so live outside the repository.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,23 @@ std::vector<std::string> ModelsIn(const std::string& folder);
 // Where a file of the collection lies.
 std::string ModelPath(const std::string& model);
 
-// The bodies of a file of the collection, or the one body of a file that has one. Throws if the
-// file is refused.
+// The path of the first of the files that is not at hand, if one is not.
+std::optional<std::string> AbsentModel(const std::vector<std::string>& models);
+
+// These skip the test, naming the path: the first unless all the named files of the collection
+// are at hand, the second unless the folder holds some.
+#define SKIP_UNLESS_MODELS(...)                                                              \
+  if (const std::optional<std::string> absent_model = ::support::AbsentModel({__VA_ARGS__})) \
+  GTEST_SKIP() << "the real part " << *absent_model << ::support::kModelsAbsent
+#define SKIP_UNLESS_MODELS_IN(folder)      \
+  if (::support::ModelsIn(folder).empty()) \
+  GTEST_SKIP() << "no real parts in " << ::support::ModelPath(folder) << ::support::kModelsAbsent
+
+inline constexpr const char* kModelsAbsent =
+    " (configure with -DQMR_MODELS_DIR=FOLDER to run the tests of the collection there)";
+
+// The bodies of a file of the collection, or the one body of a file that has one. Throws, with the
+// path, if the file is absent or refused.
 std::vector<QK_BODY_t> ReceiveBodies(const std::string& model);
 QK_BODY_t ReceiveModel(const std::string& model);
 

@@ -143,8 +143,13 @@ bool FinCurveIntervalFromVertices(Tag fin, Tag curve, Interval& range) {
   // An end that cannot be placed stays at 0.
   ParamOfVertex(curve, start, range.low);
   ParamOfVertex(curve, end, range.high);
+  // A vertex where a closed curve that is not periodic meets itself has both end parameters, and
+  // the nearest point may give either: the fin starts at the low one and ends at the high one.
   Curve::SettleEndsAtClosure(curve, range);
   if (start == end && IsAtCurveEnd(start, range.low, whole)) range = whole;
+  // On a periodic curve the fin wraps round the seam only where it would otherwise run backwards
+  // or not at all; adding a period whenever it ends short of the curve's high end would give
+  // every other fin more than the whole curve.
   if (periodic && range.high <= range.low) range.high += whole.Length();
   return periodic || range.low < range.high;
 }

@@ -42,6 +42,8 @@ bool ReplaceFinCurve(Tag fin, Tag& curve, double tolerance, const FinCurveChoice
   if (Tag vertices[2]; choices.repair_vertices && Fin::AskVertices(fin, vertices) == 0) {
     for (Tag vertex : vertices) RepairEntityGeometry(vertex, tolerance);
   }
+  // The attach deleted it if nothing used it then; one that another fin shared may be free now.
+  if (old != curve) Geom::DeleteIfOrphan(old);
   return true;
 }
 

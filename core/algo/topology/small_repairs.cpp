@@ -79,6 +79,8 @@ bool OptimiseLaminarPrecisions(Tag body, double tolerance, int version) {
 
 bool MakeClosedSheetSolid(Tag body) {
   int type;
+  // A tag whose type cannot be asked is no solid, nor can it become one: saying so is the only
+  // answer that the callers can trust, though nothing is done either way.
   if (Body::AskType(body, type) != 0) return false;
   if (type == QK_BODY_type_solid) return true;
   std::vector<Tag> regions;

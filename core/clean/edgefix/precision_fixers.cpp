@@ -39,6 +39,8 @@ constexpr EdgePrecisionChoices kFromGeometry{.tolerant_only = true, .samples = k
 bool RemoveEdgeErrors::FixFinCurves() {
   const Tag edge = fault_.entity_1;
   if (SetEdgePrecisionToGeometry(edge, tolerance_, kFromGeometry) == 0) return true;
+  // The fin after the first round the edge is the one remade; the edge of a single fin, whose
+  // next is that fin again, has no curves that can lie apart.
   Tag first = kNullTag, second = kNullTag;
   if (ToQKApi::Edge::AskFirstFin(edge, first) != 0 || !first ||
       ToQKApi::Fin::AskNextOfEdge(first, second) != 0 || !second || second == first)
@@ -140,7 +142,9 @@ bool RemoveEdgeErrors::ReplaceTrimmedCurve(int mode, Tag entity) {
     }
     case kAsNominal: {
       ScopedGeometryChecksOff checks_off;
-      ScopedMark mark;  // Likewise for the nominal curve.
+      // Likewise for the nominal curve: were both attachments refused, the edge would keep none,
+      // and lose the curve from which its fin curves are made again.
+      ScopedMark mark;
       if (ToQKApi::Edge::DetachNmnlCurve(entity, false) != 0) return false;
       if (ToQKApi::Edge::AttachNmnlCurve(entity, basis, true) == 0) return mark.KeepIf(true);
       Tag reversed = kNullTag;

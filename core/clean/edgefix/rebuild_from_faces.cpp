@@ -131,13 +131,23 @@ bool HasLoopFaults(Tag face) {
   return ToQKApi::Face::CountFaults18331(face, count) == 0 && count > 0;
 }
 
+// Puts the intersection on the edge in place of all its curves. It lies in both surfaces, so a
+// tolerant edge, whose fin curves go with the rest, is made exact on it: otherwise it would keep
+// its precision with neither the fin curves that such an edge needs nor an exact edge's sound
+// curve. A failure leaves the edge as it was.
+int AttachAsOnlyCurve(Tag edge, Tag curve, double tolerance) {
+  bool tolerant = false;
+  if (int code = ToQKApi::Edge::IsTolerant(edge, tolerant)) return code;
+  ScopedMark mark;
+  int code = ReplaceEdgeAndFinCurves(edge, {.curve = curve}, tolerance, true);
+  if (code == 0 && tolerant) code = ToQKApi::Edge::ResetPrecision(edge);
+  if (code == 0) mark.Keep();
+  return code;
+}
+
 }  // namespace
 
 bool RemoveEdgeErrors::RebuildEdgeCurve(Tag& edge, double tolerance, int mode) {
-  // The new curve would take the place of the fin curves too, and a tolerant edge, which cannot do
-  // without those, would come out with less geometry than it had.
-  bool tolerant = true;
-  if (ToQKApi::Edge::IsTolerant(edge, tolerant) != 0 || tolerant) return false;
   std::vector<Tag> faces;
   if (ToQKApi::Edge::AskFaces(edge, faces) != 0 || faces.size() < 2) return false;
   Tag surf_1 = kNullTag, surf_2 = kNullTag;
@@ -159,7 +169,7 @@ bool RemoveEdgeErrors::RebuildEdgeCurve(Tag& edge, double tolerance, int mode) {
 
   const double working =
       options_->use_repair_tolerance ? options_->repair_tolerance : options_->tolerance;
-  int code = ReplaceEdgeAndFinCurves(edge, {.curve = chosen}, working, true);
+  int code = AttachAsOnlyCurve(edge, chosen, working);
   if (code != 0) {
     ToQKApi::Geom::DeleteIfOrphan(chosen);
     return false;

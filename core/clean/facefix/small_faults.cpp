@@ -78,7 +78,7 @@ bool RemoveFaceErrors::RemoveBadVertexErrs() {
   const Tag vertex = fault_.entity_1;
   int edges = 0;
   if (ToQKApi::Vertex::CountEdges(vertex, edges) != 0) return false;
-  if (edges >= 1) return RecentreVertexPoint(vertex, tolerance_, true);
+  if (edges >= 1) return RecentreVertexOnEdgeEnds(vertex, /*optimise=*/true);
   bool isolated = false;
   int faces = 0;
   if (ToQKApi::Vertex::IsIsolated(vertex, isolated) != 0 || !isolated ||
@@ -112,6 +112,8 @@ bool RemoveFaceErrors::RemoveFaultPointErrs() {
       ToQKApi::Face::FindUvBox(face_, box) != 0 ||
       ToQKApi::Surf::MakeBSurf(surf, box, options_->tolerance, bsurf) != 0 || bsurf == kNullTag)
     return false;
+  // A refused replacement leaves the cone and its fault, so it must not count as a repair: the
+  // fault then stays on the list of those left unfixed.
   return ReplaceSurf(bsurf, SenseForNewSurf(face_, bsurf), false, false);
 }
 

@@ -7,6 +7,7 @@
 #include "core/clean/sheet/boundary/face_boundary_remover.h"
 #include "core/features/entities/small_entity_remover.h"
 #include "core/frame/feature_groups.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/report_writers.h"
 #include "core/frame/rollback.h"
@@ -114,6 +115,10 @@ int QIM_BodyCleanSheet::SetArguments(Tag sheet, const QMR_BODY_clean_sheet_o_t* 
     return QMR_ERROR_bad_value;
   JournalArguments([&](ArgumentList& in) { in.Body("sheet", sheet).Record(*options_); });
   RefuseIfError(CheckSheet(sheet));
+  RefuseUnlessFinite({options_->min_length, options_->spike_tolerance, options_->tolerance,
+                      options_->repair_tolerance, options_->angular_tolerance});
+  if (const QMR_BODY_simplify_geom_o_t* o = options_->simplify_geometry_options)
+    RefuseUnlessFinite({o->tolerance, o->normal_tolerance});
   if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
 
   const QMR_BODY_clean_sheet_o_t& o = *options_;
@@ -121,6 +126,7 @@ int QIM_BodyCleanSheet::SetArguments(Tag sheet, const QMR_BODY_clean_sheet_o_t* 
   work_body_ = sheet;
   if (o.clean_copy != QMR_ENTITY_copy_input_no && CopyEntity(sheet, work_body_) != 0)
     work_body_ = kNullTag;
+  prepared_body_ = work_body_;
   delete_work_copy_ = true;
   remover_ = std::make_unique<FaceBoundaryFeatureRemover>(
       work_body_, o.tolerance, o.use_repair_tolerance, o.repair_tolerance, o.angular_tolerance,

@@ -45,6 +45,13 @@ class QIM_BodyCleanSheet : public QIM_API {
   // A run can complete and the call still fail; then the copy goes with the operation.
   void DiscardWorkCopy() { delete_work_copy_ = true; }
 
+ protected:
+  // The copy is back as it was made, and goes with the operation.
+  void WorkUndone() override {
+    work_body_ = prepared_body_;
+    delete_work_copy_ = true;
+  }
+
  private:
   void SetUpSimplifier(const QMR_BODY_simplify_geom_o_t& simplify);
   void CleanWithBodyCleaner(std::vector<QKTrackResult>& tracks);
@@ -55,6 +62,7 @@ class QIM_BodyCleanSheet : public QIM_API {
   std::optional<QMR_BODY_simplify_geom_o_t> simplify_options_;
   Tag sheet_ = kNullTag;
   Tag work_body_ = kNullTag;
+  Tag prepared_body_ = kNullTag;  // The work body as the run began with it.
   bool delete_work_copy_ = true;  // Until a run has completed.
   int version_ = 0;
 };

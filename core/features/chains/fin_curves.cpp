@@ -100,7 +100,8 @@ bool SampleFinRun(std::span<const Tag> run, Tag surf, double tolerance, int vers
 
 bool FitUVLine(std::span<const Vector3> params, UVLine& line) {
   double deviation;
-  return FitLineToPoints(params, line.point, line.direction, deviation, /*as_polyline=*/false);
+  // Weighed as a polyline, so that a fin sampled densely in its bends does not pull the line.
+  return FitLineToPoints(params, line.point, line.direction, deviation, /*as_polyline=*/true);
 }
 
 template <class T>

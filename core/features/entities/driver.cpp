@@ -60,7 +60,8 @@ void ClearSpikes(SmallEntityRemover& run) {
   run.spike_input_index.clear();
 }
 
-// Faces that a pass has deleted must not reach the next.
+// Faces that a pass has deleted must not reach the next, whose searches would fail on their tags
+// and give up what they found on the living faces too.
 void DropDeadFaces(SmallEntityRemover& run) {
   std::erase_if(run.faces, [](Tag face) { return !IsEntityAlive(face); });
 }
@@ -184,7 +185,7 @@ int RemoveSliversAndSpikesPass(SmallEntityRemover& run) {
 }
 
 // Marks each edge of the caller's chains with the length that the caller gave it, and takes the
-// chains as they are.
+// chains as they are. A chain given without lengths marks nothing: there is no length to read.
 void TakeGivenChains(SmallEntityRemover& run) {
   const Options& o = *run.options;
   for (const QMR_BODY_edge_chain_r_t& chain : Entries(o.n_edge_chains, o.edge_chains)) {
@@ -228,7 +229,8 @@ int RemoveSmallEdgeChainsPass(SmallEntityRemover& run) {
   return 1;
 }
 
-// The caller's gashes as features. One that lacks a side is passed over.
+// The caller's gashes as features. One that lacks a side is passed over: there is nothing to
+// close it along, and a feature left empty would only fail the removal of the others.
 std::vector<NarrowFeature> GivenGashes(const SmallEntityRemover& run) {
   const Options& o = *run.options;
   std::vector<NarrowFeature> gashes;

@@ -71,13 +71,18 @@ int RangeVectorWithin(Tag topol, const Vector3& position, double bound, QKRangeR
 }
 
 int RangeVectorDistance(Tag topol, const Vector3& position, double& distance) {
-  Vector3 nearest;
-  return RangeVectorNearest(topol, position, nearest, distance);
+  QKRangeResult range;
+  const int code = RangeVector(topol, position, &range);
+  if (code == QK_ERROR_none) distance = range.distance;
+  return code;
 }
 
 int RangeVectorNearest(Tag topol, const Vector3& position, Vector3& nearest, double& distance) {
+  nearest = {};
+  distance = 0;
   QKRangeResult range;
   const int code = RangeVector(topol, position, &range);
+  if (code != QK_ERROR_none) return code;
   nearest = range.position;
   distance = range.distance;
   return code;

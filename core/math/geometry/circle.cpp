@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kProjectionRounds = 5;
 
+// A line that crosses the plane this close to the circle meets it there, with no refinement.
+constexpr double kExactCrossingSquared = 1e-60;
+
 // The points that an intersection has found.
 struct Meeting {
   Meeting() = default;
@@ -54,14 +57,17 @@ Meeting MeetLine(const Circle& circle, const Vector3& p, const Vector3& directio
   if (!LinePlaneIntersect(p, direction, centre, normal, on_line, parallel)) return {};
   if (parallel) return MeetLineInPlane(circle, p, direction);
   if (!ClosestPointOnCircle(on_line, centre, normal, radius, on_circle)) return {};
+  if (VectorDistanceSquared(on_line, on_circle) < kExactCrossingSquared) {
+    return PointMidpoint(on_line, on_circle);
+  }
 
   // A shallow line may pass nearest to the circle some way from where it crosses the plane.
   for (int round = 0; round < kProjectionRounds; ++round) {
-    if (VectorDistanceSquared(on_line, on_circle) < kZeroLengthSquared) break;
     on_line = ProjectPointToLine(on_circle, p, direction);
     Vector3 nearer;
     if (!ClosestPointOnCircle(on_line, centre, normal, radius, nearer)) break;
     on_circle = nearer;
+    if (VectorDistanceSquared(on_line, on_circle) < kZeroLengthSquared) break;
   }
   return PointsCoincide(on_line, on_circle) ? PointMidpoint(on_line, on_circle) : Meeting{};
 }

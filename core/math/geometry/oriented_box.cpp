@@ -19,18 +19,24 @@ bool FitAlongPrincipalAxes(std::span<const Vector3> points, const Vector3& centr
   std::array<double, 3> eigenvalues;
   Axes principal;
   if (!JacobiEigen3(moments, eigenvalues, principal)) return false;
-  half_axes = {principal[2], VectorUnit(VectorCross(principal[2], principal[0])), principal[0]};
+  const Axes axes = {principal[2], VectorUnit(VectorCross(principal[2], principal[0])),
+                     principal[0]};
+  std::array<double, 3> extents;
   centre = centroid;
-  for (Vector3& axis : half_axes) {
+  for (int i = 0; i < 3; ++i) {
     Interval extent;
     for (const Vector3& p : points) {
-      const double along = VectorDot(p - centroid, axis);
+      const double along = VectorDot(p - centroid, axes[i]);
       extent = {std::min(extent.low, along), std::max(extent.high, along)};
     }
-    centre += extent.Middle() * axis;
-    axis *= extent.Length() / 2;
+    centre += extent.Middle() * axes[i];
+    extents[i] = extent.Length();
   }
-  std::ranges::stable_sort(half_axes, std::greater(), VectorLengthSquared);
+  // Ranked by the extents themselves: the lengths of the scaled axes round differently, and would
+  // put equal extents out of the order of the principal axes.
+  std::array order = {0, 1, 2};
+  std::ranges::stable_sort(order, std::greater(), [&](int i) { return extents[i]; });
+  for (int k = 0; k < 3; ++k) half_axes[k] = axes[order[k]] * (extents[order[k]] / 2);
   return true;
 }
 
@@ -145,26 +151,32 @@ bool OrientedBox::Overlaps(const OrientedBox& other, double tolerance) const {
 bool OrientedBox::Split(std::span<const Vector3> points, int axis, double fraction,
                         OrientedBox& low, OrientedBox& high, std::vector<Vector3>* low_points,
                         std::vector<Vector3>* high_points) const {
-  // The points within the given share of the box at its low (-1) or high (+1) end.
-  const auto points_at_end = [&](double end, double share) {
+  // The given share of the box at its low (-1) or high (+1) end, and the points within it.
+  const auto part_at_end = [&](double end, double share) {
     OrientedBox part = *this;
     part.half_axes[axis] *= share;
     part.centre = centre + end * half_axes[axis] - end * part.half_axes[axis];
+    return part;
+  };
+  const auto points_in = [&](const OrientedBox& part) {
     std::vector<Vector3> inside;
     std::ranges::copy_if(points, std::back_inserter(inside),
                          [&](const Vector3& p) { return part.ContainsPoint(p); });
     return inside;
   };
-  std::vector<Vector3> below, above;
-  if (axis >= 0 && axis <= 2 && fraction >= kParamResolution && 1 - fraction >= kParamResolution) {
-    below = points_at_end(-1, fraction);
-    above = points_at_end(+1, 1 - fraction);
-  }
-  const bool fitted = low.FitPointSet(below) && high.FitPointSet(above);
-  if (!fitted) low = high = {};
-  if (low_points) *low_points = std::move(below);
-  if (high_points) *high_points = std::move(above);
-  return fitted;
+  low = high = {};
+  if (low_points) low_points->clear();
+  if (high_points) high_points->clear();
+  if (axis < 0 || axis > 2 || fraction < kParamResolution || 1 - fraction < kParamResolution)
+    return false;
+  const OrientedBox low_part = part_at_end(-1, fraction), high_part = part_at_end(+1, 1 - fraction);
+  const std::vector<Vector3> below = points_in(low_part), above = points_in(high_part);
+  if (low_points) *low_points = below;
+  if (high_points) *high_points = above;
+  if (below.empty() || above.empty()) return false;
+  // A fit that fails zeroes its own box only; the other keeps the part of this box that it had.
+  high = high_part;
+  return low.FitPointSet(below) && high.FitPointSet(above);
 }
 
 }  // namespace qmr

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/algo/replace/geometry_checks.h"
+#include "core/frame/finite_tolerances.h"
 #include "core/frame/option_layouts.h"
 #include "core/frame/version.h"
 #include "core/kernel/general.h"
@@ -66,6 +67,7 @@ int QIM_GeomHeal::SetArguments(Tag geom, const QMR_GEOM_heal_o_t* options, bool 
   if (!options_) return QMR_ERROR_bad_value;
   JournalArguments([&](ArgumentList& in) { in.Geom("GEOM", "geom", geom).Record(*options_); });
   RefuseIfError(CheckGeom(geom));
+  RefuseUnlessFinite({options_->tolerance, options_->angular_tolerance});
   if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
   geom_ = geom;
   split_ = split;

@@ -9,7 +9,9 @@
 namespace qmr {
 namespace {
 
-// Whether every sample of the curve is within the tolerance of one of the pieces.
+// Whether every sample of the curve is within the tolerance of one of the pieces. Each piece of a
+// split holds only its own stretch, so the samples are measured to the nearest piece: the largest
+// distance to any one piece would refuse every split.
 bool PiecesCover(std::span<const Tag> pieces, Tag curve, double tolerance) {
   constexpr int kSamplesPerSpan = 5;
   if (pieces.size() == 1)
@@ -62,13 +64,16 @@ bool Self_Heal_self_int_curve::Fix() {
   };
   QK_CURVE_fix_self_int_o_t first = options(QK_fix_may_split, false);
   SetVersionedCurveSelfIntOptions(first);
-  return TryFixSelfInt(first) || TryFixSelfInt(options(QK_fix_reshape, false)) ||
+  return TryFixSelfInt(first, /*only_undoable=*/true) ||
+         TryFixSelfInt(options(QK_fix_reshape, false)) ||
          (spec_.extended_self_int_repair && (TryFixSelfInt(options(QK_fix_may_split, true)) ||
                                              TryFixSelfInt(options(QK_fix_reshape, true))));
 }
 
-bool Self_Heal_self_int_curve::TryFixSelfInt(const QK_CURVE_fix_self_int_o_t& options) {
+bool Self_Heal_self_int_curve::TryFixSelfInt(const QK_CURVE_fix_self_int_o_t& options,
+                                             bool only_undoable) {
   ScopedMark mark;
+  if (only_undoable && !mark.made()) return false;
   KernelResult<QK_CURVE_fix_self_int_r_t, QK_CURVE_fix_self_int_r_f> fixed;
   if (QK_CURVE_fix_self_int(geom(), &*found_, &options, &fixed) != QK_ERROR_none ||
       fixed.status != QK_fix_succeeded)

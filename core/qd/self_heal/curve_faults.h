@@ -27,7 +27,8 @@ class Self_Heal_self_int_curve : public Self_Heal_Fault {
   bool Fix() override;
 
  private:
-  bool TryFixSelfInt(const QK_CURVE_fix_self_int_o_t& options);
+  // With `only_undoable`, nothing is tried when no rollback mark can be made.
+  bool TryFixSelfInt(const QK_CURVE_fix_self_int_o_t& options, bool only_undoable = false);
 
   std::optional<KernelResult<QK_CURVE_self_ints_t, ToQKApi::Curve::FreeSelfInts>> found_;
 };

@@ -131,6 +131,8 @@ HealResult QD_BSurf::HealByApproximation(double tolerance) {
     }
   }
   if (near.empty() || Count(near) > kMostMerged) return kNothingToHeal;
+  // The merged points go to their mean and every point keeps its weight: setting the weights to
+  // one would turn a rational surface into another surface, far from the degenerate point too.
   for (WeightedPoint* point : near) point->position = sum / Count(near) * point->weight;
   return Rebuild() ? kHealChanged : kNothingToHeal;
 }

@@ -3,7 +3,9 @@
 #include <map>
 
 #include "core/algo/face/clusters.h"
+#include "core/algo/face/fault_census.h"
 #include "core/algo/replace/face_surface.h"
+#include "core/frame/rollback.h"
 #include "core/frame/version.h"
 #include "core/kernel/face/geometry.h"
 #include "core/kernel/face/topology.h"
@@ -40,16 +42,28 @@ Records TakeRecords(const std::vector<Tag>& faces) {
   return records;
 }
 
+// Edges may move further only when the second tolerance is really wider.
+std::optional<double> WideTolerance(double tolerance, double second_tolerance) {
+  if (second_tolerance - tolerance > kLinearResolution) return second_tolerance;
+  return std::nullopt;
+}
+
 // The replacements, and what they did with the recorded surfaces.
 class Application {
  public:
   Application(const Records& records, double tolerance, double second_tolerance, bool avoid)
-      : records_(records), tolerance_(tolerance), avoid_(avoid) {
-    // Edges may move further only when the second tolerance is really wider.
-    if (second_tolerance - tolerance > kLinearResolution) wide_tolerance_ = second_tolerance;
-  }
+      : records_(records),
+        tolerance_(tolerance),
+        wide_tolerance_(WideTolerance(tolerance, second_tolerance)),
+        avoid_(avoid) {}
 
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // A cluster that would leave a fault which was not there is left for its faces one by one.
   bool ReplaceCluster(const std::vector<Tag>& faces) {
+    ScopedMark mark;
+    census_.Before({.faces = faces, .boundaries_checked = true});
     std::vector<Tag> surfaces;
     std::vector<QK_LOGICAL_t> senses;
     for (const Tag face : faces) {
@@ -59,20 +73,28 @@ class Application {
     if (!ReplaceFaceSurfacesChecked(faces, surfaces, tolerance_, senses,
                                     {.optimise_vertices = true,
                                      .override_tolerance = wide_tolerance_,
-                                     .check_face_face = avoid_}))
+                                     .check_face_face = avoid_}) ||
+        census_.Worsened({.faces = faces, .boundaries_checked = true}))
       return false;
+    mark.Keep();
     for (std::size_t i = 0; i < faces.size(); ++i) Took(faces[i], surfaces[i]);
     return true;
   }
 
+  // A face whose new surface would leave a fault which was not there keeps its old one.
   void ReplaceSingle(Tag face) {
+    ScopedMark mark;
+    census_.Before({.faces = {&face, 1}, .boundaries_checked = true});
     const Tag surface = SurfaceFor(face);
     int result = 0;
-    if (ReplaceFaceSurface(face, surface, tolerance_, result, records_.sense_of.at(face),
-                           {.optimise_vertices = true,
-                            .override_tolerance = wide_tolerance_,
-                            .check_face_face = avoid_}))
-      Took(face, surface);
+    if (!ReplaceFaceSurface(face, surface, tolerance_, result, records_.sense_of.at(face),
+                            {.optimise_vertices = true,
+                             .override_tolerance = wide_tolerance_,
+                             .check_face_face = avoid_}) ||
+        census_.Worsened({.faces = {&face, 1}, .boundaries_checked = true}))
+      return;
+    mark.Keep();
+    Took(face, surface);
   }
 
   // Deletes what no face took.
@@ -109,6 +131,8 @@ class Application {
   double tolerance_;
   std::optional<double> wide_tolerance_;
   bool avoid_;
+  // The kernel sees to the boundaries round a replacement.
+  FaultCensus census_;
   std::map<Tag, Tag> substitutes_;
   std::set<Tag> applied_;
 };

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/algo/edge/edge_repair.h"
 #include "core/algo/edge/exact_edge.h"
+#include "core/algo/face/fault_census.h"
 #include "core/algo/query/lengths.h"
 #include "core/algo/replace/edge_curve.h"
 #include "core/algo/sampling/chord_sampling.h"
@@ -12,6 +14,7 @@
 #include "core/algo/vertex/vertex_repair.h"
 #include "core/algo/vertex/very_short_edges.h"
 #include "core/frame/errors.h"
+#include "core/frame/rollback.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
 #include "core/kernel/curve.h"
@@ -21,6 +24,7 @@
 #include "core/kernel/geom.h"
 #include "core/kernel/memory.h"
 #include "core/kernel/surf.h"
+#include "core/kernel/topol.h"
 #include "core/kernel/vertex.h"
 #include "core/math/geometry/polyline.h"
 #include "core/math/interval.h"
@@ -50,6 +54,8 @@ constexpr double kNoDeviation = 1000.0;
 // What is known of an edge when it is chosen for rebuilding.
 struct EdgeState {
   bool tolerant = false, flagged = false, forced = false, simple_curve = false;
+  bool analytic = false;       // every face of the edge is
+  bool intersectable = false;  // its faces' surfaces meet in simple curves
 };
 
 bool IsSimpleCurve(Tag curve) {
@@ -310,11 +316,10 @@ void RebuildEdge(int version, Tag edge, const EdgeState& state, bool merge_redun
   }
 }
 
-// Which edges are rebuilt, and as what.
-void TreatEdge(int version, Tag edge, bool merge_redundant, double tolerance,
-               bool include_all_flagged, bool rebuild_exact_analytic, const std::set<Tag>* edge_set,
-               std::vector<MergedEdgeRecord>& records) {
-  ASolverEdgeAttrib record(edge);
+// Which edges are rebuilt, and as what; nothing for an edge that is left alone.
+std::optional<EdgeState> ChooseTreatment(int version, Tag edge, ASolverEdgeAttrib& record,
+                                         bool include_all_flagged, bool rebuild_exact_analytic,
+                                         const std::set<Tag>* edge_set) {
   record.Invalidate();
   EdgeState state{.tolerant = record.IsTolerant(), .flagged = record.HasFault()};
   const bool analytic = record.IsAllFacesAnalytic(), mixed = record.HasMixedFaces();
@@ -325,33 +330,67 @@ void TreatEdge(int version, Tag edge, bool merge_redundant, double tolerance,
   }
   const bool in_set = VersionAtLeast(version, Release(26, 0)) && edge_set && !edge_set->empty() &&
                       !state.tolerant && analytic && edge_set->contains(edge);
-  const bool intersectable =
+  state.analytic = analytic;
+  state.intersectable =
       analytic && (in_set || !state.simple_curve) && HasSimpleAnalyticIntersection(version, edge);
-  state.forced = rebuild_exact_analytic && !state.tolerant && !state.flagged && intersectable;
+  state.forced = rebuild_exact_analytic && !state.tolerant && !state.flagged && state.intersectable;
 
   const bool treated =
       state.forced ||
       ((state.tolerant || state.flagged) &&
        (include_all_flagged || (!(mixed && state.tolerant) && (analytic || mixed))));
-  if (!treated) return;
-  record.Invalidate();
+  if (!treated) return std::nullopt;
+  return state;
+}
 
+void TreatEdge(int version, Tag edge, EdgeState state, bool merge_redundant, double tolerance,
+               bool rebuild_exact_analytic, ASolverEdgeAttrib& record,
+               std::vector<MergedEdgeRecord>& records) {
+  record.Invalidate();
   const bool from_151 = VersionAtLeast(version, Release(15, 1));
   if (state.tolerant &&
-      FixEdgeCheckFaults(edge, VersionAtLeast(version, Release(16, 0)) && analytic, tolerance,
+      FixEdgeCheckFaults(edge, VersionAtLeast(version, Release(16, 0)) && state.analytic, tolerance,
                          version)) {
     record.SetStatus(ASolverEdgeAttrib::kRebuilt);
     if (from_151) {
       Tag curve = kNullTag;
       const bool simple = ToQKApi::Edge::AskCurve(edge, curve) == 0 && IsSimpleCurve(curve);
-      if (!intersectable || !rebuild_exact_analytic || simple) return;
+      if (!state.intersectable || !rebuild_exact_analytic || simple) return;
       // Fixed, but not to a simple curve: rebuilt as an exact edge.
-      state = {
-          .tolerant = false, .flagged = false, .forced = true, .simple_curve = state.simple_curve};
+      state = {.tolerant = false,
+               .flagged = false,
+               .forced = true,
+               .simple_curve = state.simple_curve,
+               .analytic = state.analytic,
+               .intersectable = state.intersectable};
     }
   }
   if (from_151 && !state.forced && !state.flagged) return;
   RebuildEdge(version, edge, state, merge_redundant, tolerance, record, records);
+}
+
+// Runs a change of the edge, which moves no vertex but its own and stays near the edge, and undoes
+// it when it leaves a fault round the edge that was not there. Returns whether the change stands.
+template <class Change>
+bool ChangeLeavingNoFault(Tag edge, double reach, FaultCensus& census, Change&& change) {
+  std::vector<Tag> faces;
+  Tag ends[2] = {kNullTag, kNullTag};
+  if (ToQKApi::Edge::AskFaces(edge, faces) != 0 ||
+      ToQKApi::Edge::AskVertexPair(edge, ends[0], ends[1]) != 0)
+    return false;
+  std::vector<Tag> vertices;
+  for (const Tag end : ends) {
+    if (end != kNullTag) vertices.push_back(end);
+  }
+  Box3 near;
+  if (ToQKApi::Topol::FindBox(edge, near) != 0) return false;
+  BoxGrow(near, reach);
+  ScopedMark mark;
+  census.Before({.faces = faces, .vertices = vertices, .near = &near});
+  change();
+  if (census.Worsened({.faces = faces, .vertices = vertices, .near = &near})) return false;
+  mark.Keep();
+  return true;
 }
 
 template <class T>
@@ -393,27 +432,36 @@ void FillTracking(const std::vector<MergedEdgeRecord>& records, QK_TOPOL_track_r
 
 // Vertices off their curves move to where the curves cross, and vertices that touch across a
 // short edge become one.
-void FirstCheckPass(int version, const std::vector<Tag>& edges, double tolerance) {
+void RepairFirstFaults(int version, Tag edge, const std::vector<CheckRecord>& faults,
+                       double tolerance) {
+  for (const CheckRecord& fault : faults) {
+    if (fault.state == QK_check_vertex_off_curve) {
+      RelocateVertexToEdgeCrossings(version, fault.entity_2);
+    } else if (fault.state == QK_check_vertices_touch && VersionAtLeast(version, Release(27, 0)) &&
+               GetEdgeLength(edge) < tolerance) {
+      Tag ends[2] = {kNullTag, kNullTag};
+      double precisions[2] = {0, 0};
+      ToQKApi::Edge::AskVertexPair(edge, ends[0], ends[1]);
+      for (int i = 0; i < 2; ++i) {
+        if (ends[i] != kNullTag) QK_VERTEX_ask_precision(ends[i], &precisions[i]);
+      }
+      if (precisions[0] > QK_EXACT_PRECISION && precisions[1] > QK_EXACT_PRECISION) {
+        const int larger = precisions[0] > precisions[1] ? 0 : 1;
+        MergeVeryShortEdgesAtVertex(ends[larger], precisions[larger], 0.0, false);
+      }
+    }
+  }
+}
+
+// The repairs of the edges' faults; one that leaves a new fault round its edge is undone.
+void FirstCheckPass(int version, const std::vector<Tag>& edges, double tolerance,
+                    FaultCensus& census) {
   for (const Tag edge : edges) {
     std::vector<CheckRecord> faults;
     ToQKApi::Edge::CheckFaults18280(edge, faults);
-    for (const CheckRecord& fault : faults) {
-      if (fault.state == QK_check_vertex_off_curve) {
-        RelocateVertexToEdgeCrossings(version, fault.entity_2);
-      } else if (fault.state == QK_check_vertices_touch &&
-                 VersionAtLeast(version, Release(27, 0)) && GetEdgeLength(edge) < tolerance) {
-        Tag ends[2] = {kNullTag, kNullTag};
-        double precisions[2] = {0, 0};
-        ToQKApi::Edge::AskVertexPair(edge, ends[0], ends[1]);
-        for (int i = 0; i < 2; ++i) {
-          if (ends[i] != kNullTag) QK_VERTEX_ask_precision(ends[i], &precisions[i]);
-        }
-        if (precisions[0] > QK_EXACT_PRECISION && precisions[1] > QK_EXACT_PRECISION) {
-          const int larger = precisions[0] > precisions[1] ? 0 : 1;
-          MergeVeryShortEdgesAtVertex(ends[larger], precisions[larger], 0.0, false);
-        }
-      }
-    }
+    if (faults.empty()) continue;
+    ChangeLeavingNoFault(edge, kRepairTolerance, census,
+                         [&] { RepairFirstFaults(version, edge, faults, tolerance); });
   }
 }
 
@@ -441,17 +489,20 @@ void TurnNominalCurve(Tag edge) {
   }
 }
 
-void SecondCheckPass(const std::vector<Tag>& edges) {
+void SecondCheckPass(const std::vector<Tag>& edges, FaultCensus& census) {
   for (const Tag edge : edges) {
     std::vector<CheckRecord> faults;
     ToQKApi::Edge::CheckFaults18280(edge, faults);
-    for (const CheckRecord& fault : faults) {
-      if (fault.state == QK_check_vertex_off_curve) {
-        RepairEntityGeometry(fault.entity_2, kRepairTolerance, false, true, false);
-      } else if (fault.state == QK_check_vertex_off_nominal) {
-        TurnNominalCurve(fault.entity_1);
+    if (faults.empty()) continue;
+    ChangeLeavingNoFault(edge, kRepairTolerance, census, [&] {
+      for (const CheckRecord& fault : faults) {
+        if (fault.state == QK_check_vertex_off_curve) {
+          RepairEntityGeometry(fault.entity_2, kRepairTolerance, false, true, false);
+        } else if (fault.state == QK_check_vertex_off_nominal) {
+          TurnNominalCurve(fault.entity_1);
+        }
       }
-    }
+    });
   }
 }
 
@@ -475,13 +526,25 @@ int RebuildEdgeCurves(int version, const std::vector<Tag>& edges, bool merge_red
                       double tolerance, QK_TOPOL_track_r_t& tracking, bool include_all_flagged,
                       bool rebuild_exact_analytic, const std::set<Tag>* edge_set) {
   std::vector<MergedEdgeRecord> records;
+  // A rebuild moves vertices no further than the repair of an edge may.
+  FaultCensus census;
   for (const Tag edge : edges) {
-    TreatEdge(version, edge, merge_redundant, tolerance, include_all_flagged,
-              rebuild_exact_analytic, edge_set, records);
+    ASolverEdgeAttrib record(edge);
+    const std::optional<EdgeState> state = ChooseTreatment(
+        version, edge, record, include_all_flagged, rebuild_exact_analytic, edge_set);
+    if (!state) continue;
+    // A rebuild that would leave a new fault is undone, and the edge is not counted as rebuilt.
+    const std::size_t recorded = records.size();
+    // The new curve lies within the allowance of the old one.
+    if (!ChangeLeavingNoFault(edge, kFlaggedAllowance * tolerance, census, [&] {
+          TreatEdge(version, edge, *state, merge_redundant, tolerance, rebuild_exact_analytic,
+                    record, records);
+        }))
+      records.resize(recorded);
   }
   FillTracking(records, tracking);
-  FirstCheckPass(version, edges, tolerance);
-  SecondCheckPass(edges);
+  FirstCheckPass(version, edges, tolerance, census);
+  SecondCheckPass(edges, census);
   return 0;
 }
 

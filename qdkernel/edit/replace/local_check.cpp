@@ -1,5 +1,6 @@
 #include "qdkernel/edit/replace/local_check.h"
 
+#include <algorithm>
 #include <set>
 
 #include "qdkernel/check/checker.h"
@@ -16,17 +17,24 @@ Faults BoundaryFaults(Face face) {
 }
 
 std::vector<Face> ClashingFaces(std::span<const Face> faces) {
-  if (faces.empty()) return {};
+  std::vector<Face> clashing;
+  for (const auto& [face, other] : ClashingPairs(faces)) Append(clashing, {face, other});
+  SortUnique(clashing);
+  return clashing;
+}
+
+std::set<std::pair<Face, Face>> ClashingPairs(std::span<const Face> faces) {
+  std::set<std::pair<Face, Face>> clashing;
+  if (faces.empty()) return clashing;
   const Body body = faces.front().body();
   std::set<Face> tried;
-  std::vector<Face> clashing;
   for (const Face face : faces) {
     tried.insert(face);
     for (const Face other : FacesMeeting(body, BoxOf(face), kLinearResolution)) {
-      if (!tried.contains(other) && FindClash(face, other)) Append(clashing, {face, other});
+      if (!tried.contains(other) && FindClash(face, other))
+        clashing.insert(std::minmax(face, other));
     }
   }
-  SortUnique(clashing);
   return clashing;
 }
 

@@ -17,6 +17,7 @@ class Replacer {
       : replacements_(replacements), options_(options) {}
 
   ReplaceResult Run() {
+    if (!options_.find_clashes) clashes_before_ = ClashingPairs(GivenFaces());
     if (!options_.lenient && TryWithRetreats({})) return *done_;
     if (Try({.all_stay = true})) return *done_;
     if (!options_.lenient && TryWithRetreats({.far = true})) return *done_;
@@ -102,11 +103,35 @@ class Replacer {
     }
     if (!faults.empty()) return false;
 
-    if (options_.find_clashes) rebuilt.entities = ClashingFaces(rebuilt.faces);
+    if (options_.find_clashes) {
+      rebuilt.entities = ClashingFaces(rebuilt.faces);
+    } else if (const std::vector<Face> clashing = NewlyClashing(rebuilt.faces); !clashing.empty()) {
+      // Faces that the change moved into others fail the try as a fault would, and what stays
+      // round them is where the next try starts.
+      culprits_.assign(clashing.begin(), clashing.end());
+      if (!least_failure_) least_failure_ = ReplaceResult{{QK_local_failed, culprits_}};
+      return false;
+    }
     if (!rebuilt.entities.empty()) rebuilt.status = QK_local_clashing_faces;
     done_ = std::move(rebuilt);
     attempt.Keep();
     return true;
+  }
+
+  std::vector<Face> GivenFaces() const {
+    std::vector<Face> faces;
+    for (const Replacement& replacement : replacements_) faces.push_back(replacement.face);
+    return faces;
+  }
+
+  // The faces of clashes that the faces have now and did not have before the change.
+  std::vector<Face> NewlyClashing(std::span<const Face> faces) const {
+    std::vector<Face> clashing;
+    for (const auto& pair : ClashingPairs(faces)) {
+      if (!clashes_before_.contains(pair)) Append(clashing, {pair.first, pair.second});
+    }
+    SortUnique(clashing);
+    return clashing;
   }
 
   bool IsGiven(Face face) const {
@@ -124,6 +149,7 @@ class Replacer {
   Entities culprits_;                    // of the last try
   std::optional<Flawed> best_;
   std::optional<ReplaceResult> least_failure_, done_;
+  std::set<std::pair<Face, Face>> clashes_before_;  // of the given faces
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "qdkernel/edit/replace/local_check.h"
 #include "qdkernel/edit/topology/merge.h"
 #include "qdkernel/geom/measure/length.h"
 #include "qdkernel/query/face_parameters.h"
@@ -13,6 +14,22 @@
 
 namespace qk {
 namespace {
+
+// The faults of the faces' boundaries, by state.
+std::map<int, int> BoundaryFaultCounts(std::span<const Face> faces) {
+  std::map<int, int> counts;
+  for (const Face face : faces) {
+    for (const Fault& fault : BoundaryFaults(face)) ++counts[fault.state];
+  }
+  return counts;
+}
+
+bool HasMoreFaults(const std::map<int, int>& after, const std::map<int, int>& before) {
+  return std::ranges::any_of(after, [&](const auto& entry) {
+    const auto known = before.find(entry.first);
+    return entry.second > (known == before.end() ? 0 : known->second);
+  });
+}
 
 // Dissolves edges and vertices, and keeps account of what became of them.
 class Dissolver {
@@ -37,6 +54,25 @@ class Dissolver {
     deleted_.push_back(vertex);
   }
 
+  // Dissolves the edges between the same two faces together, or none of them if the face that
+  // they leave has a fault of its boundary that the two did not have between them.
+  void DissolveSound(std::span<const Edge> edges) {
+    // Most edges cannot go at all, and only for those that can are the faults worth finding.
+    if (!CanDissolve(edges)) return;
+    std::vector<Face> faces = edges.front().faces();
+    SortUnique(faces);
+    const std::map<int, int> before = BoundaryFaultCounts(faces);
+    const Dissolver saved = *this;
+    Transaction attempt;
+    DissolveAll(edges);
+    std::erase_if(faces, [](Face face) { return !face.alive(); });
+    if (HasMoreFaults(BoundaryFaultCounts(faces), before)) {
+      *this = saved;
+      return;
+    }
+    attempt.Keep();
+  }
+
   // The vertices of the edges dissolved so far.
   const std::set<Vertex>& loosened() const { return loosened_; }
 
@@ -46,6 +82,23 @@ class Dissolver {
   }
 
  private:
+  bool DissolveAll(std::span<const Edge> edges) {
+    bool any = false;
+    for (const Edge edge : edges) {
+      if (edge.alive() && Dissolve(edge)) any = true;
+    }
+    return any;
+  }
+
+  // Whether any of the edges would go, which is then undone.
+  bool CanDissolve(std::span<const Edge> edges) {
+    const Dissolver saved = *this;
+    Transaction trial;
+    const bool any = DissolveAll(edges);
+    *this = saved;
+    return any;
+  }
+
   void NoteMerge(Entity survivor, Entity doomed) {
     std::vector<Entity>& absorbed = merged_[survivor];
     absorbed.push_back(doomed);
@@ -128,11 +181,19 @@ Tracking DeleteRedundant(std::span<const Topol> topols, const RedundancyOptions&
   Candidates candidates = CandidatesIn(topols);
   const auto is_spared = [&](Topol topol) { return options.spared.contains(topol); };
   Dissolver dissolver(options.facet_angle);
+  const auto may_go = [&](Edge edge) {
+    const std::vector<Face> faces = edge.faces();
+    return edge.alive() && !is_spared(edge) &&
+           !(faces.size() > 1 && std::ranges::any_of(faces, is_spared));
+  };
+  const std::set<Edge> listed(candidates.edges.begin(), candidates.edges.end());
   for (const Edge edge : candidates.edges) {
     PollAbort();
-    const std::vector<Face> faces = edge.faces();
-    if (is_spared(edge) || (faces.size() > 1 && std::ranges::any_of(faces, is_spared))) continue;
-    dissolver.Dissolve(edge);
+    if (!may_go(edge)) continue;
+    std::vector<Edge> together = WithParallels(edge);
+    std::erase_if(together, [&](Edge e) { return !listed.contains(e) || !may_go(e); });
+    if (together.empty()) together = {edge};
+    dissolver.DissolveSound(together);
   }
 
   candidates.vertices.insert(dissolver.loosened().begin(), dissolver.loosened().end());

@@ -1,9 +1,7 @@
 #include "qdkernel/io/part_file.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "qdkernel/entry/entry.h"
+#include "qdkernel/io/whole_file.h"
 #include "qk/part.h"
 
 using namespace qk;
@@ -32,11 +30,7 @@ QK_ERROR_code_t QK_PART_transmit(int n_parts, const QK_PART_t* parts, const char
                                  const QK_PART_transmit_o_t* options) {
   return Entry(__func__, [&] {
     RequirePointers(path);
-    const std::string bytes = FileOf(n_parts, parts, options);
-    std::ofstream file(path, std::ios::binary);
-    file << bytes;
-    file.close();
-    if (!file) RefuseFile(0, "cannot be written");
+    WriteWholeFile(path, FileOf(n_parts, parts, options));
   });
 }
 
@@ -54,10 +48,6 @@ QK_ERROR_code_t QK_PART_receive_b(const QK_MEMORY_block_t* chain, int* n_parts, 
 QK_ERROR_code_t QK_PART_receive(const char* path, int* n_parts, QK_PART_t** parts) {
   return Entry(__func__, [&] {
     RequirePointers(path, n_parts);
-    const std::ifstream file(path, std::ios::binary);
-    if (!file) RefuseFile(0, "cannot be opened");
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    HandBack(Receive(bytes.view()), n_parts, parts);
+    HandBack(Receive(ReadWholeFile(path)), n_parts, parts);
   });
 }

@@ -15,6 +15,13 @@ constexpr double kSquareOffset = 1e-11;
 
 using CurveProbe = Probe<double>;
 
+// The greatest distance between a point of one box and a point of the other.
+double FarthestApart(const Box3& a, const Box3& b) {
+  const Vec3 one_way = a.max - b.min, other_way = b.max - a.min;
+  return Norm(Vec3{std::max(one_way.x, other_way.x), std::max(one_way.y, other_way.y),
+                   std::max(one_way.z, other_way.z)});
+}
+
 // One curve's stretch, and the simple cell of it that is being looked at.
 struct Piece {
   const CurveCell& whole;
@@ -55,6 +62,18 @@ class CurvePairScan {
       const Vec3 position = longer.curve().Position(end);
       if (shorter.cell.tight_box().DistanceSquaredTo(position) > Square(tolerance_)) continue;
       Note(ProbeFrom(longer.cell, end, shorter.cell), longer, shorter, !walk_a);
+    }
+  }
+
+  // Notes the whole of `a` as near `b`, every point of the one lying within the tolerance of every
+  // point of the other.
+  void Cover(const Piece& a, const Piece& b) {
+    for (const double t : {a.cell.part().low, a.cell.part().high}) {
+      const Vec3 point = a.curve().Position(t);
+      const CurvePoint foot = NearestFrom(b.curve(), point, b.cell.part().mid(), b.cell.part());
+      sightings.push_back({.touch = {t, foot.t, point, foot.distance},
+                           .at_joint = a.IsJointAt(t) || b.IsJointAt(foot.t),
+                           .inside_overlap = true});
     }
   }
 
@@ -101,11 +120,18 @@ class CurvePairScan {
 std::vector<CurveContact> IntersectCurves(const CurveCell& a, const CurveCell& b,
                                           double tolerance) {
   CurvePairScan scan(tolerance);
-  ForEachSimplePair(
-      a, b, [&](const CurveCell& x, const CurveCell& y) { return MayComeWithin(x, y, tolerance); },
-      [&](const CurveCell& x, const CurveCell& y) {
-        scan.Scan({a, x}, {b, y});
-      });
+  const auto wanted = [&](const CurveCell& x, const CurveCell& y) {
+    if (!MayComeWithin(x, y, tolerance)) return false;
+    // However finely they are split, cells that lie wholly within the tolerance of each other
+    // are one overlap. So a tolerance near the size of the curves, as a badly made tolerant edge
+    // brings, ends the descent at once instead of trying every pair of simple cells.
+    if (FarthestApart(x.box(), y.box()) > tolerance) return true;
+    scan.Cover({a, x}, {b, y});
+    return false;
+  };
+  ForEachSimplePair(a, b, wanted, [&](const CurveCell& x, const CurveCell& y) {
+    scan.Scan({a, x}, {b, y});
+  });
 
   const auto stays_near = [&](const Touch<double>& from, const Touch<double>& to) {
     const Vec3 between = a.curve().Position((from.t + to.t) / 2);

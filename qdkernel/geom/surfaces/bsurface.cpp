@@ -1,5 +1,7 @@
 #include "qdkernel/geom/surfaces/bsurface.h"
 
+#include <cstring>
+
 #include "qdkernel/geom/basis/spline_range.h"
 #include "qdkernel/geom/net.h"
 
@@ -43,6 +45,30 @@ void Dehomogenise(Partials<kOrder>& d) {
   }
 }
 
+// A homogeneous vertex held as two pairs of lanes, so that the processor takes two products or
+// sums at once. Each lane does just what the arithmetic of Vec4 does, in the same order, so the
+// results are the same to the last bit.
+class Lanes {
+ public:
+  Lanes() = default;
+  explicit Lanes(const Vec4& vertex) {
+    std::memcpy(&xy_, &vertex.xyz.x, sizeof xy_);
+    std::memcpy(&zw_, &vertex.xyz.z, sizeof zw_);
+  }
+  Vec4 vertex() const { return {{xy_[0], xy_[1], zw_[0]}, zw_[1]}; }
+  // Adds the lanes times a number.
+  void AddTimes(const Lanes& lanes, double factor) {
+    xy_ += lanes.xy_ * factor;
+    zw_ += lanes.zw_ * factor;
+  }
+
+ private:
+  using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+  static_assert(sizeof(Vec4) == 2 * sizeof(Pair), "a Vec4 is four doubles in a row");
+
+  Pair xy_{}, zw_{};
+};
+
 template <int kOrder>
 SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides) {
   const KnotVector &u_knots = data.knots[kU], &v_knots = data.knots[kV];
@@ -51,15 +77,24 @@ SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides) {
   u_knots.BasisDerivatives(u_span, uv.u, u_basis);
   v_knots.BasisDerivatives(v_span, uv.v, v_basis);
 
-  Partials<kOrder> d;
+  // One pass along each row of vertices serves every order in v; each sum still runs from the
+  // first vertex to the last, and each partial from the first row to the last.
+  std::array<std::array<Lanes, kOrder + 1>, kOrder + 1> partials;
   const Vec4* row = &data.at(u_span - u_knots.degree, v_span - v_knots.degree);
   const int stride = data.count(kV);
-  for (int i = 0; i <= u_knots.degree; ++i) {
-    for (int l = 0; l <= kOrder; ++l) {
-      Vec4 sum;
-      for (int j = 0; j <= v_knots.degree; ++j) sum += row[i * stride + j] * v_basis[l][j];
-      for (int k = 0; k + l <= kOrder; ++k) d[k][l] += sum * u_basis[k][i];
+  for (int i = 0; i <= u_knots.degree; ++i, row += stride) {
+    std::array<Lanes, kOrder + 1> sums;
+    for (int j = 0; j <= v_knots.degree; ++j) {
+      const Lanes vertex(row[j]);
+      for (int l = 0; l <= kOrder; ++l) sums[l].AddTimes(vertex, v_basis[l][j]);
     }
+    for (int l = 0; l <= kOrder; ++l) {
+      for (int k = 0; k + l <= kOrder; ++k) partials[k][l].AddTimes(sums[l], u_basis[k][i]);
+    }
+  }
+  Partials<kOrder> d;
+  for (int k = 0; k <= kOrder; ++k) {
+    for (int l = 0; k + l <= kOrder; ++l) d[k][l] = partials[k][l].vertex();
   }
   if (data.rational) Dehomogenise<kOrder>(d);
 

@@ -85,6 +85,10 @@ static inline QK_FACE_replace_surfs_o_t QK_FACE_replace_surfs_o_default(void) {
  * was. Edges keep their tags, though one that shrinks to nothing vanishes. A vertex appears at a
  * sharp tip of a new surface. Tracking lists what was merged, deleted and created.
  *
+ * A change that would make a face clash with a face that it did not clash with before is not made:
+ * the status is QK_local_failed and lists the faces of the clashes. With `check_face_face` the
+ * change is made, and every clash of the faces is reported as QK_local_clashing_faces.
+ *
  * Statuses: QK_local_no_edge_curve and QK_local_bad_edge_data list edges, QK_local_failed lists
  * vertices or faces. With QK_local_faulty_faces and QK_local_clashing_faces THE CHANGE IS MADE. */
 QK_ERROR_code_t QK_FACE_replace_surfs_3(int n_faces, const QK_FACE_t faces[],

@@ -54,14 +54,20 @@ static inline QK_PART_transmit_o_t QK_PART_transmit_o_default(void) {
 }
 
 /* Writes parts, valid or not, with all that they hold and refer to, in the form of
-   docs/part-format.md: to a chain of blocks for QK_MEMORY_block_f, or to a file. */
+   docs/part-format.md: to a chain of blocks for QK_MEMORY_block_f, or to a file. The file is
+   written whole or not at all: the bytes go to a new file in the same folder, which is renamed over
+   `path` once all are written. A file that cannot be written is QK_ERROR_bad_file, with the
+   system's reason as the error record's detail, and leaves the file that was at `path`, and no
+   other. */
 QK_ERROR_code_t QK_PART_transmit_b(int n_parts, const QK_PART_t* parts,
                                    const QK_PART_transmit_o_t* options, QK_MEMORY_block_t* chain);
 QK_ERROR_code_t QK_PART_transmit(int n_parts, const QK_PART_t* parts, const char* path,
                                  const QK_PART_transmit_o_t* options);
 
 /* Reads parts in either format into the current partition. Data that is cut short or garbled is
-   QK_ERROR_bad_file and creates nothing; the error record has the line and what is wrong there. */
+   QK_ERROR_bad_file and creates nothing; the error record has the line and what is wrong there. A
+   file that cannot be read is QK_ERROR_bad_file at line 0, with the system's reason as the detail
+   ("No such file or directory", "Is a directory"). */
 QK_ERROR_code_t QK_PART_receive_b(const QK_MEMORY_block_t* chain, int* n_parts, QK_PART_t** parts);
 QK_ERROR_code_t QK_PART_receive(const char* path, int* n_parts, QK_PART_t** parts);
 

@@ -132,7 +132,7 @@ TEST(CyclicOrder, IsEntityAliveOnlyForLiveTags) {
 // follows the one that shares a face with it.
 TEST(CyclicOrder, FollowsTheFacesRoundVerticesOfRealParts) {
   ScopedOperation operation;
-  if (ModelsIn("solids").empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("solids");
   int corners = 0, merges = 0;
   for (const std::string& model : ModelsIn("solids")) {
     const Tag body = ReceiveModel(model);

@@ -244,7 +244,7 @@ TEST(LoopNesting, AgreesWithTheKernelOnRealParts) {
   ScopedOperation operation;
   int faces_seen = 0;
   const std::vector<std::string> models = ModelsIn("solids");
-  if (models.empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const std::string& model : models) {
     for (Tag face : FacesOf(ReceiveModel(model))) {
       LoopRoles roles;
@@ -351,7 +351,7 @@ TEST(SplitFace, PinchesTheWaistAndTakesTheHoleAlong) {
 
 TEST(SplitFace, CutsAFaceOfARealPartBetweenTwoOfItsVertices) {
   ScopedOperation operation;
-  if (ModelsIn("solids").empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("solids");
   const Tag body = ReceiveModel("solids/pump-cover.qx");
   const auto counts = CountsOf(body);
   // The first face whose outline has at least six fins: cut off the three after the first.

@@ -215,7 +215,7 @@ void MeasureFace(Tag face) {
 
 TEST(RealSolids, EveryEdgeAndFaceCanBeSampledAndMeasured) {
   const std::vector<std::string> models = ModelsIn("solids");
-  if (models.empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const std::string& model : models) {
     SCOPED_TRACE(model);
     for (Tag body : ReceiveBodies(model)) {

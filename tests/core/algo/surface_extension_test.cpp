@@ -130,7 +130,7 @@ TEST(SurfaceExtension, FindsTheEdgesThatMoved) {
 // stays.
 TEST(SurfaceExtension, TightensTheTolerantEdgesOfRealParts) {
   ScopedOperation operation;
-  if (ModelsIn("solids").empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const char* model :
        {"solids/engine-block.qx", "solids/pump-cover.qx", "solids/crank-arm.qx", "solids/bottle.qx",
         "solids/sink.qx", "solids/diode.qx", "solids/frame.qx"}) {

@@ -410,26 +410,30 @@ TEST_F(EdgeFixerRun, RebuildsAnEdgeOnlyBetweenTwoFaces) {
 
 bool IsExact(Tag topol) { return PrecisionOf(topol) <= QK_EXACT_PRECISION; }
 
-// The faces' intersection would take the place of a tolerant edge's fin curves and leave it with
-// no curve that it can use. So a tolerant edge keeps what it has, and one without fin curves is
-// made exact instead.
-TEST_F(EdgeFixerRun, GivesATolerantEdgeNoCurveInPlaceOfItsFinCurves) {
+// The faces' intersection takes the place of a tolerant edge's fin curves, and the edge becomes
+// exact on it rather than keep a precision with no fin curves under it.
+TEST_F(EdgeFixerRun, MakesATolerantEdgeExactOnTheCurveWhereItsFacesMeet) {
   const Tag block = MakeBlock(kBlockSize);
   Tag edge = TolerantEdgeWithNominal(block, QK_ENTITY_null);
   const Tags fins = FinsOf(edge);
-  const Tag fin_curve = Ask(QK_FIN_ask_curve, fins[0]);
-  ASSERT_NE(fin_curve, QK_ENTITY_null);
+  ASSERT_NE(Ask(QK_FIN_ask_curve, fins[0]), QK_ENTITY_null);
   RemoveEdgeErrors rebuilder(edge, &options_, kLatestVersion, &tracks_);
-  EXPECT_FALSE(rebuilder.RebuildEdgeCurve(edge, 1e-5, -1));
-  EXPECT_EQ(Ask(QK_FIN_ask_curve, fins[0]), fin_curve);
+  EXPECT_TRUE(rebuilder.RebuildEdgeCurve(edge, 1e-5, -1));
+  EXPECT_TRUE(IsExact(edge));
+  EXPECT_NE(Ask(QK_EDGE_ask_curve, edge), QK_ENTITY_null);
+  for (const Tag fin : fins) EXPECT_EQ(Ask(QK_FIN_ask_curve, fin), QK_ENTITY_null);
   EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
 
-  for (const Tag fin : fins) StripGeometry(fin);
+  // A tolerant edge that lost its fin curves is made whole the same way.
+  const Tag other = MakeBlock(kBlockSize);
+  edge = TolerantEdgeWithNominal(other, QK_ENTITY_null);
+  for (const Tag fin : FinsOf(edge)) StripGeometry(fin);
   ASSERT_THAT(FaultsOf(edge), Contains(QK_check_missing_geometry));
   EXPECT_THAT(Fix(edge), IsEmpty());
-  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_THAT(FaultsOf(other), IsEmpty());
   EXPECT_TRUE(IsExact(edge));
-  EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
+  EXPECT_NEAR(VolumeOf(other), kBlockVolume, 1e-12);
 }
 
 // On real parts: one edge damaged, the fixer run on the edges it touches.
@@ -508,6 +512,7 @@ TEST_F(EdgeFixerRun, RebuildsADetachedCurveOnTheArcItWas) {
       {"solids/motor.qx", {-0.0469153, -0.00354719, -0.0638028}},  // two cylinders
       {"solids/link-rods.qx", {0.00747792, 0.00341958, 0.000599931}},
   };
+  SKIP_UNLESS_MODELS("solids/sink.qx", "solids/motor.qx", "solids/link-rods.qx");
   for (const auto& [model, middle] : arcs) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveModel(model);
@@ -531,6 +536,8 @@ INSTANTIATE_TEST_SUITE_P(Solids, EdgeFixerOnModel,
                            std::ranges::replace(name, '-', '_');
                            return name + "_" + std::get<1>(info.param).name;
                          });
+// The collection of real parts may be absent.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EdgeFixerOnModel);
 
 }  // namespace
 }  // namespace qmr

@@ -80,6 +80,20 @@ TEST_F(FaceFixer, GivesAFaceWithoutASurfaceOneFittedToItsEdges) {
   EXPECT_NEAR(VolumeOf(block), 1e-6, 1e-12);
 }
 
+// A corner that has lost its point gets one where its edges end.
+TEST_F(FaceFixer, GivesAVertexWithoutAPointOneWhereItsEdgesEnd) {
+  const Tag block = MakeBlock(0.01);
+  const Tag corner = VerticesOf(block).front();
+  const QK_VECTOR_t at = PositionOf(corner);
+  StripGeometry(corner);
+  const Tag face = FacesOf(corner).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_missing_geometry));
+  Fix(face, block);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VectorDistance(PositionOf(corner), at), 0, 1e-9);
+  EXPECT_NEAR(VolumeOf(block), 1e-6, 1e-12);
+}
+
 TEST(FaceFaultOrder, PutsLoopFaultsBeforeTouchingFinsInTheirOwnPlaces) {
   std::vector<CheckRecord> faults = {{QK_check_fins_touch, 1, 0},
                                      {QK_check_bad_geometry, 2, 0},

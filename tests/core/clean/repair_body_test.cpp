@@ -12,6 +12,7 @@
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
+#include "tests/support/surfaces.h"
 
 namespace qmr {
 namespace {
@@ -348,6 +349,7 @@ TEST_F(RepairBody, RollsBackWhenTheFinsDoNotOverlap) {
 }
 
 TEST_F(RepairBody, FindsNoLoopFaultsOnTheFacesOfASoundModel) {
+  SKIP_UNLESS_MODELS("solids/bracket.qx");
   const Tag body = ReceiveModel("solids/bracket.qx");
   const Counts before = CountsOf(body);
   for (Tag face : FacesOf(body)) {
@@ -366,6 +368,7 @@ TEST_F(RepairBody, FindsNoLoopFaultsOnTheFacesOfASoundModel) {
 // A four-edged face of a real part, copied out as a sheet, with two of its corners exchanged so
 // that two of its fins cross.
 TEST_F(RepairBody, SplitsAFaceOfARealPartWhoseFinsCross) {
+  SKIP_UNLESS_MODELS("solids/wedge.qx");
   const Tag part = ReceiveModel("solids/wedge.qx");
   Tag face_of_part = kNullTag;
   for (Tag face : FacesOf(part))
@@ -390,6 +393,118 @@ TEST_F(RepairBody, SplitsAFaceOfARealPartWhoseFinsCross) {
   for (Tag piece : FacesOf(fixer.body())) EXPECT_THAT(FaultsOf(piece), IsEmpty());
   EXPECT_GT(AreaOf(fixer.body()), 0);
   EXPECT_LT(AreaOf(fixer.body()), area);
+}
+
+// The walk along a chain counts its fins, those on laminar edges, and the widest edge precision.
+TEST_F(RepairBody, ScansAChainOfFinsAlongItsLoop) {
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tags fins = FinsOf(FacesOf(sheet).front());
+  ForcePrecision(EdgesOf(sheet)[2], 1e-5);
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[0], fins[1]),
+                       options_);
+  int count = 0, laminar = 0;
+  double precision = 0;
+  EXPECT_TRUE(repair.ScanFinChain(fins[1], fins[0], count, laminar, precision));
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(laminar, 4);
+  EXPECT_EQ(precision, 1e-5);
+  EXPECT_TRUE(repair.ScanFinChain(fins[0], fins[1], count, laminar, precision));
+  EXPECT_EQ(count, 2);
+  // A fin of another loop is never reached.
+  const Tag other = FinsOf(FacesOf(MakeRectangle(0.01, 0.01)).front())[0];
+  EXPECT_FALSE(repair.ScanFinChain(fins[0], other, count, laminar, precision));
+}
+
+// A face of one loop is open, unless its surface closes round both ways; a face of several loops
+// counts as closed.
+TEST_F(RepairBody, TellsAFaceOfOneOpenLoopFromOneOfSeveralLoops) {
+  const auto kind_of = [&](Tag face) {
+    const Tag fin = FinsOf(face).front();
+    QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fin, fin), options_);
+    int kind = -1;
+    EXPECT_TRUE(repair.FaceLoopKind(fin, kind));
+    return kind;
+  };
+  EXPECT_EQ(kind_of(FacesOf(MakeRectangle(0.01, 0.01)).front()), 1);
+  const Tag drilled = MakeDrilledBlock(0.01, 0.002);
+  const Tag bore = FaceAt(drilled, {0.005 + 0.002, 0.005, 0.005});
+  ASSERT_THAT(LoopsOf(bore), SizeIs(2));
+  EXPECT_EQ(kind_of(bore), 4);
+  // A patch of a cylinder closes round the axis only; one of a torus closes round both ways.
+  const QK_FRAME_t frame = FrameAt({0, 0, 0});
+  const QK_CYL_sf_t cylinder{frame, 0.01};
+  const QK_TORUS_sf_t torus{frame, 0.02, 0.005};
+  Tag cylinder_surf = kNullTag, torus_surf = kNullTag;
+  ASSERT_OK(QK_CYL_create(&cylinder, &cylinder_surf));
+  ASSERT_OK(QK_TORUS_create(&torus, &torus_surf));
+  EXPECT_EQ(kind_of(FacesOf(SheetOn(cylinder_surf, {0, 0, 1, 0.01})).front()), 1);
+  EXPECT_EQ(kind_of(FacesOf(SheetOn(torus_surf, {0, 0, 1, 1})).front()), 4);
+}
+
+// A vertex at the break is kept only when its ball spans a third of the loop's box.
+TEST_F(RepairBody, KeepsOnlyTheVerticesWhoseBallsSpanTheLoop) {
+  const Tag sheet = MakeRectangle(0.02, 0.005);
+  const Tags fins = FinsOf(FacesOf(sheet).front());
+  const Tags vertices = VerticesOf(sheet);
+  // The box's diagonal is some 0.0206 long.
+  ForcePrecision(vertices[1], 0.0075);
+  ForcePrecision(vertices[2], 0.0065);
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[0], fins[1]),
+                       options_);
+  Tag vertex_a = vertices[0], vertex_b = vertices[1];
+  bool found = false;
+  repair.KeepWideVertices(fins[0], 1e-5, kLatestVersion, vertex_a, vertex_b, found);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(vertex_a, vertices[1]);
+  EXPECT_EQ(vertex_b, kNullTag);
+  vertex_a = vertices[2];
+  vertex_b = vertices[0];
+  repair.KeepWideVertices(fins[0], 1e-5, kLatestVersion, vertex_a, vertex_b, found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(vertex_a, kNullTag);
+}
+
+// A slit out to a tip and back, a micron wide at its foot and with edges of wider precision than
+// that: its two sides are the stretch that runs together, and the fins next to them, which end a
+// micron apart, are not. Nothing is imprinted, as the ends of the sides face each other already.
+TEST_F(RepairBody, FindsTheStretchAlongWhichTheTwoSidesOfASlitRun) {
+  constexpr double kFoot = 1e-6;
+  const Tag sheet = MakeFlatSheet({{{0, 0},
+                                    {0.01, 0},
+                                    {0.01, 0.01},
+                                    {0.005 + kFoot, 0.01},
+                                    {0.005, 0.02},
+                                    {0.005, 0.01},
+                                    {0, 0.01}}});
+  const Tags fins = FinsOf(FacesOf(sheet).front());
+  for (const Tag fin : {fins[3], fins[4]}) ForcePrecision(Ask(QK_FIN_ask_edge, fin), 1e-5);
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[3], fins[4], {}),
+                       options_);
+  Tag fin_a = fins[3], fin_b = fins[4], end_a = kNullTag, end_b = kNullTag;
+  double gap = -1;
+  bool closes = true;
+  EXPECT_TRUE(repair.FindCoincidentStretch(fin_b, fin_a, end_b, end_a, gap, closes));
+  EXPECT_FALSE(closes);
+  EXPECT_EQ(end_a, fins[3]);
+  EXPECT_EQ(end_b, fins[4]);
+  EXPECT_NEAR(gap, kFoot, kFoot / 10);
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 7, 7}));
+}
+
+// Where the way back along a spur ends short of the way out, the way out is given a vertex where
+// the way back ends, and the piece of it that faces the way back takes its place.
+TEST_F(RepairBody, ImprintsTheEndOfTheShorterSideOnTheLongerOne) {
+  const Tag sheet = MakeFlatSheet({kUnequalSpurs[0].outline});
+  const Tags fins = FinsOf(FacesOf(sheet).front());
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[3], fins[4], {}),
+                       options_);
+  Tag out = fins[3], back = fins[4];
+  repair.ImprintFacingVertex(out, back, -1, 1);
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 8, 8}));
+  EXPECT_EQ(back, fins[4]);
+  const Tag piece = Ask(QK_FIN_ask_edge, out);
+  EXPECT_NEAR(LengthOf(piece), 0.008, 1e-9);
+  EXPECT_NEAR(LengthOf(Ask(QK_FIN_ask_edge, back)), 0.008, 1e-9);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/copies.h"
 #include "tests/support/damage.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
@@ -26,8 +27,9 @@ class Application : public testing::Test {
     });
   }
 
-  // Moves a corner of the block a little further each time.
-  void Dent() const { support::ShiftVertex(corner, {1e-4, 0, 0}); }
+  // Moves the block a little further each time. The block stays sound, so that a call that does
+  // this and succeeds keeps it.
+  void Dent() const { support::Translate(block, 1e-4); }
 
   static QK_PARTITION_t CurrentPartition() {
     QK_PARTITION_t partition = 0;

@@ -302,7 +302,7 @@ TEST_F(BodyWrappers, CollectTheProblemsOfSuccessiveSewings) {
 
 TEST_F(BodyWrappers, TransplantAndRefillRealPartsWithoutChange) {
   const std::vector<std::string> models = ModelsIn("solids");
-  if (models.empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("solids");
   for (size_t i = 0; i < models.size(); i += 5) {
     SCOPED_TRACE(models[i]);
     const Tag body = ReceiveBodies(models[i])[0], donor = ReceiveBodies(models[i])[0];

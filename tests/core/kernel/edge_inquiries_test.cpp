@@ -227,6 +227,15 @@ TEST(TopolWrappers, RangesKeepToTheirBoundsAndLeaveNothingBehind) {
   EXPECT_NE(Topol::FindRangeToPoint(kNullTag, {}, distance), QK_ERROR_none);
   EXPECT_EQ(n_entities(), before);
 
+  // A distance is handed back only when one was found.
+  EXPECT_OK(Topol::RangeVectorDistance(blocks[0], {0.5, 0.5, 3}, distance));
+  EXPECT_NEAR(distance, 2, 1e-9);
+  distance = 7;
+  EXPECT_NE(Topol::RangeVectorDistance(kNullTag, {0.5, 0.5, 3}, distance), QK_ERROR_none);
+  EXPECT_EQ(distance, 7);
+  EXPECT_NE(Topol::RangeVectorNearest(kNullTag, {0.5, 0.5, 3}, nearest, distance), QK_ERROR_none);
+  EXPECT_EQ(distance, 0);
+
   EXPECT_OK(Topol::RangeArrayVectorDistance(blocks, {2.5, 0, 0}, distance, 0));
   EXPECT_NEAR(distance, 0.5, 1e-9);
   EXPECT_EQ(Topol::RangeArrayVectorDistance(blocks, {2.5, 0, 0}, distance, 0.1),

@@ -72,7 +72,7 @@ TEST(SplineOutput, ReportsTheEdgesWhoseCurvesCouldNotBeConverted) {
 
 TEST(SplineOutput, LeavesRealPartsOnlyBGeometryWithoutNewFaultsOrChangeOfShape) {
   const std::vector<std::string> models = ModelsIn("solids");
-  if (models.empty()) GTEST_SKIP() << "the collection of real parts is absent";
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const std::string& model : models) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveModel(model);

@@ -223,7 +223,7 @@ TEST(SelfIntersectionSplit, AFaultThatIsNoCrossingCutsNothing) {
 // at a tolerance is found at any greater one, and is at least as wide as its width.
 TEST(RealSolids, HaveNoCollapsedFacesAndSliversThatGrowWithTheTolerance) {
   const std::vector<std::string> models = ModelsIn("solids");
-  if (models.empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const std::string& model : models) {
     SCOPED_TRACE(model);
     for (const Tag body : ReceiveBodies(model)) {

@@ -220,6 +220,19 @@ TEST_F(SheetSewing, HandsADuplicateSideBackLoose) {
   EXPECT_THAT(FacesOf(results[1]), SizeIs(1));
 }
 
+// Of each group of bodies that lie on one another face by face, one stays to be sewn.
+TEST_F(SheetSewing, SetsAsideAllButOneOfEachGroupOfCoincidentBodies) {
+  sewer_.emplace(1e-5, 0.1, kLatestVersion);
+  const Tag apart = Top(0.25);
+  const Tags twins{Top(), Top(), Top()};
+  Tags bodies{twins[0], apart, twins[1], twins[2]}, duplicates;
+  EXPECT_FALSE(sewer_->SeparateDuplicateBodies(bodies, sewer_->SmallTolerance(), duplicates));
+  ASSERT_THAT(bodies, SizeIs(2));
+  EXPECT_THAT(duplicates, SizeIs(2));
+  EXPECT_THAT(bodies, testing::Contains(apart));
+  EXPECT_THAT(With(duplicates, bodies), UnorderedElementsAre(twins[0], twins[1], twins[2], apart));
+}
+
 // The sides of a block drilled through, without the wall of the hole: two have a hole of 0.1.
 Tags DrilledSides() {
   Tags sheets;
@@ -311,7 +324,7 @@ TEST_F(SheetSewing, PutsEveryRealSolidTogetherAgain) {
 }
 
 TEST_F(SheetSewing, LeavesFewFreeEdgesInExchangedFaces) {
-  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("faces");
   for (const auto& [model, most] :
        {std::pair{"faces/bearing.qx", 23}, {"faces/transistor.qx", 7}}) {
     const Tags sheets = ReceiveBodies(model);
@@ -329,7 +342,7 @@ TEST_F(SheetSewing, LeavesFewFreeEdgesInExchangedFaces) {
 // sewing that settles ambiguous edges close on themselves next to places where more than two edges
 // meet. The sewing removes them as it ends, and then names none of them.
 TEST_F(SheetSewing, NamesOnlyEdgesThatTheSewingLeaves) {
-  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("faces");
   const double tolerance = 1e-5;
   for (const bool clearest_only : {true, false}) {
     sewer_.emplace(tolerance, 0.1, kLatestVersion);

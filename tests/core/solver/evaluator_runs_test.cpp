@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <optional>
+
 #include "core/kernel/face/geometry.h"
 #include "core/kernel/general.h"
 #include "core/solver/application/simplified_surfaces.h"
@@ -189,6 +192,49 @@ Tag MakeUnevenGrid(std::vector<Tag>& faces) {
   for (const Tag edge : support::EdgesOf(grid)) support::ForcePrecision(edge, 1e-5);
   for (const Tag vertex : support::VerticesOf(grid)) support::ForcePrecision(vertex, 1e-5);
   return grid;
+}
+
+// Two cubes of one body, 4e-6 apart. The face of one towards the other may move within the
+// tolerance, but not into the other, though every boundary would still be sound.
+TEST(SimplifiedSurfaces, LeaveAFaceWhoseNewSurfaceWouldMakeItClash) {
+  const support::ScopedOperation operation;
+  constexpr double kGap = 4e-6, kApplied = 1e-5;
+  const Tag cubes = support::MakeBlock(1);
+  QK_BODY_t other = support::MakeBlock(1, {1 + kGap, 0, 0});
+  const QK_BODY_boolean_o_t unite = QK_BODY_boolean_o_default();
+  QK_boolean_r_t united{};
+  ASSERT_EQ(QK_BODY_boolean_2(cubes, 1, &other, &unite, nullptr, &united), QK_ERROR_none);
+  QK_boolean_r_f(&united);
+  ASSERT_EQ(support::FacesOf(cubes).size(), 12u);
+  ASSERT_THAT(support::FaultsOf(cubes), IsEmpty());
+  Tag facing = kNullTag;
+  for (const Tag face : support::FacesOf(cubes)) {
+    const std::optional<AnalyticSurface> form = AnalyticSurface::Ask(SurfaceOf(face));
+    if (form && std::abs(std::abs(form->axis.x) - 1) < 1e-12 &&
+        std::abs(form->location.x - 1) < 1e-12)
+      facing = face;
+  }
+  ASSERT_NE(facing, kNullTag);
+  const Tag surface = SurfaceOf(facing);
+  const auto move = [&](double by) {
+    AnalyticSurface moved = Form(surface);
+    moved.location.x += by;
+    ASSERT_TRUE(ASolverFaceSimpSurfAttrib(facing).Set(CreateSurface(moved), true, 1));
+  };
+
+  move(1.5 * kGap);
+  std::set<Tag> replaced, edges;
+  ASSERT_TRUE(ApplySimplifiedSurfaces(0, {facing}, kApplied, kApplied, replaced, edges, false));
+  EXPECT_THAT(replaced, IsEmpty());
+  EXPECT_EQ(SurfaceOf(facing), surface);
+  EXPECT_THAT(support::FaultsOf(cubes), IsEmpty());
+
+  // Half way across it moves.
+  move(kGap / 2);
+  ASSERT_TRUE(ApplySimplifiedSurfaces(0, {facing}, kApplied, kApplied, replaced, edges, false));
+  EXPECT_THAT(replaced, ElementsAre(facing));
+  EXPECT_NEAR(Form(SurfaceOf(facing)).location.x, 1 + kGap / 2, 1e-12);
+  EXPECT_THAT(support::FaultsOf(cubes), IsEmpty());
 }
 
 TEST(SimplifiedSurfaces, PutNearlyCoplanarFacesOnOnePlane) {

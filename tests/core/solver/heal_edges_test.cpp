@@ -193,6 +193,7 @@ TEST(HealEdges, BringsBackTheEdgesOfLoosenedAnalyticParts) {
   constexpr double kTolerance = 1e-5;
   std::mt19937 random(7);
   int simple = 0, exact_again = 0, new_faults = 0;
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const std::string& model : support::ModelsIn("solids")) {
     const support::Reference reference = support::ReferenceOf(model);
     if (reference.planes + reference.cylinders + reference.cones + reference.spheres +
@@ -209,8 +210,15 @@ TEST(HealEdges, BringsBackTheEdgesOfLoosenedAnalyticParts) {
     Loosen(body, kTolerance, random);
     const std::vector<int> loose_faults = support::FaultsOf(body);
 
+    const std::string text = support::TextOf(body);
     const Healed healed = Heal(body, kTolerance);
-    EXPECT_EQ(healed.code, QMR_ERROR_no_errors);
+    if (healed.code == QMR_ERROR_internal_error) {
+      // The healing would have left faults that the loosened part did not have.
+      std::printf("%s: refused\n", model.c_str());
+      EXPECT_EQ(support::TextOf(body), text);
+    } else {
+      EXPECT_EQ(healed.code, QMR_ERROR_no_errors);
+    }
     EXPECT_FALSE(HasWorkingAttributes(body));
     // Faults of a kind that the part has more often than before the healing.
     const std::vector<int> faults = support::FaultsOf(body);

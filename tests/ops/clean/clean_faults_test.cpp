@@ -155,6 +155,7 @@ struct Damaged {
   bool stale_report = false;      // The report names a fault that a later repair cured.
   int left = 0;                   // The fault left uncured, when it is not the one made.
   Tag (*checked)(Tag) = nullptr;  // What finds the fault, when only its own check does.
+  bool refused = false;           // The repair leaves a fault of a kind the body did not have.
 };
 
 void PrintTo(const Damaged& damaged, std::ostream* out) { *out << damaged.name; }
@@ -185,9 +186,9 @@ const Damaged kDamaged[] = {
      [] {
        return MakeFlatSheet({{{0, 0}, {kSize, kSize}, {kSize, 0}, {0, kSize}}});
      },
-     // The lobes touch at the crossing by a vertex each, which a sheet cannot share: that contact
-     // is named.
-     kSize* kSize / 2, false, true, false, QK_check_laminar_edges_touch},
+     // The lobes would touch at the crossing by a vertex each, which a sheet cannot share: a fault
+     // of another kind, so the clean is refused.
+     kSize* kSize / 2, false, true, false, QK_check_laminar_edges_touch, nullptr, true},
     // The fault loop gives up one pair of faces before the repair of another pair parts them too.
     {"LumpsFaceToFace", QK_check_faces_clash,
      [] {
@@ -474,10 +475,16 @@ TEST_P(CleanDamaged, CuresTheFaultOrReportsIt) {
   options.clean_fa_fa_error = damaged.face_clashes ? QK_LOGICAL_true : QK_LOGICAL_false;
   QK_TOPOL_track_r_t tracking{};
   Tag cleaned = kNullTag;
-  ASSERT_EQ(QMR_BODY_clean(body, &options, &cleaned, &tracking), QMR_ERROR_no_errors);
+  const int code = QMR_BODY_clean(body, &options, &cleaned, &tracking);
   QK_TOPOL_track_r_f(&tracking);
-  EXPECT_NE(cleaned, body);
   EXPECT_EQ(TextOf(body), before);
+  if (damaged.refused) {
+    EXPECT_EQ(code, QMR_ERROR_internal_error);
+    EXPECT_EQ(cleaned, kNullTag);
+    return;
+  }
+  ASSERT_EQ(code, QMR_ERROR_no_errors);
+  EXPECT_NE(cleaned, body);
   if (damaged.cured) {
     EXPECT_THAT(FaultsOf(cleaned), IsEmpty());
     EXPECT_THAT(FaultsOf(checked(cleaned)), IsEmpty());

@@ -171,7 +171,7 @@ TEST_P(CleanEachModel, KeepsItWholeAndAddsNoFault) {
   for (const char* folder : {"solids", "splines", "suspect"}) {
     for (const std::string& model : ModelsIn(folder)) models.push_back(model);
   }
-  if (models.empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("solids");
   Options options = DefaultOptions();
   options.qmr_version = GetParam();
   for (const std::string& model : models) {
@@ -217,7 +217,7 @@ TEST(Clean, CuresFinsThatTurnBackBeyondTheirVertex) {
 // its area and gains no fault.
 TEST(Clean, KeepsAFinCurveThatDroppingAControlVertexWouldMove) {
   const std::string model = "splines/engine-block.qx";
-  if (ModelsIn("splines").empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("splines");
   const std::size_t n_faces = FacesOf(ReceiveModel(model)).size();
   int sheets = 0;
   for (std::size_t index = 0; index < n_faces; ++index) {
@@ -279,11 +279,11 @@ std::string Described(const std::vector<int>& states) {
 }
 
 // Damage of one kind at a time, chosen by the seed, is cured in nearly every run; what is not is
-// named in the report. The input is never changed.
+// named in the report, or the clean is refused. The input is never changed.
 TEST(Clean, CuresSeededDamageOfEveryModel) {
   constexpr unsigned kSeeds = 20;
   const std::vector<std::string> models = ModelsIn("solids");
-  if (models.empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("solids");
   int runs = 0, cured = 0;
   for (const std::string& model : models) {
     const Tag sound = ReceiveModel(model);
@@ -298,6 +298,13 @@ TEST(Clean, CuresSeededDamageOfEveryModel) {
       const Cleaned cleaned = Clean(body);
       ++runs;
       EXPECT_EQ(TextOf(body), before);
+      // A clean whose work would leave a fault of a new kind is refused, and cures nothing.
+      if (cleaned.code == QMR_ERROR_internal_error) {
+        EXPECT_EQ(cleaned.body, kNullTag);
+        std::printf("refused: %s seed %u, %s; faults before%s\n", model.c_str(), seed,
+                    damage.c_str(), Described(made).c_str());
+        continue;
+      }
       ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
       const std::vector<int> left = FaultsOf(cleaned.body);
       const bool whole = std::ranges::all_of(left, [&](int fault) {

@@ -150,7 +150,6 @@ TEST_P(CleanDamagedSheet, CuresTheLoopAndKeepsTheArea) {
   const Tag sheet = MakeFlatSheet({damaged.outline});
   ASSERT_THAT(FaultsOf(sheet), Contains(damaged.fault));
   const Tag body = Clean(sheet);
-  // The lobes of a bow-tie still touch at a point, which the body check may report.
   EXPECT_THAT(FaultsOf(body),
               AllOf(Not(Contains(damaged.fault)), Not(Contains(QK_check_fins_touch))));
   EXPECT_THAT(FacesOf(body), SizeIs(damaged.faces));
@@ -160,19 +159,36 @@ TEST_P(CleanDamagedSheet, CuresTheLoopAndKeepsTheArea) {
   EXPECT_NEAR(AreaOf(body), damaged.area, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loops, CleanDamagedSheet,
-    Values(
-        // Two triangles whose diagonals cross at the origin, with no vertex there.
-        Damaged{"BowTie", {{-1, -1}, {1, 1}, {1, -1}, {-1, 1}}, QK_check_fins_touch, 2, 0, 2},
-        // Two squares whose one loop passes twice through their common corner.
-        Damaged{"Pinch",
-                {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}},
-                QK_check_bad_loop_layout,
-                2,
-                0,
-                2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loops, CleanDamagedSheet,
+                         Values(
+                             // Two squares whose one loop passes twice through their common corner.
+                             Damaged{
+                                 "Pinch",
+                                 {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}},
+                                 QK_check_bad_loop_layout,
+                                 2,
+                                 0,
+                                 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two triangles whose diagonals cross at the origin, with no vertex there. Parted into two lobes,
+// they would touch at a point by a vertex each, a fault of a kind the sheet did not have: the clean
+// is refused, and nothing is left of its work.
+TEST(CleanSheet, RefusesABowTieWhoseLobesWouldTouch) {
+  const Tag sheet = MakeFlatSheet({{{-1, -1}, {1, 1}, {1, -1}, {-1, 1}}});
+  ASSERT_THAT(FaultsOf(sheet), Contains(QK_check_fins_touch));
+  const std::string before = TextOf(sheet);
+  QK_DEBUG_counts_t counts{};
+  QK_DEBUG_ask_counts(&counts);
+  const Options options = QMR_BODY_clean_sheet_o_default();
+  Tag body = kUnwritten;
+  EXPECT_EQ(QMR_BODY_clean_sheet(sheet, &options, &body), QMR_ERROR_internal_error);
+  EXPECT_EQ(body, QK_ENTITY_null);
+  EXPECT_EQ(TextOf(sheet), before);
+  QK_DEBUG_counts_t after{};
+  QK_DEBUG_ask_counts(&after);
+  EXPECT_EQ(after.n_entities, counts.n_entities);
+}
 
 // A face remade as two keeps what the application hung on it, on each of them.
 TEST(CleanSheet, GivesBothLobesOfAPinchedFaceItsAttributes) {

@@ -27,7 +27,7 @@ constexpr EachBody kEachBody[] = {
 
 TEST(SuspectModels, EveryOperationEnds) {
   const std::vector<std::string> models = ModelsIn("suspect");
-  if (models.empty()) GTEST_SKIP() << "the real parts are not at hand";
+  SKIP_UNLESS_MODELS_IN("suspect");
   for (const std::string& model : models) {
     SCOPED_TRACE(model);
     for (const EachBody& operation : kEachBody) {

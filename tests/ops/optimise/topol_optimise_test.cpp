@@ -222,7 +222,7 @@ std::vector<QK_CLASS_t> SurfaceClassesOf(Tag body) {
 }
 
 TEST(Optimise, TurnsASplineBushIntoPlanesAndACylinderWithExactEdges) {
-  if (ModelsIn("splines").empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("splines");
   for (int version : {kLatestVersion, Release(28, 0)}) {
     SCOPED_TRACE(version);
     const Tag body = ReceiveModel("splines/bush.qx");
@@ -331,7 +331,7 @@ TEST(Optimise, GoesOnWhenTheKernelRefusesAMergeAndStopsOnAnyOtherError) {
 }
 
 TEST(Optimise, ReparameterisesSplineFacesWithoutChangingTheirShape) {
-  if (ModelsIn("splines").empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("splines");
   const Tag body = ReceiveModel("splines/pin.qx");
   const double volume = VolumeOf(body), area = AreaOf(body);
   QMR_TOPOL_optimise_o_t options = Defaults();
@@ -397,7 +397,7 @@ TEST(Optimise, GivesAPlanarSheetBoundedByArcsOfOneCircleACircularBoundary) {
 
 TEST(Optimise, GivesSplinePartsBackSoundAndNoLargerThanTheirAnalyticTwins) {
   const std::vector<std::string> models = ModelsIn("splines");
-  if (models.empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS_IN("splines");
   const double kFitTolerance = Defaults().surface_fit_tolerance;
   int as_simple = 0, within_volume = 0;
   for (const std::string& model : models) {
@@ -428,6 +428,41 @@ TEST(Optimise, GivesSplinePartsBackSoundAndNoLargerThanTheirAnalyticTwins) {
   }
   std::printf("%d of %zu parts no larger than their twins, %d within 1e-4 of their volume\n",
               as_simple, models.size(), within_volume);
+}
+
+// Parts on which surfaces once moved into their neighbours, rebuilt edges left faults, and faces
+// merged into faces that no loop bounded.
+TEST(Optimise, LeavesNoNewFaultOnPartsWhereItsMovesOnceMadeFacesClash) {
+  const std::vector<std::string> models = {
+      "kicad/solids/Oscillator_SMD_Abracon_ASV-4Pin_7.0x5.1mm.qx",
+      "kicad/solids/LED_D5.0mm_Horizontal_O1.27mm_Z9.0mm.qx", "kicad/suspect/CP_Elec_5x4.4.qx",
+      "faces/bearing.qx"};
+  if (ModelsIn("kicad/solids").empty() || ModelsIn("faces").empty()) GTEST_SKIP() << "no models";
+  for (const std::string& model : models) {
+    SCOPED_TRACE(model);
+    std::vector<Tag> bodies = ReceiveBodies(model);
+    // Faces, and faces on free-form surfaces.
+    int work_before = 0, work_after = 0;
+    const auto work = [](Tag body) {
+      const Shape shape = ShapeOf(body);
+      return shape.faces + shape.free_form_faces;
+    };
+    for (const Tag body : bodies) {
+      std::vector<int> before = FaultsOf(body);
+      work_before += work(body);
+      QMR_TOPOL_optimise_r_t results{};
+      ASSERT_EQ(QMR_TOPOL_optimise(1, &body, nullptr, &results), QMR_ERROR_no_errors);
+      EXPECT_EQ(QMR_TOPOL_optimise_r_f(&results), QMR_ERROR_no_errors);
+      work_after += work(body);
+      for (const int fault : FaultsOf(body)) {
+        const auto known = std::ranges::find(before, fault);
+        EXPECT_NE(known, before.end()) << "new fault " << fault;
+        if (known != before.end()) before.erase(known);
+      }
+    }
+    // The rest of the work is still done.
+    EXPECT_LT(work_after, work_before);
+  }
 }
 
 }  // namespace

@@ -573,8 +573,7 @@ struct Run {
   bool splines_only;
   // Fin curves lie exactly on their surfaces. Where a part comes with a creased face, each fin
   // curve that crosses the crease takes its kink, though the edge's own curve ran smooth within its
-  // precision. Those kinks stem from the faults the part came with, so on such a part the run only
-  // reports how many faults it added.
+  // precision: faults that the part did not have, so on such a part the call may be refused.
   bool lays_curves_on_surfaces;
 };
 
@@ -582,15 +581,23 @@ class OnRealParts : public testing::TestWithParam<Run> {};
 
 TEST_P(OnRealParts, MeetTheOptionsWithoutNewFaultsOrChangeOfShape) {
   const std::vector<std::string> models = ModelsIn("solids");
-  if (models.empty()) GTEST_SKIP() << "the collection of real parts is absent";
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const std::string& model : models) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveModel(model);
     const std::vector<int> faults_before = FaultsOf(body);
     const double volume = VolumeOf(body);
+    const std::string text = TextOf(body);
     QMR_BODY_output_preprocess_o_t options = Defaults();
     GetParam().choose(options);
-    ASSERT_EQ(Preprocess(body, options), QMR_ERROR_no_errors);
+    const int code = Preprocess(body, options);
+    if (code == QMR_ERROR_internal_error && GetParam().lays_curves_on_surfaces &&
+        !faults_before.empty()) {
+      std::printf("%s: refused, with %zu faults before\n", model.c_str(), faults_before.size());
+      EXPECT_EQ(TextOf(body), text);
+      continue;
+    }
+    ASSERT_EQ(code, QMR_ERROR_no_errors);
     EXPECT_EQ(CountWrappingFaces(body), 0);
     EXPECT_EQ(CountRingEdges(body), 0);
     if (GetParam().spcurves) {
@@ -599,14 +606,7 @@ TEST_P(OnRealParts, MeetTheOptionsWithoutNewFaultsOrChangeOfShape) {
     if (GetParam().splines_only) {
       EXPECT_EQ(CountNonSplineGeometry(body), 0);
     }
-    const std::vector<int> added = NewFaults(faults_before, FaultsOf(body));
-    if (GetParam().lays_curves_on_surfaces && !faults_before.empty()) {
-      if (!added.empty())
-        std::printf("%s: %zu faults before, %zu more after\n", model.c_str(), faults_before.size(),
-                    added.size());
-    } else {
-      EXPECT_THAT(added, IsEmpty());
-    }
+    EXPECT_THAT(NewFaults(faults_before, FaultsOf(body)), IsEmpty());
     EXPECT_NEAR(VolumeOf(body), volume, 1e-4 * volume);
   }
 }

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <string>
@@ -62,6 +64,15 @@ Sewn HealAndSew(const Tags& sheets, double tolerance,
     }
   }
   return result;
+}
+
+// Sewing whose work would leave a fault that the sheets did not have is refused: it hands back no
+// body and leaves the sheets as they were.
+bool RefusedAsTheyWere(const Sewn& sewn, const Tags& sheets, const std::string& text) {
+  if (sewn.code != QMR_ERROR_internal_error) return false;
+  EXPECT_THAT(sewn.bodies, IsEmpty());
+  EXPECT_EQ(TextOf(sheets), text);
+  return true;
 }
 
 // The six sides of the unit cube, each drawn in by `gap` all round; the second and the fifth are
@@ -198,10 +209,13 @@ TEST(HealAndSew, ClosesRealSplineSolidsAcrossDroppedStrips) { ExpectEachPutBack(
 // a sliver: on the bearing, fourteen strips narrower than the repair tolerance, across which their
 // neighbours are sewn.
 TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
-  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("faces");
   for (const auto& [model, most] :
        {std::pair{"faces/bearing.qx", 22}, {"faces/transistor.qx", 7}}) {
-    const Sewn sewn = HealAndSew(ReceiveBodies(model), 1e-5);
+    const Tags sheets = ReceiveBodies(model);
+    const std::string text = TextOf(sheets);
+    const Sewn sewn = HealAndSew(sheets, 1e-5);
+    if (RefusedAsTheyWere(sewn, sheets, text)) continue;
     ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
     EXPECT_LE(FreeEdgesOf(sewn.bodies), most) << model;
   }
@@ -210,8 +224,11 @@ TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
 // On the bearing, free edges lie along several edges that are sewn already, and several meet at
 // one vertex: each such place is one fault, and no edge of a third sheet is named twice.
 TEST(HealAndSew, NamesEachPlaceLeftUnsewnOnce) {
-  if (ModelsIn("faces").empty()) GTEST_SKIP();
-  const Sewn sewn = HealAndSew(ReceiveBodies("faces/bearing.qx"), 1e-5);
+  SKIP_UNLESS_MODELS_IN("faces");
+  const Tags sheets = ReceiveBodies("faces/bearing.qx");
+  const std::string text = TextOf(sheets);
+  const Sewn sewn = HealAndSew(sheets, 1e-5);
+  if (RefusedAsTheyWere(sewn, sheets, text)) return;
   ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
   ASSERT_THAT(sewn.named, SizeIs(1));
   std::set<std::pair<QMR_BODY_fault_type_t, Tags>> faults;
@@ -252,6 +269,33 @@ TEST(HealAndSew, ForgetsTheFaultsOfANarrowBodyThatItDeletes) {
   EXPECT_THAT(sewn.faults, testing::ElementsAre(IsEmpty()));
 }
 
+int TolerantEdgesOf(Tag body) {
+  return std::ranges::count_if(EdgesOf(body),
+                               [](Tag edge) { return PrecisionOf(edge) > QK_EXACT_PRECISION; });
+}
+
+// The leads of the package are bent strips whose ends have notches narrower than the cleaning
+// tolerance at these sewing tolerances. Cleaned alone, each end sheet closes its notches and no
+// longer fits the sides of the lead, which sewing could then only fold onto each other. Those
+// sheets are sewn as they came, and the part comes back as it was.
+TEST(HealAndSew, PutsBackAPartWhoseSheetsItsCleaningWouldPartFromTheirNeighbours) {
+  for (const char* model : {"kicad/solids/msop.qx", "kicad/splines/msop.qx"}) {
+    if (!std::filesystem::exists(ModelPath(model))) GTEST_SKIP();
+    SCOPED_TRACE(model);
+    const Tag original = ReceiveModel(model);
+    for (const double tolerance : {3e-7, 1e-6}) {
+      const Sewn sewn = HealAndSew(TakeApart(original), tolerance);
+      ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+      ASSERT_THAT(sewn.bodies, SizeIs(1)) << tolerance;
+      const Tag solid = sewn.bodies[0];
+      EXPECT_EQ(BodyTypeOf(solid), QK_BODY_type_solid) << tolerance;
+      EXPECT_THAT(FaultsOf(solid), IsEmpty()) << tolerance;
+      EXPECT_EQ(TolerantEdgesOf(solid), TolerantEdgesOf(original)) << tolerance;
+      EXPECT_NEAR(VolumeOf(solid), VolumeOf(original), 1e-6 * VolumeOf(original)) << tolerance;
+    }
+  }
+}
+
 // Each sheet moved by a fifth of the tolerance: what the last sewing leaves loose may stand beside
 // what later steps delete.
 TEST(HealAndSew, NamesWhatRemainsOfScatteredRealSheets) {
@@ -261,7 +305,11 @@ TEST(HealAndSew, NamesWhatRemainsOfScatteredRealSheets) {
       SCOPED_TRACE(model);
       const Tags sheets = TakeApart(ReceiveModel(model));
       Scatter(sheets, tolerance / 5);
-      EXPECT_EQ(HealAndSew(sheets, tolerance).code, QMR_ERROR_no_errors);
+      const std::string text = TextOf(sheets);
+      const Sewn sewn = HealAndSew(sheets, tolerance);
+      if (!RefusedAsTheyWere(sewn, sheets, text)) {
+        EXPECT_EQ(sewn.code, QMR_ERROR_no_errors);
+      }
     }
   }
 }
@@ -304,7 +352,7 @@ class HealAndSewScattered : public testing::TestWithParam<Scattering> {};
 
 TEST_P(HealAndSewScattered, PutsNearlyEveryRealSolidTogetherAgain) {
   const unsigned seed = GetParam().seed;
-  if (ModelsIn("solids").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("solids");
   std::vector<std::string> failures;
   int runs = 0;
   for (const char* folder : {"solids", "splines"}) {

@@ -61,7 +61,7 @@ Tally SimplifyEveryPart(const QMR_BODY_simplify_geom_o_t& options) {
 }
 
 TEST(SimplifyGeom, FindsTheAnalyticFacesOfRealModelsAgain) {
-  if (ModelsIn("splines").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("splines");
   QMR_BODY_simplify_geom_o_t with_kernel = QMR_BODY_simplify_geom_o_default();
   with_kernel.tolerance = kTolerance;
   QMR_BODY_simplify_geom_o_t library_only = LibraryPassesOnly();

@@ -412,12 +412,8 @@ TEST(RemoveSmallEntity, FindsAndClosesAGashOfASphericalSheet) {
 // The search for narrow necks imprints vertices where the two loops of a face come close; where no
 // feature is found there, they are taken out again, and a sheet without features is left as it was.
 TEST(RemoveSmallEntity, LeavesTheSheetsOfARealPartNoWorse) {
-  std::vector<QK_BODY_t> sheets;
-  try {
-    sheets = ReceiveBodies("faces/transistor.qx");
-  } catch (...) {
-    GTEST_SKIP() << "the collection of parts is absent";
-  }
+  SKIP_UNLESS_MODELS("faces/transistor.qx");
+  const std::vector<QK_BODY_t> sheets = ReceiveBodies("faces/transistor.qx");
   Options options = QMR_BODY_remove_small_entity_o_default();
   options.face_size = options.sliver_tolerance = options.spike_tolerance =
       options.gash_width_bound = options.min_length;

@@ -92,7 +92,7 @@ TEST(Checker, FindsAnArcTurnedRoundBetweenFacesOnClosedSurfaces) {
     return kind == QK_CLASS_sphere || kind == QK_CLASS_torus;
   };
   for (const char* model : {"solids/ball.qx", "solids/cylinder-head.qx"}) {
-    if (ModelsIn("solids").empty()) GTEST_SKIP() << "no models";
+    SKIP_UNLESS_MODELS_IN("solids");
     const Tag body = ReceiveModel(model);
     int arcs = 0;
     for (const Tag edge : EdgesOf(body)) {

@@ -244,7 +244,7 @@ TEST(HoleDeletion, CoversAHoleButSparesTheOutline) {
 // Every edge is split in the middle, and all that is redundant is then deleted.
 TEST(RealModels, KeepTheirShapeThroughSplittingAndMerging) {
   constexpr int kMostFaces = 120;
-  if (ModelsIn("solids").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const std::string& model : ModelsIn("solids")) {
     if (ReferenceOf(model).faces > kMostFaces) continue;
     SCOPED_TRACE(model);

@@ -13,9 +13,7 @@ namespace {
 
 class RealGeometry : public testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override {
-    if (support::ModelsIn(GetParam()).empty()) GTEST_SKIP() << "no models";
-  }
+  void SetUp() override { SKIP_UNLESS_MODELS_IN(GetParam()); }
 
   template <class Visit>
   void ForEachFace(const Visit& visit) {

@@ -216,7 +216,7 @@ TEST(RealModels, SurviveSplittingEveryFaceBothWays) {
 }
 
 TEST(RealModels, GetEveryFaceBackFromItsTrimmedSurface) {
-  if (ModelsIn("solids").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const char* model :
        {"solids/ball.qx", "solids/diode.qx", "solids/pump-cover.qx", "splines/piston.qx"}) {
     SCOPED_TRACE(model);

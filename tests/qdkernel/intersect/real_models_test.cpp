@@ -13,7 +13,7 @@ constexpr double kReach = 1e-5;
 // Calls `visit(course, a, b)` for each exact edge of the solids in a folder.
 template <class Visit>
 void ForEachExactEdge(const std::string& folder, const Visit& visit) {
-  if (support::ModelsIn(folder).empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN(folder);
   for (const std::string& model : support::ModelsIn(folder)) {
     for (const Edge edge : Body(support::ReceiveModel(model)).edges()) {
       if (edge.is_tolerant()) continue;

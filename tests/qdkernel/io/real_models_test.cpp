@@ -15,9 +15,7 @@ using support::TextOf;
 
 class RealModels : public testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override {
-    if (support::ModelsIn(GetParam()).empty()) GTEST_SKIP() << "the models are absent";
-  }
+  void SetUp() override { SKIP_UNLESS_MODELS_IN(GetParam()); }
 };
 
 void ExpectCountsOfReference(const std::string& model, const std::vector<Tag>& bodies) {

@@ -105,7 +105,7 @@ TEST(EdgePrecision, GoesTolerantAndBackToTheSameCurves) {
 TEST(EdgePrecision, RealSolidsGoTolerantAndBackUnharmed) {
   // Under half the length of their shortest edge.
   constexpr double kPrecision = 5e-7;
-  if (ModelsIn("solids").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const std::string& model : ModelsIn("solids")) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveModel(model);

@@ -144,9 +144,7 @@ TEST(FaceChange, RecomputesTheBoundaryOnTheSameSurface) {
 
 class RealBlends : public testing::Test {
  protected:
-  void SetUp() override {
-    if (ModelsIn("solids").empty()) GTEST_SKIP();
-  }
+  void SetUp() override { SKIP_UNLESS_MODELS_IN("solids"); }
 };
 
 // Those have their holes and bosses in halves, each tangent to the other.

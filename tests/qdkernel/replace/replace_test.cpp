@@ -3,6 +3,7 @@
 #include "qdkernel/geom/surfaces/bsurface.h"
 #include "qdkernel/geom/surfaces/mesh.h"
 #include "qdkernel/topol/topology.h"
+#include "qk/boolean.h"
 #include "qk/topology.h"
 #include "tests/qdkernel/replace/local_operation.h"
 #include "tests/support/damage.h"
@@ -71,6 +72,41 @@ TEST(ReplaceSurfaces, NamesTheEdgesThatFailAndChangesNothing) {
   EXPECT_EQ(too_strict.status, QK_local_bad_edge_data);
   EXPECT_EQ(too_strict.culprits, too_far.culprits);
   EXPECT_EQ(TextOf(block), before);
+}
+
+// Two cubes of one body, 4e-6 apart: the face of one may not move into the other, though every
+// boundary would be sound. Asked to find clashes, the call makes the change and names them.
+TEST(ReplaceSurfaces, MovesNoFaceIntoAnotherUnlessAskedToFindTheClashes) {
+  constexpr double kGap = 4e-6;
+  const Tag cubes = MakeBlock(kSize);
+  QK_BODY_t other = MakeBlock(kSize, {kSize + kGap, 0, 0});
+  const QK_BODY_boolean_o_t unite = QK_BODY_boolean_o_default();
+  QK_boolean_r_t united{};
+  ASSERT_OK(QK_BODY_boolean_2(cubes, 1, &other, &unite, nullptr, &united));
+  QK_boolean_r_f(&united);
+  const Tag facing = FaceAt(cubes, {kSize, kSize / 2, kSize / 2});
+  ASSERT_THAT(FaultsOf(cubes), IsEmpty());
+  const std::string before = TextOf(cubes);
+
+  const Outcome into = Replace(facing, Shifted(SurfaceUnder(facing), {1.5 * kGap, 0, 0}));
+  EXPECT_EQ(into.code, QK_ERROR_none);
+  EXPECT_EQ(into.status, QK_local_failed);
+  EXPECT_THAT(into.culprits, Contains(facing));
+  EXPECT_EQ(TextOf(cubes), before);
+
+  ReplaceChoices find = QK_FACE_replace_surfs_o_default();
+  find.check_face_face = QK_check_face_face_yes;
+  const Outcome found = Replace(facing, Shifted(SurfaceUnder(facing), {1.5 * kGap, 0, 0}), find);
+  EXPECT_EQ(found.status, QK_local_clashing_faces);
+  EXPECT_THAT(found.culprits, Contains(facing));
+  EXPECT_THAT(FaultsOf(cubes), Contains(QK_check_faces_clash));
+
+  const Tag apart = MakeBlock(kSize);
+  ASSERT_TRUE(Replace(FaceAt(apart, {kSize, kSize / 2, kSize / 2}),
+                      Shifted(SurfaceUnder(FaceAt(apart, {kSize, kSize / 2, kSize / 2})),
+                              {1.5 * kGap, 0, 0}))
+                  .ok());
+  EXPECT_THAT(FaultsOf(apart), IsEmpty());
 }
 
 TEST(ReplaceSurfaces, FollowsTheCurvesSuppliedOrLeavesEdgesInPlace) {

@@ -299,7 +299,7 @@ TEST(Sew, ClosesTheGapsBetweenScatteredRealFaces) {
 // across it.
 TEST(Sew, WidensTheBallsWhereTolerantEdgesLeaveTangent) {
   const std::string model = "solids/bottle.qx";
-  if (ModelsIn("solids").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("solids");
   const double tolerance = 1e-5;
   for (const unsigned seed : {1, 2, 3, 4, 5}) {
     SCOPED_TRACE(seed);
@@ -314,7 +314,7 @@ TEST(Sew, WidensTheBallsWhereTolerantEdgesLeaveTangent) {
 }
 
 TEST(Sew, LeavesFewFreeEdgesInExchangedFaces) {
-  if (ModelsIn("faces").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("faces");
   const std::array rising{1e-8, 1e-7, 3e-7, 1e-6, 3e-6, 1e-5};
   QK_BODY_sew_bodies_o_t options = QK_BODY_sew_bodies_o_default();
   options.n_tolerances = rising.size();

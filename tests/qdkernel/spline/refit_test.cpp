@@ -321,7 +321,7 @@ TEST(Reparameterise, MakesParametersMeasureLengthAndCarriesFinCurvesAlong) {
 }
 
 TEST(SimplifyGeom, FindsTheAnalyticFacesOfRealModelsAgain) {
-  if (ModelsIn("splines").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("splines");
   for (const std::string& model : ModelsIn("splines")) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveModel(model);

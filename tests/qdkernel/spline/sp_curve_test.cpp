@@ -229,7 +229,7 @@ std::vector<std::string> AllModels() {
 }
 
 TEST(SpCurvesOfRealModels, EveryExactEdgeHasOneOnEachOfItsFaces) {
-  if (AllModels().empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const std::string& model : AllModels()) {
     for (const Tag body : support::ReceiveBodies(model)) {
       for (const Fin fin : Body(body).fins()) {

@@ -48,6 +48,7 @@ std::optional<HalfOfClosedCurve> FindHalfOfClosedCurve(Tag body) {
 }
 
 TEST(ClosedCurveBounds, KeepTheirHalfWhenAVertexMovesOffTheMeetingPoint) {
+  SKIP_UNLESS_MODELS("solids/pump-cover.qx");
   const Tag body = ReceiveModel("solids/pump-cover.qx");
   const std::optional<HalfOfClosedCurve> half = FindHalfOfClosedCurve(body);
   if (!half) GTEST_SKIP() << "no such edge";

@@ -144,6 +144,8 @@ std::optional<EdgePairs> PairSides(Closing& closing, Tag near_a, Tag near_b) {
     pairs.b.push_back(match->SplitB() ? match->new_edge : b);
     walk.Advance(!match->SplitA(), !match->SplitB());
   }
+  // Sides too far apart to pair even once close nothing: that closing fails, rather than report
+  // a feature removed that is still there.
   if (pairs.a.empty()) return std::nullopt;
   return pairs;
 }

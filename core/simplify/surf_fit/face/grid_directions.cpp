@@ -28,7 +28,9 @@ constexpr int kMeridianStep = 2;
 // nothing: a fit gives its direction either sense, as rounding falls.
 class DirectionBundle {
  public:
-  // False when it disagrees with one that came before.
+  // False when it disagrees with one that came before. It is turned to the sense of those before
+  // it first, not only when it is summed: two circles of one axis whose normals came out opposite
+  // would otherwise lie half a turn apart, and every such surface would be taken for no rotation.
   bool Add(Vector3 direction, double slack) {
     if (VectorDot(direction, sum_) < 0) direction = -direction;
     for (const Member& member : members_) {

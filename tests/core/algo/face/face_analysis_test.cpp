@@ -204,7 +204,7 @@ TEST(GuardedFaceRepair, AFaceRoundItsBSurfaceQualifiesWithoutTheIsoLineTest) {
 
 TEST(GuardedFaceRepair, LeavesRealSolidsValid) {
   const std::vector<std::string> models = ModelsIn("splines");
-  if (models.empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("splines");
   for (const std::string& model : {models.front(), models.back()}) {
     SCOPED_TRACE(model);
     ScopedOperation operation;

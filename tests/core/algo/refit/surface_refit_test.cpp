@@ -210,7 +210,7 @@ TEST(FaceSampling, PullsCellsIntoTheOutlineOfTheFace) {
 // Only a face between winding loops, which has no outer loop, cannot be sampled.
 TEST(FaceSampling, RealSolidsAreSampledAndClassified) {
   const std::vector<std::string> models = ModelsIn("solids");
-  if (models.empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("solids");
   for (const std::string& model : models) {
     SCOPED_TRACE(model);
     ScopedOperation operation;
@@ -261,7 +261,7 @@ TEST(SurfaceRefit, ABSurfaceCopyOfACylinderBecomesTheCylinderWithItsSense) {
 
 // Every face of these parts is B-geometry, each the copy of an analytic surface.
 TEST(SurfaceRefit, RealSplineFacesGetBackTheirAnalyticSurfaces) {
-  if (ModelsIn("splines").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("splines");
   for (const char* model : {"splines/bush.qx", "splines/pin.qx", "splines/ball.qx"}) {
     SCOPED_TRACE(model);
     ScopedOperation operation;

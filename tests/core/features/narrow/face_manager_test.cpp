@@ -271,8 +271,11 @@ TEST(FaceNarrowFeatures, GivenSliversAreMappedToTheFeaturesOfTheirOwnSearch) {
 }
 
 TEST(FaceNarrowFeatures, SearchOfRealPartsChangesNothing) {
-  for (const char* model : {"solids/bracket.qx", "solids/pump-nut.qx", "solids/crank-arm.qx",
-                            "solids/bottle.qx", "solids/diode.qx"}) {
+  const std::vector<std::string> models = {"solids/bracket.qx", "solids/pump-nut.qx",
+                                           "solids/crank-arm.qx", "solids/bottle.qx",
+                                           "solids/diode.qx"};
+  SKIP_UNLESS_MODELS(models);
+  for (const std::string& model : models) {
     SCOPED_TRACE(model);
     const Tag body = ReceiveModel(model);
     const std::string before = TextOf(body);

@@ -202,7 +202,7 @@ TEST(MergeableEdges, JoinABlendToTheCylinderThatContinuesIt) {
 
 // The models are closed faces in halves, all on B-surfaces; their blends become exact.
 TEST(RealBlends, BecomeExactWithoutNewFaults) {
-  if (support::ModelsIn("splines").empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("splines");
   int changed_models = 0;
   for (const std::string& model : support::ModelsIn("splines")) {
     support::ScopedOperation operation;

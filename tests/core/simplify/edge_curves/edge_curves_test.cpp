@@ -235,7 +235,7 @@ std::vector<Piece> PiecesOf(Tag loop) {
 
 TEST_F(EdgeCurves, RealSplineLoopsBecomeLinesAndCircles) {
   const auto models = support::ModelsIn("splines");
-  if (models.empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("splines");
   int curves = 0, replaced = 0;
   for (const auto& model : models) {
     SCOPED_TRACE(model);

@@ -30,7 +30,7 @@ void ExpectCircleIsRecovered(Tag edge, Tag circle) {
 
 TEST(RealParts, CircularEdgesGiveBackTheirCircles) {
   const auto models = support::ModelsIn("solids");
-  if (models.empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("solids");
   const support::ScopedOperation operation;
   int circles = 0;
   for (const auto& model : models) {

@@ -242,7 +242,7 @@ TEST_F(FitFace, FitsASharedSurfaceForAllItsSelectedFaces) {
 
 TEST_F(FitFace, RealSplineFacesGetTheirClassesBack) {
   const auto models = support::ModelsIn("splines");
-  if (models.empty()) GTEST_SKIP();
+  SKIP_UNLESS_MODELS_IN("splines");
   int expected = 0, found = 0;
   for (const auto& model : models) {
     SCOPED_TRACE(model);
