@@ -186,9 +186,10 @@ const Damaged kDamaged[] = {
      [] {
        return MakeFlatSheet({{{0, 0}, {kSize, kSize}, {kSize, 0}, {0, kSize}}});
      },
-     // The lobes would touch at the crossing by a vertex each, which a sheet cannot share: a fault
-     // of another kind, so the clean is refused.
-     kSize* kSize / 2, false, true, false, QK_check_laminar_edges_touch, nullptr, true},
+     // Parted at the crossing, the lobes would touch there by a vertex each, which a sheet cannot
+     // share: a fault of a kind the sheet did not have, so the parting is undone and the crossing
+     // named. A loop that crosses itself bounds no area.
+     0, false, true},
     // The fault loop gives up one pair of faces before the repair of another pair parts them too.
     {"LumpsFaceToFace", QK_check_faces_clash,
      [] {

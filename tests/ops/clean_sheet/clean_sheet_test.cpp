@@ -172,22 +172,18 @@ INSTANTIATE_TEST_SUITE_P(Loops, CleanDamagedSheet,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two triangles whose diagonals cross at the origin, with no vertex there. Parted into two lobes,
-// they would touch at a point by a vertex each, a fault of a kind the sheet did not have: the clean
-// is refused, and nothing is left of its work.
-TEST(CleanSheet, RefusesABowTieWhoseLobesWouldTouch) {
+// they would touch at a point by a vertex each, a fault of a kind the sheet did not have: the
+// parting is undone, and the clean gives back the sheet as it was, with its crossing.
+TEST(CleanSheet, LeavesABowTieWhoseLobesWouldTouchAsItWas) {
   const Tag sheet = MakeFlatSheet({{{-1, -1}, {1, 1}, {1, -1}, {-1, 1}}});
   ASSERT_THAT(FaultsOf(sheet), Contains(QK_check_fins_touch));
   const std::string before = TextOf(sheet);
-  QK_DEBUG_counts_t counts{};
-  QK_DEBUG_ask_counts(&counts);
   const Options options = QMR_BODY_clean_sheet_o_default();
   Tag body = kUnwritten;
-  EXPECT_EQ(QMR_BODY_clean_sheet(sheet, &options, &body), QMR_ERROR_internal_error);
-  EXPECT_EQ(body, QK_ENTITY_null);
+  ASSERT_EQ(QMR_BODY_clean_sheet(sheet, &options, &body), QMR_ERROR_no_errors);
+  EXPECT_NE(body, sheet);
   EXPECT_EQ(TextOf(sheet), before);
-  QK_DEBUG_counts_t after{};
-  QK_DEBUG_ask_counts(&after);
-  EXPECT_EQ(after.n_entities, counts.n_entities);
+  EXPECT_EQ(TextOf(body), before);
 }
 
 // A face remade as two keeps what the application hung on it, on each of them.
