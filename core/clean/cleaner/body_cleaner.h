@@ -97,10 +97,11 @@ class BodyCleaner {
   // ---- Steps that are kept only when they make no fault ----
 
   // Runs one step under a rollback mark. A step that changed the model and left the body with a
-  // fault of a state that `tally` holds fewer of is undone, with what
-  // it wrote to the cleaner's lists, the track results and the clean report, and answers false;
-  // the faults of `entity`, or of the body when it is null, are then reported as they stand. After
-  // a step that stays, `tally` holds the body's faults.
+  // fault of a state that `tally` holds fewer of is undone, with what it wrote to the cleaner's
+  // lists, the track results and the clean report, and answers false; the faults of `entity`, or
+  // of the body when it is null, are then reported as they stand. After a step that stays, `tally`
+  // holds the body's faults. The tally is carried from step to step, so that each step that
+  // changes something costs one check of the body.
   bool RunKeepingNoNewFault(FaultTally& tally, Tag entity, const std::function<void()>& step);
   // A stage of the run, kept as a whole when it makes no fault. One that does and that works entity
   // by entity is run again with the step of each entity kept or undone alone.
