@@ -38,23 +38,20 @@ std::vector<Tag> WithNeighbours(std::span<const Tag> faces, std::span<const Tag>
   return {all.begin(), all.end()};
 }
 
-// The stages that a change of the geometry of a face itself can affect.
-QK_FACE_check_o_t OwnStages() {
+// The stages that a change of the geometry of a face itself can affect, or those that a change of
+// its boundary can.
+QK_FACE_check_o_t StagesFor(bool own_geometry) {
   QK_FACE_check_o_t options = Face::DefaultCheckOptions();
   options.max_faults = std::numeric_limits<int>::max();
-  options.fit = QK_check_fit_no;
-  options.self_contact = QK_check_self_contact_no;
-  options.loops = QK_check_loops_no;
-  return options;
-}
-
-// Those that a change of the boundary can.
-QK_FACE_check_o_t BoundaryStages() {
-  QK_FACE_check_o_t options = Face::DefaultCheckOptions();
-  options.max_faults = std::numeric_limits<int>::max();
-  options.geom = QK_check_geom_no;
-  options.continuity = QK_check_continuity_no;
-  options.size_box = QK_check_size_box_no;
+  if (own_geometry) {
+    options.fit = QK_check_fit_no;
+    options.self_contact = QK_check_self_contact_no;
+    options.loops = QK_check_loops_no;
+  } else {
+    options.geom = QK_check_geom_no;
+    options.continuity = QK_check_continuity_no;
+    options.size_box = QK_check_size_box_no;
+  }
   return options;
 }
 
@@ -161,9 +158,9 @@ FaultCensus::Counts FaultCensus::CountsNow(const Checked& checked) {
     case Stages::kEvery:
       return FaultCounts(checked.first, true, {});
     case Stages::kBoundary:
-      return FaultCounts(checked.first, false, BoundaryStages());
+      return FaultCounts(checked.first, false, StagesFor(/*own_geometry=*/false));
     case Stages::kOwn:
-      return FaultCounts(checked.first, false, OwnStages());
+      return FaultCounts(checked.first, false, StagesFor(/*own_geometry=*/true));
   }
   return {};
 }
