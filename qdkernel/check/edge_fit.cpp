@@ -170,9 +170,12 @@ constexpr std::size_t kShortBoundary = 16;
 // Whether, with the edge turned round, one of its faces would bound no region, as a face seldom
 // does; then turning it mends nothing. Only faces with short boundaries, quick to trace again, are
 // asked: the answer spares the search for a clash between the faces as they are, which costs far
-// more.
+// more. A face of one loop on a sphere is not asked, since turned round it bounds the rest.
 bool LeavesAFaceWithoutRegion(Edge edge, std::span<const Face> faces) {
-  const auto quickly_told = [](Face face) { return face.fins().size() <= kShortBoundary; };
+  const auto quickly_told = [](Face face) {
+    const bool cap = SurfaceOf(face).kind() == QK_CLASS_sphere && face.loops().size() == 1;
+    return face.fins().size() <= kShortBoundary && !cap;
+  };
   if (std::ranges::none_of(faces, quickly_told)) return false;
   const ReversedForNow reversed(edge);
   return std::ranges::any_of(faces,
