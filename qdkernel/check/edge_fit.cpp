@@ -163,6 +163,25 @@ bool FacesOfEdgeClash(std::span<const Face> faces) {
   return OnClosedSurface(faces) && AnyClash(faces);
 }
 
+// Fins few enough for a face to be traced again in much less time than two faces are searched
+// for a clash.
+constexpr std::size_t kShortBoundary = 16;
+
+// Whether, with the edge turned round, one of its faces would bound no region, as a face seldom
+// does; then turning it mends nothing. Only faces with short boundaries, quick to trace again, are
+// asked: the answer spares the search for a clash between the faces as they are, which costs far
+// more. A face of one loop on a sphere is not asked, since turned round it bounds the rest.
+bool LeavesAFaceWithoutRegion(Edge edge, std::span<const Face> faces) {
+  const auto quickly_told = [](Face face) {
+    const bool cap = SurfaceOf(face).kind() == QK_CLASS_sphere && face.loops().size() == 1;
+    return face.fins().size() <= kShortBoundary && !cap;
+  };
+  if (std::ranges::none_of(faces, quickly_told)) return false;
+  const ReversedForNow reversed(edge);
+  return std::ranges::any_of(faces,
+                             [&](Face face) { return quickly_told(face) && !BoundsOneRegion(face); });
+}
+
 // Whether the faces of an exact edge on a closed curve are at fault, and would all be sound with
 // the curve the other way round. The faces must be whole and charted; an edge with faults of its
 // own fit is left to those.
@@ -175,7 +194,9 @@ bool TurningRoundMends(Edge edge) {
   const std::vector<Face> faces = edge.faces();
   const auto judged = [](Face face) { return HasAllGeometry(face) && !IsMeshFace(face); };
   if (faces.empty() || !std::ranges::all_of(faces, judged)) return false;
-  if (std::ranges::all_of(faces, BoundsOneRegion) && !FacesOfEdgeClash(faces)) return false;
+  const bool all_bound = std::ranges::all_of(faces, BoundsOneRegion);
+  if (all_bound && OnClosedSurface(faces) && LeavesAFaceWithoutRegion(edge, faces)) return false;
+  if (all_bound && !FacesOfEdgeClash(faces)) return false;
   // Of two edges that share a closed curve, the sound one turned round would bound a region too,
   // but would run over the other.
   const ReversedForNow reversed(edge);

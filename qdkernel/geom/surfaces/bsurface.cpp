@@ -1,5 +1,6 @@
 #include "qdkernel/geom/surfaces/bsurface.h"
 
+#include <bit>
 #include <cstring>
 
 #include "qdkernel/geom/basis/spline_range.h"
@@ -70,12 +71,13 @@ class Lanes {
 };
 
 template <int kOrder>
-SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides) {
+SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides,
+                      std::array<BasisMemo, 2>& memos) {
   const KnotVector &u_knots = data.knots[kU], &v_knots = data.knots[kV];
-  const int u_span = u_knots.FindSpan(uv.u, sides.u), v_span = v_knots.FindSpan(uv.v, sides.v);
-  std::array<BasisRow, kOrder + 1> u_basis, v_basis;
-  u_knots.BasisDerivatives(u_span, uv.u, u_basis);
-  v_knots.BasisDerivatives(v_span, uv.v, v_basis);
+  const BasisMemo& u = memos[kU].At(u_knots, uv.u, sides.u, kOrder);
+  const BasisMemo& v = memos[kV].At(v_knots, uv.v, sides.v, kOrder);
+  const int u_span = u.span, v_span = v.span;
+  const std::span<const BasisRow> u_basis = u.rows, v_basis = v.rows;
 
   // One pass along each row of vertices serves every order in v; each sum still runs from the
   // first vertex to the last, and each partial from the first row to the last.
@@ -180,12 +182,24 @@ Net BSurface::Enclose(const UvBox& part) const {
   return net;
 }
 
+const BasisMemo& BasisMemo::At(const KnotVector& knots, double t, Side side, int order) {
+  const uint64_t bits = std::bit_cast<uint64_t>(t);
+  if (order != order_ || bits != bits_ || side != side_) {
+    span = knots.FindSpan(t, side);
+    knots.BasisDerivatives(span, t, std::span(rows).first(order + 1));
+    order_ = order;
+    bits_ = bits;
+    side_ = side;
+  }
+  return *this;
+}
+
 SurfaceJet BSurface::Jet(Vec2 uv, int order, Sides sides) const {
   static constexpr std::array kEvaluators{JetOfOrder<0>, JetOfOrder<1>, JetOfOrder<2>,
                                           JetOfOrder<3>};
   if (range(kU).periodic) uv.u = range(kU).Wrap(uv.u, sides.u);
   if (range(kV).periodic) uv.v = range(kV).Wrap(uv.v, sides.v);
-  return kEvaluators[order](data_, uv, sides);
+  return kEvaluators[order](data_, uv, sides, memos_);
 }
 
 std::vector<double> BSurface::FindBreaks(int direction) const {

@@ -1,10 +1,31 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "qdkernel/geom/basis/bspline_data.h"
 #include "qdkernel/geom/surface.h"
 #include "qk/classes.h"
 
 namespace qk {
+
+// The basis functions and their derivatives at the parameter last asked for in one direction.
+// Evaluations along a line of the other parameter, as integration over a face makes them, ask for
+// the same one again and again. The parameter is compared bit for bit, so the answer is always
+// what the knots would give afresh.
+class BasisMemo {
+ public:
+  // The basis at t, approached from `side`, up to the derivatives of `order`.
+  const BasisMemo& At(const KnotVector& knots, double t, Side side, int order);
+
+  int span = 0;
+  std::array<BasisRow, kMaxDerivative + 1> rows;
+
+ private:
+  int order_ = -1;
+  uint64_t bits_ = 0;
+  Side side_ = Side::kAny;
+};
 
 // A B-spline surface. The data must be well formed, but its shape may be faulty: it is kept bit for
 // bit, and the ranges follow its flags. A side that is one point to within the resolution is a
@@ -27,6 +48,8 @@ class BSurface final : public Surface {
   std::vector<double> FindBreaks(int direction) const override;
 
   BSurfaceData data_;
+  // Of the last evaluation, in u and in v. The kernel is called from one thread.
+  mutable std::array<BasisMemo, 2> memos_;
 };
 
 using BSurfacePtr = std::shared_ptr<const BSurface>;
