@@ -1,6 +1,8 @@
 #include "core/solver/healing/edge_accuracy_solver.h"
 
 #include <cmath>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "core/algo/replace/face_surface.h"
@@ -67,6 +69,10 @@ int UnifyCoincidentSurfaces(int version, Tag body) {
   ToQKApi::Body::ShareGeom(body, false);
   std::vector<Tag> edges;
   ToQKApi::Body::AskEdges(body, edges);
+  // Each pair of surfaces is tried once, not again at every edge between their faces: a face that
+  // would not move the first time stays where it is, and on a part whose edges are loose each try
+  // rebuilds the boundary of a large face for nothing.
+  std::set<std::pair<Tag, Tag>> tried;
   for (const Tag edge : edges) {
     bool live = false;
     std::vector<Tag> faces;
@@ -77,7 +83,8 @@ int UnifyCoincidentSurfaces(int version, Tag body) {
     Tag a = kNullTag, b = kNullTag;
     ToQKApi::Face::AskSurf(faces[0], a);
     ToQKApi::Face::AskSurf(faces[1], b);
-    if (a != kNullTag && b != kNullTag && a != b) UnifyCoincidentSurfacePair(version, a, b);
+    if (a != kNullTag && b != kNullTag && a != b && tried.insert({a, b}).second)
+      UnifyCoincidentSurfacePair(version, a, b);
   }
   return 0;
 }
