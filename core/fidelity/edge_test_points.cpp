@@ -68,7 +68,7 @@ int SampleEdgeAdaptively(TestPointRequest& request, double scale) {
 
   const int count = parameters.size();
   const double excess = static_cast<double>(count - request.maximum) / request.maximum;
-  if (const auto ratio = NextRefinement(request, count, excess, scale))
+  if (const auto ratio = NextRefinement(request, count, excess, scale, /*trace_skips=*/true))
     return SampleEdgeAdaptively(request, scale * *ratio);
 
   // The first point is always dropped.

@@ -187,7 +187,7 @@ int SampleFaceByFacets(TestPointRequest& request, double scale) {
     const int count = CountKeptFacetVertices(facets);
     const float excess =
         static_cast<float>(count - request.maximum) / static_cast<float>(request.maximum);
-    const auto ratio = NextRefinement(request, count, excess, scale);
+    const auto ratio = NextRefinement(request, count, excess, scale, /*trace_skips=*/false);
     if (!ratio) {
       CollectFacetPoints(request, facets);
       return QK_ERROR_none;

@@ -114,6 +114,10 @@ int WriteFidelityAttributes(int application_entity_id, std::span<const Tag> topo
     return WriteField(QK_ATTRIB_set_named_doubles, attribute, kParametersField,
                       n_points * ParametersPerTestPoint(owner), parameters);
   };
+  // Any failure ends the writing with its code, and an attribute whose fields could not all be
+  // written is taken off again. Skipping an owner that the kernel would not give an attribute, or
+  // keeping one with its points missing, would report test points as attached that the check would
+  // then never find.
   return ForEachUntilError(topologies, [&](Tag owner) {
     Tag attribute;
     int code = AskValue(attribute, QK_ATTRIB_create_empty, owner, attdef);
@@ -183,6 +187,8 @@ int DeleteBodyFidelity(Tag body) {
 
 int DeleteTopolFidelity(Tag topol, bool specified_topol_only) {
   const Tag attdef = FindOrCreateFidelityAttdef();
+  // Without a definition there is nothing of ours to delete, and a null one would delete every
+  // attribute of the entity.
   if (attdef == kNullTag) return QMR_ERROR_no_errors;
   if (!specified_topol_only) {
     for (const Tag entity : EntitiesBelow(topol, attdef)) QK_ENTITY_delete_attribs(entity, attdef);

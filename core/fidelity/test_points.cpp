@@ -56,7 +56,7 @@ void CompleteMinimum(TestPointRequest& request, int natural_count) {
 }
 
 std::optional<double> NextRefinement(TestPointRequest& request, int count, double excess,
-                                     double scale) {
+                                     double scale, bool trace_skips) {
   const bool too_few = count < request.minimum;
   const bool too_many = scale <= kLargestScaleToCoarsen && excess > kToleratedExcess;
   if (!too_few && !too_many) return std::nullopt;
@@ -66,7 +66,7 @@ std::optional<double> NextRefinement(TestPointRequest& request, int count, doubl
   const bool is_closer = std::abs(1 - previous) > std::abs(1 - ratio);
   if (!is_closer) return std::nullopt;
   if (previous != 0 && 1 - std::abs(ratio / previous) >= kRatioSlack) {
-    if (!too_few) DebugTrace(0, "Skipping points to prevent recuriosn\n ");
+    if (!too_few && trace_skips) DebugTrace(0, "Skipping points to prevent recuriosn\n ");
     return std::nullopt;
   }
   return request.previous_ratio = ratio;

@@ -45,9 +45,10 @@ void CompleteBounds(TestPointRequest& request, double fallback);
 void CompleteMinimum(TestPointRequest& request, int natural_count);
 
 // The factor by which to scale the density for another round, or nothing to accept this one.
-// `excess` is how far the count is above the maximum, as a fraction of that.
+// `excess` is how far the count is above the maximum, as a fraction of that. With `trace_skips` a
+// coarser round that is refused for fear of going on for ever is traced.
 std::optional<double> NextRefinement(TestPointRequest& request, int count, double excess,
-                                     double scale);
+                                     double scale, bool trace_skips);
 
 // Dropping every so-manyth point brings a count that is above the maximum down to about that.
 int ThinningStride(int count, int maximum);

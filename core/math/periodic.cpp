@@ -97,6 +97,10 @@ bool PeriodicValuesRange(std::span<double> values, double low, double high, doub
     a = sorted[i];
     b = sorted[i - 1] + period;
   }
+  // The values are split at the start of the range rather than at the middle of the gap. For the
+  // values themselves that is the same cut, except where no gap is wider than the wrap round: a
+  // value a hair below `low` then starts the range, and lifting it by a period would put it past
+  // the end.
   if (unwrap) {
     for (double& value : values) {
       if (value < a) value += period;

@@ -169,6 +169,8 @@ TagList TagGraph::FeedbackOrder() {
     peel(predecessors_, front);
     peel(successors_, end);
     if (nodes_.empty()) break;
+    // The node that leans most goes, however little that is: an edge may weigh less than nothing,
+    // and a node that no balance favoured would otherwise be missing from the order and its group.
     bool to_end = false;
     const Tag node =
         *std::ranges::max_element(nodes_, {}, [&](Tag tag) { return NodeBalance(tag, to_end); });
