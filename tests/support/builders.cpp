@@ -125,6 +125,24 @@ Tag MakePrism(const std::vector<QK_UV_t>& outline, double height) {
   return Extrude(outline, {}, {}, height);
 }
 
+Tag MakeKeyholePrism(double size, double width) {
+  const double left = size / 2 - width / 2, right = size / 2 + width / 2;
+  const double neck = 0.6 * size, pocket = 0.3 * size;
+  return MakePrism({{0, 0},
+                    {size, 0},
+                    {size, size},
+                    {right, size},
+                    {right, neck},
+                    {size - pocket, neck},
+                    {size - pocket, pocket},
+                    {pocket, pocket},
+                    {pocket, neck},
+                    {left, neck},
+                    {left, size},
+                    {0, size}},
+                   size);
+}
+
 Tag MakeDrilledBlock(double size, double radius) {
   const Round bore{{size / 2, size / 2}, radius};
   return Extrude({{0, 0}, {size, 0}, {size, size}, {0, size}}, {}, {bore}, size);
