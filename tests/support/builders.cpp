@@ -125,6 +125,18 @@ Tag MakePrism(const std::vector<QK_UV_t>& outline, double height) {
   return Extrude(outline, {}, {}, height);
 }
 
+Tag MakeDrilledBlock(double size, double radius) {
+  const Round bore{{size / 2, size / 2}, radius};
+  return Extrude({{0, 0}, {size, 0}, {size, size}, {0, size}}, {}, {bore}, size);
+}
+
+Tag MakeFilletedBlock(double size, double radius) {
+  const double flat = size - radius;
+  const Round fillet{{flat, flat}, radius};
+  return Extrude({{0, 0}, {size, 0}, {size, flat}, {flat, size}, {0, size}}, {{2, fillet}}, {},
+                 size);
+}
+
 Tag MakeKeyholePrism(double size, double width) {
   const double left = size / 2 - width / 2, right = size / 2 + width / 2;
   const double neck = 0.6 * size, pocket = 0.3 * size;
@@ -141,18 +153,6 @@ Tag MakeKeyholePrism(double size, double width) {
                     {left, size},
                     {0, size}},
                    size);
-}
-
-Tag MakeDrilledBlock(double size, double radius) {
-  const Round bore{{size / 2, size / 2}, radius};
-  return Extrude({{0, 0}, {size, 0}, {size, size}, {0, size}}, {}, {bore}, size);
-}
-
-Tag MakeFilletedBlock(double size, double radius) {
-  const double flat = size - radius;
-  const Round fillet{{flat, flat}, radius};
-  return Extrude({{0, 0}, {size, 0}, {size, flat}, {flat, size}, {0, size}}, {{2, fillet}}, {},
-                 size);
 }
 
 Tag MakeGridSheet(int columns, int rows, double pitch) {
