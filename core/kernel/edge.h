@@ -291,6 +291,11 @@ int OptimiseToToleranceLegacy(Tag edge, double tolerance);
 // way when the code is QK_ERROR_blocked_by_short_edges. Only SetPrecisionCollect clears both first.
 int SetPrecision(Tag edge, double precision, bool smooth_curves);
 int SetPrecisionRecorded(Tag edge, double precision, std::set<Tag>& blockers, bool smooth_curves);
+// As SetPrecisionRecorded, but the edge keeps clear of the others: where the precision would bring
+// it within reach of another edge across a gap narrower than it, the edge takes a narrower one, and
+// where a fin curve would take a kink that the edge lacked, the precision is refused.
+int SetPrecisionKeepingClear(Tag edge, double precision, std::set<Tag>& blockers,
+                             bool smooth_curves);
 int SetPrecisionCollect(Tag edge, double precision, std::set<Tag>* new_edges,
                         std::set<Tag>* blockers, bool smooth_curves);
 // After a refusal, tries ever larger precisions up to the ceiling.

@@ -1,11 +1,14 @@
 // Ring, small and singular edges.
+#include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "core/algo/query/lengths.h"
 #include "core/algo/vertex/vertex_repair.h"
 #include "core/features/faces/small_face_finder.h"
 #include "core/features/faces/small_face_removal.h"
+#include "core/frame/rollback.h"
 #include "core/kernel/body.h"
 #include "core/kernel/conventions.h"
 #include "core/kernel/curve.h"
@@ -13,6 +16,7 @@
 #include "core/kernel/face.h"
 #include "core/kernel/surf.h"
 #include "core/math/resolution.h"
+#include "core/preprocess/fault_watch.h"
 #include "core/preprocess/preprocess_operations.h"
 
 namespace qmr {
@@ -100,16 +104,11 @@ bool QIM_PreProcessOperations::SplitRingEdges(int method) {
       method == QMR_periodic_split_seam_and_middle || method == QMR_periodic_split_middle_if_seam;
   if (!seam_split) return true;
 
-  for (Tag edge : edges) {
-    Tag curve = kNullTag;
-    Interval interval;
-    bool sense = true;
-    if (Edge::AskCurveIntervalAndSense(edge, curve, interval, sense) || !curve) continue;
-    QK_PARAM_sf_t param{};
-    if (QK_CURVE_ask_param(curve, &param) || param.periodic == QK_periodic_no) continue;
-    const double low = param.range.low, high = param.range.high, period = high - low;
-    const double t0 = interval.low, t1 = interval.high;
-
+  // Splits the edge at the seam and at the half period as the method asks. Gives the new edges.
+  const auto split_ring = [&](Tag edge, Tag curve, double low, double high, double t0, double t1,
+                              bool sense) {
+    std::vector<Tag> pieces;
+    const double period = high - low;
     Tag work = edge;
     bool seam_done = false;
     if (ParamIntervalCrossesSeam(low, high, t0, t1)) {
@@ -122,6 +121,7 @@ bool QIM_PreProcessOperations::SplitRingEdges(int method) {
           seam_done = Edge::HasFirstTypeToken3650(edge, open) == 0 && !open;
         } else {
           seam_done = true;
+          if (piece) pieces.push_back(piece);
           // Of the two pieces, the half period lies on the one that survives a tiny split, or else
           // on the one that the edge's direction puts it on.
           if (piece && !MergeTinySplitEdge(piece, vertex)) {
@@ -133,14 +133,37 @@ bool QIM_PreProcessOperations::SplitRingEdges(int method) {
       }
     }
 
-    if (!mid_split || (method == QMR_periodic_split_middle_if_seam && !seam_done)) continue;
+    if (!mid_split || (method == QMR_periodic_split_middle_if_seam && !seam_done)) return pieces;
     const double mid = (low + high) * 0.5;
-    if (!ParamIntervalCrossesSeam(mid, mid + period, t0, t1)) continue;
+    if (!ParamIntervalCrossesSeam(mid, mid + period, t0, t1)) return pieces;
     Tag vertex = kNullTag, piece = kNullTag;
-    if (SplitCurveAt(work, curve, mid, vertex, piece) && piece &&
-        !MergeTinySplitEdge(piece, vertex))
-      MergeTinySplitEdge(work, vertex);
-  }
+    if (SplitCurveAt(work, curve, mid, vertex, piece) && piece) {
+      pieces.push_back(piece);
+      if (!MergeTinySplitEdge(piece, vertex)) MergeTinySplitEdge(work, vertex);
+    }
+    return pieces;
+  };
+
+  // A split may part a fault that the body had into two, each counted; the edge then stays whole.
+  KeepUnlessFaultier(body_, [&](bool careful) {
+    for (Tag edge : edges) {
+      Tag curve = kNullTag;
+      Interval interval;
+      bool sense = true;
+      if (Edge::AskCurveIntervalAndSense(edge, curve, interval, sense) || !curve) continue;
+      QK_PARAM_sf_t param{};
+      if (QK_CURVE_ask_param(curve, &param) || param.periodic == QK_periodic_no) continue;
+      const double low = param.range.low, high = param.range.high, mid = (low + high) * 0.5;
+      if (!ParamIntervalCrossesSeam(low, high, interval.low, interval.high) &&
+          !(mid_split &&
+            ParamIntervalCrossesSeam(mid, mid + high - low, interval.low, interval.high)))
+        continue;
+      const auto around = [&] { return FaultWatch::AroundEdges(std::span(&edge, 1)); };
+      ChangeUnlessFaultier(careful, around, [&] {
+        return Made{split_ring(edge, curve, low, high, interval.low, interval.high, sense), {}};
+      });
+    }
+  });
   return true;
 }
 
@@ -149,47 +172,62 @@ bool QIM_PreProcessOperations::RemoveSmallEdges() {
   const double min_length = options_->min_length;
   std::vector<Tag> edges;
   Body::AskEdges(body_, edges);
-  std::set<Tag> handled;
+  // Where removing an edge takes away a feature that is real and leaves the place faultier, it is
+  // undone and the edge stays.
+  KeepUnlessFaultier(body_, [&](bool careful) {
+    std::set<Tag> handled;
+    for (Tag edge : edges) {
+      if (handled.contains(edge)) continue;
+      const std::optional<double> length = EdgeLength(edge, min_length);
+      if (!length || !(min_length - *length > kLinearResolution)) continue;
 
-  for (Tag edge : edges) {
-    if (handled.contains(edge)) continue;
-    const std::optional<double> length = EdgeLength(edge, min_length);
-    if (!length || !(min_length - *length > kLinearResolution)) continue;
-
-    bool removed_face = false;
-    std::vector<Tag> faces;
-    Edge::AskFaces(edge, faces);
-    for (Tag face : faces) {
-      int n_edges = 0;
-      bool small = false;
-      double size = 0;
-      if (Face::CountEdges(face, n_edges) || n_edges != 2) continue;
-      if (IsFaceSmall(face, min_length, small, size) || !small) continue;
-      std::set<Tag> face_edges;
-      Face::AskEdgeSet(face, face_edges);
-      if (RemoveSmallFace(face, version_, min_length, true) == 0) {
-        handled.insert(face_edges.begin(), face_edges.end());
-        removed_face = true;
-      }
+      std::set<Tag> removed;
+      const auto around = [&] { return FaultWatch::AroundEdges(std::span(&edge, 1)); };
+      const bool stands = ChangeUnlessFaultier(careful, around, [&] {
+        std::vector<Tag> faces;
+        Edge::AskFaces(edge, faces);
+        for (Tag face : faces) {
+          int n_edges = 0;
+          bool small = false;
+          double size = 0;
+          if (Face::CountEdges(face, n_edges) || n_edges != 2) continue;
+          if (IsFaceSmall(face, min_length, small, size) || !small) continue;
+          std::set<Tag> face_edges;
+          Face::AskEdgeSet(face, face_edges);
+          if (RemoveSmallFace(face, version_, min_length, true) == 0)
+            removed.insert(face_edges.begin(), face_edges.end());
+        }
+        if (removed.empty()) CollapseEdge(edge);
+        return Made{};
+      });
+      if (stands) handled.insert(removed.begin(), removed.end());
     }
-    if (!removed_face) CollapseEdge(edge);
-  }
+  });
   return true;
 }
 
 bool QIM_PreProcessOperations::SplitSingularEdges() {
   if (!IsTrue(options_->split_singular_edges)) return true;
   const double tolerance = options_->singular_tolerance;
-  for (Tag face : SplitEligibleFaces()) {
-    Tag surf = kNullTag;
-    std::vector<Vector3> poles;
-    if (Face::AskSurf(face, surf) || !surf || Surf::AskDegeneratePoints(surf, poles)) continue;
-    for (const Vector3& pole : poles) {
-      std::vector<Tag> edges;
-      if (Face::AskEdges(face, edges)) continue;
-      for (Tag edge : edges) Edge::SplitAtPositionQuiet(edge, pole, tolerance);
+  // A vertex at a pole may part a fault of the edge into two; the edge then stays whole.
+  KeepUnlessFaultier(body_, [&](bool careful) {
+    for (Tag face : SplitEligibleFaces()) {
+      Tag surf = kNullTag;
+      std::vector<Vector3> poles;
+      if (Face::AskSurf(face, surf) || !surf || Surf::AskDegeneratePoints(surf, poles)) continue;
+      for (const Vector3& pole : poles) {
+        std::vector<Tag> edges;
+        if (Face::AskEdges(face, edges)) continue;
+        for (Tag edge : edges) {
+          const auto around = [&] { return FaultWatch::AroundEdges(std::span(&edge, 1)); };
+          ChangeUnlessFaultier(careful, around, [&] {
+            Edge::SplitAtPositionQuiet(edge, pole, tolerance);
+            return Made{{edge}, {}};
+          });
+        }
+      }
     }
-  }
+  });
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "core/preprocess/preprocess_operations.h"
 
+#include <span>
+
 #include "core/algo/convert/rep_constraints.h"
 #include "core/frame/rollback.h"
 #include "core/kernel/body.h"
@@ -10,6 +12,7 @@
 #include "core/kernel/loop.h"
 #include "core/kernel/surf.h"
 #include "core/kernel/topol.h"
+#include "core/preprocess/fault_watch.h"
 #include "core/preprocess/loop_gap_closer.h"
 #include "core/preprocess/periodic_face_splitter.h"
 #include "core/preprocess/preprocess_options.h"
@@ -76,10 +79,19 @@ bool QIM_PreProcessOperations::SplitAndClean(int ring_method, int face_method, i
   if (IsTrue(options_->split_periodic_faces)) {
     const double tolerance =
         IsTrue(options_->ensure_pspace_loops) ? options_->pspace_curve_tolerance : 0.0;
-    for (Tag face : SplitEligibleFaces()) {
-      int n_faces = 0;
-      PeriodicFaceSplitter(face, version_, tolerance).Split(face_method, seam_conceal, &n_faces);
-    }
+    // A split may part a fault that the body had into two, each counted; the face then stays
+    // whole.
+    KeepUnlessFaultier(body_, [&](bool careful) {
+      for (Tag face : SplitEligibleFaces()) {
+        const auto around = [&] { return FaultWatch::AroundFaces(std::span(&face, 1)); };
+        ChangeUnlessFaultier(careful, around, [&] {
+          int n_faces = 0;
+          PeriodicFaceSplitter(face, version_, tolerance)
+              .Split(face_method, seam_conceal, &n_faces);
+          return Made{{}, {face}};
+        });
+      }
+    });
   }
   SplitRingEdges(ring_method);
   RemoveSmallEdges();

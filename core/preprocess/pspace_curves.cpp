@@ -10,6 +10,7 @@
 #include "core/kernel/edge.h"
 #include "core/kernel/face.h"
 #include "core/kernel/general.h"
+#include "core/preprocess/fault_watch.h"
 #include "core/preprocess/preprocess_operations.h"
 #include "core/preprocess/preprocess_options.h"
 
@@ -83,15 +84,34 @@ bool QIM_PreProcessOperations::EnsurePspaceCurves(std::set<Tag>& failed, const s
       continue;
     }
     std::set<Tag> problems;
-    int code = Edge::SetPrecisionRecorded(edge, tol, problems, strict);
+    int code = Edge::SetPrecisionKeepingClear(edge, tol, problems, strict);
+    // Clearing the way may take away a feature that is real, only narrower than the precision.
+    // Where what a try leaves is faultier than what was there, it is undone and the edge fails.
     for (int tries = 1; code == QK_ERROR_blocked_by_short_edges; ++tries) {
       if (tries == kPrecisionTries) {
         failed.insert(edge);
         break;
       }
-      if (clear_the_way(edge, problems)) break;
-      problems.clear();
-      code = Edge::SetPrecisionRecorded(edge, tol, problems, false);
+      std::vector<Tag> place(problems.begin(), problems.end());
+      place.push_back(edge);
+      const std::set<Tag> done_before = done;
+      bool swallowed = false;
+      const bool stands = ChangeUnlessFaultier(
+          true, [&] { return FaultWatch::AroundEdges(place); },
+          [&] {
+            swallowed = clear_the_way(edge, problems);
+            if (!swallowed) {
+              problems.clear();
+              code = Edge::SetPrecisionKeepingClear(edge, tol, problems, false);
+            }
+            return Made{{edge}, {}};
+          });
+      if (!stands) {
+        done = done_before;
+        failed.insert(edge);
+        break;
+      }
+      if (swallowed) break;
     }
     if (code != 0 && code != QK_ERROR_blocked_by_short_edges) failed.insert(edge);
   }

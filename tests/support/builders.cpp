@@ -151,6 +151,24 @@ Tag MakeFilletedBlock(double size, double radius) {
                  size);
 }
 
+Tag MakeKeyholePrism(double size, double width) {
+  const double left = size / 2 - width / 2, right = size / 2 + width / 2;
+  const double neck = 0.6 * size, pocket = 0.3 * size;
+  return MakePrism({{0, 0},
+                    {size, 0},
+                    {size, size},
+                    {right, size},
+                    {right, neck},
+                    {size - pocket, neck},
+                    {size - pocket, pocket},
+                    {pocket, pocket},
+                    {pocket, neck},
+                    {left, neck},
+                    {left, size},
+                    {0, size}},
+                   size);
+}
+
 Tag MakeGridSheet(int columns, int rows, double pitch) {
   BodyBuilder builder;
   for (int row = 0; row <= rows; ++row) {

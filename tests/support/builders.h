@@ -37,6 +37,11 @@ Tag MakeDrilledBlock(double size, double radius);
 Tag MakeCuspedBlock(double size);
 // A cube from the origin whose edge at x = y = size is rounded. The round is the third face.
 Tag MakeFilletedBlock(double size, double radius);
+// A square prism from the origin, `size` across and high, with a keyhole cut into it from its side
+// at y = size: a neck `width` across and down to y = 0.6 size, about x = size / 2, that opens into
+// a wide pocket. The walls of the neck face each other across the width, and no short edge joins
+// them.
+Tag MakeKeyholePrism(double size, double width);
 // A sheet in z = 0 of `columns` by `rows` squares, row by row, all on one plane.
 Tag MakeGridSheet(int columns, int rows, double pitch);
 // Two unit tetrahedra, one on each side of the origin, sharing just the vertex there: a solid that

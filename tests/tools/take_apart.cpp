@@ -9,25 +9,16 @@
 #include <vector>
 
 #include "qdkernel.h"
+#include "tests/tools/kernel_calls.h"
 
 namespace {
 
 constexpr int kNoSolid = 3;
 
-using Tags = std::vector<QK_ENTITY_t>;
+using tools::Tags;
+using tools::Take;
 
-// Leaves with the kernel's words for a failed call.
-void Check(QK_ERROR_code_t code, const char* what) {
-  if (code == QK_ERROR_none) return;
-  std::fprintf(stderr, "take_apart: %s failed with error %d\n", what, code);
-  std::exit(EXIT_FAILURE);
-}
-
-Tags Take(int count, QK_ENTITY_t* array) {
-  Tags items(array, array + count);
-  if (array) QK_MEMORY_free(array);
-  return items;
-}
+void Check(QK_ERROR_code_t code, const char* what) { tools::Check(code, "take_apart", what); }
 
 Tags FacesOfSolids(const Tags& bodies) {
   Tags faces;

@@ -162,6 +162,18 @@ int SetPrecisionRecorded(Tag edge, double precision, std::set<Tag>& blockers, bo
   return SetPrecisionWithRetry(edge, precision, precision, nullptr, &blockers, smooth_curves);
 }
 
+int SetPrecisionKeepingClear(Tag edge, double precision, std::set<Tag>& blockers,
+                             bool smooth_curves) {
+  QK_EDGE_set_precision_o_t options = QK_EDGE_set_precision_o_default();
+  if (smooth_curves) options.fin_curves = QK_precision_curves_smooth;
+  options.report = QK_precision_report_blockers;
+  options.reach = QK_precision_reach_clear;
+  std::set<Tag> made;
+  const int code = AskList(made, QK_EDGE_set_precision_2, edge, precision, &options);
+  if (code == QK_ERROR_blocked_by_short_edges) CollectFailedEntities(blockers);
+  return code;
+}
+
 int SetPrecisionCollect(Tag edge, double precision, std::set<Tag>* new_edges,
                         std::set<Tag>* blockers, bool smooth_curves) {
   if (blockers) blockers->clear();

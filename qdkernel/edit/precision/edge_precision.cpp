@@ -1,6 +1,9 @@
 #include "qdkernel/edit/precision/edge_precision.h"
 
+#include "qdkernel/check/edge_contact.h"
+#include "qdkernel/check/tangent_breaks.h"
 #include "qdkernel/edit/precision/vertex_precision.h"
+#include "qdkernel/query/boxes.h"
 #include "qdkernel/topol/attachment.h"
 
 namespace qk {
@@ -15,6 +18,11 @@ constexpr double kFinestFit = kLinearResolution / 5;
 // A curve that is smooth by its nature is traced this closely however large the precision. Any
 // other gets its whole share, within which its flaws are smoothed away.
 constexpr double kFitOfSmoothCurve = 1e-7;
+
+// Where a precision would bring an edge into contact with others, ever narrower ones are tried,
+// down to this part of it.
+constexpr double kNarrowing = 0.5;
+constexpr double kLeastNarrowing = 1.0 / 32;
 
 // A closer fit is tried only if the first one missed the precision by less than this factor.
 constexpr double kNearMiss = 2;
@@ -99,10 +107,77 @@ PrecisionChange ChangePrecision(Edge edge, double ceiling, Continuity level, con
   return result;
 }
 
+// The curves of the edge: its own and those of its fins in their faces.
+std::vector<Strand> StrandsOf(Edge edge) {
+  std::vector<Strand> strands;
+  if (CourseOf(edge)) strands.emplace_back(edge);
+  for (const Fin fin : edge.fins()) {
+    if (fin.face() && fin.curve()) strands.emplace_back(fin);
+  }
+  return strands;
+}
+
+// The other edges of the body that the edge's curves come within reach of where no vertex that
+// they share explains it. Every curve of either is tried, in both orders, as the checker may try
+// them: a curve that clings to the other near a vertex that they share is excused, and the other
+// need not cling to it.
+std::vector<Edge> EdgesTouched(Edge edge) {
+  const std::vector<Strand> strands = StrandsOf(edge);
+  std::vector<Edge> touched;
+  if (strands.empty()) return touched;
+  const Box3 box = BoxOf(edge);
+  for (const Edge other : edge.body().edges()) {
+    if (other == edge || !box.Overlaps(BoxOf(other))) continue;
+    const std::vector<Strand> others = StrandsOf(other);
+    const auto touches = [&](const Strand& strand) {
+      return std::ranges::any_of(others, [&](const Strand& other_strand) {
+        return FindContact(strand, other_strand) || FindContact(other_strand, strand);
+      });
+    };
+    if (std::ranges::any_of(strands, touches)) touched.push_back(other);
+  }
+  SortUnique(touched);
+  return touched;
+}
+
 }  // namespace
 
 PrecisionChange SetEdgePrecision(Edge edge, double precision, Continuity level) {
   return ChangePrecision(edge, precision, level, [&](double) { return precision; });
+}
+
+PrecisionChange SetClearEdgePrecision(Edge edge, double precision, Continuity level) {
+  const auto exactly = [](double trial) { return [trial](double) { return trial; }; };
+  const double present = edge.precision();
+  if (precision <= present) return ChangePrecision(edge, precision, level, exactly(precision));
+
+  // Fin curves traced over a creased surface take its crease, which the edge's own curve smoothed
+  // over; no precision helps against that.
+  const size_t kinks_before = TangentBreaks(edge).size();
+  // A wider edge may come to touch its neighbours across a feature narrower than its precision.
+  // A precision is a bound, so a narrower one that keeps clear of them serves as well.
+  const std::vector<Edge> touched_before = EdgesTouched(edge);
+  const auto newly_touched = [&] {
+    std::vector<Edge> touched = EdgesTouched(edge);
+    std::erase_if(touched,
+                  [&](Edge other) { return std::ranges::binary_search(touched_before, other); });
+    return touched;
+  };
+  const double least = std::max(present, kLeastNarrowing * precision);
+  PrecisionChange refusal;
+  for (double trial = precision; trial >= least; trial *= kNarrowing) {
+    Transaction change;
+    PrecisionChange result = ChangePrecision(edge, trial, level, exactly(trial));
+    if (!result) return trial == precision ? result : refusal;
+    if (TangentBreaks(edge).size() > kinks_before) return {Outcome::kGapTooLarge};
+    std::vector<Edge> touched = newly_touched();
+    if (touched.empty()) {
+      change.Keep();
+      return result;
+    }
+    if (trial == precision) refusal = {Outcome::kTouches, std::move(touched)};
+  }
+  return refusal;
 }
 
 PrecisionChange MakeEdgeTolerant(Edge edge, double ceiling) {

@@ -3,6 +3,7 @@
 #include "qdkernel/geom/curves/polyline.h"
 #include "qdkernel/geom/curves/sp_curve.h"
 #include "qdkernel/geom/curves/trimmed_curve.h"
+#include "qdkernel/geom/fault/degeneracy.h"
 #include "qdkernel/geom/fit/curve_fit.h"
 #include "qdkernel/geom/fit/sp_curve_fit.h"
 #include "qdkernel/geom/intersect/foot.h"
@@ -178,7 +179,9 @@ std::optional<double> GiveFinCurve(Fin fin, const Course& source, double toleran
   if (IsMesh(surface.value())) return GivePolyline(fin, source, sense, tolerance);
 
   const std::optional<SpCurveFit> fit = TraceIntoTips(fin, source, sense, tolerance, level);
-  if (!fit) return std::nullopt;
+  // A trace that stands still somewhere, as one into a side of the surface that is nearly a point
+  // may, is a faulty curve, whose tangent there is not to be trusted.
+  if (!fit || !FindDegeneracies(*fit->curve).empty()) return std::nullopt;
   AttachCurveOver(fin, CurveEntity::Create(fit->curve), sense, fit->curve->interval());
   return fit->deviation;
 }

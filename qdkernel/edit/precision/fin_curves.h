@@ -24,7 +24,8 @@ bool HasCurveInFace(Fin fin);
 
 // Gives the fin a new curve in its face, within `tolerance` of the trace there of `source`, whose
 // sense is against the edge. Kinks are smoothed to `level`. Answers how far the new curve lies from
-// the source; nothing, and no change, when the face has no surface or no curve can be made.
+// the source; nothing, and no change, when the face has no surface or no curve can be made that
+// never stands still.
 std::optional<double> GiveFinCurve(Fin fin, const Course& source, double tolerance,
                                    Continuity level = Continuity::kG1);
 

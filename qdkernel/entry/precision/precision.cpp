@@ -37,13 +37,15 @@ void SetPrecision(QK_EDGE_t tag, double precision, const QK_EDGE_set_precision_o
   const bool smooth =
       Chooses(options.fin_curves, QK_precision_curves_plain, QK_precision_curves_smooth);
   const bool report = Chooses(options.report, QK_precision_report_no, QK_precision_report_blockers);
+  const bool clear = Chooses(options.reach, QK_precision_reach_free, QK_precision_reach_clear);
   RequirePointers(n_new_edges);
 
   if (PrecisionArg(precision) <= kExactPrecision) {
     SetExactPrecision(edge);
   } else {
-    const PrecisionChange change =
-        SetEdgePrecision(edge, precision, smooth ? Continuity::kC2 : Continuity::kG1);
+    const Continuity level = smooth ? Continuity::kC2 : Continuity::kG1;
+    const PrecisionChange change = clear ? SetClearEdgePrecision(edge, precision, level)
+                                         : SetEdgePrecision(edge, precision, level);
     if (change.outcome == Outcome::kBlocked) {
       if (report) ReportFault(QK_REPORT_fault_blockers, change.blockers);
       Refuse(QK_ERROR_blocked_by_short_edges);

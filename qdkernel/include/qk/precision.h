@@ -18,14 +18,19 @@ QK_BEGIN_DECLS
 #define QK_precision_report_no 23730
 #define QK_precision_report_blockers 23731
 
+#define QK_precision_reach_free 23740  /* the edge may reach across gaps narrower than it */
+#define QK_precision_reach_clear 23741 /* it keeps clear of other edges, and takes no kink */
+
 typedef struct {
-  int o_t_version; /* 2 */
+  int o_t_version; /* 3 */
   int fin_curves;  /* QK_precision_curves_ */
   int report;      /* QK_precision_report_ */
+  int reach;       /* QK_precision_reach_ */
 } QK_EDGE_set_precision_o_t;
 
 static inline QK_EDGE_set_precision_o_t QK_EDGE_set_precision_o_default(void) {
-  QK_EDGE_set_precision_o_t options = {2, QK_precision_curves_plain, QK_precision_report_no};
+  QK_EDGE_set_precision_o_t options = {3, QK_precision_curves_plain, QK_precision_report_no,
+                                       QK_precision_reach_free};
   return options;
 }
 
@@ -34,9 +39,17 @@ static inline QK_EDGE_set_precision_o_t QK_EDGE_set_precision_o_default(void) {
  * the body keeps those; the vertices grow to at least the precision. An edge with no geometry
  * merely takes the value. The edge is never split, so `new_edges` comes back empty.
  *
- * QK_ERROR_bad_tolerance when the edge's gap exceeds the precision. QK_ERROR_blocked_by_short_edges
- * when the grown vertices would swallow an edge; with QK_precision_report_blockers the repair
- * report then names those edges. */
+ * By default a raised precision may bring the edge within reach of other edges across a gap
+ * narrower than it, as closing such a gap needs. With QK_precision_reach_clear a precision is a
+ * bound instead: where it would bring the edge within reach of another edge of the body that it
+ * did not touch, the edge takes the largest of a few narrower precisions, down to 1/32 of the one
+ * asked, that keeps clear (QK_EDGE_ask_precision tells which); and a fin curve may take no kink
+ * that the edge's curves did not have, as one traced over a creased face would.
+ *
+ * QK_ERROR_bad_tolerance when the edge's gap exceeds the precision, or with
+ * QK_precision_reach_clear when no narrower precision keeps the edge clear or a fin curve would
+ * take a kink. QK_ERROR_blocked_by_short_edges when the grown vertices would swallow an edge;
+ * with QK_precision_report_blockers the repair report then names those edges. */
 QK_ERROR_code_t QK_EDGE_set_precision_2(QK_EDGE_t edge, double precision,
                                         const QK_EDGE_set_precision_o_t* options, int* n_new_edges,
                                         QK_EDGE_t** new_edges);

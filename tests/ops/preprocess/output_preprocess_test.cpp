@@ -2,8 +2,10 @@
 // on simple solids and on real parts.
 #include <gmock/gmock.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <numbers>
 
@@ -553,7 +555,63 @@ TEST(Preprocess, KeepsNominalCurvesOnTheTolerantEdgesWhenAsked) {
   EXPECT_THAT(FaultsOf(block), IsEmpty());
 }
 
+TEST(Preprocess, GivesEveryFinAnSpcurveBesideAGapNarrowerThanTheTolerance) {
+  constexpr double kSize = 0.01, kWidth = 5e-7;
+  const Tag prism = MakeKeyholePrism(kSize, kWidth);
+  const double volume = VolumeOf(prism);
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.ensure_pspace_loops = QK_LOGICAL_true;
+  ASSERT_EQ(Preprocess(prism, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(CountFinsWithoutSpcurve(prism), 0);
+  EXPECT_THAT(FaultsOf(prism), IsEmpty());
+  EXPECT_NEAR(VolumeOf(prism), volume, 1e-6 * volume);
+  // The walls of the neck keep clear of each other at a precision under half its width.
+  EXPECT_LE(PrecisionOf(EdgeNear(prism, {kSize / 2 + kWidth / 2, 0.8 * kSize, kSize})), kWidth / 2);
+}
+
 // ---- Real parts ----
+
+// Parts whose features, as thin as the tolerance or thinner, preprocessing once made faulty: steps
+// and chamfers a micrometre across, a pin in a socket half a micrometre too wide for it, leads
+// bent from thin strips; and parts with faults of their own, which a split could part in two.
+struct HardPart {
+  const char* model;
+  bool spcurves;  // or the library's defaults, which split periodic faces and ring edges only
+};
+
+class OnHardParts : public testing::TestWithParam<HardPart> {};
+
+TEST_P(OnHardParts, AddNoFault) {
+  const std::string model = GetParam().model;
+  if (!std::filesystem::exists(ModelPath(model))) GTEST_SKIP() << model << " is absent";
+  const Tag body = ReceiveModel(model);
+  const std::vector<int> faults_before = FaultsOf(body);
+  const double volume = VolumeOf(body);
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  if (GetParam().spcurves) options.ensure_pspace_loops = QK_LOGICAL_true;
+  ASSERT_EQ(Preprocess(body, options), QMR_ERROR_no_errors);
+  EXPECT_LE(FaultsOf(body).size(), faults_before.size());
+  if (GetParam().spcurves && faults_before.empty()) {
+    EXPECT_EQ(CountFinsWithoutSpcurve(body), 0);
+  }
+  EXPECT_NEAR(VolumeOf(body), volume, 1e-4 * volume);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preprocess, OnHardParts,
+    testing::Values(HardPart{"kicad/solids/CP_EIA-2012-15_AVX-P.qx", true},
+                    HardPart{"kicad/solids/Johanson_2450AT18x100.qx", true},
+                    HardPart{"kicad/solids/PinSocket_1x01_P2.00mm_Vertical.qx", true},
+                    HardPart{"kicad/solids/msop.qx", true},
+                    HardPart{"kicad/splines/PinSocket_1x03_P1.27mm_Vertical_SMD_Pin1Left.qx", true},
+                    HardPart{"kicad/suspect/TestPoint_Loop_D2.54mm_Drill1.5mm_Beaded.qx", true},
+                    HardPart{"kicad/solids/Adafruit_SSD1306.qx", false},
+                    HardPart{"kicad/solids/Potentiometer_Bourns_3266X_Horizontal.qx", false}),
+    [](const auto& info) {
+      std::string name = std::filesystem::path(info.param.model).stem().string();
+      std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+      return name + (info.param.spcurves ? "Spcurves" : "Defaults");
+    });
 
 // The states of `after` beyond those of the same kind in `before`: a part may come in with faults,
 // and preprocessing must add none.
@@ -600,7 +658,9 @@ TEST_P(OnRealParts, MeetTheOptionsWithoutNewFaultsOrChangeOfShape) {
     ASSERT_EQ(code, QMR_ERROR_no_errors);
     EXPECT_EQ(CountWrappingFaces(body), 0);
     EXPECT_EQ(CountRingEdges(body), 0);
-    if (GetParam().spcurves) {
+    // A part that comes with creased faces keeps exact those edges whose fin curves would take a
+    // crease as a kink.
+    if (GetParam().spcurves && faults_before.empty()) {
       EXPECT_EQ(CountFinsWithoutSpcurve(body), 0);
     }
     if (GetParam().splines_only) {

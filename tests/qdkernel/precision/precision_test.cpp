@@ -1,5 +1,8 @@
 #include "qk/precision.h"
 
+#include <array>
+#include <filesystem>
+
 #include "qdkernel/geom/curves/bcurve.h"
 #include "qdkernel/geom/curves/sp_curve.h"
 #include "qdkernel/geom/surfaces/analytic_surfaces.h"
@@ -27,6 +30,14 @@ constexpr double kSize = 0.01;
 int SetPrecision(Tag edge, double precision) {
   QK_EDGE_set_precision_o_t options = QK_EDGE_set_precision_o_default();
   options.report = QK_precision_report_blockers;
+  int n_new_edges = 0;
+  return QK_EDGE_set_precision_2(edge, precision, &options, &n_new_edges, nullptr);
+}
+
+// As a caller that wants the edge to keep clear of the others.
+int SetClearPrecision(Tag edge, double precision) {
+  QK_EDGE_set_precision_o_t options = QK_EDGE_set_precision_o_default();
+  options.reach = QK_precision_reach_clear;
   int n_new_edges = 0;
   return QK_EDGE_set_precision_2(edge, precision, &options, &n_new_edges, nullptr);
 }
@@ -135,6 +146,62 @@ TEST(EdgePrecision, RefusesAGapOrAShortEdgeAndChangesNothing) {
   EXPECT_THAT(ReportedBlockers(), ElementsAre(stub));
   EXPECT_EQ(QK_VERTEX_set_precision(VerticesOf(stub)[0], 1e-6), QK_ERROR_bad_tolerance);
   EXPECT_EQ(TextOf(block), before);
+}
+
+// The edges of the top face that run down the two walls of the neck.
+std::array<Tag, 2> NeckEdges(Tag prism, double width) {
+  return {EdgeNear(prism, {kSize / 2 - width / 2, 0.8 * kSize, kSize}),
+          EdgeNear(prism, {kSize / 2 + width / 2, 0.8 * kSize, kSize})};
+}
+
+TEST(EdgePrecision, KeepsClearOfAnEdgeAcrossAGapNarrowerThanItselfWhenAsked) {
+  constexpr double kWidth = 5e-7;
+  const Tag prism = MakeKeyholePrism(kSize, kWidth);
+  ASSERT_THAT(FaultsOf(prism), IsEmpty());
+  const Tag far_edge = EdgeNear(prism, {kSize / 2, 0, kSize});
+  ASSERT_OK(SetClearPrecision(far_edge, 1e-6));
+  EXPECT_EQ(PrecisionOf(far_edge), 1e-6);
+  for (const Tag edge : NeckEdges(prism, kWidth)) {
+    ASSERT_OK(SetClearPrecision(edge, 1e-6));
+    // Tolerant, with curves in its faces, and clear of the wall across the neck.
+    EXPECT_EQ(Ask(QK_EDGE_ask_curve, edge), QK_ENTITY_null);
+    EXPECT_LE(PrecisionOf(edge), kWidth / 2);
+    EXPECT_GE(PrecisionOf(edge), 1e-6 / 32);
+  }
+  EXPECT_THAT(FaultsOf(prism), IsEmpty());
+}
+
+TEST(EdgePrecision, ReachesAcrossAGapNarrowerThanItselfByDefault) {
+  // Closing a gap needs edges that reach across it: the walls' edges then touch.
+  constexpr double kWidth = 5e-7;
+  const Tag prism = MakeKeyholePrism(kSize, kWidth);
+  for (const Tag edge : NeckEdges(prism, kWidth)) {
+    ASSERT_OK(SetPrecision(edge, 1e-6));
+    EXPECT_EQ(PrecisionOf(edge), 1e-6);
+  }
+  EXPECT_THAT(FaultsOf(prism), testing::Contains(QK_check_fins_touch));
+}
+
+TEST(EdgePrecision, RefusesToKeepClearOfAGapThatNoNarrowerPrecisionClears) {
+  constexpr double kWidth = 2e-8;
+  const Tag prism = MakeKeyholePrism(kSize, kWidth);
+  ASSERT_THAT(FaultsOf(prism), IsEmpty());
+  const std::string before = TextOf(prism);
+  EXPECT_EQ(SetClearPrecision(NeckEdges(prism, kWidth)[0], 1e-6), QK_ERROR_bad_tolerance);
+  EXPECT_EQ(TextOf(prism), before);
+}
+
+TEST(EdgePrecision, GivesARealPartNoFinCurveThatStandsStill) {
+  // Its free-form faces close up, nearly to a point, where the part comes with faulty vertices.
+  const std::string model = "kicad/suspect/TestPoint_Loop_D2.54mm_Drill1.5mm_Beaded.qx";
+  if (!std::filesystem::exists(ModelPath(model))) GTEST_SKIP();
+  const Tag body = ReceiveModel(model);
+  const auto degenerate = [&] { return std::ranges::count(FaultsOf(body), QK_check_degenerate); };
+  const auto degenerate_before = degenerate();
+  int tolerant = 0;
+  for (const Tag edge : EdgesOf(body)) tolerant += SetPrecision(edge, 1e-6) == QK_ERROR_none;
+  EXPECT_EQ(degenerate(), degenerate_before);
+  EXPECT_GT(tolerant, std::ssize(EdgesOf(body)) / 2);
 }
 
 TEST(EdgePrecision, KeepsTheNominalCurveAndRebuildsFinsFromIt) {
