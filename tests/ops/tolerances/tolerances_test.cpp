@@ -3,8 +3,13 @@
 // leave the session as it was.
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "qdkernel.h"
@@ -89,6 +94,16 @@ std::vector<Place> Places() {
                      Outputs out;
                      return QMR_BODY_clean(body, options, &out.tag, &out.tracking);
                    });
+  // Those of the simplification that cleaning may run are judged before it starts.
+  places.push_back(
+      {"Clean_simplify_tolerance", "QMR_BODY_clean", Block, [](Tag body, double value) {
+         QMR_BODY_simplify_geom_o_t simplify = QMR_BODY_simplify_geom_o_default();
+         simplify.tolerance = value;
+         Clean options = QMR_BODY_clean_o_default();
+         options.simplify_geometry_options = &simplify;
+         Outputs out;
+         return QMR_BODY_clean(body, &options, &out.tag, &out.tracking);
+       }});
   AddFields<CleanSheet>(places, "CleanSheet", "QMR_BODY_clean_sheet", Sheet,
                         QMR_BODY_clean_sheet_o_default,
                         {{"min_length", &CleanSheet::min_length},
@@ -154,6 +169,14 @@ std::vector<Place> Places() {
                       stage.gap_limit_in_2_space = value;
                       Preprocess options = QMR_BODY_output_preprocess_o_default();
                       options.constraints_in_2d = &stage;
+                      return preprocess(body, &options);
+                    }});
+  places.push_back({"Preprocess_facet_conversion", "QMR_BODY_output_preprocess", Block,
+                    [=](Tag body, double value) {
+                      QMR_GEOM_convert_to_facet_o_t stage = QMR_GEOM_convert_to_facet_o_default();
+                      stage.distance_tolerance = value;
+                      Preprocess options = QMR_BODY_output_preprocess_o_default();
+                      options.facet_conversion = &stage;
                       return preprocess(body, &options);
                     }});
   AddFields<GeomHeal>(
@@ -292,6 +315,26 @@ TEST_P(NonFiniteTolerance, IsRefusedAndChangesNothing) {
     EXPECT_STREQ(error.function, GetParam().function);
     EXPECT_EQ(CountEntities(), n_entities);
   }
+}
+
+// A refused call is journalled as any other, with its error.
+TEST_P(NonFiniteTolerance, IsJournalledWhenRefused) {
+  const std::string path = testing::TempDir() + "refused " + std::to_string(getpid()) + ".xml";
+  const QMR_DEBUG_report_start_o_t start = QMR_DEBUG_report_start_o_default();
+  const QMR_DEBUG_report_stop_o_t stop = QMR_DEBUG_report_stop_o_default();
+  const Tag model = GetParam().make();
+  ASSERT_EQ(QMR_DEBUG_report_start(path.c_str(), &start), QMR_ERROR_no_errors);
+  EXPECT_EQ(GetParam().call(model, std::numeric_limits<double>::quiet_NaN()),
+            QMR_ERROR_bad_tolerance);
+  ASSERT_EQ(QMR_DEBUG_report_stop(&stop), QMR_ERROR_no_errors);
+  const std::string report = (std::stringstream() << std::ifstream(path).rdbuf()).str();
+  std::filesystem::remove(path);
+  // The call's element, up to its end.
+  const std::size_t call =
+      report.find("<Function name=\"" + std::string(GetParam().function) + '"');
+  ASSERT_NE(call, std::string::npos);
+  EXPECT_THAT(report.substr(call, report.find("</Function>", call) - call),
+              HasSubstr("<Error type=\"QMR_ERROR_mild\" code=\"QMR_ERROR_bad_tolerance\"/>"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, NonFiniteTolerance, ValuesIn(Places()),
