@@ -73,6 +73,20 @@ using SmallEnts = QMR_TOPOL_find_small_ents_o_t;
 using BodyFidelity = QMR_BODY_check_fidelity_o_t;
 using TopolFidelity = QMR_TOPOL_check_fidelity_o_t;
 
+// One place in a stage of output preprocessing, which the options point at.
+template <class Stage>
+void AddStage(std::vector<Place>& places, const std::string& name, Stage (*defaults)(),
+              double Stage::*field, const Stage* Preprocess::*slot) {
+  places.push_back(
+      {"Preprocess_" + name, "QMR_BODY_output_preprocess", Block, [=](Tag body, double value) {
+         Stage stage = defaults();
+         stage.*field = value;
+         Preprocess options = QMR_BODY_output_preprocess_o_default();
+         options.*slot = &stage;
+         return QMR_BODY_output_preprocess(body, &options);
+       }});
+}
+
 // Where the call writes what it makes; a refused call makes nothing.
 struct Outputs {
   int n = 0;
@@ -154,31 +168,12 @@ std::vector<Place> Places() {
                          {"fallback_tolerance", &Preprocess::fallback_tolerance}},
                         preprocess);
   // The stages have tolerances of their own.
-  places.push_back({"Preprocess_spline_conversion", "QMR_BODY_output_preprocess", Block,
-                    [=](Tag body, double value) {
-                      QMR_GEOM_convert_to_bspline_o_t stage =
-                          QMR_GEOM_convert_to_bspline_o_default();
-                      stage.tolerance = value;
-                      Preprocess options = QMR_BODY_output_preprocess_o_default();
-                      options.spline_conversion = &stage;
-                      return preprocess(body, &options);
-                    }});
-  places.push_back({"Preprocess_constraints_in_2d", "QMR_BODY_output_preprocess", Block,
-                    [=](Tag body, double value) {
-                      QMR_LOOP_2d_constraints_o_t stage = QMR_LOOP_2d_constraints_o_default();
-                      stage.gap_limit_in_2_space = value;
-                      Preprocess options = QMR_BODY_output_preprocess_o_default();
-                      options.constraints_in_2d = &stage;
-                      return preprocess(body, &options);
-                    }});
-  places.push_back({"Preprocess_facet_conversion", "QMR_BODY_output_preprocess", Block,
-                    [=](Tag body, double value) {
-                      QMR_GEOM_convert_to_facet_o_t stage = QMR_GEOM_convert_to_facet_o_default();
-                      stage.distance_tolerance = value;
-                      Preprocess options = QMR_BODY_output_preprocess_o_default();
-                      options.facet_conversion = &stage;
-                      return preprocess(body, &options);
-                    }});
+  AddStage(places, "spline_conversion", QMR_GEOM_convert_to_bspline_o_default,
+           &QMR_GEOM_convert_to_bspline_o_t::tolerance, &Preprocess::spline_conversion);
+  AddStage(places, "constraints_in_2d", QMR_LOOP_2d_constraints_o_default,
+           &QMR_LOOP_2d_constraints_o_t::gap_limit_in_2_space, &Preprocess::constraints_in_2d);
+  AddStage(places, "facet_conversion", QMR_GEOM_convert_to_facet_o_default,
+           &QMR_GEOM_convert_to_facet_o_t::distance_tolerance, &Preprocess::facet_conversion);
   AddFields<GeomHeal>(
       places, "GeomHeal", "QMR_GEOM_heal", Curve, QMR_GEOM_heal_o_default,
       {{"tolerance", &GeomHeal::tolerance}, {"angular_tolerance", &GeomHeal::angular_tolerance}},
