@@ -108,14 +108,16 @@ class QIM_BodyClean : public QIM_API {
     if (!options_ || !UpgradeNested(options_->simplify_geometry_options, simplify_options_,
                                     UpgradeSimplifyGeomOptions))
       return QMR_ERROR_bad_value;
-    // An infinite tolerance would be clamped to a finite one, and a NaN would pass the clamps.
-    RefuseUnlessFinite({options_->min_length, options_->tolerance, options_->repair_tolerance,
-                        options_->angular_tolerance});
-    if (const QMR_BODY_simplify_geom_o_t* o = options_->simplify_geometry_options)
-      RefuseUnlessFinite({o->tolerance, o->normal_tolerance});
+    // The clamps would make an infinite tolerance finite, so the given ones are judged; the call
+    // is refused only once it is journalled and its body is checked, as any other refusal.
+    const QMR_BODY_simplify_geom_o_t* simplify = options_->simplify_geometry_options;
+    const bool finite = AreFinite({options_->min_length, options_->tolerance,
+                                   options_->repair_tolerance, options_->angular_tolerance}) &&
+                        (!simplify || AreFinite({simplify->tolerance, simplify->normal_tolerance}));
     ClampTolerances(*options_);
     JournalArguments([&](ArgumentList& in) { in.BodyIfItIsOne("body", body).Record(*options_); });
     RefuseIfError(CheckBodyToClean(body, BehaviourVersion()));
+    if (!finite) RefuseIfError(QMR_ERROR_bad_tolerance);
     if (int code = ApplyRequestedVersion(options_->qmr_version)) return code;
 
     input_body_ = body;

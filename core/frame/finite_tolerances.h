@@ -9,13 +9,17 @@
 
 namespace qmr {
 
-// Refuses, as a mild QMR_ERROR_bad_tolerance, a tolerance that is not a number or is infinite. No
-// comparison with such a value means anything, so no clamp of an operation can mend it, and it
-// would pass unseen into every test of distance. Zero and negative values are each operation's to
-// judge.
+// Whether no tolerance is a NaN or infinite; one that is must be refused as a mild
+// QMR_ERROR_bad_tolerance. No comparison with such a value means anything, so no clamp of an
+// operation can mend it, and it would pass unseen into every test of distance. Zero and negative
+// values are each operation's to judge.
+inline bool AreFinite(std::initializer_list<double> tolerances) {
+  return std::ranges::all_of(tolerances, [](double tolerance) { return std::isfinite(tolerance); });
+}
+
+// Refuses the call unless all are finite.
 inline void RefuseUnlessFinite(std::initializer_list<double> tolerances) {
-  if (!std::ranges::all_of(tolerances, [](double tolerance) { return std::isfinite(tolerance); }))
-    throw CQDMildErrorException(QMR_ERROR_bad_tolerance);
+  if (!AreFinite(tolerances)) throw CQDMildErrorException(QMR_ERROR_bad_tolerance);
 }
 
 }  // namespace qmr

@@ -23,7 +23,7 @@ std::optional<std::string> AbsentModel(const std::vector<std::string>& models);
 // are at hand, the second unless the folder holds some.
 #define SKIP_UNLESS_MODELS(...)                                                              \
   if (const std::optional<std::string> absent_model = ::support::AbsentModel({__VA_ARGS__})) \
-  GTEST_SKIP() << "the real part " << *absent_model << ::support::kModelsAbsent
+  GTEST_SKIP() << "the real part " << *absent_model << " is absent" << ::support::kModelsAbsent
 #define SKIP_UNLESS_MODELS_IN(folder)      \
   if (::support::ModelsIn(folder).empty()) \
   GTEST_SKIP() << "no real parts in " << ::support::ModelPath(folder) << ::support::kModelsAbsent

@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, CleanEachModel, Values(QMR_version_latest, 27
 // contact, and the part comes back with no fault and its volume.
 TEST(Clean, CuresFinsThatTurnBackBeyondTheirVertex) {
   const std::string model = "kicad/solids/ST_SDIP-25L.qx";
-  if (ModelsIn("kicad/solids").empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS(model);
   const Tag body = ReceiveModel(model);
   ASSERT_THAT(FaultsOf(body), Each(QK_check_fins_touch));
   const double volume = VolumeOf(body);

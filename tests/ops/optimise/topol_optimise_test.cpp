@@ -437,7 +437,7 @@ TEST(Optimise, LeavesNoNewFaultOnPartsWhereItsMovesOnceMadeFacesClash) {
       "kicad/solids/Oscillator_SMD_Abracon_ASV-4Pin_7.0x5.1mm.qx",
       "kicad/solids/LED_D5.0mm_Horizontal_O1.27mm_Z9.0mm.qx", "kicad/suspect/CP_Elec_5x4.4.qx",
       "faces/bearing.qx"};
-  if (ModelsIn("kicad/solids").empty() || ModelsIn("faces").empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS(models);
   for (const std::string& model : models) {
     SCOPED_TRACE(model);
     std::vector<Tag> bodies = ReceiveBodies(model);

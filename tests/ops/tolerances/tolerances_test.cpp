@@ -3,8 +3,13 @@
 // leave the session as it was.
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "qdkernel.h"
@@ -68,6 +73,20 @@ using SmallEnts = QMR_TOPOL_find_small_ents_o_t;
 using BodyFidelity = QMR_BODY_check_fidelity_o_t;
 using TopolFidelity = QMR_TOPOL_check_fidelity_o_t;
 
+// One place in a stage of output preprocessing, which the options point at.
+template <class Stage>
+void AddStage(std::vector<Place>& places, const std::string& name, Stage (*defaults)(),
+              double Stage::*field, const Stage* Preprocess::*slot) {
+  places.push_back(
+      {"Preprocess_" + name, "QMR_BODY_output_preprocess", Block, [=](Tag body, double value) {
+         Stage stage = defaults();
+         stage.*field = value;
+         Preprocess options = QMR_BODY_output_preprocess_o_default();
+         options.*slot = &stage;
+         return QMR_BODY_output_preprocess(body, &options);
+       }});
+}
+
 // Where the call writes what it makes; a refused call makes nothing.
 struct Outputs {
   int n = 0;
@@ -89,6 +108,16 @@ std::vector<Place> Places() {
                      Outputs out;
                      return QMR_BODY_clean(body, options, &out.tag, &out.tracking);
                    });
+  // Those of the simplification that cleaning may run are judged before it starts.
+  places.push_back(
+      {"Clean_simplify_tolerance", "QMR_BODY_clean", Block, [](Tag body, double value) {
+         QMR_BODY_simplify_geom_o_t simplify = QMR_BODY_simplify_geom_o_default();
+         simplify.tolerance = value;
+         Clean options = QMR_BODY_clean_o_default();
+         options.simplify_geometry_options = &simplify;
+         Outputs out;
+         return QMR_BODY_clean(body, &options, &out.tag, &out.tracking);
+       }});
   AddFields<CleanSheet>(places, "CleanSheet", "QMR_BODY_clean_sheet", Sheet,
                         QMR_BODY_clean_sheet_o_default,
                         {{"min_length", &CleanSheet::min_length},
@@ -139,23 +168,12 @@ std::vector<Place> Places() {
                          {"fallback_tolerance", &Preprocess::fallback_tolerance}},
                         preprocess);
   // The stages have tolerances of their own.
-  places.push_back({"Preprocess_spline_conversion", "QMR_BODY_output_preprocess", Block,
-                    [=](Tag body, double value) {
-                      QMR_GEOM_convert_to_bspline_o_t stage =
-                          QMR_GEOM_convert_to_bspline_o_default();
-                      stage.tolerance = value;
-                      Preprocess options = QMR_BODY_output_preprocess_o_default();
-                      options.spline_conversion = &stage;
-                      return preprocess(body, &options);
-                    }});
-  places.push_back({"Preprocess_constraints_in_2d", "QMR_BODY_output_preprocess", Block,
-                    [=](Tag body, double value) {
-                      QMR_LOOP_2d_constraints_o_t stage = QMR_LOOP_2d_constraints_o_default();
-                      stage.gap_limit_in_2_space = value;
-                      Preprocess options = QMR_BODY_output_preprocess_o_default();
-                      options.constraints_in_2d = &stage;
-                      return preprocess(body, &options);
-                    }});
+  AddStage(places, "spline_conversion", QMR_GEOM_convert_to_bspline_o_default,
+           &QMR_GEOM_convert_to_bspline_o_t::tolerance, &Preprocess::spline_conversion);
+  AddStage(places, "constraints_in_2d", QMR_LOOP_2d_constraints_o_default,
+           &QMR_LOOP_2d_constraints_o_t::gap_limit_in_2_space, &Preprocess::constraints_in_2d);
+  AddStage(places, "facet_conversion", QMR_GEOM_convert_to_facet_o_default,
+           &QMR_GEOM_convert_to_facet_o_t::distance_tolerance, &Preprocess::facet_conversion);
   AddFields<GeomHeal>(
       places, "GeomHeal", "QMR_GEOM_heal", Curve, QMR_GEOM_heal_o_default,
       {{"tolerance", &GeomHeal::tolerance}, {"angular_tolerance", &GeomHeal::angular_tolerance}},
@@ -292,6 +310,26 @@ TEST_P(NonFiniteTolerance, IsRefusedAndChangesNothing) {
     EXPECT_STREQ(error.function, GetParam().function);
     EXPECT_EQ(CountEntities(), n_entities);
   }
+}
+
+// A refused call is journalled as any other, with its error.
+TEST_P(NonFiniteTolerance, IsJournalledWhenRefused) {
+  const std::string path = testing::TempDir() + "refused " + std::to_string(getpid()) + ".xml";
+  const QMR_DEBUG_report_start_o_t start = QMR_DEBUG_report_start_o_default();
+  const QMR_DEBUG_report_stop_o_t stop = QMR_DEBUG_report_stop_o_default();
+  const Tag model = GetParam().make();
+  ASSERT_EQ(QMR_DEBUG_report_start(path.c_str(), &start), QMR_ERROR_no_errors);
+  EXPECT_EQ(GetParam().call(model, std::numeric_limits<double>::quiet_NaN()),
+            QMR_ERROR_bad_tolerance);
+  ASSERT_EQ(QMR_DEBUG_report_stop(&stop), QMR_ERROR_no_errors);
+  const std::string report = (std::stringstream() << std::ifstream(path).rdbuf()).str();
+  std::filesystem::remove(path);
+  // The call's element, up to its end.
+  const std::size_t call =
+      report.find("<Function name=\"" + std::string(GetParam().function) + '"');
+  ASSERT_NE(call, std::string::npos);
+  EXPECT_THAT(report.substr(call, report.find("</Function>", call) - call),
+              HasSubstr("<Error type=\"QMR_ERROR_mild\" code=\"QMR_ERROR_bad_tolerance\"/>"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, NonFiniteTolerance, ValuesIn(Places()),

@@ -118,7 +118,7 @@ TEST(Checker, FindsAnArcTurnedRoundBetweenFacesOnClosedSurfaces) {
 // explains the contact, as the precision repair of the cleaner takes it to.
 TEST(Checker, TakesABallThatReachesTheReportedContactForItsCause) {
   const std::string model = "kicad/solids/ST_SDIP-25L.qx";
-  if (ModelsIn("kicad/solids").empty()) GTEST_SKIP() << "no models";
+  SKIP_UNLESS_MODELS(model);
   const Tag body = ReceiveModel(model);
   QK_BODY_check_o_t options = QK_BODY_check_o_default();
   options.max_faults = 1000;
