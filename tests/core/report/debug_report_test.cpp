@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/kernel/general.h"
 #include "core/report/argument_list.h"
 #include "tests/core/frame/session_fixture.h"
 #include "tests/core/report/parsed_report.h"
@@ -126,6 +127,24 @@ TEST_F(DebugReport, TheCurvesOfTrimDataShareOnePart) {
               ElementsAre("int n_spcurves=2", "CURVE[] spcurves", "INTERVAL[] intervals",
                           "int[] trim_loop", "int[] trim_set"));
   EXPECT_THAT(support::Ask(QK_PART_ask_construction_curves, Receive(data)), SizeIs(2));
+}
+
+TEST_F(DebugReport, ReturnedTrimDataNamesItsOwnCurvesWithoutAPart) {
+  Tags curves = {support::MakeLine({}, {1, 0, 0})};
+  QK_INTERVAL_t interval{0, 1};
+  int zero = 0;
+  const int n_entities = Counts().n_entities;
+  const Node report = Record([&] {
+    CallExported({.returned = [&](ArgumentList& out) {
+      out.Record(QK_SURF_trim_data_t{1, curves.data(), &interval, &zero, &zero});
+    }});
+  });
+  EXPECT_EQ(Counts().n_entities, n_entities);
+  EXPECT_THAT(report.All("vrt:QXData"), IsEmpty());
+  const Node& file = report.First("trim_data").First("File");
+  EXPECT_EQ(file["partRef"], "");
+  EXPECT_EQ(file["nodeId"], std::to_string(GetEntityIdentifier(curves[0])));
+  EXPECT_EQ(file["class"] + file["orphanGeom"], "QK_CLASS_spcurve1");
 }
 
 TEST_F(DebugReport, EveryWayOfFailingClosesTheCallsEntry) {
