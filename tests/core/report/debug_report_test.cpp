@@ -291,6 +291,50 @@ TEST_F(DebugReport, OptionsAreWrittenFieldByFieldWithWhatTheyPointAt) {
       << "a count without an array is not followed";
 }
 
+TEST_F(DebugReport, BodyOptionsNestTheirSimplificationAndListTheirEntities) {
+  QMR_BODY_clean_o_t clean = QMR_BODY_clean_o_default();
+  clean.simplify_geometry_options = nullptr;
+  QMR_BODY_simplify_geom_o_t simplify = QMR_BODY_simplify_geom_o_default();
+  simplify.spcurve_simplification = nullptr;
+  QMR_BODY_clean_sheet_o_t sheet = QMR_BODY_clean_sheet_o_default();
+  sheet.simplify_geometry_options = &simplify;
+  Tags edges = support::EdgesOf(block);
+  QMR_BODY_inspect_o_t inspect = QMR_BODY_inspect_o_default();
+  inspect.n_edges = 2;
+  inspect.edges = edges.data();
+  const Node report = Record([&] {
+    CallExported(
+        {.received = [&](ArgumentList& in) { in.Record(clean).Record(sheet).Record(inspect); }});
+  });
+  const auto& in = report.First("QMR_TEST_call").First("ReceivedArguments").children;
+  ASSERT_THAT(in, SizeIs(3));
+
+  const auto cleaning = in[0].Outline();
+  EXPECT_EQ(in[0]["type"], "QMR_BODY_clean_o_t");
+  ASSERT_THAT(cleaning, SizeIs(22));
+  EXPECT_EQ(cleaning[0], "int o_t_version=13");
+  EXPECT_EQ(cleaning[1], "int qmr_version=0");
+  EXPECT_EQ(cleaning[15], "QMR_BODY_simplify_geom_o_t simplify_geometry_options");
+  EXPECT_EQ(cleaning[21], "QK_PMARK_t shared_pmark=0");
+  EXPECT_THAT(in[0].First("simplify_geometry_options").children, IsEmpty());
+
+  EXPECT_EQ(in[1]["type"], "QMR_BODY_clean_sheet_o_t");
+  const Node& nested = in[1].First("simplify_geometry_options");
+  EXPECT_THAT(nested.Outline(), SizeIs(15));
+  EXPECT_EQ(nested.Outline()[0], "int o_t_version=7");
+  EXPECT_EQ(nested.Outline()[1], "int qmr_version=0");
+  EXPECT_THAT(nested.First("spcurve_simplification").children, IsEmpty());
+
+  EXPECT_THAT(in[2].Outline(), testing::IsSupersetOf({"int n_edges=2", "EDGE[] edges",
+                                                      "int n_faces=0", "FACE[] faces"}));
+  EXPECT_THAT(in[2].First("faces").children, IsEmpty());
+  const auto files = in[2].First("edges").All("File");
+  ASSERT_THAT(files, SizeIs(2));
+  for (const Node* file : files)
+    EXPECT_EQ((*file)["partRef"] + (*file)["class"], "Rep1QK_CLASS_edge");
+  EXPECT_THAT(report.All("vrt:QXData"), SizeIs(1));
+}
+
 TEST_F(DebugReport, ResultsReferToEntitiesOfAnyClass) {
   Tags entities = {support::FacesOf(block)[0], support::MakeLine({}, {1, 0, 0})};
   QMR_BODY_fault_r_t fault{QMR_BODY_fault_overlapping, 2, entities.data(), {}, 0};
