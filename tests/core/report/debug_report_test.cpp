@@ -335,6 +335,35 @@ TEST_F(DebugReport, BodyOptionsNestTheirSimplificationAndListTheirEntities) {
   EXPECT_THAT(report.All("vrt:QXData"), SizeIs(1));
 }
 
+TEST_F(DebugReport, FidelityRecordsListTheirPointsAndOnlyTheirCountOfParameters) {
+  QK_VECTOR_t points[] = {{1, 2, 3}, {4, 5, 6}};
+  double parameters[] = {0.25, 0.5, 0.75, 1};
+  QMR_GEOM_simplify_o_t simplify = QMR_GEOM_simplify_o_default();
+  simplify.spcurve_simplification = nullptr;
+  const Node in = Received([&](ArgumentList& in) {
+    in.Record(QMR_TOPOL_fidelity_info_t{7, 2, points, parameters})
+        .Record(QMR_TOPOL_fidelity_info_t{8, 2, points, nullptr})
+        .Record(simplify);
+  });
+  ASSERT_THAT(in.children, SizeIs(3));
+  EXPECT_EQ(in.children[0]["type"] + " " + in.children[0]["name"],
+            "QMR_TOPOL_fidelity_info_t fidelity_info");
+  EXPECT_THAT(in.children[0].Outline(),
+              ElementsAre("int application_entity_id=7", "int n_test_points=2",
+                          "VECTOR[] test_points", "double[] test_parameters"));
+  EXPECT_THAT(in.children[0].First("test_points").Outline(),
+              ElementsAre("VECTOR test_point", "VECTOR test_point"));
+  EXPECT_THAT(in.children[0].First("test_points").children[1].Outline(),
+              ElementsAre("double coord=4", "double coord=5", "double coord=6"));
+  EXPECT_THAT(in.children[0].First("test_parameters").Outline(),
+              ElementsAre("double test_parameters=0.25", "double test_parameters=0.5"));
+  EXPECT_THAT(in.children[1].First("test_parameters").children, IsEmpty());
+  EXPECT_THAT(in.children[2].Outline(),
+              ElementsAre(StartsWith("int o_t_version="), "int qmr_version=0",
+                          "QMR_SPCURVE_simplify_o_t spcurve_simplification",
+                          StartsWith("double tolerance=")));
+}
+
 TEST_F(DebugReport, ResultsReferToEntitiesOfAnyClass) {
   Tags entities = {support::FacesOf(block)[0], support::MakeLine({}, {1, 0, 0})};
   QMR_BODY_fault_r_t fault{QMR_BODY_fault_overlapping, 2, entities.data(), {}, 0};
