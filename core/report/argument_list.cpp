@@ -42,8 +42,14 @@ Tag CopyInto(Tag geom, Tag scratch_body) {
   return copy;
 }
 
+// Geometry by its part, anything else by its body: a group or an attribute is named without one.
 serial_qx_part EntityReference(Tag entity) {
-  return {Transmit::kNo, PartOf(entity), entity, ClassNameOf(entity), IsOwnerless(entity)};
+  Tag part = kNullTag;
+  if (Holds(QK_ENTITY_is_geom, entity))
+    ToQKApi::Geom::AskPart(entity, part);
+  else
+    ToQKApi::Topol::AskBody(entity, part);
+  return {Transmit::kNo, part, entity, ClassNameOf(entity), IsOwnerless(entity)};
 }
 
 }  // namespace

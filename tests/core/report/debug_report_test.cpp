@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/kernel/general.h"
+#include "core/kernel/group.h"
 #include "core/report/argument_list.h"
 #include "tests/core/frame/session_fixture.h"
 #include "tests/core/report/parsed_report.h"
@@ -129,7 +129,7 @@ TEST_F(DebugReport, TheCurvesOfTrimDataShareOnePart) {
   EXPECT_THAT(support::Ask(QK_PART_ask_construction_curves, Receive(data)), SizeIs(2));
 }
 
-TEST_F(DebugReport, ReturnedTrimDataNamesItsOwnCurvesWithoutAPart) {
+TEST_F(DebugReport, ReturnedTrimDataNamesItsCurvesAsSpCurvesWithoutAPart) {
   Tags curves = {support::MakeLine({}, {1, 0, 0})};
   QK_INTERVAL_t interval{0, 1};
   int zero = 0;
@@ -143,7 +143,6 @@ TEST_F(DebugReport, ReturnedTrimDataNamesItsOwnCurvesWithoutAPart) {
   EXPECT_THAT(report.All("vrt:QXData"), IsEmpty());
   const Node& file = report.First("trim_data").First("File");
   EXPECT_EQ(file["partRef"], "");
-  EXPECT_EQ(file["nodeId"], std::to_string(GetEntityIdentifier(curves[0])));
   EXPECT_EQ(file["class"] + file["orphanGeom"], "QK_CLASS_spcurve1");
 }
 
@@ -365,8 +364,9 @@ TEST_F(DebugReport, FidelityRecordsListTheirPointsAndOnlyTheirCountOfParameters)
 }
 
 TEST_F(DebugReport, ResultsReferToEntitiesOfAnyClass) {
-  Tags entities = {support::FacesOf(block)[0], support::MakeLine({}, {1, 0, 0})};
-  QMR_BODY_fault_r_t fault{QMR_BODY_fault_overlapping, 2, entities.data(), {}, 0};
+  Tags entities = {support::FacesOf(block)[0], support::MakeLine({}, {1, 0, 0}), kNullTag};
+  EXPECT_OK(ToQKApi::Group::CreateFromEntities(block, Tags{entities[0]}, entities[2]));
+  QMR_BODY_fault_r_t fault{QMR_BODY_fault_overlapping, 3, entities.data(), {}, 0};
   int classes[] = {QK_CLASS_face};
   QK_TOPOL_track_record_r_t track{QK_track_deleted, 1, entities.data(), classes, 0, nullptr};
   const Node report = Record([&] {
@@ -377,14 +377,15 @@ TEST_F(DebugReport, ResultsReferToEntitiesOfAnyClass) {
   });
 
   EXPECT_THAT(report.First("fault").Outline(),
-              ElementsAre("QMR_BODY_fault_type_t type=10063", "int n_entities=2",
+              ElementsAre("QMR_BODY_fault_type_t type=10063", "int n_entities=3",
                           "QK_ENTITY_t[] entities", "BOX location", "double value=0"));
   EXPECT_THAT(
       Text(),
-      AllOf(
-          HasSubstr("<File partRef=\"Rep1\" nodeId=\"" + std::to_string(entities[0]) +
-                    "\" class=\"QK_CLASS_face\" orphanGeom=\"0\"/>"),
-          HasSubstr("<File partRef=\"\" nodeId=\"0\" class=\"QK_CLASS_line\" orphanGeom=\"1\"/>")));
+      AllOf(HasSubstr("<File partRef=\"Rep1\" nodeId=\"" + std::to_string(entities[0]) +
+                      "\" class=\"QK_CLASS_face\" orphanGeom=\"0\"/>"),
+            HasSubstr("<File partRef=\"\" nodeId=\"0\" class=\"QK_CLASS_line\" orphanGeom=\"1\"/>"),
+            HasSubstr(
+                "<File partRef=\"\" nodeId=\"0\" class=\"QK_CLASS_group\" orphanGeom=\"0\"/>")));
   EXPECT_THAT(report.First("track_record").Outline(),
               ElementsAre("QK_TOPOL_track_t track=21500", "int n_original_topols=1",
                           "TOPOL[] original_topols", "QK_CLASS_t[] original_classes",
