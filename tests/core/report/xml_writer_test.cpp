@@ -81,5 +81,19 @@ TEST_F(XmlWriter, IndentationStopsAt32BlanksAndDoesNotRememberTheDepth) {
   EXPECT_EQ(lines[35], "</a&<>") << "the levels beyond 16 are lost";
 }
 
+TEST_F(XmlWriter, TheStreamRefusesASecondOpenAndKeepsWritingTheFirst) {
+  const std::string second = path_ + "2";
+  DebugFileStream stream;
+  ASSERT_TRUE(stream.Open(0, 0, path_, DebugFileStream::Mode::kWrite));
+  EXPECT_FALSE(stream.Open(0, 0, second, DebugFileStream::Mode::kWrite));
+  EXPECT_FALSE(std::filesystem::exists(second));
+  EXPECT_TRUE(stream.Write(""));
+  EXPECT_TRUE(stream.Write("kept"));
+  EXPECT_TRUE(stream.Flush());
+  EXPECT_TRUE(stream.Close(0));
+  EXPECT_FALSE(stream.Write("lost")) << "nothing is open";
+  EXPECT_EQ((std::stringstream() << std::ifstream(path_).rdbuf()).str(), "kept");
+}
+
 }  // namespace
 }  // namespace qmr
