@@ -363,6 +363,14 @@ TEST_F(DebugReport, FidelityRecordsListTheirPointsAndOnlyTheirCountOfParameters)
                           StartsWith("double tolerance=")));
 }
 
+TEST_F(DebugReport, TextIsWrittenEscapedAndWithoutItsNul) {
+  const Node in = Received([&](ArgumentList& in) {
+    in.Text("comment", std::string_view("a<b\0", 4)).Value("flag", QK_LOGICAL_t{2});
+  });
+  EXPECT_THAT(in.Outline(), ElementsAre("string comment=a<b", "LOGICAL flag=T"));
+  EXPECT_THAT(Text(), HasSubstr("name=\"comment\">a&lt;b\n"));
+}
+
 TEST_F(DebugReport, ResultsReferToEntitiesOfAnyClass) {
   Tags entities = {support::FacesOf(block)[0], support::MakeLine({}, {1, 0, 0}), kNullTag};
   EXPECT_OK(ToQKApi::Group::CreateFromEntities(block, Tags{entities[0]}, entities[2]));

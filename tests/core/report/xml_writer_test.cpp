@@ -1,5 +1,7 @@
 #include "core/report/xml_writer.h"
 
+#include "core/report/elements.h"
+
 #include <gmock/gmock.h>
 #include <unistd.h>
 
@@ -93,6 +95,28 @@ TEST_F(XmlWriter, TheStreamRefusesASecondOpenAndKeepsWritingTheFirst) {
   EXPECT_TRUE(stream.Close(0));
   EXPECT_FALSE(stream.Write("lost")) << "nothing is open";
   EXPECT_EQ((std::stringstream() << std::ifstream(path_).rdbuf()).str(), "kept");
+}
+
+TEST_F(XmlWriter, AnArgumentStopsWritingTagsOnceOneFails) {
+  static int n_writes = 0;
+  const QK_SESSION_frustrum_t failing{
+      .open_write = [](const int*, const int*, const char*, const int*, const char*, const int*,
+                       int* key, int*) { *key = 1; },
+      .close = [](const int*, const int*, const int*, int*) {},
+      .write = [](const int*, const int*, const int*, const char*,
+                  int* status) { ++n_writes, *status = 1; }};
+  QK_SESSION_register_frustrum(&failing);
+  {
+    DebugFileStream stream;
+    ASSERT_TRUE(stream.Open(0, 0, path_, DebugFileStream::Mode::kWrite));
+    XmlReportWriter writer(stream);
+    serial_linear_arg<int>("int", "values", std::vector(100, 7), Shape::kCountedArray)
+        .Write(writer);
+    EXPECT_TRUE(stream.Close(0));
+  }
+  const QK_SESSION_frustrum_t none{};
+  QK_SESSION_register_frustrum(&none);
+  EXPECT_LE(n_writes, 2) << "only the count's start tag and its value were tried";
 }
 
 }  // namespace
