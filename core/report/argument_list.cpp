@@ -32,8 +32,24 @@ bool IsOwnerless(Tag entity) {
          n_owners == 0;
 }
 
+// The copy, or null when it cannot be made or placed in the body.
+Tag CopyInto(Tag geom, Tag scratch_body) {
+  Tag copy = kNullTag;
+  if (scratch_body != kNullTag && Holds(QK_ENTITY_is_geom, geom))
+    AskValue(copy, QK_ENTITY_copy, geom);
+  if (copy != kNullTag && QK_PART_add_geoms(scratch_body, 1, &copy))
+    ToQKApi::DeleteEntity(std::exchange(copy, kNullTag));
+  return copy;
+}
+
+// Geometry by its part, anything else by its body: a group or an attribute is named without one.
 serial_qx_part EntityReference(Tag entity) {
-  return {Transmit::kNo, PartOf(entity), entity, ClassNameOf(entity), IsOwnerless(entity)};
+  Tag part = kNullTag;
+  if (Holds(QK_ENTITY_is_geom, entity))
+    ToQKApi::Geom::AskPart(entity, part);
+  else
+    ToQKApi::Topol::AskBody(entity, part);
+  return {Transmit::kNo, part, entity, ClassNameOf(entity), IsOwnerless(entity)};
 }
 
 }  // namespace
@@ -134,10 +150,21 @@ ArgumentList& ArgumentList::Geoms(Name type, Name name, Tags geoms) {
   return AddReferences(type, name, geoms, [&](Tag geom) { return GeomReference(geom); });
 }
 
-ArgumentList& ArgumentList::GeomsInOnePart(Name type, Name name, Tags geoms) {
+ArgumentList& ArgumentList::GeomsInOnePart(Name type, Name name, Tags geoms, Name class_name) {
   const Tag scratch_body = transmit_ == Transmit::kYes ? NewScratchBody() : kNullTag;
-  return AddReferences(type, name, geoms,
-                       [&](Tag geom) { return CopyReference(geom, scratch_body); });
+  return AddReferences(type, name, geoms, [&](Tag geom) {
+    // A count that cannot be had counts as no owners.
+    int n_owners = 0;
+    QK_GEOM_ask_geom_owners(geom, &n_owners, nullptr);
+    const bool orphan = n_owners == 0;
+    if (scratch_body == kNullTag)
+      return serial_qx_part(transmit_, kNullTag, GetEntityIdentifier(geom), class_name, orphan);
+    // A curve that could not be copied is written without a part rather than as a reference the
+    // transmitted body cannot answer.
+    const Tag copy = CopyInto(geom, scratch_body);
+    return serial_qx_part(Transmit::kYes, copy == kNullTag ? kNullTag : scratch_body,
+                          GetEntityIdentifier(copy), class_name, orphan);
+  });
 }
 
 ArgumentList& ArgumentList::Entity(Name type, Name name, Tag entity) {
@@ -166,11 +193,7 @@ serial_qx_part ArgumentList::GeomReference(Tag geom) {
 }
 
 serial_qx_part ArgumentList::CopyReference(Tag geom, Tag scratch_body) const {
-  Tag copy = kNullTag;
-  if (scratch_body != kNullTag && Holds(QK_ENTITY_is_geom, geom))
-    AskValue(copy, QK_ENTITY_copy, geom);
-  if (copy != kNullTag && QK_PART_add_geoms(scratch_body, 1, &copy))
-    ToQKApi::DeleteEntity(std::exchange(copy, kNullTag));
+  const Tag copy = CopyInto(geom, scratch_body);
   return {transmit_, copy == kNullTag ? kNullTag : scratch_body, GetEntityIdentifier(copy),
           ClassNameOf(geom), IsOwnerless(geom)};
 }

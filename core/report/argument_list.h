@@ -72,9 +72,9 @@ class ArgumentList {
   // for the null tag.
   ArgumentList& Geom(Name type, Name name, Tag geom, Name null_class_name = "QK_CLASS_geom");
   ArgumentList& Geoms(Name type, Name name, Tags geoms);
-  // The same with the copies of all in one scratch body, orphans or not; untransmitted, without
-  // parts.
-  ArgumentList& GeomsInOnePart(Name type, Name name, Tags geoms);
+  // The same with the copies of all in one scratch body, orphans or not, each under `class_name`;
+  // untransmitted, without parts and by their own identifiers.
+  ArgumentList& GeomsInOnePart(Name type, Name name, Tags geoms, Name class_name);
 
   // Entities of any class, as fault records name them: by their tags, not their identifiers.
   ArgumentList& Entity(Name type, Name name, Tag entity);

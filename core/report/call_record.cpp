@@ -23,8 +23,10 @@ const char* SeverityName(int severity) {
   return QMR_ERROR_none <= severity && severity <= QMR_ERROR_fatal ? kNames[severity] : "unknown";
 }
 
-bool WriteArguments(XmlReportWriter& writer, std::string_view tag, const Elements& arguments) {
-  const bool opened = writer.OpenElement(tag, {}, arguments.empty());
+// Not closed when the element round it could not be opened.
+bool WriteArguments(XmlReportWriter& writer, std::string_view tag, const Elements& arguments,
+                    bool may_close = true) {
+  const bool opened = writer.OpenElement(tag, {}, arguments.empty()) && may_close;
   for (const Element& argument : arguments) argument->Write(writer);
   return opened && (arguments.empty() || writer.EndElement(tag));
 }
@@ -60,10 +62,10 @@ void serial_kernel_call::Write(XmlReportWriter& writer) const {
 }
 
 void serial_kernel_call::WriteHead(XmlReportWriter& writer) const {
-  writer.OpenElement("Function", {{"name", name_},
-                                  {"funcIndex", std::to_string(func_index)},
-                                  {"lightWeight", light_weight_ ? "1" : "0"}});
-  WriteArguments(writer, "ReceivedArguments", received);
+  const bool opened = writer.OpenElement("Function", {{"name", name_},
+                                                      {"funcIndex", std::to_string(func_index)},
+                                                      {"lightWeight", light_weight_ ? "1" : "0"}});
+  WriteArguments(writer, "ReceivedArguments", received, opened);
 }
 
 void serial_kernel_call::WriteResults(XmlReportWriter& writer) const {

@@ -5,11 +5,12 @@
 namespace qmr {
 namespace {
 
-// An Argument element round whatever `write_content` writes. Returns whether its tags were written.
+// An Argument element round whatever `write_content` writes, which is told whether the start tag
+// was. Returns whether its tags were written.
 bool WriteArgument(XmlReportWriter& writer, std::string_view type, std::string_view name,
                    const auto& write_content) {
   const bool opened = writer.OpenElement("Argument", {{"type", type}, {"name", name}});
-  write_content();
+  write_content(opened);
   return opened && writer.EndElement("Argument");
 }
 
@@ -22,7 +23,7 @@ void WriteValue(XmlReportWriter& writer, const serial_qx_part& part) { part.Writ
 }  // namespace
 
 void serial_arg::Write(XmlReportWriter& writer) const {
-  WriteArgument(writer, type_, name_, [&] {
+  WriteArgument(writer, type_, name_, [&](bool) {
     for (const Element& child : children_) child->Write(writer);
   });
 }
@@ -37,17 +38,33 @@ serial_options::serial_options(int o_t_version, std::string_view type, std::stri
 template <class T>
 void serial_linear_arg<T>::Write(XmlReportWriter& writer) const {
   if constexpr (std::same_as<T, char>) {
-    WriteArgument(writer, type_, name_, [&] {
-      writer.WriteText(EscapeXml({values_.data(), values_.size()}));
+    // Escaped, unlike every other text of the report: a file name or comment holding "<" or "&"
+    // would otherwise leave the whole report unreadable. A NUL writes nothing.
+    WriteArgument(writer, type_, name_, [&](bool) {
+      std::string text(values_.begin(), values_.end());
+      std::erase(text, '\0');
+      writer.WriteText(EscapeXml(text));
     });
   } else {
-    const auto write_values = [&] {
-      for (const T& value : values_)
-        WriteArgument(writer, type_, name_, [&] { WriteValue(writer, value); });
+    // Once a tag of this argument fails, the rest of its tags are skipped; part references are
+    // still handed their turn, since they keep the numbering of the parts.
+    bool failed = false;
+    const auto write_values = [&](bool opened) {
+      failed = failed || !opened;
+      for (const T& value : values_) {
+        if (!failed) {
+          failed = !WriteArgument(writer, type_, name_, [&](bool) { WriteValue(writer, value); });
+        } else if constexpr (std::same_as<T, serial_qx_part>) {
+          WriteValue(writer, value);
+        }
+      }
     };
-    if (shape_ == Shape::kScalars) return write_values();
-    if (shape_ == Shape::kCountedArray)
-      WriteArgument(writer, "int", "n_" + name_, [&] { writer.WriteSize(values_.size()); });
+    if (shape_ == Shape::kScalars) return write_values(true);
+    if (shape_ == Shape::kCountedArray) {
+      failed = !WriteArgument(writer, "int", "n_" + name_,
+                              [&](bool) { writer.WriteSize(values_.size()); });
+    }
+    if (failed) return write_values(false);
     WriteArgument(writer, type_ + "[]", name_, write_values);
   }
 }

@@ -34,6 +34,7 @@ bool DebugFileStream::Open(int kind, int format, const std::string& name, Mode m
 
 bool DebugFileStream::Write(std::string_view bytes) {
   if (bytes.empty()) return true;
+  // A short write loses the rest of the text, so it fails like one that wrote nothing.
   if (!frustrum_.write)
     return file_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
   if (key_ == kNoKey) return false;
@@ -46,6 +47,8 @@ bool DebugFileStream::Write(std::string_view bytes) {
 bool DebugFileStream::Flush() { return frustrum_.write || (file_ && std::fflush(file_) == 0); }
 
 bool DebugFileStream::Close(int action) {
+  // A file of our own is closed by us even when the application has a close callback: the
+  // callback would be handed no key and the file would stay open.
   if (file_) return std::fclose(std::exchange(file_, nullptr)) == 0;
   if (!frustrum_.close) return false;
   int status = 0;

@@ -31,7 +31,7 @@ void QK_UVBOX::AddFields(ArgumentList& out) const {
 
 template <>
 void QK_SURF_trim_data::AddFields(ArgumentList& out) const {
-  out.GeomsInOnePart("CURVE", ARRAY(spcurves))
+  out.GeomsInOnePart("CURVE", ARRAY(spcurves), "QK_CLASS_spcurve")
       .Records(PARALLEL(n_spcurves, intervals))
       .Values(PARALLEL(n_spcurves, trim_loop))
       .Values(PARALLEL(n_spcurves, trim_set));

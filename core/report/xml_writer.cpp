@@ -22,6 +22,7 @@ constexpr size_t kNumberSize = 30;
 constexpr std::string_view kBase64Digits =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr size_t kBase64BytesPerLine = 54;
+constexpr size_t kBase64BufferSize = 65536;
 
 // Up to three bytes as four digits.
 void AppendBase64Group(std::string_view bytes, std::string& text) {
@@ -46,8 +47,9 @@ bool XmlReportWriter::StartElement(std::string_view name) {
   return WriteIndent() && WriteChar('<') && WriteText(name);
 }
 
-bool XmlReportWriter::WriteAttribute(std::string_view name, std::string_view value) {
-  return WriteText(' ' + std::string(name) + "=\"" + std::string(value) + '"');
+bool XmlReportWriter::WriteAttribute(std::string_view name, std::string_view value, bool flush) {
+  return WriteText(' ' + std::string(name) + "=\"" + std::string(value) + '"') &&
+         (!flush || stream_.Flush());
 }
 
 bool XmlReportWriter::EndStartTag(bool empty) {
@@ -57,8 +59,13 @@ bool XmlReportWriter::EndStartTag(bool empty) {
 }
 
 bool XmlReportWriter::OpenElement(std::string_view name, Attributes attributes, bool empty) {
+  return OpenElement(name, attributes, empty, /*flush_each=*/true);
+}
+
+bool XmlReportWriter::OpenElement(std::string_view name, Attributes attributes, bool empty,
+                                  bool flush_each) {
   const auto write = [&](const auto& attribute) {
-    return WriteAttribute(attribute.first, attribute.second);
+    return WriteAttribute(attribute.first, attribute.second, flush_each);
   };
   return StartElement(name) && std::ranges::all_of(attributes, write) && EndStartTag(empty);
 }
@@ -85,8 +92,11 @@ bool XmlReportWriter::WriteDouble(double value) {
 
 bool XmlReportWriter::WriteBase64(std::string_view bytes) {
   std::string text;
+  text.reserve(kBase64BufferSize);
   for (size_t start = 0; start < bytes.size(); start += 3) {
     if (start > 0 && start % kBase64BytesPerLine == 0) text += '\n';
+    // A group and its line feed take at most five characters.
+    if (text.size() + 5 > kBase64BufferSize && !WriteText(std::exchange(text, {}))) return false;
     AppendBase64Group(bytes.substr(start, 3), text);
   }
   return WriteText(text);
@@ -110,13 +120,15 @@ bool XmlReportWriter::WriteProductDataHeader() {
   const auto now = floor<seconds>(system_clock::now());
   const year_month_day date(floor<days>(now));
   const hh_mm_ss time(now - floor<days>(now));
+  // Its attributes are flushed together, with the end of the tag.
   return OpenElement("vrt:VRTXML",
                      {{"author", "QMR Debug Report"},
                       {"time", FormatThree("%02d:%02d:%02d", time.hours().count(),
                                            time.minutes().count(), time.seconds().count())},
                       {"date", FormatThree("%04d-%02d-%02d", int(date.year()),
                                            unsigned(date.month()), unsigned(date.day()))},
-                      {"schemaVersion", "5"}});
+                      {"schemaVersion", "5"}},
+                     /*empty=*/false, /*flush_each=*/false);
 }
 
 bool XmlReportWriter::WriteFileElement(int rep, int node_id, std::string_view class_name,

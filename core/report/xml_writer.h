@@ -11,7 +11,8 @@ namespace qmr {
 
 // Writes the text of the debug report. Other tools read the file, so its line feeds, indentation
 // and number formats are fixed. The writer escapes nothing and keeps no stack of elements: its
-// callers pair the tags. Every tag is flushed, so that the file is whole up to a crash.
+// callers pair the tags. Every tag and attribute is flushed, so that the file is whole up to a
+// crash.
 //
 // Each function returns whether all its bytes reached the stream, and stops at the first that did
 // not.
@@ -44,8 +45,9 @@ class XmlReportWriter {
   bool WriteFileElement(int rep, int node_id, std::string_view class_name, bool orphan, bool empty);
 
  private:
+  bool OpenElement(std::string_view name, Attributes attributes, bool empty, bool flush_each);
   bool StartElement(std::string_view name);
-  bool WriteAttribute(std::string_view name, std::string_view value);
+  bool WriteAttribute(std::string_view name, std::string_view value, bool flush);
   bool EndStartTag(bool empty);
   bool WriteIndent();
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/kernel/group.h"
 #include "core/report/argument_list.h"
 #include "tests/core/frame/session_fixture.h"
 #include "tests/core/report/parsed_report.h"
@@ -126,6 +127,23 @@ TEST_F(DebugReport, TheCurvesOfTrimDataShareOnePart) {
               ElementsAre("int n_spcurves=2", "CURVE[] spcurves", "INTERVAL[] intervals",
                           "int[] trim_loop", "int[] trim_set"));
   EXPECT_THAT(support::Ask(QK_PART_ask_construction_curves, Receive(data)), SizeIs(2));
+}
+
+TEST_F(DebugReport, ReturnedTrimDataNamesItsCurvesAsSpCurvesWithoutAPart) {
+  Tags curves = {support::MakeLine({}, {1, 0, 0})};
+  QK_INTERVAL_t interval{0, 1};
+  int zero = 0;
+  const int n_entities = Counts().n_entities;
+  const Node report = Record([&] {
+    CallExported({.returned = [&](ArgumentList& out) {
+      out.Record(QK_SURF_trim_data_t{1, curves.data(), &interval, &zero, &zero});
+    }});
+  });
+  EXPECT_EQ(Counts().n_entities, n_entities);
+  EXPECT_THAT(report.All("vrt:QXData"), IsEmpty());
+  const Node& file = report.First("trim_data").First("File");
+  EXPECT_EQ(file["partRef"], "");
+  EXPECT_EQ(file["class"] + file["orphanGeom"], "QK_CLASS_spcurve1");
 }
 
 TEST_F(DebugReport, EveryWayOfFailingClosesTheCallsEntry) {
@@ -272,9 +290,91 @@ TEST_F(DebugReport, OptionsAreWrittenFieldByFieldWithWhatTheyPointAt) {
       << "a count without an array is not followed";
 }
 
+TEST_F(DebugReport, BodyOptionsNestTheirSimplificationAndListTheirEntities) {
+  QMR_BODY_clean_o_t clean = QMR_BODY_clean_o_default();
+  clean.simplify_geometry_options = nullptr;
+  QMR_BODY_simplify_geom_o_t simplify = QMR_BODY_simplify_geom_o_default();
+  simplify.spcurve_simplification = nullptr;
+  QMR_BODY_clean_sheet_o_t sheet = QMR_BODY_clean_sheet_o_default();
+  sheet.simplify_geometry_options = &simplify;
+  Tags edges = support::EdgesOf(block);
+  QMR_BODY_inspect_o_t inspect = QMR_BODY_inspect_o_default();
+  inspect.n_edges = 2;
+  inspect.edges = edges.data();
+  const Node report = Record([&] {
+    CallExported(
+        {.received = [&](ArgumentList& in) { in.Record(clean).Record(sheet).Record(inspect); }});
+  });
+  const auto& in = report.First("QMR_TEST_call").First("ReceivedArguments").children;
+  ASSERT_THAT(in, SizeIs(3));
+
+  const auto cleaning = in[0].Outline();
+  EXPECT_EQ(in[0]["type"], "QMR_BODY_clean_o_t");
+  ASSERT_THAT(cleaning, SizeIs(22));
+  EXPECT_EQ(cleaning[0], "int o_t_version=13");
+  EXPECT_EQ(cleaning[1], "int qmr_version=0");
+  EXPECT_EQ(cleaning[15], "QMR_BODY_simplify_geom_o_t simplify_geometry_options");
+  EXPECT_EQ(cleaning[21], "QK_PMARK_t shared_pmark=0");
+  EXPECT_THAT(in[0].First("simplify_geometry_options").children, IsEmpty());
+
+  EXPECT_EQ(in[1]["type"], "QMR_BODY_clean_sheet_o_t");
+  const Node& nested = in[1].First("simplify_geometry_options");
+  EXPECT_THAT(nested.Outline(), SizeIs(15));
+  EXPECT_EQ(nested.Outline()[0], "int o_t_version=7");
+  EXPECT_EQ(nested.Outline()[1], "int qmr_version=0");
+  EXPECT_THAT(nested.First("spcurve_simplification").children, IsEmpty());
+
+  EXPECT_THAT(in[2].Outline(), testing::IsSupersetOf({"int n_edges=2", "EDGE[] edges",
+                                                      "int n_faces=0", "FACE[] faces"}));
+  EXPECT_THAT(in[2].First("faces").children, IsEmpty());
+  const auto files = in[2].First("edges").All("File");
+  ASSERT_THAT(files, SizeIs(2));
+  for (const Node* file : files)
+    EXPECT_EQ((*file)["partRef"] + (*file)["class"], "Rep1QK_CLASS_edge");
+  EXPECT_THAT(report.All("vrt:QXData"), SizeIs(1));
+}
+
+TEST_F(DebugReport, FidelityRecordsListTheirPointsAndOnlyTheirCountOfParameters) {
+  QK_VECTOR_t points[] = {{1, 2, 3}, {4, 5, 6}};
+  double parameters[] = {0.25, 0.5, 0.75, 1};
+  QMR_GEOM_simplify_o_t simplify = QMR_GEOM_simplify_o_default();
+  simplify.spcurve_simplification = nullptr;
+  const Node in = Received([&](ArgumentList& in) {
+    in.Record(QMR_TOPOL_fidelity_info_t{7, 2, points, parameters})
+        .Record(QMR_TOPOL_fidelity_info_t{8, 2, points, nullptr})
+        .Record(simplify);
+  });
+  ASSERT_THAT(in.children, SizeIs(3));
+  EXPECT_EQ(in.children[0]["type"] + " " + in.children[0]["name"],
+            "QMR_TOPOL_fidelity_info_t fidelity_info");
+  EXPECT_THAT(in.children[0].Outline(),
+              ElementsAre("int application_entity_id=7", "int n_test_points=2",
+                          "VECTOR[] test_points", "double[] test_parameters"));
+  EXPECT_THAT(in.children[0].First("test_points").Outline(),
+              ElementsAre("VECTOR test_point", "VECTOR test_point"));
+  EXPECT_THAT(in.children[0].First("test_points").children[1].Outline(),
+              ElementsAre("double coord=4", "double coord=5", "double coord=6"));
+  EXPECT_THAT(in.children[0].First("test_parameters").Outline(),
+              ElementsAre("double test_parameters=0.25", "double test_parameters=0.5"));
+  EXPECT_THAT(in.children[1].First("test_parameters").children, IsEmpty());
+  EXPECT_THAT(in.children[2].Outline(),
+              ElementsAre(StartsWith("int o_t_version="), "int qmr_version=0",
+                          "QMR_SPCURVE_simplify_o_t spcurve_simplification",
+                          StartsWith("double tolerance=")));
+}
+
+TEST_F(DebugReport, TextIsWrittenEscapedAndWithoutItsNul) {
+  const Node in = Received([&](ArgumentList& in) {
+    in.Text("comment", std::string_view("a<b\0", 4)).Value("flag", QK_LOGICAL_t{2});
+  });
+  EXPECT_THAT(in.Outline(), ElementsAre("string comment=a<b", "LOGICAL flag=T"));
+  EXPECT_THAT(Text(), HasSubstr("name=\"comment\">a&lt;b\n"));
+}
+
 TEST_F(DebugReport, ResultsReferToEntitiesOfAnyClass) {
-  Tags entities = {support::FacesOf(block)[0], support::MakeLine({}, {1, 0, 0})};
-  QMR_BODY_fault_r_t fault{QMR_BODY_fault_overlapping, 2, entities.data(), {}, 0};
+  Tags entities = {support::FacesOf(block)[0], support::MakeLine({}, {1, 0, 0}), kNullTag};
+  EXPECT_OK(ToQKApi::Group::CreateFromEntities(block, Tags{entities[0]}, entities[2]));
+  QMR_BODY_fault_r_t fault{QMR_BODY_fault_overlapping, 3, entities.data(), {}, 0};
   int classes[] = {QK_CLASS_face};
   QK_TOPOL_track_record_r_t track{QK_track_deleted, 1, entities.data(), classes, 0, nullptr};
   const Node report = Record([&] {
@@ -285,14 +385,15 @@ TEST_F(DebugReport, ResultsReferToEntitiesOfAnyClass) {
   });
 
   EXPECT_THAT(report.First("fault").Outline(),
-              ElementsAre("QMR_BODY_fault_type_t type=10063", "int n_entities=2",
+              ElementsAre("QMR_BODY_fault_type_t type=10063", "int n_entities=3",
                           "QK_ENTITY_t[] entities", "BOX location", "double value=0"));
   EXPECT_THAT(
       Text(),
-      AllOf(
-          HasSubstr("<File partRef=\"Rep1\" nodeId=\"" + std::to_string(entities[0]) +
-                    "\" class=\"QK_CLASS_face\" orphanGeom=\"0\"/>"),
-          HasSubstr("<File partRef=\"\" nodeId=\"0\" class=\"QK_CLASS_line\" orphanGeom=\"1\"/>")));
+      AllOf(HasSubstr("<File partRef=\"Rep1\" nodeId=\"" + std::to_string(entities[0]) +
+                      "\" class=\"QK_CLASS_face\" orphanGeom=\"0\"/>"),
+            HasSubstr("<File partRef=\"\" nodeId=\"0\" class=\"QK_CLASS_line\" orphanGeom=\"1\"/>"),
+            HasSubstr(
+                "<File partRef=\"\" nodeId=\"0\" class=\"QK_CLASS_group\" orphanGeom=\"0\"/>")));
   EXPECT_THAT(report.First("track_record").Outline(),
               ElementsAre("QK_TOPOL_track_t track=21500", "int n_original_topols=1",
                           "TOPOL[] original_topols", "QK_CLASS_t[] original_classes",
