@@ -80,9 +80,11 @@ class QIM_TopolClean : public QIM_API {
     const size_t room = description_->relations().size();
     if (!description_->CheckRelations()) return QMR_ERROR_bad_description;
     description_->BuildTree();
-    if (!description_->OrientShells()) return QMR_ERROR_bad_description;
+    description_->OrientShells();
     description_->WriteRelations();
-    // More come back only when something has two parents that may not, such as a loop.
+    // More come back only when something has two parents that may not, such as a loop. Keeping
+    // the first of them would hand back a description with relations silently missing, and the
+    // caller's arrays hold no more than it gave, so the description is refused instead.
     return description_->relations().size() <= room ? QMR_ERROR_no_errors
                                                     : QMR_ERROR_bad_description;
   }
