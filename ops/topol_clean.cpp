@@ -93,6 +93,8 @@ class QIM_TopolClean : public QIM_API {
     const auto& relations = description_->relations();
     *storage.n_topols = Count(description_->classes());
     std::ranges::copy(description_->classes(), storage.classes);
+    // Relations that hang from no shell through a face and a loop are not written back, so the
+    // count is that of the relations written: entries past it would be the caller's own.
     *storage.n_relations = Count(relations);
     std::ranges::transform(relations, storage.parents, &TopolRelation::parent);
     std::ranges::transform(relations, storage.children, &TopolRelation::child);
