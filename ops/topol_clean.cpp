@@ -80,9 +80,11 @@ class QIM_TopolClean : public QIM_API {
     const size_t room = description_->relations().size();
     if (!description_->CheckRelations()) return QMR_ERROR_bad_description;
     description_->BuildTree();
-    if (!description_->OrientShells()) return QMR_ERROR_bad_description;
+    description_->OrientShells();
     description_->WriteRelations();
-    // More come back only when something has two parents that may not, such as a loop.
+    // More come back only when something has two parents that may not, such as a loop. Keeping
+    // the first of them would hand back a description with relations silently missing, and the
+    // caller's arrays hold no more than it gave, so the description is refused instead.
     return description_->relations().size() <= room ? QMR_ERROR_no_errors
                                                     : QMR_ERROR_bad_description;
   }
@@ -91,6 +93,8 @@ class QIM_TopolClean : public QIM_API {
     const auto& relations = description_->relations();
     *storage.n_topols = Count(description_->classes());
     std::ranges::copy(description_->classes(), storage.classes);
+    // Relations that hang from no shell through a face and a loop are not written back, so the
+    // count is that of the relations written: entries past it would be the caller's own.
     *storage.n_relations = Count(relations);
     std::ranges::transform(relations, storage.parents, &TopolRelation::parent);
     std::ranges::transform(relations, storage.children, &TopolRelation::child);

@@ -81,21 +81,17 @@ TopolDescription::FaceNode TopolDescription::BuildFace(int face,
   return node;
 }
 
-bool TopolDescription::OrientShells() {
+void TopolDescription::OrientShells() {
   for (ShellNode& shell : shells_) {
     for (FaceNode* face : OrientationOrder(shell)) {
       for (LoopNode& loop : face->loops) {
-        if (loop.uses.empty()) {
-          if (loop.vertex == kNone) return false;
-          continue;
-        }
+        if (loop.uses.empty()) continue;
         OrientFirstUse(loop);
         ChainUses(loop.uses);
         PropagateSense(loop.uses);
       }
     }
   }
-  return true;
 }
 
 // Breadth first, so that each face comes after a neighbour whose orientation it can take. Each

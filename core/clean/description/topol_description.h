@@ -28,8 +28,9 @@ class TopolDescription {
   void BuildTree();
 
   // Chains the edges of each loop end to start, and makes the faces of a shell use their common
-  // edges in opposite senses; the first face decides. False for a loop that is empty.
-  bool OrientShells();
+  // edges in opposite senses; the first face decides. A loop with neither edges nor a vertex is
+  // left as it is, and written back with nothing below it.
+  void OrientShells();
 
   // Replaces the relations with those of the tree, from the top down. What the tree holds twice is
   // written twice, except for the vertices of an edge.

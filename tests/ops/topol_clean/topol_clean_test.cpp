@@ -149,8 +149,6 @@ TEST(TopolClean, RefusesWhatIsNoDescription) {
        [](Description& d) { d.relations[3][2] = kNo; }},
       {"an edge in a face", QMR_ERROR_bad_description,
        [](Description& d) { d.AddBelow(2, QK_CLASS_edge); }},
-      {"an empty loop", QMR_ERROR_bad_description,
-       [](Description& d) { d.AddBelow(2, QK_CLASS_loop); }},
       {"a loop in two faces", QMR_ERROR_bad_description,
        [](Description& d) {
          d.relations.push_back({d.AddBelow(1, QK_CLASS_face), 3, kNo});
@@ -162,6 +160,16 @@ TEST(TopolClean, RefusesWhatIsNoDescription) {
     spoil(disc);
     EXPECT_EQ(Clean(disc), code) << name;
   }
+}
+
+// A loop with nothing in it is no fault of the description: it comes back below its face, alone.
+TEST(TopolClean, WritesAnEmptyLoopBackWithNothingBelowIt) {
+  Description disc = OneLoop();
+  disc.AddBelow(3, QK_CLASS_edge, kWith);
+  const int empty = disc.AddBelow(2, QK_CLASS_loop);
+  ASSERT_EQ(Clean(disc), QMR_ERROR_no_errors);
+  EXPECT_THAT(disc.relations, testing::Contains(Relation{2, empty, kNo}));
+  EXPECT_THAT(disc.relations, Each(testing::Not(testing::ElementsAre(empty, testing::_, testing::_))));
 }
 
 TEST(TopolClean, RefusesNegativeCountsAndNullArrays) {

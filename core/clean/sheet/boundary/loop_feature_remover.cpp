@@ -247,8 +247,9 @@ bool QIM_LoopFeatureRemover::RemoveShortPair(QIM_FinFeatureRemover& a, QIM_FinFe
     ToQKApi::Edge::MergeVertices(b.edge(), b1, false, false, 0.0);
     Unlink(&b);
     Unlink(&a);
-    if (RelocateVertex(a0, point, t, true) == 0)
-      DebugTrace(1, "Removed a short spike with vtx tol of %f\n", t);
+    bool repaired = false;
+    RelocateVertex(a0, point, t, true, &repaired);
+    if (repaired) DebugTrace(1, "Removed a short spike with vtx tol of %f\n", t);
   } catch (const CQDException&) {
     QK_THREAD_tidy();
     return false;
@@ -312,7 +313,7 @@ bool CheckNeighbourEdges(double t, QIM_FinFeatureRemover& a, QIM_FinFeatureRemov
   return true;
 }
 
-int RelocateVertex(Tag vertex, Tag point, double tolerance, bool set_precision) {
+int RelocateVertex(Tag vertex, Tag point, double tolerance, bool set_precision, bool* repaired) {
   Tag old_point = kNullTag;
   ToQKApi::Vertex::AskPoint(vertex, old_point);
   SavedAttribs saved;
@@ -328,7 +329,8 @@ int RelocateVertex(Tag vertex, Tag point, double tolerance, bool set_precision) 
   ClearAttribRecordList(saved);
   int code = QK_ERROR_none;
   if (set_precision) code = ToQKApi::Vertex::SetPrecisionOnly(vertex, tolerance);
-  RepairEntityGeometry(vertex, kRepairTolerance, false, true);
+  const bool fixed = RepairEntityGeometry(vertex, kRepairTolerance, false, true);
+  if (repaired) *repaired = fixed;
   return code;
 }
 

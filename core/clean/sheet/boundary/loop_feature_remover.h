@@ -102,7 +102,9 @@ bool CheckNeighbourEdges(double t, QIM_FinFeatureRemover& a, QIM_FinFeatureRemov
 
 // Puts the vertex on the point with the tolerance, keeping its point's attributes, and repairs it.
 // A point that the kernel refuses is deleted, and the vertex keeps its own. The precision is set
-// only when `set_precision`; the code is that of setting it.
-int RelocateVertex(Tag vertex, Tag point, double tolerance, bool set_precision);
+// only when `set_precision`; the code is that of setting it, and `repaired`, when given, says
+// whether the repair of the vertex's geometry that follows succeeded.
+int RelocateVertex(Tag vertex, Tag point, double tolerance, bool set_precision,
+                   bool* repaired = nullptr);
 
 }  // namespace qmr
