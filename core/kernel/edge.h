@@ -253,6 +253,8 @@ int CountFaults(Tag edge, const QKEdgeCheckOptions& options, int& count);
 // All faults. Unless `full`, the kernel may trust what it found of the geometry before.
 int CheckFaults(Tag edge, std::vector<CheckRecord>& faults);
 int CountCheckFaults(Tag edge, bool full, int& count);
+// Every fault, and unless `full` the kernel may trust what it found before.
+int CheckAllFaults(Tag edge, bool full, std::vector<CheckRecord>& faults);
 
 // At most five faults, and none of the geometry itself.
 int CheckFaults18280(Tag edge, std::vector<CheckRecord>& faults);

@@ -2,19 +2,19 @@
 
 #include <vector>
 
+#include "core/math/check_record.h"
+
 #include "core/frame/rollback.h"
 #include "core/kernel/body.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/face.h"
+#include "core/kernel/face/checks.h"
 #include "core/kernel/general.h"
 
 namespace qmr {
 namespace {
 
 using namespace ToQKApi;
-
-// More than any place can have.
-constexpr int kUncheckable = 1 << 24;
 
 bool Exists(Tag entity) {
   bool alive = false;
@@ -34,24 +34,46 @@ void AddAroundFaces(std::span<const Tag> faces, std::set<Tag>& around) {
   }
 }
 
-int CountFaults(const std::set<Tag>& faces) {
+void Tally(const std::vector<CheckRecord>& faults, FaultTally& tally) {
+  for (const CheckRecord& fault : faults) ++tally[fault.state];
+}
+
+std::optional<FaultTally> CountFaults(const std::set<Tag>& faces) {
   std::vector<Tag> alive;
   for (Tag face : faces)
     if (Exists(face)) alive.push_back(face);
-  int total = 0;
+  FaultTally tally;
+  std::vector<CheckRecord> faults;
   for (size_t i = 0; i < alive.size(); ++i) {
-    int count = 0;
-    if (Face::CountCheckFaults(alive[i], count, /*full=*/true)) return kUncheckable;
-    total += count;
+    if (Face::CheckFaults(alive[i], faults, /*append=*/false, /*full=*/true)) return std::nullopt;
+    Tally(faults, tally);
     for (size_t j = i + 1; j < alive.size(); ++j) {
-      if (Face::CountPairFaults(alive[i], alive[j], count)) return kUncheckable;
-      total += count;
+      faults.clear();
+      if (Face::CheckPair(alive[i], alive[j], QK_FACE_check_pair_o_default(), faults))
+        return std::nullopt;
+      Tally(faults, tally);
     }
   }
-  return total;
+  return tally;
 }
 
 }  // namespace
+
+bool HasMoreOfSomeState(const FaultTally& before, const FaultTally& after) {
+  for (const auto& [state, count] : after) {
+    const auto found = before.find(state);
+    if (count > (found == before.end() ? 0 : found->second)) return true;
+  }
+  return false;
+}
+
+std::optional<FaultTally> EdgeFaults(Tag edge) {
+  std::vector<CheckRecord> faults;
+  if (Edge::CheckAllFaults(edge, /*full=*/true, faults)) return std::nullopt;
+  FaultTally tally;
+  Tally(faults, tally);
+  return tally;
+}
 
 FaultWatch::FaultWatch(std::set<Tag> faces)
     : faces_(std::move(faces)), faults_(CountFaults(faces_)) {}
@@ -72,7 +94,9 @@ bool FaultWatch::Worsened(std::span<const Tag> new_edges, std::span<const Tag> n
   std::set<Tag> faces = faces_;
   AddAroundEdges(new_edges, faces);
   AddAroundFaces(new_faces, faces);
-  return CountFaults(faces) > faults_;
+  if (!faults_) return false;
+  const std::optional<FaultTally> after = CountFaults(faces);
+  return !after || HasMoreOfSomeState(*faults_, *after);
 }
 
 bool ChangeUnlessFaultier(bool careful, const std::function<FaultWatch()>& watch,

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -9,6 +11,16 @@
 #include "core/math/tag.h"
 
 namespace qmr {
+
+// The checker's faults, counted by state.
+using FaultTally = std::map<int, int>;
+
+// Whether `after` has more faults than `before` of some state, though it may have fewer in all.
+bool HasMoreOfSomeState(const FaultTally& before, const FaultTally& after);
+
+// The faults of an edge with its fins and vertices, in full: the geometry of its curve and of its
+// fins' curves, and their kinks. Nothing when the edge cannot be checked.
+std::optional<FaultTally> EdgeFaults(Tag edge);
 
 // Counts the checker's faults of some faces and their neighbours, each face alone and each pair of
 // them, before a step; then tells whether the same place has more after it.
@@ -19,15 +31,16 @@ class FaultWatch {
   // The faces and their neighbours.
   static FaultWatch AroundFaces(std::span<const Tag> faces);
 
-  // The step may have made new edges or faces in the place; they are looked at too. Faces that
-  // no longer exist count nothing. A place that cannot be checked counts as faultier.
+  // Whether the place has more faults of some state than before. The step may have made new edges
+  // or faces in the place; they are looked at too. Faces that no longer exist count nothing. A
+  // place that cannot be checked counts as faultier.
   bool Worsened(std::span<const Tag> new_edges = {}, std::span<const Tag> new_faces = {}) const;
 
  private:
   explicit FaultWatch(std::set<Tag> faces);
 
   std::set<Tag> faces_;
-  int faults_ = 0;
+  std::optional<FaultTally> faults_;  // nothing when the place could not be checked
 };
 
 // What a change made in its place, for the watch to look at too.

@@ -1,8 +1,10 @@
 // Parameter-space curves on every edge, by making the edges tolerant.
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "core/algo/vertex/vertex_repair.h"
+#include "core/frame/rollback.h"
 #include "core/features/faces/small_face_finder.h"
 #include "core/features/faces/small_face_removal.h"
 #include "core/frame/version.h"
@@ -83,8 +85,27 @@ bool QIM_PreProcessOperations::EnsurePspaceCurves(std::set<Tag>& failed, const s
       failed.insert(edge);
       continue;
     }
+    // The kernel keeps the edge clear of others, but the curves it fits to the fins may still
+    // come out invalid, or kink where the edge did (fins traced over a creased face). Such curves
+    // are undone and the edge fails.
     std::set<Tag> problems;
-    int code = Edge::SetPrecisionKeepingClear(edge, tol, problems, strict);
+    int code = QK_ERROR_none;
+    bool kinked = false;
+    {
+      const std::optional<FaultTally> edge_faults = EdgeFaults(edge);
+      ScopedMark first_try;
+      code = Edge::SetPrecisionKeepingClear(edge, tol, problems, strict);
+      if (code == QK_ERROR_none && edge_faults) {
+        const std::optional<FaultTally> after = EdgeFaults(edge);
+        kinked = !after || HasMoreOfSomeState(*edge_faults, *after);
+      }
+      if (kinked) first_try.RollBack();
+      else first_try.Keep();
+    }
+    if (kinked) {
+      failed.insert(edge);
+      continue;
+    }
     // Clearing the way may take away a feature that is real, only narrower than the precision.
     // Where what a try leaves is faultier than what was there, it is undone and the edge fails.
     for (int tries = 1; code == QK_ERROR_blocked_by_short_edges; ++tries) {

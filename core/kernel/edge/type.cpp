@@ -111,6 +111,10 @@ int CheckFaults(Tag edge, std::vector<CheckRecord>& faults) {
   return CheckWithOptions(edge, CheckOptionsForAllFaults(/*full=*/false), faults);
 }
 
+int CheckAllFaults(Tag edge, bool full, std::vector<CheckRecord>& faults) {
+  return CheckWithOptions(edge, CheckOptionsForAllFaults(full), faults);
+}
+
 int CountCheckFaults(Tag edge, bool full, int& count) {
   return CountFaults(edge, CheckOptionsForAllFaults(full), count);
 }

@@ -43,8 +43,8 @@ int CheckWithOptions(Tag face, const QKFaceCheckOptions& options, std::vector<Ch
   return AppendList(faults, QK_FACE_check, face, &options);
 }
 
-int CheckFaults(Tag face, std::vector<CheckRecord>& faults, bool append) {
-  return CheckWithOptions(face, EveryStage(/*full=*/false), faults, append);
+int CheckFaults(Tag face, std::vector<CheckRecord>& faults, bool append, bool full) {
+  return CheckWithOptions(face, EveryStage(full), faults, append);
 }
 
 int CountCheckFaults(Tag face, int& count, bool full) {

@@ -25,7 +25,7 @@ int CheckWithOptions(Tag face, const QKFaceCheckOptions& options, std::vector<Ch
 
 // ---- Every stage and every fault. Unless `full`, the kernel may trust what it found before. ----
 
-int CheckFaults(Tag face, std::vector<CheckRecord>& faults, bool append = false);
+int CheckFaults(Tag face, std::vector<CheckRecord>& faults, bool append = false, bool full = false);
 int CountCheckFaults(Tag face, int& count, bool full = false);
 
 // Stops at the first check that fails and, unless `all`, at the first face with faults.

@@ -571,9 +571,21 @@ TEST(Preprocess, GivesEveryFinAnSpcurveBesideAGapNarrowerThanTheTolerance) {
 
 // ---- Real parts ----
 
+// The states of `after` beyond those of the same kind in `before`: a part may come in with faults,
+// and preprocessing must add none.
+std::vector<int> NewFaults(const std::vector<int>& before, const std::vector<int>& after) {
+  std::map<int, int> present;
+  for (int state : before) ++present[state];
+  std::vector<int> added;
+  for (int state : after)
+    if (present[state]-- <= 0) added.push_back(state);
+  return added;
+}
+
 // Parts whose features, as thin as the tolerance or thinner, preprocessing once made faulty: steps
 // and chamfers a micrometre across, a pin in a socket half a micrometre too wide for it, leads
-// bent from thin strips; and parts with faults of their own, which a split could part in two.
+// bent from thin strips; and parts with faults of their own, which a split could part in two, or
+// creased faces, over which fin curves would kink.
 struct HardPart {
   const char* model;
   bool spcurves;  // or the library's defaults, which split periodic faces and ring edges only
@@ -590,7 +602,9 @@ TEST_P(OnHardParts, AddNoFault) {
   QMR_BODY_output_preprocess_o_t options = Defaults();
   if (GetParam().spcurves) options.ensure_pspace_loops = QK_LOGICAL_true;
   ASSERT_EQ(Preprocess(body, options), QMR_ERROR_no_errors);
-  EXPECT_LE(FaultsOf(body).size(), faults_before.size());
+  const std::vector<int> faults_after = FaultsOf(body);
+  EXPECT_LE(faults_after.size(), faults_before.size());
+  EXPECT_THAT(NewFaults(faults_before, faults_after), IsEmpty());
   if (GetParam().spcurves && faults_before.empty()) {
     EXPECT_EQ(CountFinsWithoutSpcurve(body), 0);
   }
@@ -605,6 +619,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HardPart{"kicad/solids/msop.qx", true},
                     HardPart{"kicad/splines/PinSocket_1x03_P1.27mm_Vertical_SMD_Pin1Left.qx", true},
                     HardPart{"kicad/suspect/TestPoint_Loop_D2.54mm_Drill1.5mm_Beaded.qx", true},
+                    HardPart{"solids/crank-arm.qx", true},
                     HardPart{"kicad/solids/Adafruit_SSD1306.qx", false},
                     HardPart{"kicad/solids/Potentiometer_Bourns_3266X_Horizontal.qx", false}),
     [](const auto& info) {
@@ -612,17 +627,6 @@ INSTANTIATE_TEST_SUITE_P(
       std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
       return name + (info.param.spcurves ? "Spcurves" : "Defaults");
     });
-
-// The states of `after` beyond those of the same kind in `before`: a part may come in with faults,
-// and preprocessing must add none.
-std::vector<int> NewFaults(const std::vector<int>& before, const std::vector<int>& after) {
-  std::map<int, int> present;
-  for (int state : before) ++present[state];
-  std::vector<int> added;
-  for (int state : after)
-    if (present[state]-- <= 0) added.push_back(state);
-  return added;
-}
 
 struct Run {
   const char* name;
