@@ -393,6 +393,37 @@ TEST(Optimise, GivesAPlanarSheetBoundedByArcsOfOneCircleACircularBoundary) {
   EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
 }
 
+// A 10 mm square sheet whose bottom side is three edges, each on a straight B-curve of its own.
+Tag SheetWithBottomInThreeBCurves() {
+  const Tag sheet = MakePolygon(
+      {{0, 0, 0}, {0.004, 0, 0}, {0.007, 0, 0}, {0.01, 0, 0}, {0.01, 0.01, 0}, {0, 0.01, 0}});
+  for (Tag edge : EdgesOf(sheet)) {
+    const QK_VECTOR_t from = PositionOf(VerticesOf(edge)[0]), to = PositionOf(VerticesOf(edge)[1]);
+    if (from.y != 0 || to.y != 0) continue;
+    SwapCurve(edge, MakeBezierCurve(3, {from.x, from.y, 0, to.x, to.y, 0}));
+  }
+  return sheet;
+}
+
+TEST(Optimise, MergesAChainOfBoundaryEdgesOffLinesFromRelease271) {
+  // Without face simplification the edges keep their B-curves, and so their vertices are free.
+  for (auto [version, edges] : {std::pair{kLatestVersion, 4u}, std::pair{Release(27, 0), 6u}}) {
+    SCOPED_TRACE(version);
+    const Tag sheet = SheetWithBottomInThreeBCurves();
+    ASSERT_EQ(EdgesOf(sheet).size(), 6u);
+    const double area = AreaOf(sheet);
+    QMR_TOPOL_optimise_o_t options = Defaults();
+    options.qmr_version = version;
+    options.simplify_faces = QMR_optimise_simplify_no;
+    QMR_TOPOL_optimise_r_t results{};
+    ASSERT_EQ(QMR_TOPOL_optimise(1, &sheet, &options, &results), QMR_ERROR_no_errors);
+    QMR_TOPOL_optimise_r_f(&results);
+    EXPECT_EQ(EdgesOf(sheet).size(), edges);
+    EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+    EXPECT_NEAR(AreaOf(sheet), area, 1e-9 * area);
+  }
+}
+
 // ---- Real parts ----
 
 TEST(Optimise, GivesSplinePartsBackSoundAndNoLargerThanTheirAnalyticTwins) {
