@@ -424,6 +424,39 @@ TEST(Optimise, MergesAChainOfBoundaryEdgesOffLinesFromRelease271) {
   }
 }
 
+TEST(Optimise, PutsAnEdgeBetweenTwoFacesOfOnePlaneOnALineWhenTheyStayApart) {
+  // From 34.0 such edges are simplified when faces are not merged; before, they kept their curves.
+  for (auto [version, curve_class] :
+       {std::pair{kLatestVersion, QK_CLASS_line}, std::pair{Release(33, 1), QK_CLASS_bcurve}}) {
+    SCOPED_TRACE(version);
+    const Tag sheet = MakePolygon({{0, 0, 0}, {0.01, 0, 0}, {0.01, 0.01, 0}, {0, 0.01, 0}});
+    const Tag face = FacesOf(sheet).at(0);
+    QK_UVBOX_t box{};
+    ASSERT_OK(QK_FACE_find_uvbox(face, &box));
+    SplitFace(face, QK_direction_u, (box.u_low + box.u_high) / 2);
+    ASSERT_EQ(FacesOf(sheet).size(), 2u);
+    Tag middle = kNullTag;
+    for (Tag edge : EdgesOf(sheet))
+      if (FacesOf(edge).size() == 2) middle = edge;
+    ASSERT_NE(middle, kNullTag);
+    const QK_VECTOR_t from = PositionOf(VerticesOf(middle)[0]);
+    const QK_VECTOR_t to = PositionOf(VerticesOf(middle)[1]);
+    SwapCurve(middle, MakeBezierCurve(3, {from.x, from.y, from.z, to.x, to.y, to.z}));
+
+    QMR_TOPOL_optimise_o_t options = Defaults();
+    options.qmr_version = version;
+    options.merge_geoms_topols = QMR_optimise_merge_geoms;
+    QMR_TOPOL_optimise_r_t results{};
+    ASSERT_EQ(QMR_TOPOL_optimise(1, &sheet, &options, &results), QMR_ERROR_no_errors);
+    QMR_TOPOL_optimise_r_f(&results);
+    ASSERT_EQ(FacesOf(sheet).size(), 2u);
+    Tag curve = kNullTag;
+    ASSERT_OK(QK_EDGE_ask_curve(middle, &curve));
+    EXPECT_EQ(ClassOf(curve), curve_class);
+    EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  }
+}
+
 // ---- Real parts ----
 
 TEST(Optimise, GivesSplinePartsBackSoundAndNoLargerThanTheirAnalyticTwins) {
