@@ -14,7 +14,8 @@ struct BlendChangeOutcome {
   std::set<Tag> changed_surface_faces;  // Faces whose surface tag changed.
   std::set<Tag> optimised_faces;        // The faces handed to the kernel that are still faces.
   // The kernel's tracking of the change. It goes to the operation's collector only once the change
-  // is known to stay.
+  // is known to stay: the records of a change that is rolled back would name faces as merged or
+  // deleted that are still there, and the pipeline would drop them from its work and its report.
   FeatureGroupRecords track_records;
 
   void Clear() { *this = {}; }
