@@ -393,6 +393,14 @@ TEST(Optimise, GivesAPlanarSheetBoundedByArcsOfOneCircleACircularBoundary) {
   EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
 }
 
+// Optimises the body as the options say, at that behaviour version, and releases the result.
+void OptimiseAt(Tag body, int version, QMR_TOPOL_optimise_o_t options) {
+  options.qmr_version = version;
+  QMR_TOPOL_optimise_r_t results{};
+  ASSERT_EQ(QMR_TOPOL_optimise(1, &body, &options, &results), QMR_ERROR_no_errors);
+  QMR_TOPOL_optimise_r_f(&results);
+}
+
 // A 10 mm square sheet whose bottom side is three edges, each on a straight B-curve of its own.
 Tag SheetWithBottomInThreeBCurves() {
   const Tag sheet = MakePolygon(
@@ -413,11 +421,8 @@ TEST(Optimise, MergesAChainOfBoundaryEdgesOffLinesFromRelease271) {
     ASSERT_EQ(EdgesOf(sheet).size(), 6u);
     const double area = AreaOf(sheet);
     QMR_TOPOL_optimise_o_t options = Defaults();
-    options.qmr_version = version;
     options.simplify_faces = QMR_optimise_simplify_no;
-    QMR_TOPOL_optimise_r_t results{};
-    ASSERT_EQ(QMR_TOPOL_optimise(1, &sheet, &options, &results), QMR_ERROR_no_errors);
-    QMR_TOPOL_optimise_r_f(&results);
+    OptimiseAt(sheet, version, options);
     EXPECT_EQ(EdgesOf(sheet).size(), edges);
     EXPECT_THAT(FaultsOf(sheet), IsEmpty());
     EXPECT_NEAR(AreaOf(sheet), area, 1e-9 * area);
@@ -444,11 +449,8 @@ TEST(Optimise, PutsAnEdgeBetweenTwoFacesOfOnePlaneOnALineWhenTheyStayApart) {
     SwapCurve(middle, MakeBezierCurve(3, {from.x, from.y, from.z, to.x, to.y, to.z}));
 
     QMR_TOPOL_optimise_o_t options = Defaults();
-    options.qmr_version = version;
     options.merge_geoms_topols = QMR_optimise_merge_geoms;
-    QMR_TOPOL_optimise_r_t results{};
-    ASSERT_EQ(QMR_TOPOL_optimise(1, &sheet, &options, &results), QMR_ERROR_no_errors);
-    QMR_TOPOL_optimise_r_f(&results);
+    OptimiseAt(sheet, version, options);
     ASSERT_EQ(FacesOf(sheet).size(), 2u);
     Tag curve = kNullTag;
     ASSERT_OK(QK_EDGE_ask_curve(middle, &curve));
