@@ -27,6 +27,7 @@ int RunAndCatch(const char* name, CallableRef<int> work) {
     const bool returned = RunAtBoundary([&] {
       QK_REPORT_t report;
       InitReportHandle(report);
+      // Named first, so that a report that cannot be opened is recorded as this call's failure.
       SetCurrentApiName(name);
       OpenLibraryReport(report);
       QK_SESSION_comment(name);
