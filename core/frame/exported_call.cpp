@@ -27,6 +27,7 @@ int RunAndCatch(const char* name, CallableRef<int> work) {
     const bool returned = RunAtBoundary([&] {
       QK_REPORT_t report;
       InitReportHandle(report);
+      // Named first, so that a report that cannot be opened is recorded as this call's failure.
       SetCurrentApiName(name);
       OpenLibraryReport(report);
       QK_SESSION_comment(name);
@@ -45,7 +46,9 @@ int RunAndCatch(const char* name, CallableRef<int> work) {
     QK_THREAD_tidy();
     code = QMR_ERROR_client_exception;
     if (IsDebugReportActive()) DebugReportWriteErrorAndClose(code, QMR_ERROR_serious);
-    SetLastError(code, QMR_ERROR_serious);
+    // The exception leaves in place of a code, so no exit takes this call's record. Left behind,
+    // it would be raised by the next call as that call's own failure.
+    TakeLastError();
     throw;
   } catch (...) {
     RethrowIfJump();

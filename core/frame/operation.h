@@ -64,7 +64,9 @@ class QIM_API {
 
  protected:
   struct AsDebugReport {};
-  // The debug report lives between calls, and does not count as the outermost operation.
+  // The debug report lives between calls, and does not count as the outermost operation: a call
+  // behaves by the version it asks for and sets the kernel session to it, as it would with no
+  // report running, so that what the report records is what the call does without one.
   explicit QIM_API(AsDebugReport);
 
   // Returns 0, QMR_ERROR_invalid_version or QMR_ERROR_unsupported_version, for SetArguments to

@@ -252,6 +252,7 @@ void QIM_RollbackHandler::Compact() {
 void QIM_RollbackHandler::PurgeDeadMarks() {
   if (live_marks_.size() + kDeadMarksBeforePurge >= marks_.size()) return;
   size_t first = marks_.size();
+  // An adopted caller's mark is never ours to delete, released or not.
   while (first > FirstOwnMark() && !live_marks_.contains(marks_[first - 1])) --first;
   if (first + kDeadMarksBeforePurge < marks_.size()) DeleteMarks(first, marks_.size() - 1);
 }

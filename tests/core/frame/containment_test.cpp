@@ -138,6 +138,8 @@ TEST_F(Protection, TheApplicationsExceptionPassesThroughWithTheWorkUndone) {
   EXPECT_THROW(CallExported({.run = [&] { return Dent(), ProtectedCall(step); }}), Cancelled);
   EXPECT_EQ(TextOf(block), model);
   EXPECT_EQ(SessionState(), session);
+  // The next call raises only what is its own, even when it records nothing.
+  EXPECT_EQ(CallExported({.version = 170000}), QMR_ERROR_unsupported_version);
   EXPECT_OK(CallExported({}));
   EXPECT_THAT(raised, IsEmpty());
 }

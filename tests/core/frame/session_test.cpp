@@ -105,6 +105,22 @@ TEST_F(Session, OnlyRecordedFailuresAreRaisedAndCommented) {
   EXPECT_THAT(Comments(), EndsWith("returned QMR_ERROR_cant_simplify\n"));
 }
 
+// The record keeps the kernel's layout: names are cut to fit, and a code that the table does not
+// name has no token.
+TEST_F(Session, TheRaisedRecordCutsTheNameAndNamesOnlyCodesOfTheTable) {
+  const char* const kLongName = "QMR_TEST_call_with_a_name_longer_than_the_field";
+  for (const int code : {QMR_ERROR_internal_error, QK_ERROR_aborted, QK_ERROR_unrecoverable}) {
+    ExportedCall(kLongName, [&] { return CQDSeriousErrorException(code).Code(); });
+  }
+  ASSERT_EQ(raised.size(), 3);
+  EXPECT_EQ(std::string(raised[0].function), std::string(kLongName).substr(0, 31));
+  EXPECT_THAT((std::vector<std::string>{raised[0].code_token, raised[1].code_token,
+                                        raised[2].code_token}),
+              ElementsAre("QMR_ERROR_internal_error", "QK_ERROR_aborted", ""));
+  EXPECT_EQ(raised[0].severity, QMR_ERROR_serious);
+  EXPECT_THAT(Comments(), EndsWith("returned \n"));
+}
+
 class CountUpTo : public QIM_API {
  public:
   CountUpTo() : QIM_API(false, false) {}

@@ -190,17 +190,13 @@ TEST_F(DebugReport, AnUnexpectedExceptionEndsTheReport) {
   EXPECT_EQ(SessionState(), session);
 }
 
-// The exception goes on to the application, and the call's code, which has no token, stays on
-// record until the next call takes it.
+// The exception goes on to the application, and the report ends with the call's code, which has
+// no token. Nothing is left on record for the next call to raise as its own.
 TEST_F(DebugReport, AnApplicationsExceptionEndsTheReportWithItsCode) {
   struct Cancelled : CClientEndogenousException {};
   ASSERT_OK(QMR_DEBUG_report_start(path.c_str(), &kStart));
   EXPECT_THROW(CallExported({.run = []() -> int { throw Cancelled(); }}), Cancelled);
-  const LastErrorRecord record = TakeLastError();
-  EXPECT_STREQ(record.function, "QMR_TEST_call");
-  EXPECT_EQ(record.code, QMR_ERROR_client_exception);
-  EXPECT_STREQ(record.code_token, "");
-  EXPECT_EQ(record.severity, QMR_ERROR_serious);
+  EXPECT_EQ(TakeLastError().code, QMR_ERROR_no_errors);
 
   EXPECT_EQ(QMR_DEBUG_report_stop(&kStop), QMR_ERROR_dbg_rprt_not_started);
   const Node report = ParseXml(Text());
