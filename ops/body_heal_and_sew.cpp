@@ -123,7 +123,8 @@ class QIM_BodyHealAndSew : public QIM_API {
   }
 
  private:
-  // A copy that fails ends the call, and takes the copies made before it along.
+  // A copy that fails ends the call, and takes the copies made before it along: a null tag among
+  // the sheets would fail every sewing of them all and come back to the caller as a body.
   void CopyBodies(std::span<const Tag> bodies) {
     for (const Tag body : bodies) {
       Tag copy = kNullTag;

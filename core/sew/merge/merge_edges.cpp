@@ -193,6 +193,8 @@ int MergeEdges(Tag edge_1, Tag edge_2, double tolerance, FeatureGroupRecords& gr
     return EdgeMerge(edge_1, edge_2, tolerance, choices).Run(groups, faults);
   } catch (...) {
     RethrowIfJumpOrClientException();
+    // The merge's mark has undone whatever it had begun, so the pair is refused like any other
+    // that the kernel could not merge.
     return kMergeKernelFailure;
   }
 }

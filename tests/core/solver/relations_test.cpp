@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "core/solver/relations/position/position_relations.h"
 #include "core/solver/relations/surface_relation.h"
 #include "qdkernel.h"
 
@@ -197,6 +198,84 @@ TEST(SurfaceRelations, TheTwoDispatchesDiffer) {
   EXPECT_EQ(DispatchSurfaceRelationByPriority({roller, {floor}, 0}, frame),
             RelationCode::kCorrected);
   EXPECT_LT(VectorDistance(frame.translation(), {1, 0, -kTolerance / 2}), 1e-12);
+}
+
+// Which position construction, if any, the classes of the surfaces, their order, the release and
+// the way of dispatching choose. Each arrangement holds exactly for the construction meant, and
+// fails or means nothing for the others that could be chosen.
+TEST(PositionRelations, ChooseByClassOrderReleaseAndPriority) {
+  SetSolverTolerances(kTolerance, 0);
+  const double root2 = std::sqrt(2.0), root3 = std::sqrt(3.0), quarter = kPi / 4;
+  const Tag floor = Plane({}, kZ), far_wall = Plane({5, 0, 0}, kX);
+  const Tag ring = Torus({}, kZ, 3, 1), funnel = Cone({}, kZ, quarter);
+  const Tag far_funnel = Cone({5, 0, 0}, kZ, quarter), post = Cyl({}, kZ, 2);
+  const Tag pipe_x = Cyl({}, kX, 1), ball = Sphere({3, 0, 0}, 1);
+  const Tag torus_on_y = Torus({}, kY, 3, 1), torus_in_funnel = Torus({0, 0, 3 + root2}, kZ, 3, 1);
+  const Tag pipe_floor = Plane({0, 0, -1}, kZ), far_ring = Torus({9, 0, 0}, kZ, 3, 1);
+  const Tag pipe = Cyl({0, 3, 0}, kX, 1), stacked = Torus({0, 0, root3}, kZ, 4, 1);
+  constexpr bool kPriority = true, kExhaustive = false;
+  using enum RelationCode;
+  const struct {
+    const char* name;
+    bool priority;
+    int version;
+    Tag working;
+    std::vector<Tag> others;
+    RelationCode expected;
+  } cases[] = {
+      {"ball in elbow, before 16.1", kExhaustive, 160000, ball, {ring}, kUndefined},
+      {"ball in elbow", kExhaustive, 160100, ball, {ring}, kExact},
+      {"ball in elbow", kPriority, 0, ball, {ring}, kUndefined},
+      {"elbow round a ball, every release", kExhaustive, 150000, ring, {ball}, kExact},
+      {"torus in cone, before 16.1", kExhaustive, 160000, torus_in_funnel, {funnel}, kUndefined},
+      {"torus in cone", kExhaustive, 0, torus_in_funnel, {funnel}, kExact},
+      {"torus in cone", kPriority, 0, torus_in_funnel, {funnel}, kUndefined},
+      {"torus with a cone and a cylinder", kExhaustive, 0, ring, {funnel, post}, kUndefined},
+      {"torus with a cone and a cylinder", kPriority, 0, ring, {funnel, post}, kUndefined},
+      {"torus off a corner, before 32.0.7", kExhaustive, 320006, torus_on_y, {floor, far_wall},
+       kUndefined},
+      {"torus off a corner", kExhaustive, 320007, torus_on_y, {floor, far_wall}, kViolated},
+      {"torus on the first plane", kPriority, 0, torus_on_y, {floor, far_wall}, kExact},
+      {"torus off the first plane", kPriority, 0, torus_on_y, {far_wall, floor}, kViolated},
+      {"plane through the first apex", kPriority, 0, far_wall, {far_funnel, funnel, funnel},
+       kExact},
+      {"plane off the first apex", kPriority, 0, far_wall, {funnel, far_funnel, far_funnel},
+       kViolated},
+      {"ball between elbow and pipe, before 27.0", kExhaustive, 260000, ball, {ring, pipe_x},
+       kUndefined},
+      {"ball between elbow and pipe", kExhaustive, 270000, ball, {ring, pipe_x}, kExact},
+      {"ball between elbow and pipe, every release", kPriority, 260000, ball, {ring, pipe_x},
+       kExact},
+      {"ring on a floor, before 16.0", kExhaustive, 150100, stacked, {pipe_floor, ring},
+       kUndefined},
+      {"ring on a floor", kExhaustive, 160000, stacked, {pipe_floor, ring}, kExact},
+      {"pipe between elbows", kExhaustive, 0, pipe, {pipe_floor, ring, far_ring}, kExact},
+      {"pipe between elbows, floor second", kExhaustive, 0, pipe, {ring, pipe_floor, far_ring},
+       kUndefined},
+  };
+  for (const auto& [name, priority, version, working_tag, other_tags, expected] : cases) {
+    SCOPED_TRACE(std::string(name) + (priority ? ", by priority" : ""));
+    const AnalyticSurface working = *AnalyticSurface::Ask(working_tag);
+    std::vector<AnalyticSurface> others;
+    for (const Tag other : other_tags) others.push_back(*AnalyticSurface::Ask(other));
+    const PositionRelations family(version);
+    const Neighbours neighbours(others);
+    Relation found;
+    switch (others.size()) {
+      case 1:
+        found = priority ? family.RelatePairByPriority(working, others[0])
+                         : family.RelatePair(working, others[0]);
+        break;
+      case 2:
+        found = priority ? family.RelateTwoByPriority(working, neighbours)
+                         : family.RelateTriple(working, neighbours);
+        break;
+      default:
+        found = priority ? family.RelateThreeByPriority(working, neighbours)
+                         : family.RelateQuadruple(working, neighbours);
+    }
+    EXPECT_EQ(found.code, expected);
+  }
 }
 
 TEST(SurfaceFrame, ComposesAndInverts) {

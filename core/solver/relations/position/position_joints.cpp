@@ -174,6 +174,8 @@ Relation PositionRelations::CylinderBetweenTwoTori(const Surface& cylinder, cons
     const auto joint = core.FootOnCore(ProjectPointToLine(elbow.location, level, cylinder.axis));
     return joint ? std::optional(ProjectPointToLine(level, *joint, cylinder.axis)) : std::nullopt;
   };
+  // An elbow whose centre lies on the pipe's line has no one nearest point of its core circle:
+  // no place follows from it, rather than one taken from the origin.
   const std::optional<Vector3> for_b = place_for(b, centre_b), for_c = place_for(c, centre_c);
   if (!for_b || !for_c || VectorDistance(*for_b, *for_c) > kLinearResolution / 2)
     return kViolatedRelation;
