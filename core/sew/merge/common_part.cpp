@@ -132,6 +132,8 @@ int SplitEdgeAtParameter(Tag edge, double t, bool upper, MergeChangeLists& chang
       ToQKApi::Edge::EulerSplit(edge, /*new_at_end=*/same_sense == upper, new_vertex, new_edge))
     return kMergeKernelFailure;
   changes.RecordCreatedEdge(new_edge, edge);
+  // The piece takes the sense of the edge it came from, not always the curve's own: an edge that
+  // runs against its curve would otherwise leave its piece running the other way.
   return AsMergeCode(ToQKApi::Vertex::MovePoint(new_vertex, position) ||
                      ToQKApi::CopyEntity(curve, copy) ||
                      ToQKApi::Edge::AttachCurveWithSense(new_edge, copy, same_sense));
