@@ -244,8 +244,8 @@ TEST(SurfaceStage, RemovesASmallEdgeAtACornerOfTheFacesToRetry) {
   ASSERT_EQ(CountsOf(block), (Counts{6, 13, 9}));
   StageOptions asked;
   asked.Convert(&QMR_GEOM_convert_to_bspline_o_t::surfs_to_bsurfs);
-  qmr::QIM_SurfConversion item(SurfOf(end_face), asked.options.spline_conversion, nullptr,
-                               nullptr, 0.0);
+  qmr::QIM_SurfConversion item(SurfOf(end_face), asked.options.spline_conversion, nullptr, nullptr,
+                               0.0);
   ASSERT_EQ(item.Analyse(), 0);
   ASSERT_THAT(item.faces(), ElementsAre(end_face));
   QIM_PreProcessSurfaces stage(block, asked.options, qmr::kLatestVersion);
