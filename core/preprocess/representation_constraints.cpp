@@ -48,7 +48,8 @@ std::vector<std::pair<Tag, OrientedGeom>> BSurfFaces(Tag body) {
 }
 
 // The edges with a B-curve, each with the curve it follows and its sense along it. That is the
-// nominal curve of a tolerant edge and the edge's own curve otherwise.
+// nominal curve of a tolerant edge and the edge's own curve otherwise: the nominal inquiry leaves
+// out an exact edge's own curve, and without it no exact edge would be constrained.
 std::vector<std::pair<Tag, OrientedGeom>> BCurveEdges(Tag body) {
   std::vector<std::pair<Tag, OrientedGeom>> found;
   std::vector<Tag> edges;

@@ -307,9 +307,12 @@ int QIM_CurveConversion::MakeFittedCurve(const std::optional<Interval>& given, b
     made = kNullTag;
     const Tag uv_curve = MakeBCurve2DFromBCurve(fitted);
     if (uv_curve != fitted) ToQKApi::DeleteEntity(fitted);
-    if (uv_curve != kNullTag && surf != kNullTag) {
-      QK_SPCURVE_sf_t form{surf, uv_curve};
-      code = ToQKApi::CreateSpcurve(form, made, /*allow_kinks=*/true);
+    if (uv_curve != kNullTag) {
+      if (surf != kNullTag) {
+        QK_SPCURVE_sf_t form{surf, uv_curve};
+        code = ToQKApi::CreateSpcurve(form, made, /*allow_kinks=*/true);
+      }
+      // A 2-D curve that no SP-curve took would be left over in the session.
       if (code != 0 || made == kNullTag) {
         made = kNullTag;
         ToQKApi::DeleteEntity(uv_curve);

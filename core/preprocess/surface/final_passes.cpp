@@ -8,6 +8,8 @@
 #include "core/features/entities/small_entity_remover.h"
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
+#include "core/kernel/face.h"
+#include "core/kernel/vertex.h"
 #include "core/math/resolution.h"
 #include "core/preprocess/surface/surface_stage.h"
 
@@ -35,16 +37,26 @@ QMR_BODY_remove_small_entity_o_t SmallFeatureOptions(double tolerance) {
 
 bool QIM_PreProcessSurfaces::RemoveSmallFeatures(double tolerance, const QIM_SurfConversion* item) {
   if (!item && items_.empty()) return false;
-  std::set<Tag> concerned;
+  std::vector<Tag> faces;
   if (item) {
-    concerned.insert(item->faces().begin(), item->faces().end());
+    faces = item->faces();
   } else {
-    for (const auto& each : items_) concerned.insert(each->faces().begin(), each->faces().end());
+    for (const auto& each : items_)
+      faces.insert(faces.end(), each->faces().begin(), each->faces().end());
   }
-  if (concerned.empty()) return false;
+  // What keeps a face from its new surface may lie on a neighbour, such as a short edge at one of
+  // its corners, so the search takes in every face at the vertices of those concerned (and those
+  // themselves, which may have none).
+  std::set<Tag> vertices, around(faces.begin(), faces.end());
+  ToQKApi::Face::AskVertexSetOfFaceList(faces, vertices);
+  for (Tag vertex : vertices) {
+    std::vector<Tag> at_vertex;
+    if (ToQKApi::Vertex::AskFaces(vertex, at_vertex) == 0)
+      around.insert(at_vertex.begin(), at_vertex.end());
+  }
+  if (around.empty()) return false;
   const QMR_BODY_remove_small_entity_o_t options = SmallFeatureOptions(tolerance);
-  SmallEntityRemover remover(std::vector<Tag>(concerned.begin(), concerned.end()), &options,
-                             version_);
+  SmallEntityRemover remover(std::vector<Tag>(around.begin(), around.end()), &options, version_);
   RemoveSmallEntities(remover);
   return !remover.AskSpikeResults().empty() || !remover.AskEdgeChainResults().empty() ||
          !remover.AskSmallFaceResults().empty() || !remover.AskSliverFaceResults().empty();

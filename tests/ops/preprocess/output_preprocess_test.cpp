@@ -18,6 +18,7 @@
 #include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
+#include "tests/support/surfaces.h"
 
 namespace support {
 namespace {
@@ -436,6 +437,47 @@ INSTANTIATE_TEST_SUITE_P(Preprocess, KeepsADrilledBlockSound,
                                                         o.use_fallback_tolerance = QK_LOGICAL_true;
                                                   }}),
                          [](const auto& info) { return info.param.name; });
+
+// A meridian across a whole sphere passes both poles without a vertex at either.
+TEST(Preprocess, PutsAVertexWhereAnEdgePassesAPoleOfItsSurface) {
+  const Tag sphere = MakeSphere(1);
+  int n_edges = 0, n_faces = 0;
+  QK_EDGE_t* edges = nullptr;
+  QK_FACE_t* faces = nullptr;
+  ASSERT_OK(QK_FACE_imprint_curve(FacesOf(sphere)[0],
+                                  MakeCircle({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 1), {0, 2 * kPi},
+                                  &n_edges, &edges, &n_faces, &faces));
+  QK_MEMORY_free(edges);
+  QK_MEMORY_free(faces);
+  const auto vertices_at_poles = [&] {
+    int at_poles = 0;
+    for (Tag vertex : VerticesOf(sphere)) {
+      const QK_VECTOR_t p = PositionOf(vertex);
+      at_poles += std::hypot(p.x, p.y) < 1e-9 && std::abs(std::abs(p.z) - 1) < 1e-9;
+    }
+    return at_poles;
+  };
+  ASSERT_EQ(vertices_at_poles(), 0);
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.split_periodic_faces = options.split_ring_edges = QK_LOGICAL_false;
+  options.split_singular_edges = QK_LOGICAL_true;
+  ASSERT_EQ(Preprocess(sphere, options), QMR_ERROR_no_errors);
+  EXPECT_EQ(vertices_at_poles(), 2);
+  EXPECT_THAT(FaultsOf(sphere), IsEmpty());
+}
+
+TEST(Preprocess, SimplifiesTheGeometryFirstWhenAsked) {
+  const Tag sheet =
+      SheetOn(MakeSplineSurface({{{0, 0, 0}, {0, 0.01, 0}}, {{0.01, 0, 0}, {0.01, 0.01, 0}}}));
+  const QMR_BODY_simplify_geom_o_t simplify = QMR_BODY_simplify_geom_o_default();
+  QMR_BODY_output_preprocess_o_t options = Defaults();
+  options.simplify_spline_geometry = &simplify;
+  ASSERT_EQ(Preprocess(sheet, options), QMR_ERROR_no_errors);
+  const Tags faces = FacesOf(sheet);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(ClassOf(SurfOf(faces[0])), QK_CLASS_plane);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+}
 
 // ---- Faceting, and the constraints that change the splits ----
 

@@ -6,6 +6,7 @@
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/damage.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
@@ -16,6 +17,7 @@ namespace {
 
 using qmr::QIM_PreProcessSurfaces;
 using testing::Each;
+using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
 
@@ -229,6 +231,27 @@ TEST(SurfaceStage, SplitsACreasedFaceIntoTwoSmoothOnes) {
   }
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
   EXPECT_NEAR(AreaOf(sheet), area, 1e-6 * area);
+}
+
+// Before a retry the small features round the faces that refused their surfaces go: those at their
+// corners too, though on other faces.
+TEST(SurfaceStage, RemovesASmallEdgeAtACornerOfTheFacesToRetry) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(0.01);
+  const Tag short_edge = CutShortEdge(EdgeNear(block, {0, 0, 0.005}), 5e-7);
+  const double z = PositionOf(VerticesOf(short_edge)[0]).z < 0.005 ? 0 : 0.01;
+  const Tag end_face = FaceAt(block, {0.005, 0.005, z});
+  ASSERT_EQ(CountsOf(block), (Counts{6, 13, 9}));
+  StageOptions asked;
+  asked.Convert(&QMR_GEOM_convert_to_bspline_o_t::surfs_to_bsurfs);
+  qmr::QIM_SurfConversion item(SurfOf(end_face), asked.options.spline_conversion, nullptr, nullptr,
+                               0.0);
+  ASSERT_EQ(item.Analyse(), 0);
+  ASSERT_THAT(item.faces(), ElementsAre(end_face));
+  QIM_PreProcessSurfaces stage(block, asked.options, qmr::kLatestVersion);
+  EXPECT_TRUE(stage.RemoveSmallFeatures(1e-6, &item));
+  EXPECT_EQ(CountsOf(block), (Counts{6, 12, 8}));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
 }
 
 }  // namespace
