@@ -98,9 +98,15 @@ TEST(HealEdges, RebuildsAnEdgeOffItsPlanes) {
             0);
   support::SwapCurve(edge, shifted);
   for (const Tag vertex : support::VerticesOf(edge)) support::ForcePrecision(vertex, 1e-6);
+  int nominal_state = 0;
+  ASSERT_EQ(QK_BODY_ask_curve_nmnl_state(box, &nominal_state), 0);
+  ASSERT_EQ(nominal_state, QK_nominal_curves_off);
   const Healed healed = Heal(box, 1e-5);
   EXPECT_EQ(healed.code, QMR_ERROR_no_errors);
   EXPECT_THAT(healed.edges, ElementsAre(edge));
+  // Nominal curves are switched on for the call only.
+  ASSERT_EQ(QK_BODY_ask_curve_nmnl_state(box, &nominal_state), 0);
+  EXPECT_EQ(nominal_state, QK_nominal_curves_off);
   EXPECT_FALSE(HasWorkingAttributes(box));
   std::vector<CheckRecord> faults;
   ASSERT_EQ(ToQKApi::Edge::CheckFaults18280(edge, faults), 0);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "core/math/solver_tolerances.h"
 #include "core/solver/relations/position/position_relations.h"
 #include "core/solver/relations/surface_relation.h"
 #include "qdkernel.h"
@@ -276,6 +277,68 @@ TEST(PositionRelations, ChooseByClassOrderReleaseAndPriority) {
     }
     EXPECT_EQ(found.code, expected);
   }
+}
+
+TEST(SolverTolerances, SetTheAngleThatTheToleranceMakesAtTheSize) {
+  struct Case {
+    double tolerance, size, linear, angular;
+  };
+  for (const Case& c : {Case{1e-9, 0, 1e-8, 1e-9}, Case{1e-5, 100, 1e-5, 1e-7},
+                        Case{1e-5, 1e-9, 1e-5, 1e-5}, Case{1e-12, 1e5, 1e-8, 1e-11}}) {
+    SCOPED_TRACE(testing::Message() << c.tolerance << " at " << c.size);
+    SetSolverTolerances(c.tolerance, c.size);
+    EXPECT_DOUBLE_EQ(SolverTolerances().linear, c.linear);
+    EXPECT_DOUBLE_EQ(SolverTolerances().radius, c.linear);
+    EXPECT_DOUBLE_EQ(SolverTolerances().angular, c.angular);
+  }
+}
+
+TEST(SolverTolerances, JudgeAnglesRadiiAndDistancesExactNearOrApart) {
+  using namespace RelationComparer;
+  SetSolverTolerances(kTolerance, 0);
+  const auto at = [](double angle) { return Vector3{std::cos(angle), std::sin(angle), 0}; };
+  struct Angle {
+    Vector3 a, b;
+    double target;
+    RelationCode code;
+  };
+  int row = 0;
+  for (const Angle& c : {
+           Angle{kX, -kX, 0, RelationCode::kExact},  // lines, not senses
+           Angle{kX, kY, 3 * kHalfPi, RelationCode::kExact},
+           Angle{kX, at(kPi - 2.5), 2.5, RelationCode::kExact},
+           Angle{kX, at(1e-12), 0, RelationCode::kExact},
+           Angle{kX, at(kTolerance / 2), 0, RelationCode::kCorrected},
+           Angle{kX, at(kHalfPi + kTolerance / 2), kHalfPi, RelationCode::kCorrected},
+           Angle{kX, at(2 * kTolerance), 0, RelationCode::kViolated},
+       }) {
+    SCOPED_TRACE(testing::Message() << "row " << row++);
+    EXPECT_EQ(AngleWithin(c.a, c.b, c.target), c.code);
+    const Relation turn = MatchAngle(c.a, c.b, c.target, {1, 2, 3});
+    EXPECT_EQ(turn.code, c.code);
+    // The turn makes the angle exact, about a line through the point.
+    if (turn.corrected()) {
+      EXPECT_EQ(AngleWithin(turn.frame.TransformVector(c.a), c.b, c.target), RelationCode::kExact);
+      EXPECT_LT(VectorDistance(turn.frame.TransformPoint({1, 2, 3}), {1, 2, 3}), 1e-12);
+    }
+  }
+
+  EXPECT_EQ(RadiusRatioWithin(2, -2), RelationCode::kExact);
+  EXPECT_EQ(RadiusRatioWithin(0, 1), RelationCode::kViolated);
+  EXPECT_EQ(RadiusRatioWithin(1, 1 + 1e-9), RelationCode::kExact);
+  EXPECT_EQ(RadiusRatioWithin(1000, 1000 * (1 + kTolerance / 2)), RelationCode::kCorrected);
+  EXPECT_EQ(RadiusWithin(1000, 1000 * (1 + kTolerance / 2)), RelationCode::kViolated);
+  const Relation grown = MatchRadius(2, 2 + kTolerance / 10, {1, 1, 1});
+  ASSERT_EQ(grown.code, RelationCode::kCorrected);
+  EXPECT_LT(VectorDistance(grown.frame.TransformPoint({3, 1, 1}), {3 + kTolerance / 10, 1, 1}),
+            1e-14);
+
+  EXPECT_EQ(DistanceWithin({}, kX, -1), RelationCode::kViolated);
+  EXPECT_EQ(DistanceWithin({}, {1 + 1e-9, 0, 0}, 1), RelationCode::kExact);
+  const Vector3 near{0, kTolerance / 2, 0};
+  const Relation moved = MoveToDistance({}, near, 0);
+  ASSERT_EQ(moved.code, RelationCode::kCorrected);
+  EXPECT_LT(VectorDistance(moved.frame.TransformPoint({}), near), 1e-15);
 }
 
 TEST(SurfaceFrame, ComposesAndInverts) {
