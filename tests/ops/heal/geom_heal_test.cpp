@@ -237,8 +237,8 @@ TEST(GeomHeal, RefinesANegativeWeightAwayAndKeepsTheShape) {
 
 // A clamped cubic whose ends meet with one tangent: it comes back periodic, in its own shape.
 TEST(GeomHeal, MakesAClampedLoopPeriodicAcrossItsSeam) {
-  const std::vector<double> vertices{0,     0,    0, 0.01,  0,    0, 0.02, 0.01, 0, 0, 0.02, 0,
-                                     -0.02, 0.01, 0, -0.01, 0,    0, 0,    0,    0};
+  const std::vector<double> vertices{0, 0,     0,    0.01, 0,     0, 0.02, 0.01, 0, 0, 0.02,
+                                     0, -0.02, 0.01, 0,    -0.01, 0, 0,    0,    0, 0};
   const Tag loop = MakeBCurve(3, vertices, {0, 1, 2, 3, 4}, {4, 1, 1, 1, 4});
   ASSERT_NE(loop, kNullTag);
   const QMR_GEOM_heal_o_t options = HealOptions();
@@ -257,7 +257,8 @@ TEST(GeomHeal, MakesAClampedLoopPeriodicAcrossItsSeam) {
   double farthest = 0;
   for (int i = 0; i <= kCloseSamples; ++i) {
     Vector3 point;
-    ASSERT_OK(ToQKApi::Curve::Eval(healed.geoms[0], range.At(static_cast<double>(i) / kCloseSamples), point));
+    ASSERT_OK(ToQKApi::Curve::Eval(healed.geoms[0],
+                                   range.At(static_cast<double>(i) / kCloseSamples), point));
     farthest = std::max(farthest, DistanceTo(loop, point));
   }
   EXPECT_LT(farthest, kTolerance);
