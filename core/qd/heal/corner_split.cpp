@@ -73,6 +73,8 @@ std::vector<Tag> SplitSPCurveAtCorners(Tag spcurve, double tolerance) {
   Tag uv_curve, surf;
   AskSPCurve(spcurve, uv_curve, surf);
   Pieces pieces;
+  // A piece that cannot be put on the surface leaves an empty place, and so the SP-curve stays
+  // whole: dropping that piece alone would leave a hole in the healed curve.
   for (GeomTagGuard& uv_piece : SmoothPiecesOf(uv_curve, tolerance)) {
     if (CreateSpcurveOnSurf(uv_piece.tag(), surf, pieces.emplace_back().out()) == QK_ERROR_none)
       uv_piece.Release();

@@ -148,6 +148,8 @@ QIM_TrimLoop::Spike QIM_TrimLoop::RemoveSpike(SPCurve& a, SPCurve& b, double tol
     return Spike::kFailed;
   }
 
+  // While the longer leg still runs out to the tip, removing the shorter one would open the loop
+  // there: both stay unless the cut is made.
   if (!(b_is_longer ? b.TrimStart(retrace->far_end) : a.TrimEnd(retrace->far_end)))
     return Spike::kFailed;
   if (RemoveSPCurve(shorter)) return b_is_longer ? Spike::kFirstRemoved : Spike::kSecondRemoved;

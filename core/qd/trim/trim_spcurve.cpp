@@ -44,6 +44,8 @@ bool QIM_TrimDataSPCurve::Reverse() {
       Curve::MakeReversed(working_tag_, reversed) != 0)
     return false;
   ReplaceWorkingCurve(reversed, /*reload=*/false);
+  // The loop uses only the stored stretch of the curve. Taking the reversed curve's whole range
+  // would give a trimmed SP-curve back the part that was cut off it, so the stretch is mapped over.
   const Interval reversed_whole = GetInterval();
   return SetInterval({reversed_whole.low + (whole.high - used.high),
                       reversed_whole.high - (used.low - whole.low)});

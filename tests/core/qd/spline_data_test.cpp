@@ -87,6 +87,35 @@ TEST(BCurveData, InsertsKnotsInsideTheRangeWithoutChangingTheShape) {
   }
 }
 
+// A clamped cubic with one inner knot: the lookups that every edit of the knots rests on.
+TEST(KnotVector, FindsKnotsAndTheEndsOfTheDomain) {
+  KnotVector knots(3);
+  knots.entries = {{0, 4}, {0.5, 1}, {1, 4}};
+  EXPECT_EQ(knots.KnotCount(), 9);
+  EXPECT_EQ(knots.KnotAt(-1), 0);
+  EXPECT_EQ(knots.KnotAt(3), 0);
+  EXPECT_EQ(knots.KnotAt(4), 0.5);
+  EXPECT_EQ(knots.KnotAt(20), 1);
+  EXPECT_EQ(knots.DomainStartIndex(), 0);
+  EXPECT_EQ(knots.DomainEndIndex(), 2);
+  EXPECT_TRUE(knots.IsClamped());
+
+  // Only the first knot that is not below the parameter can be found.
+  int entry = -1;
+  EXPECT_FALSE(knots.FindKnot(0.5 + 5e-9, entry));
+  EXPECT_EQ(entry, 2);
+  EXPECT_TRUE(knots.FindKnot(0.5 - 5e-9, entry));
+  EXPECT_EQ(entry, 1);
+  EXPECT_FALSE(knots.FindKnot(2, entry));
+  EXPECT_EQ(entry, 3);
+
+  EXPECT_EQ(knots.ReduceMultiplicity(0, 2), 2);
+  EXPECT_EQ(knots.ReduceMultiplicity(1, 1), 0);
+  ASSERT_EQ(knots.entries.size(), 2u);
+  EXPECT_EQ(knots.entries[1].value, 1);
+  EXPECT_FALSE(knots.IsClamped());
+}
+
 TEST(SPCurveData, RemovesAControlPointOnlyWhereThereIsOne) {
   const Tag curve = MakeBezierCurve(2, {0, 0, 0.4, 0.1, 0.4, 0.1, 1, 0});
   SPCurveData data(curve);

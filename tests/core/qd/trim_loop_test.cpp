@@ -61,5 +61,19 @@ TEST(RemoveSpike, RemovesNothingWhenTheCutFails) {
   EXPECT_TRUE(support::IsAlive(spike.out));
 }
 
+// Turning a loop round keeps each SP-curve to the stretch that the loop uses of it.
+TEST(ReverseLoop, RunsEachStretchTheOtherWay) {
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  QIM_TrimLoop loop;
+  loop.Append(MakeSegment(plane, {0, 0}, {0.004, 0}), {0.25, 1});
+  loop.Append(MakeSegment(plane, {0.004, 0}, {0.001, 0.003}), {0, 1});
+  ASSERT_TRUE(loop.Reverse());
+  ASSERT_EQ(loop.curves().size(), 2u);
+  EXPECT_THAT(loop.curves()[0]->Start(), IsAt({0.001, 0.003, 0}, 1e-9));
+  EXPECT_THAT(loop.curves()[0]->End(), IsAt({0.004, 0, 0}, 1e-9));
+  EXPECT_THAT(loop.curves()[1]->Start(), IsAt({0.004, 0, 0}, 1e-9));
+  EXPECT_THAT(loop.curves()[1]->End(), IsAt({0.001, 0, 0}, 1e-9));
+}
+
 }  // namespace
 }  // namespace qmr

@@ -235,6 +235,35 @@ TEST(GeomHeal, RefinesANegativeWeightAwayAndKeepsTheShape) {
   EXPECT_LT(Deviation(curve, {healed}), 1e-12);
 }
 
+// A clamped cubic whose ends meet with one tangent: it comes back periodic, in its own shape.
+TEST(GeomHeal, MakesAClampedLoopPeriodicAcrossItsSeam) {
+  const std::vector<double> vertices{0, 0,     0,    0.01, 0,     0, 0.02, 0.01, 0, 0, 0.02,
+                                     0, -0.02, 0.01, 0,    -0.01, 0, 0,    0,    0, 0};
+  const Tag loop = MakeBCurve(3, vertices, {0, 1, 2, 3, 4}, {4, 1, 1, 1, 4});
+  ASSERT_NE(loop, kNullTag);
+  const QMR_GEOM_heal_o_t options = HealOptions();
+  const Healed healed = Heal(loop, &options);
+  ASSERT_EQ(healed.code, QMR_ERROR_no_errors);
+  ASSERT_EQ(healed.geoms.size(), 1u);
+  EXPECT_EQ(CountGeomCheckFaults(healed.geoms[0]), 0);
+  bool periodic = false;
+  EXPECT_OK(ToQKApi::Curve::IsPeriodic(healed.geoms[0], periodic));
+  EXPECT_TRUE(periodic);
+  EXPECT_LT(Deviation(loop, healed.geoms), kTolerance);
+  // The unclamped ends change the curve only close to the seam, so it is sampled closely.
+  constexpr int kCloseSamples = 4000;
+  Interval range;
+  ASSERT_OK(ToQKApi::Curve::AskInterval(healed.geoms[0], range));
+  double farthest = 0;
+  for (int i = 0; i <= kCloseSamples; ++i) {
+    Vector3 point;
+    ASSERT_OK(ToQKApi::Curve::Eval(healed.geoms[0],
+                                   range.At(static_cast<double>(i) / kCloseSamples), point));
+    farthest = std::max(farthest, DistanceTo(loop, point));
+  }
+  EXPECT_LT(farthest, kTolerance);
+}
+
 // Right, up, back left and down across its own path, then on to the right.
 TEST(GeomHeal, CutsTheLoopOutOfACubic) {
   const Tag looped =
