@@ -111,6 +111,21 @@ Tag MakeStraightBCurve(const QK_VECTOR_t& from, const QK_VECTOR_t& to) {
   return MakeBezierCurve(3, {from.x, from.y, from.z, to.x, to.y, to.z});
 }
 
+// A sound curve needs no repair: the healer hands it back as it is, and a free curve that it was
+// given outlives the healer, although nothing in the model uses it.
+TEST(SelfHealer, HandsBackASoundFreeCurveAndLeavesItAlive) {
+  ScopedOperation operation;
+  const Tag curve = MakeStraightBCurve({0, 0, 0}, {kSize, 0, 0});
+  {
+    const auto healer = CreateSelfHealer(HealOptionsFor(curve));
+    ASSERT_NE(healer, nullptr);
+    EXPECT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
+    ASSERT_EQ(healer->healed().size(), 1);
+    EXPECT_EQ(healer->healed().front().geom, curve);
+  }
+  EXPECT_TRUE(IsAlive(curve));
+}
+
 // The edge is split among the pieces where they meet, each part getting the piece that lies along
 // it, also when the edge runs against its curve.
 TEST(SelfHealer, GivesEachPartOfASplitEdgeThePieceAlongIt) {
@@ -146,6 +161,31 @@ TEST(SelfHealer, GivesEachPartOfASplitEdgeThePieceAlongIt) {
     EXPECT_THAT(lengths, testing::ElementsAre(testing::DoubleNear(0.3 * kSize, kTolerance),
                                               testing::DoubleNear(0.7 * kSize, kTolerance)));
   }
+}
+
+// A split that cannot be made all the way is undone, and the apply says that it failed.
+TEST(SelfHealer, UndoesASplitThatFailsPartWayAndSaysSo) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(kSize);
+  const Tag edge = EdgeNear(block, {kSize / 2, 0, 0});
+  const Tags ends = VerticesOf(edge);
+  const QK_VECTOR_t from = PositionOf(ends[0]), to = PositionOf(ends[1]);
+  const Tag curve = MakeStraightBCurve(from, to);
+  SwapCurve(edge, curve);
+  const Counts before = CountsOf(block);
+
+  // The second piece ends well off the edge, where no point can be imprinted on it.
+  const QK_VECTOR_t joint = {from.x + 0.3 * (to.x - from.x), from.y + 0.3 * (to.y - from.y),
+                             from.z + 0.3 * (to.z - from.z)};
+  const QK_VECTOR_t astray = {from.x + 0.6 * (to.x - from.x), from.y + kSize / 2, from.z + kSize / 2};
+  PiecesHealer healer(curve, {MakeStraightBCurve(from, joint), MakeStraightBCurve(joint, astray),
+                              MakeStraightBCurve(astray, to)});
+  EXPECT_FALSE(healer.ApplyToModel());
+
+  EXPECT_EQ(CountsOf(block), before);
+  ASSERT_TRUE(IsAlive(edge));
+  EXPECT_EQ(Ask(QK_EDGE_ask_curve, edge), curve);
+  EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
 }
 
 // The cleaner heals the curve as above, then fits the edge to its faces again.
