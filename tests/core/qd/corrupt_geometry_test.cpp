@@ -4,14 +4,17 @@
 
 #include "core/kernel/bspline.h"
 #include "core/kernel/conventions.h"
+#include "core/kernel/geom.h"
 #include "core/qd/self_heal/corrupt_faults.h"
 #include "core/qd/self_heal/self_healer.h"
 #include "qk/curve.h"
 #include "qk/curve_forms.h"
 #include "qk/surf.h"
+#include "qk/surf_forms.h"
 #include "tests/support/builders.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
 
 namespace qmr {
 namespace {
@@ -148,6 +151,40 @@ TEST(CorruptSPCurve, IsMadeAgainOnItsSurfaceFromTheHealedUVCurve) {
   EXPECT_EQ(healed_form.surf, plane);
   EXPECT_NE(healed_form.curve, form.curve);
   EXPECT_THAT(CheckFaults(healed), testing::IsEmpty());
+}
+
+// A spun surface whose profile runs on past its axis is spun again from the part before the axis,
+// and the healer hands that back.
+TEST(CorruptSpunSurface, IsSpunAgainFromThePartOfItsProfileBeforeTheAxis) {
+  constexpr double kRadius = 0.01, kHeight = 0.01, kCrossingShare = 0.95;
+  ScopedOperation operation;
+  const double beyond = kRadius * (1 / kCrossingShare - 1);
+  const QK_SPUN_sf_t form{MakeBezierCurve(3, {kRadius, 0, 0, -beyond, 0, kHeight}),
+                          {{0, 0, 0}, {0, 0, 1}}};
+  Tag spun = kNullTag;
+  ASSERT_OK(QK_SPUN_create(&form, &spun));
+  ASSERT_THAT(CheckFaults(spun),
+              testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
+
+  SelfHealOptions options;
+  options.geometry = spun;
+  options.heal_corrupt = true;
+  options.tolerance = kTolerance;
+  options.angular_tolerance = 0.1;
+  options.version = kLatestVersion;
+  const auto healer = CreateSelfHealer(options);
+  ASSERT_NE(healer, nullptr);
+  EXPECT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
+  ASSERT_EQ(healer->healed().size(), 1);
+  const Tag respun = healer->healed().front().geom;
+  EXPECT_NE(respun, spun);
+  EXPECT_THAT(CheckFaults(respun), testing::IsEmpty());
+  // It reaches the axis where the profile crossed it, and no farther.
+  double distance;
+  ASSERT_OK(ToQKApi::Geom::RangeVectorDistance(respun, {0, 0, kCrossingShare * kHeight}, distance));
+  EXPECT_LT(distance, kTolerance);
+  ASSERT_OK(ToQKApi::Geom::RangeVectorDistance(respun, {-beyond, 0, kHeight}, distance));
+  EXPECT_GT(distance, 10 * kTolerance);
 }
 
 }  // namespace
