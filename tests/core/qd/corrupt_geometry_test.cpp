@@ -15,6 +15,7 @@
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
+#include "tests/support/surfaces.h"
 
 namespace qmr {
 namespace {
@@ -185,6 +186,48 @@ TEST(CorruptSpunSurface, IsSpunAgainFromThePartOfItsProfileBeforeTheAxis) {
   EXPECT_LT(distance, kTolerance);
   ASSERT_OK(ToQKApi::Geom::RangeVectorDistance(respun, {-beyond, 0, kHeight}, distance));
   EXPECT_GT(distance, 10 * kTolerance);
+}
+
+// An offset of a creased B-surface is corrupt: it is made again at the same distance from a smooth
+// refit of the B-surface, which is left as it was.
+TEST(CorruptOffsetSurface, IsMadeAgainOverASmoothRefit) {
+  constexpr double kDistance = 0.001, kRise = 2e-5;
+  ScopedOperation operation;
+  std::vector<std::vector<QK_VECTOR_t>> rows;
+  for (int i = 0; i < 3; ++i) {
+    const double z = i == 1 ? kRise : 0;
+    rows.push_back({{i * 0.005, 0, z}, {i * 0.005, 0.01, z}});
+  }
+  const Tag creased = MakeSplineSurface(rows, 1, 1);
+  const QK_OFFSET_sf_t form{creased, kDistance};
+  Tag offset = kNullTag;
+  ASSERT_OK(QK_OFFSET_create(&form, &offset));
+  ASSERT_THAT(CheckFaults(offset),
+              testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
+
+  SelfHealOptions options;
+  options.geometry = offset;
+  options.heal_corrupt = true;
+  options.tolerance = kTolerance;
+  options.angular_tolerance = 0.1;
+  options.version = kLatestVersion;
+  const auto healer = CreateSelfHealer(options);
+  ASSERT_NE(healer, nullptr);
+  EXPECT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
+  ASSERT_EQ(healer->healed().size(), 1);
+  const Tag remade = healer->healed().front().geom;
+  ASSERT_EQ(ClassOf(remade), QK_CLASS_offset);
+  QK_OFFSET_sf_t remade_form;
+  ASSERT_OK(QK_OFFSET_ask(remade, &remade_form));
+  EXPECT_NE(remade_form.underlying_surf, creased);
+  EXPECT_DOUBLE_EQ(remade_form.distance, kDistance);
+  EXPECT_THAT(CheckFaults(remade), testing::IsEmpty());
+  EXPECT_THAT(CheckFaults(offset),
+              testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
+  // Where the B-surface is flat the new offset lies at the distance from it.
+  double distance;
+  ASSERT_OK(ToQKApi::Geom::RangeVectorDistance(remade, {0, 0.005, 0}, distance));
+  EXPECT_NEAR(distance, kDistance, kTolerance);
 }
 
 }  // namespace
