@@ -17,6 +17,7 @@
 #include "qmr.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/face_splits.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
@@ -231,6 +232,34 @@ TEST(SelfHealer, PutsAPlaneOnAFlatFaceWhoseSurfaceFoldsOverItself) {
   EXPECT_EQ(ClassOf(surface), QK_CLASS_plane);
   EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
   EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, 1e-12);  // so the top still faces up
+}
+
+// Two faces on one faulty surface both get the repair, and the body stays whole.
+TEST(SelfHealer, PutsThePlaneOnEachFaceOfTheFoldedSurface) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(kSize);
+  const Tag top = FaceAt(block, {kSize / 2, kSize / 2, kSize});
+  const Tag folded = MakeFoldedPatch(kSize);
+  SwapSurface(top, folded, true);
+  ASSERT_TRUE(HasFaults(folded));
+  // Across the middle of the top, where u is a half.
+  Tags faces = {top};
+  for (Tag half : SplitFace(top, QK_direction_u, 0.5)) {
+    if (half != top) faces.push_back(half);
+  }
+  ASSERT_EQ(faces.size(), 2u);
+  ASSERT_EQ(Ask(QK_FACE_ask_surf, faces[1]), folded);
+
+  const auto healer = CreateSelfHealer(HealOptionsFor(folded));
+  ASSERT_NE(healer, nullptr);
+  EXPECT_TRUE(healer->HealAndApply());
+
+  for (Tag face : faces) {
+    ASSERT_TRUE(IsAlive(face));
+    EXPECT_EQ(ClassOf(Ask(QK_FACE_ask_surf, face)), QK_CLASS_plane);
+  }
+  EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, 1e-12);
 }
 
 // A cubic sheet over the looped line, swept along y and bent down towards its sides.
