@@ -30,6 +30,29 @@ std::vector<CheckRecord> CheckFaults(Tag geometry) {
   return faults;
 }
 
+// The one geometry that a healer of corrupt data alone makes of the geometry, taken over from it;
+// null, with a failure, otherwise.
+Tag HealCorruptToOne(Tag geometry) {
+  SelfHealOptions options;
+  options.geometry = geometry;
+  options.heal_corrupt = true;
+  options.tolerance = kTolerance;
+  options.angular_tolerance = 0.1;
+  options.version = kLatestVersion;
+  const auto healer = CreateSelfHealer(options);
+  if (!healer) {
+    ADD_FAILURE() << "no healer";
+    return kNullTag;
+  }
+  EXPECT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
+  const std::vector<HealedGeomRecord> healed = healer->ReleaseHealed();
+  if (healed.size() != 1) {
+    ADD_FAILURE() << healed.size() << " healed geometries";
+    return kNullTag;
+  }
+  return healed.front().geom;
+}
+
 // A cubic over the knots 0, 1, ... of these multiplicities, with vertices of `dim` coordinates.
 Tag MakeCubic(int dim, std::vector<double> vertices, std::vector<int> multiplicities,
               bool flagged_closed = false, bool flagged_periodic = false) {
@@ -135,17 +158,8 @@ TEST(CorruptSPCurve, IsMadeAgainOnItsSurfaceFromTheHealedUVCurve) {
   ASSERT_THAT(CheckFaults(kinked),
               testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
 
-  SelfHealOptions options;
-  options.geometry = kinked;
-  options.heal_corrupt = true;
-  options.tolerance = kTolerance;
-  options.angular_tolerance = 0.1;
-  options.version = kLatestVersion;
-  const auto healer = CreateSelfHealer(options);
-  ASSERT_NE(healer, nullptr);
-  EXPECT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
-  ASSERT_EQ(healer->healed().size(), 1);
-  const Tag healed = healer->healed().front().geom;
+  const Tag healed = HealCorruptToOne(kinked);
+  ASSERT_NE(healed, kNullTag);
   ASSERT_EQ(ClassOf(healed), QK_CLASS_spcurve);
   QK_SPCURVE_sf_t healed_form;
   ASSERT_OK(QK_SPCURVE_ask(healed, &healed_form));
@@ -167,17 +181,8 @@ TEST(CorruptSpunSurface, IsSpunAgainFromThePartOfItsProfileBeforeTheAxis) {
   ASSERT_THAT(CheckFaults(spun),
               testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
 
-  SelfHealOptions options;
-  options.geometry = spun;
-  options.heal_corrupt = true;
-  options.tolerance = kTolerance;
-  options.angular_tolerance = 0.1;
-  options.version = kLatestVersion;
-  const auto healer = CreateSelfHealer(options);
-  ASSERT_NE(healer, nullptr);
-  EXPECT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
-  ASSERT_EQ(healer->healed().size(), 1);
-  const Tag respun = healer->healed().front().geom;
+  const Tag respun = HealCorruptToOne(spun);
+  ASSERT_NE(respun, kNullTag);
   EXPECT_NE(respun, spun);
   EXPECT_THAT(CheckFaults(respun), testing::IsEmpty());
   // It reaches the axis where the profile crossed it, and no farther.
@@ -205,17 +210,8 @@ TEST(CorruptOffsetSurface, IsMadeAgainOverASmoothRefit) {
   ASSERT_THAT(CheckFaults(offset),
               testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
 
-  SelfHealOptions options;
-  options.geometry = offset;
-  options.heal_corrupt = true;
-  options.tolerance = kTolerance;
-  options.angular_tolerance = 0.1;
-  options.version = kLatestVersion;
-  const auto healer = CreateSelfHealer(options);
-  ASSERT_NE(healer, nullptr);
-  EXPECT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
-  ASSERT_EQ(healer->healed().size(), 1);
-  const Tag remade = healer->healed().front().geom;
+  const Tag remade = HealCorruptToOne(offset);
+  ASSERT_NE(remade, kNullTag);
   ASSERT_EQ(ClassOf(remade), QK_CLASS_offset);
   QK_OFFSET_sf_t remade_form;
   ASSERT_OK(QK_OFFSET_ask(remade, &remade_form));

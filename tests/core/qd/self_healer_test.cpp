@@ -216,13 +216,23 @@ Tag MakeFoldedPatch(double height) {
   return MakeSplineSurface(rows, 3, 3);
 }
 
-TEST(SelfHealer, PutsAPlaneOnAFlatFaceWhoseSurfaceFoldsOverItself) {
-  ScopedOperation operation;
+// A block whose flat top lies on the folded patch.
+struct FoldedTop {
+  Tag block, top, folded;
+};
+
+FoldedTop MakeBlockWithFoldedTop() {
   const Tag block = MakeBlock(kSize);
   const Tag top = FaceAt(block, {kSize / 2, kSize / 2, kSize});
   const Tag folded = MakeFoldedPatch(kSize);
   SwapSurface(top, folded, true);
-  ASSERT_TRUE(HasFaults(folded));
+  EXPECT_TRUE(HasFaults(folded));
+  return {block, top, folded};
+}
+
+TEST(SelfHealer, PutsAPlaneOnAFlatFaceWhoseSurfaceFoldsOverItself) {
+  ScopedOperation operation;
+  const auto [block, top, folded] = MakeBlockWithFoldedTop();
 
   const auto healer = CreateSelfHealer(HealOptionsFor(folded));
   ASSERT_NE(healer, nullptr);
@@ -237,11 +247,7 @@ TEST(SelfHealer, PutsAPlaneOnAFlatFaceWhoseSurfaceFoldsOverItself) {
 // Two faces on one faulty surface both get the repair, and the body stays whole.
 TEST(SelfHealer, PutsThePlaneOnEachFaceOfTheFoldedSurface) {
   ScopedOperation operation;
-  const Tag block = MakeBlock(kSize);
-  const Tag top = FaceAt(block, {kSize / 2, kSize / 2, kSize});
-  const Tag folded = MakeFoldedPatch(kSize);
-  SwapSurface(top, folded, true);
-  ASSERT_TRUE(HasFaults(folded));
+  const auto [block, top, folded] = MakeBlockWithFoldedTop();
   // Across the middle of the top, where u is a half.
   Tags faces = {top};
   for (Tag half : SplitFace(top, QK_direction_u, 0.5)) {
