@@ -54,7 +54,8 @@ GeomTagGuard CutBackToCleanPart(GeomTagGuard curve, Vector3 crossing, double t, 
   return {};
 }
 
-// The record of a split: the edge, and its two halves.
+// The record of a split: the edge, and its two halves. Its internal arrays stay null: the caller
+// frees every array of the result as a block of its own, so they may not share the record's.
 void RecordSplit(Tag edge, Tag new_edge, QK_TOPOL_track_r_t& split) {
   const std::array<Tag, 1> originals{edge};
   const std::array<QK_CLASS_t, 1> classes{QK_CLASS_edge};

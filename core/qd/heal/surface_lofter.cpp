@@ -249,6 +249,8 @@ bool SurfaceLofter::IsCurveOnCurve(Tag curve, Tag other) const {
 // ---- A surface with four sides ----
 
 int SurfaceLofter::LoftBetweenSides(bool fewer_sections) {
+  // No direction means no loft, and that is what the status says: a caller that took 0 for a
+  // loft would look for a surface that is not there.
   const std::optional<Mode> mode = point_ ? ChooseDirectionAtPoint() : ChooseDirectionByLengths();
   if (!mode) return kFailed;
   const auto [first, second] = PlanRuns(*mode, fewer_sections);

@@ -86,7 +86,8 @@ bool Self_Heal_Surf::ApplyToModel() {
   if (!ApplyToFace(face)) return false;
   if (HasSoundSurface(face)) return true;
 
-  // One more chance, with a surface fitted to the face itself.
+  // One more chance, with a surface fitted to the face itself. It stands for the whole repair:
+  // the surface that the face refused is left to the healer, which deletes it if nothing took it.
   Tag fitted = kNullTag;
   if (Face::FitBSurfToFacets(face, options_.tolerance, fitted, options_.version) != 0 ||
       fitted == kNullTag)
@@ -163,6 +164,8 @@ bool Self_Heal_Surf::ApplySurfaceToFace(const HealedGeomRecord& record, Tag face
   if (options_.force_replace &&
       ReplaceFaceSurfacesUnchecked({&face, 1}, {&surf, 1}, {}, /*delete_old=*/false) == 0)
     return true;
+  // Only a surface that no face has taken is deleted: one surface may go on several faces, and
+  // those that took it before this one refused it must keep it.
   Discard(surf);
   return false;
 }

@@ -26,6 +26,8 @@ bool Self_Heal_state_corrupt_bcurve::CheckCurveClosure() {
       Curve::EvalWithDerivative(geom(), range.low, start, start_tangent) != 0 ||
       Curve::EvalWithDerivative(geom(), range.high, end, end_tangent) != 0)
     return false;
+  // The ends join smoothly when their tangents agree in direction; how fast the parameter runs
+  // there says nothing about that, so the derivatives are compared as unit vectors.
   VectorNormalise(start_tangent);
   VectorNormalise(end_tangent);
 
@@ -143,6 +145,8 @@ bool self_heal_state_corrupt_spcurve::Detect() {
   return true;
 }
 
+// The fin needs an SP-curve, not its 2-D curve alone: the healed 2-D curve goes back on the same
+// surface, and a heal that gave no 2-D curve is no repair.
 bool self_heal_state_corrupt_spcurve::Fix() {
   Tag spcurve;
   if (!healed_uv_curve_ ||

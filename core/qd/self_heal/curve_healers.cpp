@@ -26,8 +26,12 @@ bool Self_Heal_Curve::ApplyToModel() {
   if (Curve::AskEdges(options_.geometry, edges) != 0 || edges.size() != 1 || healed_.empty() ||
       Edge::AskOrientedCurve(edges.front(), curve, same_sense) != 0)
     return false;
+  // A curve that needed no repair is still the edge's own: reversing it in place of the edge's
+  // would only delete the curve the edge runs on.
   if (healed_.front().geom == curve) return true;
 
+  // A split that fails part-way is undone, and reported as a failure: the edge then still has
+  // its faulty curve, and the caller must not count it as mended.
   ScopedMark mark;
   if (!mark.made() && healed_.size() > 1) return false;
   return mark.KeepIf(SplitEdgeAmong(

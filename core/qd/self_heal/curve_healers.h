@@ -21,6 +21,7 @@ class Self_Heal_Curve : public Self_Heal_Geom {
                              const std::function<bool(Tag, Tag)>& attach);
 
   // The healed curves; if asked, reversed copies in the opposite order, or none when one fails.
+  // An edge that runs against its curve meets the pieces from the last, so it needs them so.
   std::vector<Tag> HealedPieces(bool reversed) const;
 };
 

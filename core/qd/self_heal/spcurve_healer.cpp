@@ -139,7 +139,8 @@ bool Self_Heal_SPCurve::ApplyPiecesToFin(Tag fin) {
     return false;
 
   // The edge is split from its start, so where the curve runs against it the last piece comes
-  // first.
+  // first. A split that fails part-way is undone and reported, so that the fin is then given a
+  // curve made from its edge rather than kept with the faulty one.
   ScopedMark mark;
   const bool reversed = curve_with_fin != fin_with_edge;
   return mark.KeepIf(mark.made() &&

@@ -16,6 +16,8 @@ HealResult QD_Offset::HealKnots(double tolerance) {
   const Tag remade = MakeOffsetOfRefit(working_tag_, tolerance);
   if (remade == kNullTag) return kNotHealed;
   if (CountGeomCheckFaults(remade) > 0) {
+    // The refit was made for this offset alone; once the offset is refused nothing holds it, and
+    // it would only be left lying in the session.
     Tag underlying = kNullTag;
     AskOffsetUnderlyingSurf(remade, underlying);
     DeleteEntity(remade);

@@ -4,14 +4,18 @@
 
 #include "core/kernel/bspline.h"
 #include "core/kernel/conventions.h"
+#include "core/kernel/geom.h"
 #include "core/qd/self_heal/corrupt_faults.h"
 #include "core/qd/self_heal/self_healer.h"
 #include "qk/curve.h"
 #include "qk/curve_forms.h"
 #include "qk/surf.h"
+#include "qk/surf_forms.h"
 #include "tests/support/builders.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
+#include "tests/support/surfaces.h"
 
 namespace qmr {
 namespace {
@@ -24,6 +28,29 @@ std::vector<CheckRecord> CheckFaults(Tag geometry) {
   std::vector<CheckRecord> faults;
   EXPECT_EQ(CheckForHealing(geometry, faults), QK_ERROR_none);
   return faults;
+}
+
+// The one geometry that a healer of corrupt data alone makes of the geometry, taken over from it;
+// null, with a failure, otherwise.
+Tag HealCorruptToOne(Tag geometry) {
+  SelfHealOptions options;
+  options.geometry = geometry;
+  options.heal_corrupt = true;
+  options.tolerance = kTolerance;
+  options.angular_tolerance = 0.1;
+  options.version = kLatestVersion;
+  const auto healer = CreateSelfHealer(options);
+  if (!healer) {
+    ADD_FAILURE() << "no healer";
+    return kNullTag;
+  }
+  EXPECT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
+  const std::vector<HealedGeomRecord> healed = healer->ReleaseHealed();
+  if (healed.size() != 1) {
+    ADD_FAILURE() << healed.size() << " healed geometries";
+    return kNullTag;
+  }
+  return healed.front().geom;
 }
 
 // A cubic over the knots 0, 1, ... of these multiplicities, with vertices of `dim` coordinates.
@@ -131,23 +158,72 @@ TEST(CorruptSPCurve, IsMadeAgainOnItsSurfaceFromTheHealedUVCurve) {
   ASSERT_THAT(CheckFaults(kinked),
               testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
 
-  SelfHealOptions options;
-  options.geometry = kinked;
-  options.heal_corrupt = true;
-  options.tolerance = kTolerance;
-  options.angular_tolerance = 0.1;
-  options.version = kLatestVersion;
-  const auto healer = CreateSelfHealer(options);
-  ASSERT_NE(healer, nullptr);
-  EXPECT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
-  ASSERT_EQ(healer->healed().size(), 1);
-  const Tag healed = healer->healed().front().geom;
+  const Tag healed = HealCorruptToOne(kinked);
+  ASSERT_NE(healed, kNullTag);
   ASSERT_EQ(ClassOf(healed), QK_CLASS_spcurve);
   QK_SPCURVE_sf_t healed_form;
   ASSERT_OK(QK_SPCURVE_ask(healed, &healed_form));
   EXPECT_EQ(healed_form.surf, plane);
   EXPECT_NE(healed_form.curve, form.curve);
   EXPECT_THAT(CheckFaults(healed), testing::IsEmpty());
+}
+
+// A spun surface whose profile runs on past its axis is spun again from the part before the axis,
+// and the healer hands that back.
+TEST(CorruptSpunSurface, IsSpunAgainFromThePartOfItsProfileBeforeTheAxis) {
+  constexpr double kRadius = 0.01, kHeight = 0.01, kCrossingShare = 0.95;
+  ScopedOperation operation;
+  const double beyond = kRadius * (1 / kCrossingShare - 1);
+  const QK_SPUN_sf_t form{MakeBezierCurve(3, {kRadius, 0, 0, -beyond, 0, kHeight}),
+                          {{0, 0, 0}, {0, 0, 1}}};
+  Tag spun = kNullTag;
+  ASSERT_OK(QK_SPUN_create(&form, &spun));
+  ASSERT_THAT(CheckFaults(spun),
+              testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
+
+  const Tag respun = HealCorruptToOne(spun);
+  ASSERT_NE(respun, kNullTag);
+  EXPECT_NE(respun, spun);
+  EXPECT_THAT(CheckFaults(respun), testing::IsEmpty());
+  // It reaches the axis where the profile crossed it, and no farther.
+  double distance;
+  ASSERT_OK(ToQKApi::Geom::RangeVectorDistance(respun, {0, 0, kCrossingShare * kHeight}, distance));
+  EXPECT_LT(distance, kTolerance);
+  ASSERT_OK(ToQKApi::Geom::RangeVectorDistance(respun, {-beyond, 0, kHeight}, distance));
+  EXPECT_GT(distance, 10 * kTolerance);
+}
+
+// An offset of a creased B-surface is corrupt: it is made again at the same distance from a smooth
+// refit of the B-surface, which is left as it was.
+TEST(CorruptOffsetSurface, IsMadeAgainOverASmoothRefit) {
+  constexpr double kDistance = 0.001, kRise = 2e-5;
+  ScopedOperation operation;
+  std::vector<std::vector<QK_VECTOR_t>> rows;
+  for (int i = 0; i < 3; ++i) {
+    const double z = i == 1 ? kRise : 0;
+    rows.push_back({{i * 0.005, 0, z}, {i * 0.005, 0.01, z}});
+  }
+  const Tag creased = MakeSplineSurface(rows, 1, 1);
+  const QK_OFFSET_sf_t form{creased, kDistance};
+  Tag offset = kNullTag;
+  ASSERT_OK(QK_OFFSET_create(&form, &offset));
+  ASSERT_THAT(CheckFaults(offset),
+              testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
+
+  const Tag remade = HealCorruptToOne(offset);
+  ASSERT_NE(remade, kNullTag);
+  ASSERT_EQ(ClassOf(remade), QK_CLASS_offset);
+  QK_OFFSET_sf_t remade_form;
+  ASSERT_OK(QK_OFFSET_ask(remade, &remade_form));
+  EXPECT_NE(remade_form.underlying_surf, creased);
+  EXPECT_DOUBLE_EQ(remade_form.distance, kDistance);
+  EXPECT_THAT(CheckFaults(remade), testing::IsEmpty());
+  EXPECT_THAT(CheckFaults(offset),
+              testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
+  // Where the B-surface is flat the new offset lies at the distance from it.
+  double distance;
+  ASSERT_OK(ToQKApi::Geom::RangeVectorDistance(remade, {0, 0.005, 0}, distance));
+  EXPECT_NEAR(distance, kDistance, kTolerance);
 }
 
 }  // namespace

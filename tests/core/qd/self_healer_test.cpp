@@ -17,6 +17,7 @@
 #include "qmr.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/face_splits.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
@@ -111,6 +112,21 @@ Tag MakeStraightBCurve(const QK_VECTOR_t& from, const QK_VECTOR_t& to) {
   return MakeBezierCurve(3, {from.x, from.y, from.z, to.x, to.y, to.z});
 }
 
+// A sound curve needs no repair: the healer hands it back as it is, and a free curve that it was
+// given outlives the healer, although nothing in the model uses it.
+TEST(SelfHealer, HandsBackASoundFreeCurveAndLeavesItAlive) {
+  ScopedOperation operation;
+  const Tag curve = MakeStraightBCurve({0, 0, 0}, {kSize, 0, 0});
+  {
+    const auto healer = CreateSelfHealer(HealOptionsFor(curve));
+    ASSERT_NE(healer, nullptr);
+    EXPECT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
+    ASSERT_EQ(healer->healed().size(), 1);
+    EXPECT_EQ(healer->healed().front().geom, curve);
+  }
+  EXPECT_TRUE(IsAlive(curve));
+}
+
 // The edge is split among the pieces where they meet, each part getting the piece that lies along
 // it, also when the edge runs against its curve.
 TEST(SelfHealer, GivesEachPartOfASplitEdgeThePieceAlongIt) {
@@ -148,6 +164,31 @@ TEST(SelfHealer, GivesEachPartOfASplitEdgeThePieceAlongIt) {
   }
 }
 
+// A split that cannot be made all the way is undone, and the apply says that it failed.
+TEST(SelfHealer, UndoesASplitThatFailsPartWayAndSaysSo) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(kSize);
+  const Tag edge = EdgeNear(block, {kSize / 2, 0, 0});
+  const Tags ends = VerticesOf(edge);
+  const QK_VECTOR_t from = PositionOf(ends[0]), to = PositionOf(ends[1]);
+  const Tag curve = MakeStraightBCurve(from, to);
+  SwapCurve(edge, curve);
+  const Counts before = CountsOf(block);
+
+  // The second piece ends well off the edge, where no point can be imprinted on it.
+  const QK_VECTOR_t joint = {from.x + 0.3 * (to.x - from.x), from.y + 0.3 * (to.y - from.y),
+                             from.z + 0.3 * (to.z - from.z)};
+  const QK_VECTOR_t astray = {from.x + 0.6 * (to.x - from.x), from.y + kSize / 2, from.z + kSize / 2};
+  PiecesHealer healer(curve, {MakeStraightBCurve(from, joint), MakeStraightBCurve(joint, astray),
+                              MakeStraightBCurve(astray, to)});
+  EXPECT_FALSE(healer.ApplyToModel());
+
+  EXPECT_EQ(CountsOf(block), before);
+  ASSERT_TRUE(IsAlive(edge));
+  EXPECT_EQ(Ask(QK_EDGE_ask_curve, edge), curve);
+  EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
+}
+
 // The cleaner heals the curve as above, then fits the edge to its faces again.
 TEST(SelfHealer, ACleanOfTheBlockWithTheLoopedEdgeGivesAValidBlock) {
   const Tag block = MakeBlock(kSize);
@@ -175,13 +216,23 @@ Tag MakeFoldedPatch(double height) {
   return MakeSplineSurface(rows, 3, 3);
 }
 
-TEST(SelfHealer, PutsAPlaneOnAFlatFaceWhoseSurfaceFoldsOverItself) {
-  ScopedOperation operation;
+// A block whose flat top lies on the folded patch.
+struct FoldedTop {
+  Tag block, top, folded;
+};
+
+FoldedTop MakeBlockWithFoldedTop() {
   const Tag block = MakeBlock(kSize);
   const Tag top = FaceAt(block, {kSize / 2, kSize / 2, kSize});
   const Tag folded = MakeFoldedPatch(kSize);
   SwapSurface(top, folded, true);
-  ASSERT_TRUE(HasFaults(folded));
+  EXPECT_TRUE(HasFaults(folded));
+  return {block, top, folded};
+}
+
+TEST(SelfHealer, PutsAPlaneOnAFlatFaceWhoseSurfaceFoldsOverItself) {
+  ScopedOperation operation;
+  const auto [block, top, folded] = MakeBlockWithFoldedTop();
 
   const auto healer = CreateSelfHealer(HealOptionsFor(folded));
   ASSERT_NE(healer, nullptr);
@@ -191,6 +242,30 @@ TEST(SelfHealer, PutsAPlaneOnAFlatFaceWhoseSurfaceFoldsOverItself) {
   EXPECT_EQ(ClassOf(surface), QK_CLASS_plane);
   EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
   EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, 1e-12);  // so the top still faces up
+}
+
+// Two faces on one faulty surface both get the repair, and the body stays whole.
+TEST(SelfHealer, PutsThePlaneOnEachFaceOfTheFoldedSurface) {
+  ScopedOperation operation;
+  const auto [block, top, folded] = MakeBlockWithFoldedTop();
+  // Across the middle of the top, where u is a half.
+  Tags faces = {top};
+  for (Tag half : SplitFace(top, QK_direction_u, 0.5)) {
+    if (half != top) faces.push_back(half);
+  }
+  ASSERT_EQ(faces.size(), 2u);
+  ASSERT_EQ(Ask(QK_FACE_ask_surf, faces[1]), folded);
+
+  const auto healer = CreateSelfHealer(HealOptionsFor(folded));
+  ASSERT_NE(healer, nullptr);
+  EXPECT_TRUE(healer->HealAndApply());
+
+  for (Tag face : faces) {
+    ASSERT_TRUE(IsAlive(face));
+    EXPECT_EQ(ClassOf(Ask(QK_FACE_ask_surf, face)), QK_CLASS_plane);
+  }
+  EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, 1e-12);
 }
 
 // A cubic sheet over the looped line, swept along y and bent down towards its sides.

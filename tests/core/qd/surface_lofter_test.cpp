@@ -50,6 +50,31 @@ TEST(SurfaceLofter, LoftsASurfaceWithAPoleFromThePoint) {
   ToQKApi::DeleteEntity(lofted);
 }
 
+// A patch with four proper sides is lofted through its iso-curves, both when the direction comes
+// from the lengths of the sides and when it is chosen at a point.
+TEST(SurfaceLofter, LoftsASurfaceWithFourSidesThroughItsIsoCurves) {
+  for (const bool use_point : {false, true}) {
+    SCOPED_TRACE(use_point ? "direction at a point" : "direction by the sides");
+    ScopedOperation operation;
+    std::vector<std::vector<QK_VECTOR_t>> rows(4);
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        const bool inner = (i == 1 || i == 2) && (j == 1 || j == 2);
+        rows[i].push_back({i / 3.0 * kSize, j / 3.0 * kSize, inner ? 0.2 * kSize : 0});
+      }
+    }
+    const Tag patch = MakeSplineSurface(rows, 3, 3);
+    SurfaceLofter lofter(patch, kTolerance, kLatestVersion, use_point, {0.3, 0.6});
+    ASSERT_EQ(LoftFaceSurface(lofter, /*fewer_sections=*/false), 0);
+    const Tag lofted = lofter.LoftedSurf();
+    ASSERT_NE(lofted, kNullTag);
+    bool within = false;
+    EXPECT_EQ(lofter.CheckDeviation(patch, lofted, within), 0);
+    EXPECT_TRUE(within);
+    ToQKApi::DeleteEntity(lofted);
+  }
+}
+
 TEST(SurfaceLofter, LeavesASurfaceWithTwoPolesAlone) {
   ScopedOperation operation;
   SurfaceLofter lofter(MakePointedPatch(/*both_ends=*/true), kTolerance, kLatestVersion,

@@ -157,6 +157,27 @@ TEST(GeomHeal, FailsOnASoundOffsetSurface) {
   ExpectHealFailsLeavingNothing(offset);
 }
 
+// An offset of a creased B-surface is made again at the same distance from a smooth refit of it.
+TEST(GeomHeal, RemakesAnOffsetOfACreasedSurfaceOverASmoothRefit) {
+  constexpr double kDistance = 0.001, kRise = 2e-5;
+  std::vector<std::vector<QK_VECTOR_t>> rows;
+  for (int i = 0; i < 3; ++i) {
+    const double z = i == 1 ? kRise : 0;
+    rows.push_back({{i * 0.005, 0, z}, {i * 0.005, 0.01, z}});
+  }
+  const Tag creased = support::MakeSplineSurface(rows, 1, 1);
+  const QK_OFFSET_sf_t form{creased, kDistance};
+  Tag offset = kNullTag;
+  ASSERT_OK(QK_OFFSET_create(&form, &offset));
+  const Tag healed = HealFaultyToOne(offset);
+  ASSERT_TRUE(IsOfClass(healed, QK_CLASS_offset));
+  QK_OFFSET_sf_t healed_form;
+  ASSERT_OK(QK_OFFSET_ask(healed, &healed_form));
+  EXPECT_NE(healed_form.underlying_surf, creased);
+  EXPECT_DOUBLE_EQ(healed_form.distance, kDistance);
+  EXPECT_NEAR(DistanceTo(healed, {0, 0.005, 0}), kDistance, kTolerance);
+}
+
 TEST(GeomHeal, CopiesASoundCubicAndLeavesItAlone) {
   const Tag cubic = MakeCubic();
   const std::vector<Vector3> before = SamplesOf(cubic);
