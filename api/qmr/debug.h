@@ -23,8 +23,11 @@ static inline QMR_DEBUG_report_start_o_t QMR_DEBUG_report_start_o_default(void) 
 }
 
 /* Opens the report, through the application's file callbacks if it has registered any. The name has
- * 1 to 255 printable ASCII characters, of which the first is not a blank. A fatal error, or an
- * exception of the application's, ends the report. */
+ * 1 to 255 printable ASCII characters, of which the first is not a blank. Until the report ends,
+ * every call behaves as the release that this `qmr_version` asks for rather than its own (which
+ * still says which fields of its options an older release did not know), and leaves the kernel
+ * session's behaviour as the start set it. A fatal error, or an exception of the application's,
+ * ends the report. */
 QMR_ERROR_code_t QMR_DEBUG_report_start(const char* file_name,
                                         const QMR_DEBUG_report_start_o_t* options);
 

@@ -25,6 +25,8 @@ class StackEntry {
       : previous_(std::exchange(current_operation, context)) {}
   ~StackEntry() { current_operation = previous_; }
 
+  const OperationContext* previous() const { return previous_; }
+
  private:
   OperationContext* previous_;
 };
@@ -59,11 +61,25 @@ struct OperationContext {
     QK_THREAD_clear_last_error(&was_error);
   }
 
-  static OperationContext* Innermost() {
+  // The operation that this one runs inside. A debug report is below every call on the stack, but
+  // runs none of them: its marks, its partition and its journal are not a call's.
+  static OperationContext* EnclosingCall() {
     return current_operation && !current_operation->is_debug_report ? current_operation : nullptr;
   }
 
-  OperationContext* const enclosing = Innermost();
+  // The bottom of the stack of running operations, whose version every gate follows and which
+  // alone sets the kernel session to it: while a debug report is active, the report. One whose
+  // start was refused writes nothing and stands for no version, so it is passed over.
+  static const OperationContext* Outermost() {
+    const OperationContext* outermost = nullptr;
+    for (const OperationContext* operation = current_operation; operation;
+         operation = operation->stack_entry.previous()) {
+      if (!operation->is_debug_report || IsDebugReportActive()) outermost = operation;
+    }
+    return outermost;
+  }
+
+  OperationContext* const enclosing = EnclosingCall();
   const bool nested;
   const bool is_debug_report;
   const bool use_partition_rollback;
@@ -72,7 +88,7 @@ struct OperationContext {
   QK_REPORT_t report = QK_REPORT_null;
   QIM_RollbackHandler rollback{enclosing ? &enclosing->rollback : nullptr};
   FeatureGroupCollector feature_groups;
-  ApiSessionState session_state{enclosing == nullptr};
+  ApiSessionState session_state{Outermost() == nullptr};  // Made before this joins the stack.
   KernelThreadChain thread_chain;
   StackEntry stack_entry{this};
 
@@ -89,11 +105,6 @@ namespace {
 OperationContext& CurrentOperation() {
   if (!current_operation) throw CQDMildErrorException(QMR_ERROR_rollback_not_started);
   return *current_operation;
-}
-
-const OperationContext* OutermostOperation(const OperationContext* operation) {
-  while (operation && operation->enclosing) operation = operation->enclosing;
-  return operation;
 }
 
 // The caller's mark must be the last word on the target's partition.
@@ -126,7 +137,7 @@ QK_REPORT_t CurrentReportHandle() { return CurrentOperation().report; }
 FeatureGroupCollector& CurrentFeatureGroupCollector() { return CurrentOperation().feature_groups; }
 
 const ApiSessionState* OutermostSessionState() {
-  const OperationContext* outermost = OutermostOperation(OperationContext::Innermost());
+  const OperationContext* outermost = OperationContext::Outermost();
   return outermost ? &outermost->session_state : nullptr;
 }
 

@@ -64,9 +64,10 @@ class QIM_API {
 
  protected:
   struct AsDebugReport {};
-  // The debug report lives between calls, and does not count as the outermost operation: a call
-  // behaves by the version it asks for and sets the kernel session to it, as it would with no
-  // report running, so that what the report records is what the call does without one.
+  // The debug report lives between calls, at the bottom of the stack of running operations. While
+  // it is active it is the outermost operation: every version gate follows the version that its
+  // start asked for, not the call's own, and the calls leave the kernel session as the report set
+  // it. They still run in their own partitions with their own marks, and each is journalled.
   explicit QIM_API(AsDebugReport);
 
   // Returns 0, QMR_ERROR_invalid_version or QMR_ERROR_unsupported_version, for SetArguments to

@@ -72,7 +72,8 @@ class ApiSessionState {
   SoftwareOptionGuard software_options_{behaviour_};
 };
 
-// The state of the outermost running operation, a debug report not counted; null when none runs.
+// The state of the outermost running operation, which is an active debug report's while one runs;
+// null when none runs.
 const ApiSessionState* OutermostSessionState();
 
 // Keeps other threads out of the kernel between an operation's calls.

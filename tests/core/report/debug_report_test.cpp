@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/frame/versioned_options.h"
 #include "core/kernel/group.h"
 #include "core/report/argument_list.h"
 #include "tests/core/frame/session_fixture.h"
@@ -204,17 +205,35 @@ TEST_F(DebugReport, AnApplicationsExceptionEndsTheReportWithItsCode) {
   EXPECT_EQ(report.First("Error")["code"], "");
 }
 
-TEST_F(DebugReport, EachCallKeepsTheVersionItAskedFor) {
-  const auto kernel_version = [] {
+// While a report runs, every call behaves as the release that its start asked for, whatever it asks
+// for itself, and leaves the kernel session as the start set it. Without a report, or after a start
+// that was refused, a call follows its own request.
+TEST_F(DebugReport, CallsBehaveAsTheReleaseThatTheStartAskedFor) {
+  std::vector<int> seen;
+  const auto observe = [&] {
+    QK_FACE_check_o_t face_check = QK_FACE_check_o_default();
+    SetVersionedFaceCheckOptions(face_check);
     QK_SESSION_behaviour_t behaviour{};
     QK_SESSION_ask_behaviour(nullptr, &behaviour);
-    return behaviour.version == BehaviourVersion() ? behaviour.version : kFailed;
+    seen = {BehaviourVersion(), face_check.generation, behaviour.type,
+            support::Ask(QK_SESSION_ask_software_option, 4850)};
+    return QMR_ERROR_no_errors;
   };
-  Record(
-      [&] {
-        EXPECT_EQ(CallExported({.run = kernel_version, .version = Release(30, 0)}), Release(30, 0));
-      },
-      {2, Release(33, 0), QK_LOGICAL_false});
+  const std::vector<int> as_old_release = {Release(16, 1), 23663, QK_SESSION_behaviour_latest, 1};
+  const std::vector<int> as_newest = {kNewestRelease, 23665, QK_SESSION_behaviour_as_of, 0};
+  const QMR_DEBUG_report_start_o_t old_release{2, Release(16, 1), QK_LOGICAL_false};
+
+  EXPECT_EQ(QMR_DEBUG_report_start("/no/such/folder/report.xml", &old_release),
+            QMR_ERROR_cant_open_file);
+  EXPECT_OK(CallExported({.run = observe, .version = kLatestVersion}));
+  EXPECT_EQ(seen, as_newest);
+
+  Record([&] { EXPECT_OK(CallExported({.run = observe, .version = kLatestVersion})); },
+         old_release);
+  EXPECT_EQ(seen, as_old_release);
+
+  EXPECT_OK(CallExported({.run = observe, .version = kLatestVersion}));
+  EXPECT_EQ(seen, as_newest);
 }
 
 TEST_F(DebugReport, RefusesBadStartsAndStops) {
