@@ -56,6 +56,7 @@ void TakeRepairReport(QK_REPORT_r_t& records) {
 int ChangeFaces(std::span<const Tag> faces, double tolerance, const std::list<Tag>* smooth_edges,
                 double smooth_angle, bool merge) {
   KernelArray<int> mapping;
+  // Faces left unchanged for want of memory are no success, so the caller hears the kernel's code.
   if (int code = mapping.Allocate(Count(faces))) return code;
   return RebuildAsBlends(faces, mapping.data(), tolerance, smooth_edges, smooth_angle, merge);
 }

@@ -30,6 +30,7 @@ int AskHolders(Tag geom, std::vector<Tag>& holders, int (*ask_curve)(Tag, std::v
     return QMR_ERROR_unsuitable_entity;
   Tag vertex;
   const int code = AskValue(vertex, QK_POINT_ask_vertex, geom);
+  // A point that no vertex holds has no user, though the kernel answers the inquiry.
   if (vertex != kNullTag) holders.push_back(vertex);
   return code;
 }

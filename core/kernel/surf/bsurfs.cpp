@@ -20,6 +20,8 @@ constexpr int kConstrainedTries = 2;
 int Convert(Tag surf, const UVBox& box, QK_SURF_make_bsurf_2_o_t options,
             QK_SURF_make_bsurf_r_t& result) {
   SetVersionedMakeBSurfOptions(options);
+  // The outcome starts as a failure, so that a call that fails is never taken for an exact
+  // conversion or for one within the tolerance asked.
   result = {QK_convert_surf_failed, kNullTag, kModelSize, QK_convert_level_not_met};
   return CallOn(QK_SURF_make_bsurf_2, surf, box, &options, &result.accuracy, &result.bsurf,
                 &result.deviation, &result.level);

@@ -138,6 +138,8 @@ int FindNonAlignedBox(Tag surf, const UVBox& range, Vector3* centre, std::array<
   if (sizes) *sizes = {2 * half[first], 2 * half[second], 2 * half[third]};
   if (axes) {
     auto& [x, y, z] = *axes = {directions[first], directions[second], directions[third]};
+    // The box is the same whichever way its third axis points, so turn it only where that makes
+    // the axes a right-handed frame: turning it every time would spoil a frame that was one.
     if (VectorDot(VectorCross(x, y), z) < 0) z = -z;
   }
   return code;

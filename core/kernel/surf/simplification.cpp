@@ -32,7 +32,8 @@ bool ConvertByDegree(Tag bsurf, const UVBox& box, double tolerance, GeomTagGuard
   return code == QK_ERROR_none;
 }
 
-// Null unless the loft is made and stays near the surface.
+// Null unless the loft is made and stays near the surface. A loft that is not handed out is
+// deleted, also one the lofter made before it failed, so that none is left without an owner.
 Tag Loft(SurfaceLofter& lofter, Tag surf, bool fewer_sections) {
   const int status = LoftFaceSurface(lofter, fewer_sections);
   GeomTagGuard lofted(lofter.LoftedSurf());

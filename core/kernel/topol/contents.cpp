@@ -25,6 +25,8 @@ struct Containment {
   ListInquiry ask;
 };
 
+// A body gives its fins as well as its other parts, since the group manager and the tracker
+// collect the fins of a body and would otherwise fail whenever fins are asked for.
 constexpr Containment kContainments[] = {{QK_CLASS_edge, QK_CLASS_fin, QK_EDGE_ask_fins},
                                          {QK_CLASS_face, QK_CLASS_vertex, QK_FACE_ask_vertices},
                                          {QK_CLASS_face, QK_CLASS_edge, QK_FACE_ask_edges},

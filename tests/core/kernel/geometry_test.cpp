@@ -356,8 +356,11 @@ TEST(GeomWrappers, OnlyUnusedGeometryIsDeletedAsAnOrphan) {
   for (const auto& [geom, expected] :
        {std::pair{surf, Tags{face}}, {point, {vertex}}, {loose_point, {}}}) {
     Tags users;
+    int count = -1;
     ASSERT_OK(Geom::AskUsers(geom, users));
     EXPECT_EQ(users, expected);
+    ASSERT_OK(Geom::CountUsers(geom, count));
+    EXPECT_EQ(count, Count(expected));
   }
   for (Tag geom : {surf, point, curve, loose_point}) {
     EXPECT_OK(Geom::DeleteIfOrphan(geom));

@@ -10,7 +10,8 @@
 namespace qmr::ToQKApi::Face {
 
 // One call of the kernel's, under a mark. While it lives the options may point at arrays of its own
-// or of a retry's; when it ends their sections are as they came in.
+// or of a retry's; when it ends their sections are as they came in, so that the caller is never left
+// holding pointers into arrays that are gone.
 class Replacement {
  public:
   Replacement(std::span<const Tag> faces, std::span<const Tag> surfs,

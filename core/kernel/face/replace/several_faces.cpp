@@ -88,6 +88,8 @@ int ReplaceSurfs(std::span<const Tag> faces, std::span<const Tag> surfs,
     outcome = ReplaceSurfs(faces, surfs, senses, tolerance, options, accept_partial,
                            /*allow_retry=*/false, /*retry_leniently=*/false);
   }
+  // A retry that fails takes the partial change of the first try with it: a refusal leaves the
+  // model as it was, unless it is a partial one that the caller accepts.
   return replacement.Finish(outcome, accept_partial);
 }
 
