@@ -157,7 +157,8 @@ int CopyInPartition(Tag geom, Tag& copy) {
   KernelResult<QK_ENTITY_track_r_t, QK_ENTITY_track_r_f> tracking;
   if (int code = QK_GEOM_copy(1, &geom, &options, &tracking)) return code;
   copy = tracking.track_records[0].product_topols[0];
-  return QK_ERROR_none;
+  QK_ENTITY_track_r_t answer = tracking.Release();
+  return QK_ENTITY_track_r_f(&answer);
 }
 
 int Transform(Tag geom, Tag transform, Tag& result) {
