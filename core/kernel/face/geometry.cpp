@@ -119,6 +119,7 @@ int UnionUvBox(std::span<const Tag> faces, UVBox& box) {
     Tag surf;
     AskSurf(face, surf);
     if (surf != shared_surf) return kFailed;
+    // A face whose box cannot be asked adds nothing: what a failed inquiry leaves is not a box.
     if (UVBox own; FindUvBox(face, own) == QK_ERROR_none)
       corners.insert(corners.end(), {own.low, own.high});
   }
