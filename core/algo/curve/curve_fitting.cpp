@@ -47,7 +47,8 @@ bool MakeCleanChain(std::vector<Vector3>& points, std::vector<double>& parameter
   return true;
 }
 
-// Ordering may turn the chain either way.
+// Ordering may turn the chain either way, while end derivatives belong to the ends of the points as
+// the caller gave them: the first to their first point.
 void StartChainNear(const Vector3& start, std::vector<Vector3>& points,
                     std::vector<double>& parameters) {
   if (VectorDistance(start, points.front()) <= VectorDistance(start, points.back())) return;

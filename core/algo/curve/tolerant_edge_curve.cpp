@@ -129,6 +129,7 @@ bool RebuildTolerantEdgeCurve(Tag edge, int version, double tolerance) {
     return Edge::HasTypeToken(edge, is_laminar) == 0 &&
            (!is_laminar || Edge::ResetPrecision(edge) == 0);
   }
+  // A ring has no vertex for its fin curves to stop short of.
   const bool needed = precision > std::max(tolerance, kLinearResolution) ||
                       (VersionAtLeast(version, Release(29, 0)) && !is_ring &&
                        AnyFinStopsShort(fins, vertices, tolerance));

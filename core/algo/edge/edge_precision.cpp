@@ -127,6 +127,7 @@ class PrecisionRaiser {
   }
 
   bool IsInTheWay(Tag neighbour) const {
+    // The collapse of an earlier neighbour may have taken this one with it.
     if (!IsEntity(neighbour)) return false;
     double length = GetEdgeLength(neighbour);
     if (length >= kUnmeasuredLength && EdgeVertexGap(neighbour, length)) return false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/algo/edge/edge_curves.h"
 #include "core/algo/query/lengths.h"
 #include "core/algo/vertex/precision_ball.h"
 #include "core/algo/vertex/vertex_ball.h"
@@ -100,8 +99,12 @@ bool RemoveSmallFacesOf(Tag edge, double tolerance, std::set<Tag>& removed) {
 bool CollapseIntoEndVertex(Tag edge) {
   double length;
   Tag start, end;
-  return !ToQKApi::Edge::FindLength(edge, length) && AskDistinctVertices(edge, start, end) &&
-         !ToQKApi::Edge::MergeVertices(edge, start, /*adjust=*/false, /*optimise=*/false, 0) &&
+  if (ToQKApi::Edge::FindLength(edge, length) || ToQKApi::Edge::AskVertexPair(edge, start, end))
+    return false;
+  // An edge closed on one vertex, or without vertices, has no two ends to bring together, which is
+  // no failure.
+  if (start == kNullTag || end == kNullTag || start == end) return true;
+  return !ToQKApi::Edge::MergeVertices(edge, start, /*adjust=*/false, /*optimise=*/false, 0) &&
          RepairEntityGeometry(end, length);
 }
 

@@ -232,6 +232,8 @@ bool FreeEndVertexPoint(Tag vertex, Vector3& point) {
   if (ToQKApi::Edge::FindInterval(edge, range)) ToQKApi::Curve::AskInterval(curve, range);
   if (range.low > range.high) std::swap(range.low, range.high);
   ToQKApi::Edge::AskEndVertex(edge, /*at_end=*/false, start);
+  // An edge that runs against its curve starts at the curve's high end, so the sense decides
+  // which bound is this vertex's as much as which vertex comes first.
   const double t = EndParameter(range, same_sense, start == vertex);
   if (std::abs(t) > kLargestEndParameter || ToQKApi::Curve::Eval(curve, t, point)) return false;
 

@@ -86,7 +86,8 @@ bool WidenOverShortEdges(Tag vertex, const PrecisionBall& target, double radius,
   if (!MergeVeryShortEdgesAtVertex(vertex, radius)) return false;
   while (Exceeds(maximum, DeviationOf(vertex)) && MergeVeryShortEdgesAtVertex(vertex, radius)) {
   }
-  // The merges have moved the vertex, so the ball is found anew.
+  // The merges have moved the vertex, so the ball is found anew. That the vertex now holds its own
+  // geometry says nothing of the geometry it is to reach, so the ball must still take it in.
   const auto merged = PrecisionBall::Of(vertex);
   auto wider = merged ? merged->With(target) : std::nullopt;
   if (!wider) return false;
@@ -183,6 +184,8 @@ bool EnsureVertexOnGeom(Tag vertex, Tag geom, double maximum) {
   const int code = wider->GiveTo(vertex);
   if (code == QK_ERROR_bad_tolerance)
     return WidenOverShortEdges(vertex, target, wider->radius, needed, maximum);
+  // Any other refusal leaves the ball short of the geometry, and the caller is about to attach
+  // that geometry on the strength of our answer.
   return code == QK_ERROR_none;
 }
 

@@ -18,6 +18,7 @@
 #include "qk/curve.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/flat_sheets.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 
@@ -301,6 +302,31 @@ TEST_P(Replacement, AFaceBetweenTwoEdgesIsMergedAwayIfTheyAreClose) {
   ASSERT_TRUE(MergeEdgesOfTwoEdgeFace(sliver, kTolerance, true));
   EXPECT_EQ(CountsOf(sheet), (Counts{1, 3, 3}));
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+}
+
+TEST_P(Replacement, ASliverGoesByAWalkRoundItsOnlyLoop) {
+  constexpr double kLength = 1, kWidth = 1e-4, kWalkTolerance = 1e-3;
+  // A sliver along the bottom of a square sheet, from a tip at the origin.
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {kLength, 0}, {kLength, kWidth}},
+                                   {{0, 0}, {kLength, kWidth}, {kLength, kLength}, {0, kLength}}},
+                                  /*one_plane=*/true);
+  std::vector<Tag> touched;
+  ASSERT_EQ(RemoveFaceByLoopWalk(FaceAt(sheet, {0.9, kWidth / 2, 0}), kWalkTolerance, touched), 0);
+  EXPECT_THAT(FacesOf(sheet), testing::SizeIs(1));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+
+  // A face with a hole is no face to walk round.
+  BodyBuilder builder;
+  std::vector<int> outer, inner;
+  for (const auto& [x, y] : {std::pair{0, 0}, {4, 0}, {4, 4}, {0, 4}})
+    outer.push_back(builder.AddVertex({x * kSize, y * kSize, 0}));
+  for (const auto& [x, y] : {std::pair{1, 1}, {1, 3}, {3, 3}, {3, 1}})
+    inner.push_back(builder.AddVertex({x * kSize, y * kSize, 0}));
+  builder.AddFace(MakePlane(FrameAt({})), true, {builder.Through(outer), builder.Through(inner)});
+  const Tag holed = builder.Build(false);
+  const std::string before = TextOf(holed);
+  EXPECT_EQ(RemoveFaceByLoopWalk(FacesOf(holed)[0], kWalkTolerance, touched), kFaceHasNotOneLoop);
+  EXPECT_EQ(TextOf(holed), before);
 }
 
 }  // namespace
