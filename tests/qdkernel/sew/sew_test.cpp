@@ -171,6 +171,23 @@ TEST(Sew, MakesAVoidOfASolidClosedBeforehand) {
   }
 }
 
+// Two sheets that share a line, one of them running on past the other's corner by less than the
+// tolerance. The line lies on both planes: it stays exact, and the corner's ball takes in both
+// ends.
+TEST(Sew, KeepsAnEdgeExactWhoseEndsAloneLieApart) {
+  const double overrun = 3e-7;
+  const Tag floor = MakeRectangle(1, 1);
+  const Tag wall = MakePolygon({{0, 0, 0}, {1 + overrun, 0, 0}, {1, 0, 1}, {0, 0, 1}});
+  const Sewn result = Sew({floor, wall}, 1e-6);
+  ASSERT_THAT(result.sewn, ElementsAre(floor));
+  const Tag edge = EdgeNear(floor, {0.5, 0, 0});
+  EXPECT_THAT(FinsOf(edge), SizeIs(2));
+  EXPECT_EQ(PrecisionOf(edge), QK_EXACT_PRECISION);
+  const Tag corner = VertexNear(floor, {1, 0, 0});
+  EXPECT_NEAR(PrecisionOf(corner), overrun / 2, overrun / 4);
+  EXPECT_THAT(FaultsOf(floor), IsEmpty());
+}
+
 TEST(Sew, SetsDuplicatesAsideOnRequest) {
   const Tag top = MakeRectangle(1, 1, {0, 0, 1}), twin = MakeRectangle(1, 1, {0, 0, 1 + 1e-7});
   QK_BODY_sew_bodies_o_t options = QK_BODY_sew_bodies_o_default();
