@@ -1,5 +1,6 @@
 // Cleaning each sheet before it is sewn.
 #include <algorithm>
+#include <map>
 
 #include "core/clean/sheet/clean_sheet_operation.h"
 #include "core/frame/errors.h"
@@ -63,6 +64,50 @@ SheetPrint PrintOf(Tag body) {
   return print;
 }
 
+// Where each vertex of a sheet is, and how large its ball.
+struct VertexBall {
+  Vector3 centre;
+  double radius = 0;
+};
+using VertexBalls = std::map<Tag, VertexBall>;
+
+VertexBalls BallsOf(Tag body) {
+  VertexBalls balls;
+  std::vector<Tag> vertices;
+  ToQKApi::Body::AskVertices(body, vertices);
+  for (const Tag vertex : vertices) {
+    VertexBall ball;
+    if (ToQKApi::Vertex::AskPositionAndPrecision(vertex, ball.centre, ball.radius) == 0)
+      balls.emplace(vertex, ball);
+  }
+  return balls;
+}
+
+size_t CountFaults(Tag body) {
+  std::vector<CheckRecord> faults;
+  return ToQKApi::Body::Check(body, faults) == 0 ? faults.size() : 0;
+}
+
+// A loose sheet's vertices have the balls that its neighbours need too. Cleaning the sheet by
+// itself shrinks them to its own curves' ends, and may move them there, and the copies of a vertex
+// would then meet only across the difference when the sheets are sewn. So each vertex whose ball as
+// it came holds the one that cleaning gave it gets that ball back, unless the sheet then has more
+// checker faults than cleaning left.
+void RestoreReceivedBalls(Tag body, const VertexBalls& received) {
+  ScopedMark mark;
+  const size_t faults = CountFaults(body);
+  bool restored = false;
+  for (const auto& [vertex, now] : BallsOf(body)) {
+    const auto before = received.find(vertex);
+    if (before == received.end()) continue;
+    const VertexBall& old = before->second;
+    const bool changed = now.radius != old.radius || !(now.centre == old.centre);
+    if (!changed || VectorDistance(now.centre, old.centre) + now.radius > old.radius) continue;
+    restored |= ToQKApi::Vertex::SetPrecision(vertex, old.centre, old.radius) == 0;
+  }
+  if (restored) mark.KeepIf(CountFaults(body) <= faults);
+}
+
 }  // namespace
 
 double SheetCleanTolerance(double tolerance, int version) {
@@ -120,6 +165,7 @@ int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies)
     const size_t listed = bodies.size();
     // A copy of the sheet as it came, kept only if cleaning changes it.
     const SheetPrint before = PrintOf(body);
+    const VertexBalls received = BallsOf(body);
     Tag pristine = kNullTag;
     if (ToQKApi::CopyEntity(body, pristine) != 0) pristine = kNullTag;
     QK_PMARK_t mark = kNoMark;
@@ -142,6 +188,7 @@ int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies)
       } else if (IsDiscardableBody(cleaning.WorkBody())) {
         ToQKApi::DeleteEntity(cleaning.WorkBody());
       } else {
+        RestoreReceivedBalls(cleaning.WorkBody(), received);
         bodies.push_back(cleaning.WorkBody());
       }
     } catch (const CQDErrorException&) {
