@@ -128,6 +128,17 @@ int SheetSewer::CleanAndSew(std::span<const Tag> work, bool fill_holes) {
     pristine_.clear();
     return QMR_ERROR_no_errors;
   };
+  {
+    // Where the copies of each vertex meet as they came, nothing that cleaning moved is in the way.
+    ScopedMark restoring;
+    if (RestoreReceivedBalls(cleaned)) {
+      sew(cleaned);
+      if (CountFaults(results_) == 0) {
+        restoring.Keep();
+        return drop_unused_copies();
+      }
+    }
+  }
   const std::map<Tag, size_t> face_origins = FaceOrigins(cleaned);
   ScopedMark sewing;
   sewing.Keep();  // Whatever is done again, the last attempt stands.

@@ -64,13 +64,6 @@ SheetPrint PrintOf(Tag body) {
   return print;
 }
 
-// Where each vertex of a sheet is, and how large its ball.
-struct VertexBall {
-  Vector3 centre;
-  double radius = 0;
-};
-using VertexBalls = std::map<Tag, VertexBall>;
-
 VertexBalls BallsOf(Tag body) {
   VertexBalls balls;
   std::vector<Tag> vertices;
@@ -88,12 +81,9 @@ size_t CountFaults(Tag body) {
   return ToQKApi::Body::Check(body, faults) == 0 ? faults.size() : 0;
 }
 
-// A loose sheet's vertices have the balls that its neighbours need too. Cleaning the sheet by
-// itself shrinks them to its own curves' ends, and may move them there, and the copies of a vertex
-// would then meet only across the difference when the sheets are sewn. So each vertex whose ball as
-// it came holds the one that cleaning gave it gets that ball back, unless the sheet then has more
-// checker faults than cleaning left.
-void RestoreReceivedBalls(Tag body, const VertexBalls& received) {
+// Gives each vertex whose ball as it came holds the one that cleaning gave it that ball back,
+// unless the sheet then has more checker faults than cleaning left. Whether any changed.
+bool RestoreBalls(Tag body, const VertexBalls& received) {
   ScopedMark mark;
   const size_t faults = CountFaults(body);
   bool restored = false;
@@ -105,7 +95,7 @@ void RestoreReceivedBalls(Tag body, const VertexBalls& received) {
     if (!changed || VectorDistance(now.centre, old.centre) + now.radius > old.radius) continue;
     restored |= ToQKApi::Vertex::SetPrecision(vertex, old.centre, old.radius) == 0;
   }
-  if (restored) mark.KeepIf(CountFaults(body) <= faults);
+  return restored && mark.KeepIf(CountFaults(body) <= faults);
 }
 
 }  // namespace
@@ -159,13 +149,14 @@ bool SheetSewer::IsDiscardableBody(Tag body) const {
 int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies) {
   QIM_RollbackHandler& handler = CurrentRollbackHandler();
   origins_.clear();
+  received_.clear();
   pristine_.clear();
   for (size_t index = 0; index < work.size(); ++index) {
     const Tag body = work[index];
     const size_t listed = bodies.size();
     // A copy of the sheet as it came, kept only if cleaning changes it.
     const SheetPrint before = PrintOf(body);
-    const VertexBalls received = BallsOf(body);
+    VertexBalls received = BallsOf(body);
     Tag pristine = kNullTag;
     if (ToQKApi::CopyEntity(body, pristine) != 0) pristine = kNullTag;
     QK_PMARK_t mark = kNoMark;
@@ -188,7 +179,6 @@ int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies)
       } else if (IsDiscardableBody(cleaning.WorkBody())) {
         ToQKApi::DeleteEntity(cleaning.WorkBody());
       } else {
-        RestoreReceivedBalls(cleaning.WorkBody(), received);
         bodies.push_back(cleaning.WorkBody());
       }
     } catch (const CQDErrorException&) {
@@ -203,7 +193,10 @@ int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies)
     }
     if (!cleaned) handler.RollbackToMark(mark);
     handler.ReleaseRollbackMarks(mark, /*clear_exclusion=*/false);
-    if (bodies.size() > listed) origins_.push_back(index);
+    if (bodies.size() > listed) {
+      origins_.push_back(index);
+      received_.push_back(cleaned ? std::move(received) : VertexBalls{});
+    }
     if (pristine == kNullTag) continue;
     // A sheet that cleaning emptied has changed too.
     if (cleaned && (bodies.size() == listed || !(PrintOf(bodies.back()) == before))) {
@@ -213,6 +206,13 @@ int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies)
     }
   }
   return QMR_ERROR_no_errors;
+}
+
+bool SheetSewer::RestoreReceivedBalls(std::span<const Tag> bodies) {
+  bool restored = false;
+  for (size_t i = 0; i < bodies.size() && i < received_.size(); ++i)
+    restored |= RestoreBalls(bodies[i], received_[i]);
+  return restored;
 }
 
 }  // namespace qmr

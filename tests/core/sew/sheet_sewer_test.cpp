@@ -198,8 +198,8 @@ TEST_F(SheetSewing, SewsASheetUncleanedWhenItsCleaningBreaksOff) {
 }
 
 // A loose sheet's corner has the ball that its neighbours need too: off the sheet's own corner,
-// and wider than that needs. Cleaning the sheet alone leaves the ball as it came, so that the
-// neighbours' copies of the corner still meet it.
+// and wider than that needs. Cleaned and sewn, the sheet keeps the ball as it came, so that the
+// neighbours' copies of the corner would still meet it.
 TEST_F(SheetSewing, LeavesTheBallsOfTheSheetsAsTheyCame) {
   const double tolerance = 1e-6, precision = 1e-7;
   sewer_.emplace(tolerance, 0.1, kLatestVersion);
@@ -208,9 +208,8 @@ TEST_F(SheetSewing, LeavesTheBallsOfTheSheetsAsTheyCame) {
   ForcePrecision(corner, precision);
   ShiftVertex(corner, {precision / 2, precision / 2, 0});
   const QK_VECTOR_t position = PositionOf(corner);
-  Tags bodies;
-  ASSERT_EQ(sewer_->CleanSheets(Tags{sheet}, bodies), QMR_ERROR_no_errors);
-  ASSERT_THAT(bodies, ElementsAre(sheet));
+  ASSERT_EQ(sewer_->CleanAndSew(Tags{sheet}, /*fill_holes=*/false), QMR_ERROR_no_errors);
+  ASSERT_THAT(sewer_->Results(), ElementsAre(sheet));
   ASSERT_TRUE(IsAlive(corner));
   EXPECT_EQ(PrecisionOf(corner), precision);
   EXPECT_THAT((std::array{PositionOf(corner).x, PositionOf(corner).y}),
