@@ -129,7 +129,8 @@ int SheetSewer::CleanAndSew(std::span<const Tag> work, bool fill_holes) {
     return QMR_ERROR_no_errors;
   };
   {
-    // Where the copies of each vertex meet as they came, nothing that cleaning moved is in the way.
+    // First with the balls that the sheets came with, so that the copies of each vertex meet as
+    // they did. Where that leaves a fault, the balls that cleaning gave stand.
     ScopedMark restoring;
     if (RestoreReceivedBalls(cleaned)) {
       sew(cleaned);
