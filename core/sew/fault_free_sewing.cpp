@@ -128,6 +128,18 @@ int SheetSewer::CleanAndSew(std::span<const Tag> work, bool fill_holes) {
     pristine_.clear();
     return QMR_ERROR_no_errors;
   };
+  {
+    // First with the balls that the sheets came with, so that the copies of each vertex meet as
+    // they did. Where that leaves a fault, the balls that cleaning gave stand.
+    ScopedMark restoring;
+    if (RestoreReceivedBalls(cleaned)) {
+      sew(cleaned);
+      if (CountFaults(results_) == 0) {
+        restoring.Keep();
+        return drop_unused_copies();
+      }
+    }
+  }
   const std::map<Tag, size_t> face_origins = FaceOrigins(cleaned);
   ScopedMark sewing;
   sewing.Keep();  // Whatever is done again, the last attempt stands.

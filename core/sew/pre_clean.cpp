@@ -1,5 +1,6 @@
 // Cleaning each sheet before it is sewn.
 #include <algorithm>
+#include <map>
 
 #include "core/clean/sheet/clean_sheet_operation.h"
 #include "core/frame/errors.h"
@@ -63,6 +64,40 @@ SheetPrint PrintOf(Tag body) {
   return print;
 }
 
+VertexBalls BallsOf(Tag body) {
+  VertexBalls balls;
+  std::vector<Tag> vertices;
+  ToQKApi::Body::AskVertices(body, vertices);
+  for (const Tag vertex : vertices) {
+    VertexBall ball;
+    if (ToQKApi::Vertex::AskPositionAndPrecision(vertex, ball.centre, ball.radius) == 0)
+      balls.emplace(vertex, ball);
+  }
+  return balls;
+}
+
+size_t CountFaults(Tag body) {
+  std::vector<CheckRecord> faults;
+  return ToQKApi::Body::Check(body, faults) == 0 ? faults.size() : 0;
+}
+
+// Gives each vertex whose ball as it came holds the one that cleaning gave it that ball back,
+// unless the sheet then has more checker faults than cleaning left. Whether any changed.
+bool RestoreBalls(Tag body, const VertexBalls& received) {
+  ScopedMark mark;
+  const size_t faults = CountFaults(body);
+  bool restored = false;
+  for (const auto& [vertex, now] : BallsOf(body)) {
+    const auto before = received.find(vertex);
+    if (before == received.end()) continue;
+    const VertexBall& old = before->second;
+    const bool changed = now.radius != old.radius || !(now.centre == old.centre);
+    if (!changed || VectorDistance(now.centre, old.centre) + now.radius > old.radius) continue;
+    restored |= ToQKApi::Vertex::SetPrecision(vertex, old.centre, old.radius) == 0;
+  }
+  return restored && mark.KeepIf(CountFaults(body) <= faults);
+}
+
 }  // namespace
 
 double SheetCleanTolerance(double tolerance, int version) {
@@ -114,12 +149,14 @@ bool SheetSewer::IsDiscardableBody(Tag body) const {
 int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies) {
   QIM_RollbackHandler& handler = CurrentRollbackHandler();
   origins_.clear();
+  received_.clear();
   pristine_.clear();
   for (size_t index = 0; index < work.size(); ++index) {
     const Tag body = work[index];
     const size_t listed = bodies.size();
     // A copy of the sheet as it came, kept only if cleaning changes it.
     const SheetPrint before = PrintOf(body);
+    VertexBalls received = BallsOf(body);
     Tag pristine = kNullTag;
     if (ToQKApi::CopyEntity(body, pristine) != 0) pristine = kNullTag;
     QK_PMARK_t mark = kNoMark;
@@ -156,7 +193,10 @@ int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies)
     }
     if (!cleaned) handler.RollbackToMark(mark);
     handler.ReleaseRollbackMarks(mark, /*clear_exclusion=*/false);
-    if (bodies.size() > listed) origins_.push_back(index);
+    if (bodies.size() > listed) {
+      origins_.push_back(index);
+      received_.push_back(cleaned ? std::move(received) : VertexBalls{});
+    }
     if (pristine == kNullTag) continue;
     // A sheet that cleaning emptied has changed too.
     if (cleaned && (bodies.size() == listed || !(PrintOf(bodies.back()) == before))) {
@@ -166,6 +206,13 @@ int SheetSewer::CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies)
     }
   }
   return QMR_ERROR_no_errors;
+}
+
+bool SheetSewer::RestoreReceivedBalls(std::span<const Tag> bodies) {
+  bool restored = false;
+  for (size_t i = 0; i < bodies.size() && i < received_.size(); ++i)
+    restored |= RestoreBalls(bodies[i], received_[i]);
+  return restored;
 }
 
 }  // namespace qmr

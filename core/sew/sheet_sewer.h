@@ -10,6 +10,7 @@
 
 #include "core/kernel/body.h"
 #include "core/math/tag.h"
+#include "core/math/vector.h"
 #include "qmr/clean.h"
 
 namespace qmr {
@@ -32,6 +33,13 @@ QMR_BODY_clean_sheet_o_t MakeCleanSheetOptions(double clean_tolerance, double an
 
 // The tolerances of the last sew, rising to its own.
 std::vector<double> IncrementalSewTolerances(double tolerance, int version);
+
+// Where a vertex is, and how large its ball.
+struct VertexBall {
+  Vector3 centre;
+  double radius = 0;
+};
+using VertexBalls = std::map<Tag, VertexBall>;
 
 // Whether two problem lists look alike: as many records, the same codes and the same entity counts.
 bool SameProblems(const SewProblems& a, const SewProblems& b);
@@ -58,11 +66,20 @@ class SheetSewer {
   // cleaning emptied. Throws QK_ERROR_run_time from the nested cleaning, from 31.0.0.
   int CleanSheets(std::span<const Tag> work, std::vector<Tag>& bodies);
 
-  // Cleans and sews the sheets, and fills holes when asked, into Results(). Where cleaning changed
-  // sheets and the results have more checker faults than the sheets had, the cleaning of the
-  // changed sheets that the faults lie on is taken as failed, and the sewing is done again with
-  // those sheets as they came; failing that, with every changed sheet as it came. Of the attempts,
-  // the first with the fewest faults stands. Returns the code of CleanSheets.
+  // A loose sheet's vertices have the balls that its neighbours need too. Cleaning the sheet by
+  // itself shrinks them to its own curves' ends, and may move them there, and the copies of a
+  // vertex would then meet only across the difference. So each vertex of the bodies that
+  // CleanSheets listed, whose ball as it came holds the one that cleaning gave it, gets that ball
+  // back, unless its sheet then has more checker faults than cleaning left. Whether any changed.
+  bool RestoreReceivedBalls(std::span<const Tag> bodies);
+
+  // Cleans and sews the sheets, and fills holes when asked, into Results(). The sheets are sewn
+  // with the balls that they came with first, and where that leaves a checker fault, with those
+  // that cleaning gave them. Where cleaning changed sheets and the results have more checker
+  // faults than the sheets had, the cleaning of the changed sheets that the faults lie on is taken
+  // as failed, and the sewing is done again with those sheets as they came; failing that, with
+  // every changed sheet as it came. Of the attempts, the first with the fewest faults stands.
+  // Returns the code of CleanSheets.
   int CleanAndSew(std::span<const Tag> work, bool fill_holes);
 
   // Sews the bodies into Results(), and leaves the kernel's last problem groups in Problems().
@@ -147,6 +164,7 @@ class SheetSewer {
   SewProblems problems_;
   std::vector<Tag> results_;
   std::vector<size_t> origins_;     // For each body that CleanSheets listed, the index of its sheet.
+  std::vector<VertexBalls> received_;  // and, for a cleaned one, its vertices' balls as it came.
   std::map<size_t, Tag> pristine_;  // Of each sheet, by index, that cleaning changed: a copy of it.
 
 };

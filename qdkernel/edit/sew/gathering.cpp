@@ -57,29 +57,40 @@ void AbsorbIntoFirst(const std::vector<Body>& bodies) {
   for (const Body body : bodies | std::views::drop(1)) AbsorbBody(bodies.front().outside(), body);
 }
 
-void GatherSolids(const std::vector<Body>& bodies, bool disjoint) {
-  if (bodies.size() < 2) return;
-  std::vector<Body> solids = bodies;
-  std::erase_if(solids,
-                [](Body body) { return TypeOf(body) != QK_BODY_type_solid || !IsWhole(body); });
+std::vector<Body> GatherSolids(const std::vector<Body>& bodies, bool disjoint,
+                               const std::vector<Body>& others) {
+  const auto solids_among = [](const std::vector<Body>& list) {
+    std::vector<Body> solids = list;
+    std::erase_if(solids,
+                  [](Body body) { return TypeOf(body) != QK_BODY_type_solid || !IsWhole(body); });
+    return solids;
+  };
+  std::vector<Body> solids = solids_among(bodies);
+  const std::size_t joined = solids.size();
+  std::ranges::copy(solids_among(others), std::back_inserter(solids));
+  if (solids.size() < 2) return {};
 
+  const auto among_bodies = [&](int index) { return static_cast<std::size_t>(index) < joined; };
   DisjointSets together(solids.size());
   bool any_touch = false;
   for (const auto [i, j] : TopolTree(solids).MeetingPairs()) {
     const std::optional<int> clash = ClassifyClash(solids[i], solids[j]);
     if (clash == QK_clash_target_in_tool || clash == QK_clash_tool_in_target) {
       together.Unite(i, j);
-    } else if (clash) {
+    } else if (clash && among_bodies(i) && among_bodies(j)) {
       any_touch = true;
     }
   }
-  for (int i = 1; disjoint && !any_touch && i < std::ssize(solids); ++i) together.Unite(0, i);
+  for (std::size_t i = 1; disjoint && !any_touch && i < joined; ++i) together.Unite(0, i);
 
+  std::vector<Body> grown;
   for (const std::vector<Body>& group : together.Group(solids)) {
     if (group.size() == 1) continue;
     AbsorbIntoFirst(group);
     CloseUp(group.front());
+    if (std::ranges::count(bodies, group.front()) == 0) grown.push_back(group.front());
   }
+  return grown;
 }
 
 }  // namespace qk

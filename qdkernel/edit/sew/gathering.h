@@ -14,7 +14,11 @@ std::vector<Body> WithoutDuplicates(const std::vector<Body>& bodies, double tole
 void AbsorbIntoFirst(const std::vector<Body>& bodies);
 
 // Makes one body of each solid and those inside it, which become its voids; with `disjoint`, of all
-// the solids whose faces do not clash. Of bodies that are put together, the first survives.
-void GatherSolids(const std::vector<Body>& bodies, bool disjoint);
+// the solids among `bodies` whose faces do not clash. The solids among `others` are only nested:
+// a void that was closed before it came to be sewn still belongs in the solid round it. Of bodies
+// that are put together, the first survives, `bodies` before `others`. Returns the bodies of
+// `others` that took in another.
+std::vector<Body> GatherSolids(const std::vector<Body>& bodies, bool disjoint,
+                               const std::vector<Body>& others = {});
 
 }  // namespace qk

@@ -26,11 +26,13 @@ namespace {
 constexpr double kFitShare = 0.1;
 // A loop needs more fins than this to lose one.
 constexpr std::size_t kLeastFins = 2;
+// A ball that fusing grew shrinks only if that makes it this much smaller.
+constexpr double kWorthShrinking = 0.9;
 
 bool SuitsBothFaces(const EdgeMatch& match) {
   const auto course = OwnCourse(match.survivor);
   if (!course || match.survivor.is_tolerant() || match.doomed.is_tolerant()) return false;
-  if (match.gap > kLinearResolution) return false;
+  if (match.curve_gap.value_or(match.gap) > kLinearResolution) return false;
   const SurfaceEntity surface = match.doomed.first_fin().face().surface();
   return !surface ||
          Stray(*course, surface.value(),
@@ -171,20 +173,41 @@ Ball Around(const Ball& a, const Ball& b) {
 // The survivor takes a ball that holds the doomed vertex's too. Left where it was, its ball would
 // have to grow by the whole distance between them, and the edges joined next would have their
 // precisions raised to match; the ball would then reach neighbours that lie closer than that.
-void CoverBoth(Vertex survivor, Vertex doomed) {
+// Whether the ball is larger than either was.
+bool CoverBoth(Vertex survivor, Vertex doomed) {
   if (!survivor.point() || !doomed.point() ||
       Distance(survivor.position(), doomed.position()) <= kLinearResolution) {
     survivor.set_precision(std::max(survivor.precision(), doomed.precision()));
-    return;
+    return false;
   }
   const Ball ball =
       Around({survivor.position(), survivor.precision()}, {doomed.position(), doomed.precision()});
+  const bool grown = ball.radius > std::max(survivor.precision(), doomed.precision());
   if (ball.centre != survivor.position()) {
     const CourseKeeper keeper(survivor);
     PlaceVertex(survivor, ball.centre);
     keeper.Restore();
   }
   survivor.set_precision(ball.radius);
+  return grown;
+}
+
+// A ball that grew round the balls of the vertices fused into it holds more than the curves need
+// once their edges are joined: where several fused one by one, it may reach well past their ends.
+// It shrinks to the least ball that holds them, unless that would swallow another edge.
+void ShrinkFusedBall(Vertex vertex) {
+  const Ball present{vertex.position(), vertex.precision()};
+  const Ball least = SmallestBall(vertex, present.radius);
+  if (!(least.radius < kWorthShrinking * present.radius) ||
+      EdgesSwallowedBy(vertex, least).size() > EdgesSwallowedBy(vertex, present).size()) {
+    return;
+  }
+  if (least.centre != present.centre) {
+    const CourseKeeper keeper(vertex);
+    PlaceVertex(vertex, least.centre);
+    keeper.Restore();
+  }
+  vertex.set_precision(least.radius);
 }
 
 bool CanCollapse(Edge edge) {
@@ -210,11 +233,11 @@ bool Joiner::IsNegligible(Edge edge) const {
          Length(*course->curve, course->interval) < negligible_;
 }
 
-bool Joiner::Fuse(Vertex survivor, Vertex doomed, const EdgeMatch& match,
-                  Tracking& tracking) const {
+bool Joiner::Fuse(Vertex survivor, Vertex doomed, const EdgeMatch& match, Tracking& tracking,
+                  std::vector<Vertex>& grown) const {
   if (survivor == doomed) return true;
   tracking.Merged(survivor, doomed);
-  CoverBoth(survivor, doomed);
+  if (CoverBoth(survivor, doomed)) grown.push_back(survivor);
 
   // An edge between the two would be left as a tiny closed one.
   std::vector<Edge> between = doomed.edges();
@@ -241,6 +264,7 @@ bool Joiner::Join(const EdgeMatch& match) {
   const Edge survivor = match.survivor, doomed = match.doomed;
   Transaction attempt;
   Tracking tracking;
+  std::vector<Vertex> grown;
   GiveRingVertex(survivor, doomed);
   GiveRingVertex(doomed, survivor);
 
@@ -255,7 +279,7 @@ bool Joiner::Join(const EdgeMatch& match) {
 
   for (const bool at_end : {false, true}) {
     if (!Fuse(survivor.vertex(at_end), doomed.vertex(at_end == match.same_direction), match,
-              tracking)) {
+              tracking, grown)) {
       return false;
     }
   }
@@ -269,6 +293,7 @@ bool Joiner::Join(const EdgeMatch& match) {
 
   attempt.Keep();
   joined_.push_back(survivor);
+  grown_.insert(grown_.end(), grown.begin(), grown.end());
   tracking_.Append(tracking);
   return true;
 }
@@ -302,10 +327,13 @@ void Joiner::SettleVertices() {
       vertices.insert(vertices.end(), {edge.start(), edge.end()});
   }
   SortUnique(vertices);
+  std::vector<Vertex> grown = std::exchange(grown_, {});
+  SortUnique(grown);
   StrandKeeper strands(vertices);
   for (const Vertex vertex : vertices) {
     if (!vertex.alive()) continue;
     Settle(vertex);
+    if (std::ranges::binary_search(grown, vertex)) ShrinkFusedBall(vertex);
     if (const double clinging = ReachOfClingingEdges(vertex, strands); clinging > 0) {
       SetVertexPrecision(vertex, PrecisionCovering(clinging));
     }

@@ -1,6 +1,7 @@
 // Making two laminar edges one, with their geometry: the step that sewing and knitting share.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -12,7 +13,10 @@ namespace qk {
 struct EdgeMatch {
   Edge survivor, doomed;
   bool same_direction = true;
-  double gap = 0;
+  double gap = 0;  // of the curves, or of the ends beyond their vertices' balls, whichever is wider
+  // Of the curves alone, outside the balls, when it is known apart from `gap`. The ends may lie
+  // further apart: the vertices that the join fuses get one ball round both.
+  std::optional<double> curve_gap;
 
   // Whether the two laminar fins run against each other, as those of one edge must.
   bool fins_opposed() const {
@@ -34,18 +38,21 @@ class Joiner {
   // nothing and answers false if that cannot be done.
   bool Join(const EdgeMatch& match);
 
-  // Gives each vertex of a joined edge a ball that holds its curves.
+  // Gives each vertex of a joined edge a ball that holds its curves, and no larger one than that
+  // where fusing vertices grew it.
   void SettleVertices();
 
   const Tracking& tracking() const { return tracking_; }
 
  private:
-  bool Fuse(Vertex survivor, Vertex doomed, const EdgeMatch& match, Tracking& tracking) const;
+  bool Fuse(Vertex survivor, Vertex doomed, const EdgeMatch& match, Tracking& tracking,
+            std::vector<Vertex>& grown) const;
   bool IsNegligible(Edge edge) const;
   void Settle(Vertex vertex);
 
   double negligible_;
   std::vector<Edge> joined_;
+  std::vector<Vertex> grown_;  // whose balls fusing made larger than any of theirs
   Tracking tracking_;
 };
 

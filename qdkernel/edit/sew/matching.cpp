@@ -54,7 +54,7 @@ std::optional<EdgeMatch> MeasureMatch(Edge a, Edge b, double tolerance,
   }
   const double gap = GapBetween(first, second, {balls, reach, reach});
   if (gap > reach) return std::nullopt;
-  return EdgeMatch{a, b, same_direction, std::max(gap, same_direction ? *along : *against)};
+  return EdgeMatch{a, b, same_direction, std::max(gap, same_direction ? *along : *against), gap};
 }
 
 std::optional<EdgeMatch> Match(Edge a, Edge b, double tolerance) {

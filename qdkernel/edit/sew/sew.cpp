@@ -514,8 +514,12 @@ SewResult Sew(const std::vector<Body>& bodies, const SewOptions& options) {
     CloseUp(body);
     if (options.allow_general && HasNonManifoldVertex(body)) body.set_flagged_general(true);
   }
-  GatherSolids(result.sewn, options.allow_disjoint);
+  for (const Body body : GatherSolids(result.sewn, options.allow_disjoint, result.unsewn)) {
+    std::erase(result.unsewn, body);
+    result.sewn.push_back(body);
+  }
   std::erase_if(result.sewn, [](Body body) { return !body.alive(); });
+  std::erase_if(result.unsewn, [](Body body) { return !body.alive(); });
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include "qk/sew.h"
 #include "qk/topology_edit.h"
 #include "tests/support/builders.h"
+#include "tests/support/damage.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
@@ -194,6 +195,26 @@ TEST_F(SheetSewing, SewsASheetUncleanedWhenItsCleaningBreaksOff) {
   EXPECT_THAT(bodies, ElementsAre(first, second));
   EXPECT_EQ(TextOf(first), before);
   EXPECT_EQ(OpenMarks(), marks);
+}
+
+// A loose sheet's corner has the ball that its neighbours need too: off the sheet's own corner,
+// and wider than that needs. Cleaned and sewn, the sheet keeps the ball as it came, so that the
+// neighbours' copies of the corner would still meet it.
+TEST_F(SheetSewing, LeavesTheBallsOfTheSheetsAsTheyCame) {
+  const double tolerance = 1e-6, precision = 1e-7;
+  sewer_.emplace(tolerance, 0.1, kLatestVersion);
+  const Tag sheet = MakeRectangle(1, 1);
+  const Tag corner = VertexNear(sheet, {1, 1, 0});
+  ForcePrecision(corner, precision);
+  ShiftVertex(corner, {precision / 2, precision / 2, 0});
+  const QK_VECTOR_t position = PositionOf(corner);
+  ASSERT_EQ(sewer_->CleanAndSew(Tags{sheet}, /*fill_holes=*/false), QMR_ERROR_no_errors);
+  ASSERT_THAT(sewer_->Results(), ElementsAre(sheet));
+  ASSERT_TRUE(IsAlive(corner));
+  EXPECT_EQ(PrecisionOf(corner), precision);
+  EXPECT_THAT((std::array{PositionOf(corner).x, PositionOf(corner).y}),
+              ElementsAre(position.x, position.y));
+  EXPECT_THAT(FaultsOf(sheet), testing::IsEmpty());
 }
 
 TEST_F(SheetSewing, ClosesAGappedCubeWithFlippedSides) {

@@ -148,6 +148,46 @@ TEST(Sew, MakesAVoidOfAShellInsideAnother) {
   EXPECT_THAT(FaultsOf(result.sewn[0]), IsEmpty());
 }
 
+// A shell that earlier sewing or knitting closed comes back as a solid of its own, and still
+// belongs inside the one round it, whichever of the two is sewn now.
+TEST(Sew, MakesAVoidOfASolidClosedBeforehand) {
+  const auto closed = [](Tag block) {
+    const Tags sides = TakeApart(block);
+    Sew(sides, 1e-6);
+    EXPECT_EQ(BodyTypeOf(sides.front()), QK_BODY_type_solid);
+    return sides.front();
+  };
+  for (const bool outer_closed : {false, true}) {
+    SCOPED_TRACE(outer_closed);
+    const Tag inner = closed(MakeBlock(1, {1, 1, 1}));
+    const Tags outer = TakeApart(MakeBlock(3));
+    const Tags bodies = outer_closed ? Tags{closed(MakeBlock(3)), inner} : With(outer, {inner});
+    const Sewn result = Sew(bodies, 1e-6);
+    ASSERT_THAT(result.sewn, ElementsAre(bodies.front()));
+    EXPECT_THAT(result.unsewn, IsEmpty());
+    EXPECT_FALSE(IsAlive(inner));
+    EXPECT_NEAR(VolumeOf(bodies.front()), 26, 1e-9);
+    EXPECT_THAT(FaultsOf(bodies.front()), IsEmpty());
+  }
+}
+
+// Two sheets that share a line, one of them running on past the other's corner by less than the
+// tolerance. The line lies on both planes: it stays exact, and the corner's ball takes in both
+// ends.
+TEST(Sew, KeepsAnEdgeExactWhoseEndsAloneLieApart) {
+  const double overrun = 3e-7;
+  const Tag floor = MakeRectangle(1, 1);
+  const Tag wall = MakePolygon({{0, 0, 0}, {1 + overrun, 0, 0}, {1, 0, 1}, {0, 0, 1}});
+  const Sewn result = Sew({floor, wall}, 1e-6);
+  ASSERT_THAT(result.sewn, ElementsAre(floor));
+  const Tag edge = EdgeNear(floor, {0.5, 0, 0});
+  EXPECT_THAT(FinsOf(edge), SizeIs(2));
+  EXPECT_EQ(PrecisionOf(edge), QK_EXACT_PRECISION);
+  const Tag corner = VertexNear(floor, {1, 0, 0});
+  EXPECT_NEAR(PrecisionOf(corner), overrun / 2, overrun / 4);
+  EXPECT_THAT(FaultsOf(floor), IsEmpty());
+}
+
 TEST(Sew, SetsDuplicatesAsideOnRequest) {
   const Tag top = MakeRectangle(1, 1, {0, 0, 1}), twin = MakeRectangle(1, 1, {0, 0, 1 + 1e-7});
   QK_BODY_sew_bodies_o_t options = QK_BODY_sew_bodies_o_default();
