@@ -2,7 +2,10 @@
 
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/geom/measure/length.h"
+#include "qdkernel/geom/net.h"
 #include "qdkernel/geom/numeric/quadrature.h"
+#include "qdkernel/geom/surfaces/analytic_surfaces.h"
 #include "qdkernel/geom/surfaces/mesh.h"
 #include "qdkernel/query/boxes.h"
 #include "qdkernel/query/domain/face_domain.h"
@@ -327,6 +330,163 @@ std::shared_ptr<const double> AreaOf(Face face) {
   return Derived<double>(face, [&] { return IntegrateFace<double>(face, Vec3{}, AreaAmount); });
 }
 
+// What a piece of a fin's curve adds to the integral round a face's loops that gives its area, as
+// found from the chord between its ends, and how far the piece itself may take it from that.
+struct PieceArea {
+  double value = 0;
+  double error = 0;     // outright
+  double per_length = 0;  // and for each unit of the piece's length, which costs more to find
+  bool fine = true;     // halving the piece would gain little
+  bool known = true;    // the net says too little
+  double turn = 0;      // about the axis of a round surface
+};
+
+// The integral round the loops of a plane face, which is the area that they enclose about its
+// normal: the kernel traces each fin into the plane along that normal, which changes no such area.
+// A piece of curve strays from its chord by no more than its net, and the area between them is at
+// most the piece's length times that distance, across the normal.
+class PlaneIntegral {
+ public:
+  PlaneIntegral(const Plane& plane, bool sense, const Vec3& origin)
+      : normal_(plane.frame().axis * (sense ? 1 : -1)), origin_(origin) {}
+
+  PieceArea Gap(const Vec3& from, const Vec3& to) const {
+    return {.value = Dot(Cross(from - origin_, to - origin_), normal_) / 2};
+  }
+  static int Turns(double) { return 0; }
+
+  PieceArea Piece(const Curve&, const Vec3& from, const Vec3& to, const Net& net) const {
+    constexpr double kStrayShare = 1.0 / 8;  // of the chord's length, for a fine piece
+    const Vec3 chord = Rejection(to - from, normal_);
+    const double length = Norm(chord);
+    double farthest = 0;
+    for (const Vec3& point : net.points) {
+      const Vec3 off = Rejection(point - from, normal_);
+      farthest = std::max(farthest, length > 0 ? Norm(Cross(off, chord)) / length : Norm(off));
+    }
+    farthest += net.margin;
+    return {.value = Gap(from, to).value,
+            .per_length = farthest,
+            .fine = farthest <= kStrayShare * length};
+  }
+
+ private:
+  Vec3 normal_, origin_;
+};
+
+// The same on a cylinder, where the area is -r times the integral of v du round the loops, in the
+// direction that the face's sense gives; the kernel traces a fin into the cylinder along the
+// radius, which keeps u and v. A piece of curve whose net lies to one side of the axis turns
+// about it by no more than its length over its least distance from it, and v stays within the
+// span of the net.
+class CylinderIntegral {
+ public:
+  // Heights are taken from `origin`, which changes nothing once the loops wind round as often one
+  // way as the other.
+  CylinderIntegral(const Cylinder& cylinder, bool sense, const Vec3& origin)
+      : frame_(cylinder.frame()),
+        factor_(-cylinder.radius() * (sense ? 1 : -1)),
+        base_(Dot(origin - frame_.location, frame_.axis)) {}
+
+  // The kernel joins the ends of fins that do not meet straight across the nearer way round.
+  PieceArea Gap(const Vec3& from, const Vec3& to) const {
+    const double turn = std::remainder(AngleOf(to) - AngleOf(from), 2 * kPi);
+    return {.value = factor_ * (HeightOf(from) + HeightOf(to)) / 2 * turn, .turn = turn};
+  }
+  // How often a loop that turns so far winds round the axis.
+  static int Turns(double turn) { return static_cast<int>(std::lround(turn / (2 * kPi))); }
+
+  PieceArea Piece(const Curve& curve, const Vec3& from, const Vec3& to, const Net& net) const {
+    constexpr double kRiseShare = 1.0 / 16;  // of the least distance from the axis, for a fine piece
+    const Vec3 side = Normalised(Rejection(Midpoint(from, to) - frame_.location, frame_.axis));
+    const Vec3 across = Cross(frame_.axis, side);
+    Interval heights = Interval::Empty(), reach = Interval::Empty();
+    for (const Vec3& point : net.points) {
+      const Vec3 off = point - frame_.location;
+      heights.Include(Dot(off, frame_.axis));
+      reach.Include(Dot(off, side));
+    }
+    const double nearest = reach.low - net.margin;
+    if (!(nearest > 0)) return {.fine = false, .known = false};
+    const auto angle = [&](const Vec3& point) {
+      const Vec3 off = point - frame_.location;
+      return std::atan2(Dot(off, across), Dot(off, side));
+    };
+    const double turn = angle(to) - angle(from);
+    const double rise = heights.length() / 2 + net.margin;
+    PieceArea piece{.value = factor_ * (HeightOf(from) + HeightOf(to)) / 2 * turn,
+                    .fine = rise <= kRiseShare * nearest,
+                    .turn = turn};
+    // Seen from the axis a line turns one way only.
+    if (curve.kind() == QK_CLASS_line) {
+      piece.error = 2 * std::abs(factor_) * rise * std::abs(turn);
+    } else {
+      piece.per_length = 2 * std::abs(factor_) * rise / nearest;
+    }
+    return piece;
+  }
+
+ private:
+  double HeightOf(const Vec3& point) const {
+    return Dot(point - frame_.location, frame_.axis) - base_;
+  }
+  double AngleOf(const Vec3& point) const {
+    const Vec3 off = point - frame_.location;
+    return std::atan2(Dot(off, frame_.y()), Dot(off, frame_.ref));
+  }
+
+  Frame frame_;
+  double factor_, base_;
+};
+
+// A lower bound of the integral round the face's loops, or 0. A piece that is not fine is halved,
+// so many times at most.
+template <class Integral>
+double LeastIntegral(const std::vector<std::vector<Course>>& loops, const Integral& integral) {
+  constexpr int kMaxHalvings = 4;
+  constexpr double kLengthSlack = 1 + 1e-6;  // over the length, found to about ten digits
+  double value = 0, error = 0;
+  int turns = 0;
+  bool known = true;
+  const auto add = [&](const auto& self, const Curve& curve, Interval piece, int halvings,
+                       PieceArea& fin, double& per_length) -> void {
+    const Vec3 from = curve.Position(piece.low), to = curve.Position(piece.high);
+    const PieceArea area = integral.Piece(curve, from, to, curve.Enclose(piece));
+    if (!area.fine && halvings > 0) {
+      self(self, curve, {piece.low, piece.mid()}, halvings - 1, fin, per_length);
+      self(self, curve, {piece.mid(), piece.high}, halvings - 1, fin, per_length);
+      return;
+    }
+    known = known && area.known;
+    fin.value += area.value;
+    fin.turn += area.turn;
+    error += area.error;
+    per_length = std::max(per_length, area.per_length);
+  };
+  for (const std::vector<Course>& courses : loops) {
+    double turn = 0;
+    for (size_t i = 0; i < courses.size() && known; ++i) {
+      const Course& course = courses[i];
+      const Curve& curve = *course.curve;
+      const std::vector<double> pieces = curve.Pieces(course.interval);
+      PieceArea fin;
+      double per_length = 0;
+      // Pieces are taken along the curve, and a curve that runs against the fin is turned round.
+      for (size_t k = 1; k < pieces.size(); ++k) {
+        add(add, curve, {pieces[k - 1], pieces[k]}, kMaxHalvings, fin, per_length);
+      }
+      const PieceArea gap = integral.Gap(course.end(), courses[(i + 1) % courses.size()].start());
+      value += (course.sense ? fin.value : -fin.value) + gap.value;
+      turn += (course.sense ? fin.turn : -fin.turn) + gap.turn;
+      if (per_length > 0) error += per_length * Length(curve, course.interval) * kLengthSlack;
+    }
+    turns += Integral::Turns(turn);
+  }
+  // A face that winds round the cylinder more one way than the other runs off to infinity.
+  if (!known || turns != 0) return 0;
+  return value - error;
+}
+
 }  // namespace
 
 Moments& Moments::operator+=(const Moments& other) {
@@ -375,6 +535,34 @@ double ConeVolume(Face face, const Vec3& origin) {
 }
 
 double Area(Face face) { return *AreaOf(face); }
+
+double AreaAtLeast(Face face) {
+  // For rounding in the chords, and for the error of the integral that Area finds.
+  constexpr double kRoundingSlack = 1e-9, kIntegralSlack = 1e-6;
+  const Surface& surface = SurfaceOf(face);
+  const Plane* plane = surface.As<Plane>();
+  const Cylinder* cylinder = surface.As<Cylinder>();
+  if (!plane && !cylinder) return 0;
+  std::vector<std::vector<Course>> loops;
+  Box3 box;
+  for (const Loop loop : face.loops()) {
+    std::vector<Course>& courses = loops.emplace_back();
+    for (const Fin fin : loop.fins()) {
+      std::optional<Course> course = CourseOf(fin);
+      if (!course) return 0;
+      box.Include(course->start());
+      courses.push_back(std::move(*course));
+    }
+    if (courses.empty()) loops.pop_back();
+  }
+  if (loops.empty()) return 0;
+
+  const double least =
+      plane ? LeastIntegral(loops, PlaneIntegral(*plane, face.sense(), box.centre()))
+            : LeastIntegral(loops, CylinderIntegral(*cylinder, face.sense(), box.centre()));
+  const double rounding = kRoundingSlack * NormSquared(box.max - box.min);
+  return std::max(0.0, (least - rounding) * (1 - kIntegralSlack));
+}
 
 double EnclosedVolume(std::span<const Face> faces) {
   const Vec3 origin = OriginFor(faces);

@@ -33,6 +33,12 @@ double ConeVolume(Face face, const Vec3& origin);
 
 double Area(Face face);
 
+// A lower bound of Area(face) found from the fins' curves alone, at a small part of its cost: on a
+// plane the area is what the loops enclose about its normal, and a curve strays from the chords
+// of its pieces by no more than its nets allow. 0 where the face is not planar or the bound says
+// nothing; never more than Area(face), whose refusals it leaves to that.
+double AreaAtLeast(Face face);
+
 // What a closed set of faces encloses: positive when their normals point outwards.
 double EnclosedVolume(std::span<const Face> faces);
 
