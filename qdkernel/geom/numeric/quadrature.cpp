@@ -1,5 +1,7 @@
 #include "qdkernel/geom/numeric/quadrature.h"
 
+#include <array>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -31,13 +33,13 @@ std::vector<GaussPoint> ComputeRule(int count) {
 
 }  // namespace
 
+// Each rule is made when first asked for: most callers use only a few of them.
 std::span<const GaussPoint> GaussRule(int count) {
-  static const auto kRules = [] {
-    std::array<std::vector<GaussPoint>, kMaxGaussPoints + 1> rules;
-    for (int i = 1; i <= kMaxGaussPoints; ++i) rules[i] = ComputeRule(i);
-    return rules;
-  }();
-  return kRules[std::clamp(count, 1, kMaxGaussPoints)];
+  static std::array<std::vector<GaussPoint>, kMaxGaussPoints + 1> rules;
+  static std::array<std::once_flag, kMaxGaussPoints + 1> made;
+  const int points = std::clamp(count, 1, kMaxGaussPoints);
+  std::call_once(made[points], [&] { rules[points] = ComputeRule(points); });
+  return rules[points];
 }
 
 }  // namespace qk
