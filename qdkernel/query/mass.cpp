@@ -450,6 +450,7 @@ class RoundIntegral {
 
   PieceError Piece(const Curve& curve, const Vec3& from, const Vec3& to, const Net& net) const {
     constexpr double kSpanShare = 1.0 / 8;  // of the least distance from the axis, for a fine piece
+    constexpr double kLineTurn = 1.0 / 16;  // radians about the axis, for a fine piece of a line
     const Vec3 side = Normalised(Rejection(Midpoint(from, to) - frame_.location, frame_.axis));
     Interval heights = Interval::Empty(), reach = Interval::Empty(), radii = Interval::Empty();
     for (const Vec3& point : net.points) {
@@ -474,9 +475,10 @@ class RoundIntegral {
     PieceError error{.u_turn = turn,
                      .v_turn = VTurn(from, to),
                      .fine = vs->length() * LengthPerV() <= kSpanShare * nearest};
-    // Seen from the axis a line turns one way only.
+    // Seen from the axis a line turns one way only, so one that turns little is fine however long.
     if (curve.kind() == QK_CLASS_line) {
       error.outright = 2 * spread * std::abs(turn);
+      error.fine = std::abs(turn) <= kLineTurn;
     } else {
       error.per_length = 2 * spread / nearest;
     }
