@@ -51,6 +51,7 @@ bool IsAsWideAs(Face face, double width) {
     const std::optional<Course> course = CourseOf(edge);
     if (course) boundary += Length(*course->curve, course->interval);
   }
+  // Without a boundary a face has no width.
   if (!(boundary > 0)) return 0 >= width;
   return 2 * AreaAtLeast(face) / boundary >= width || 2 * Area(face) / boundary >= width;
 }
