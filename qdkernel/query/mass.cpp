@@ -2,8 +2,8 @@
 
 #include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/measure/chords.h"
-#include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/geom/measure/length.h"
+#include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/geom/net.h"
 #include "qdkernel/geom/numeric/quadrature.h"
 #include "qdkernel/geom/surfaces/analytic_surfaces.h"
@@ -334,7 +334,7 @@ std::shared_ptr<const double> AreaOf(Face face) {
 // How far a piece of a fin's curve may take the integral round a face's loops that gives its area
 // from what the chord between the piece's ends gives.
 struct PieceError {
-  double chord = 0;     // what the chord adds, on a plane
+  double chord = 0;               // what the chord adds, on a plane
   double u_turn = 0, v_turn = 0;  // or the step it makes, on a round surface
   double outright = 0;
   double per_length = 0;  // for each unit of the piece's length, which costs more to find
@@ -378,9 +378,8 @@ class PlaneIntegral {
       farthest = std::max(farthest, length > 0 ? Norm(Cross(off, chord)) / length : Norm(off));
     }
     farthest += net.margin;
-    return {.chord = Chord(from, to),
-            .per_length = farthest,
-            .fine = farthest <= kStrayShare * length};
+    return {
+        .chord = Chord(from, to), .per_length = farthest, .fine = farthest <= kStrayShare * length};
   }
   void EndLoop() {}
   std::optional<double> Total() const { return value_; }
@@ -436,9 +435,10 @@ class RoundIntegral {
     if (tilt > kAngularResolution || offset > kLinearResolution) return std::nullopt;
     const Vec3 start = curve.Position(from);
     const double distance =
-        tube_ > 0 ? Distance(Vec2{Norm(Rejection(start - frame_.location, frame_.axis)), Height(start)},
-                             Vec2{radius_, 0})
-                  : 1;
+        tube_ > 0
+            ? Distance(Vec2{Norm(Rejection(start - frame_.location, frame_.axis)), Height(start)},
+                       Vec2{radius_, 0})
+            : 1;
     if (!(distance > stray)) return std::nullopt;
     const double turn = (to - from) * (Dot(frame.axis, frame_.axis) > 0 ? 1 : -1);
     const double v_stray = tube_ > 0 ? stray / (distance - stray) : stray;
@@ -572,9 +572,9 @@ double LeastIntegral(const std::vector<std::vector<Course>>& loops, Integral int
   bool known = true;
   const auto add = [&](const auto& self, const Curve& curve, Interval piece, bool forward,
                        int halvings, double& per_length) -> void {
-    if (const std::optional<PieceError> exact = forward
-                                                    ? integral.Exact(curve, piece.low, piece.high)
-                                                    : integral.Exact(curve, piece.high, piece.low)) {
+    if (const std::optional<PieceError> exact =
+            forward ? integral.Exact(curve, piece.low, piece.high)
+                    : integral.Exact(curve, piece.high, piece.low)) {
       integral.Take(*exact);
       error += exact->outright;
       return;
