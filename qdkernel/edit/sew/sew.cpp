@@ -43,14 +43,17 @@ bool IsClear(const EdgeMatch& match, const MatchGroup& group) {
   });
 }
 
-// Twice the area over the length of the boundary: the width of a long strip.
-double MeanWidth(Face face) {
+// Whether twice the area over the length of the boundary, the width of a long strip, is at least
+// `width`. A lower bound of the area settles most faces, and finding the area itself is what costs.
+bool IsAsWideAs(Face face, double width) {
   double boundary = 0;
   for (const Edge edge : face.edges()) {
     const std::optional<Course> course = CourseOf(edge);
     if (course) boundary += Length(*course->curve, course->interval);
   }
-  return boundary > 0 ? 2 * Area(face) / boundary : 0;
+  // Without a boundary a face has no width.
+  if (!(boundary > 0)) return 0 >= width;
+  return 2 * AreaAtLeast(face) / boundary >= width || 2 * Area(face) / boundary >= width;
 }
 
 // Whether two of the face's edges are joined to its neighbours once the matches are: a strip is
@@ -80,7 +83,7 @@ std::vector<Face> StripsBeside(const std::vector<EdgeMatch>& matches, double tol
   SortUnique(faces);
   SortUnique(matched);
   std::erase_if(faces, [&](Face face) {
-    return !JoinsTwice(face, matched) || !HasAllGeometry(face) || MeanWidth(face) >= tolerance ||
+    return !JoinsTwice(face, matched) || !HasAllGeometry(face) || IsAsWideAs(face, tolerance) ||
            !FindSelfContacts(face).empty();
   });
   return faces;

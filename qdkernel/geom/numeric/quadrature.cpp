@@ -1,5 +1,8 @@
 #include "qdkernel/geom/numeric/quadrature.h"
 
+#include <array>
+#include <atomic>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -29,15 +32,26 @@ std::vector<GaussPoint> ComputeRule(int count) {
   return rule;
 }
 
+std::array<std::vector<GaussPoint>, kMaxGaussPoints + 1> rules;
+std::array<std::atomic<bool>, kMaxGaussPoints + 1> made{};
+
+[[gnu::noinline]] void MakeRule(int points) {
+  static std::mutex making;
+  const std::lock_guard lock(making);
+  if (made[points].load(std::memory_order_relaxed)) return;
+  rules[points] = ComputeRule(points);
+  made[points].store(true, std::memory_order_release);
+}
+
 }  // namespace
 
+// Each rule is made when first asked for: most callers use only a few of them. Asking again costs
+// a load, since rules are asked for in the innermost loops.
 std::span<const GaussPoint> GaussRule(int count) {
-  static const auto kRules = [] {
-    std::array<std::vector<GaussPoint>, kMaxGaussPoints + 1> rules;
-    for (int i = 1; i <= kMaxGaussPoints; ++i) rules[i] = ComputeRule(i);
-    return rules;
-  }();
-  return kRules[std::clamp(count, 1, kMaxGaussPoints)];
+  const int points = std::clamp(count, 1, kMaxGaussPoints);
+  if (!made[points].load(std::memory_order_acquire)) [[unlikely]]
+    MakeRule(points);
+  return rules[points];
 }
 
 }  // namespace qk

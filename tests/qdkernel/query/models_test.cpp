@@ -36,6 +36,23 @@ TEST_P(RealPart, HasTheReferenceAreaAndVolume) {
   EXPECT_NEAR(EnclosedVolume(faces_) / reference_.volume, 1, kReferenceAccuracy);
 }
 
+// A lower bound of a face's area that costs much less than the area: it must hold on every face,
+// and say something on most planes and cylinders.
+TEST_P(RealPart, HasAreasAtLeastTheirLowerBounds) {
+  double bounded = 0, whole = 0;
+  for (const Face face : faces_) {
+    SCOPED_TRACE(face.identifier());
+    const double least = AreaAtLeast(face), area = Area(face);
+    EXPECT_LE(least, area);
+    const QK_CLASS_t kind = SurfaceOf(face).kind();
+    if (kind == QK_CLASS_plane || kind == QK_CLASS_cyl) {
+      bounded += least;
+      whole += area;
+    }
+  }
+  EXPECT_GE(bounded, 0.5 * whole);
+}
+
 TEST_P(RealPart, HasFacesThatKnowTheirInsides) {
   const TopolTree all(faces_);
   for (const Face face : faces_) {
