@@ -213,9 +213,12 @@ void BodyCleaner::FixEdgesFaceByFace(std::span<const Tag> faces) {
   EdgeFaultCache cache;
   for (const Tag face : faces) {
     RemoveFaceErrors fixer(face, body_, options_, remove_spikes_, version_, tracks_);
-    // The cache learns which edges were repaired, so a step that is undone starts from its copy.
-    const EdgeFaultCache known = cache;
-    if (!RunEntityStep(face, [&] { fixer.FixEdges(cache); })) cache = known;
+    // The cache learns which edges were repaired, so a step that is undone forgets the edges that
+    // it added, and they are repaired again from the faces that follow. A copy of the whole cache
+    // for each face would cost as the square of the faces.
+    std::vector<Tag> learnt;
+    if (!RunEntityStep(face, [&] { fixer.FixEdges(cache, &learnt); }))
+      for (const Tag edge : learnt) cache.erase(edge);
   }
 }
 

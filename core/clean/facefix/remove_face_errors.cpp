@@ -77,7 +77,7 @@ bool RemoveFaceErrors::UseCachedEdgeFaults(Tag edge, const EdgeFaultCache& cache
   return cache.contains(edge);
 }
 
-void RemoveFaceErrors::FixEdges(EdgeFaultCache& cache) {
+void RemoveFaceErrors::FixEdges(EdgeFaultCache& cache, std::vector<Tag>* learnt) {
   std::vector<Tag> edges;
   ToQKApi::Face::AskEdges(face_, edges);
   for (Tag edge : edges) {
@@ -85,6 +85,7 @@ void RemoveFaceErrors::FixEdges(EdgeFaultCache& cache) {
     RemoveEdgeErrors fixer(edge, options_, version_, tracks_);
     fixer.Run();
     cache[edge] = fixer.remaining_faults();
+    if (learnt) learnt->push_back(edge);
   }
 }
 

@@ -43,8 +43,9 @@ class RemoveFaceErrors {
   RemoveFaceErrors(Tag face, Tag body, const QMR_BODY_clean_o_t* options, bool remove_spikes,
                    int version, std::vector<QKTrackResult>* tracks);
 
-  // Runs the edge fault fixer once on every edge of the face that is not in the cache yet.
-  void FixEdges(EdgeFaultCache& cache);
+  // Runs the edge fault fixer once on every edge of the face that is not in the cache yet, and
+  // appends each edge that it puts into the cache to `learnt`, if given.
+  void FixEdges(EdgeFaultCache& cache, std::vector<Tag>* learnt = nullptr);
   // One pass over the faults of a geometry check of the face's surface.
   void RemoveSurfaceErrs();
   // Two passes over the faults of the kernel's face check, each with its own options.

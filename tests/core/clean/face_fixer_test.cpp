@@ -170,9 +170,28 @@ TEST_F(FaceFixer, LeavesTheEdgesThatThePassHasFixedAlready) {
   const CheckRecord left{QK_check_vertex_off_curve, 1, 2};
   for (Tag edge : EdgesOf(face)) cache[edge] = {left};
   RemoveFaceErrors fixer(face, block, &options_, false, kLatestVersion, &tracks_);
-  fixer.FixEdges(cache);
+  std::vector<Tag> learnt;
+  fixer.FixEdges(cache, &learnt);
   EXPECT_EQ(cache.size(), 4u);
   for (const auto& [edge, faults] : cache) EXPECT_EQ(faults.size(), 1u);
+  EXPECT_THAT(learnt, IsEmpty());
+}
+
+// What a pass learns of a face's edges is named, so that undoing the face's step can forget it.
+TEST_F(FaceFixer, NamesTheEdgesThatItAddsToTheCache) {
+  const Tag block = MakeBlock(0.01);
+  const Tag face = FacesOf(block).front();
+  const Tags across = FacesOf(EdgesOf(face).front());
+  const Tag neighbour = across[0] == face ? across[1] : across[0];
+  EdgeFaultCache cache;
+  std::vector<Tag> first, second;
+  RemoveFaceErrors(face, block, &options_, false, kLatestVersion, &tracks_).FixEdges(cache, &first);
+  RemoveFaceErrors(neighbour, block, &options_, false, kLatestVersion, &tracks_)
+      .FixEdges(cache, &second);
+  EXPECT_THAT(first, UnorderedElementsAreArray(EdgesOf(face)));
+  // The two faces share one edge, which the first pass taught already.
+  EXPECT_THAT(second, SizeIs(3));
+  EXPECT_EQ(cache.size(), 7u);
 }
 
 TEST_F(FaceFixer, StopsAtAFaceOutsideTheSizeBox) {
