@@ -176,6 +176,8 @@ bool FitBCurveToCurve(Tag curve, const Interval& range, double tolerance, Tag& b
 
   GeomTagGuard fitted;
   if (!FitCurveToPointCloud(points, closed, tolerance, fitted.out(), version)) return false;
+  // A fit whose direction cannot be checked is dropped with the rest: handing back a curve along
+  // with a failure would leave it to callers that take the failure as "nothing made".
   if (VersionAtLeast(version, Release(31, 1)) && !AlignWithSource(fitted, curve, range.Middle()))
     return false;
   bcurve = fitted.Release();

@@ -60,6 +60,8 @@ bool InsertBridge(Tag vertex, Tag surf, const Abutment& first, const Abutment& s
   const std::array control{first.point, Handle(first, second.point), Handle(second, first.point),
                            second.point};
   Tag curve, new_vertex, bridge;
+  // The bridge runs over the whole of its curve, on whatever parameters the fit gave it: a fit
+  // through points need not run over (0, 1).
   Interval range;
   if (!FitSPCurveToBezier(surf, control, tolerance, version, curve, kSamples) ||
       Curve::AskInterval(curve, range) != 0 ||

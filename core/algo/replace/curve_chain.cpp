@@ -75,6 +75,8 @@ class ChainWalk {
   bool Advance(Tag edge) {
     Vector3 position, far_end;
     Tag point;
+    // The search keeps a curve it was handed when it finds none, and the last one is on an edge
+    // already: a gap in the chain ends the walk rather than putting that curve on again.
     curve_ = kNullTag;
     if (vertex_ == kNullTag || Vertex::AskPosition(vertex_, position) != 0 ||
         !FindChainCurveAt(curves_, position, tolerance_, forward_, curve_, far_end,
@@ -109,6 +111,8 @@ int AttachAlongEdge(Tag edge, Tag old_curve, ChainWalk walk, const auto& attach)
   return attached;
 }
 
+// A fin curve runs with its fin, but the chain runs as the fin's old curve did, so where that ran
+// against the fin each piece goes on turned round.
 bool AttachBetweenVertices(Tag fin, Tag curve, bool forward) {
   const CurveToAttach next(curve, !forward);
   Interval range;

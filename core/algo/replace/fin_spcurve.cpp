@@ -24,7 +24,8 @@ namespace {
 using namespace ToQKApi;
 
 // A curve to make SP-curves of, and whether it runs with the edge. The range is (0, 0) where it is
-// not known, which leaves it to the kernel.
+// not known, which leaves it to the kernel. The sense is taken from the curve even then: calling it
+// "same" without looking would turn the new SP-curve against every fin that runs the other way.
 using Source = std::optional<DirectedCurve>;
 
 Source CurveOfEdge(Tag edge) {

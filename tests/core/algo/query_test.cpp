@@ -18,6 +18,7 @@
 #include "tests/support/damage.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
+#include "tests/support/surfaces.h"
 
 namespace qmr {
 namespace {
@@ -149,6 +150,28 @@ TEST(EdgeQueries, CompareEdgesAndFindTheFaceAcross) {
   const Tag edge = EdgesOf(MakeBlock(1))[0];
   ASSERT_OK(OtherFaceOfEdge(FacesOf(edge)[1], edge, other));
   EXPECT_EQ(other, FacesOf(edge)[0]);
+}
+
+TEST(EdgeQueries, FindTheFinOnASideOfTheSurfaceBox) {
+  const ScopedOperation operation;
+  // The plane z = 0 with (u, v) = (x, y) over the unit square.
+  const auto flat = [] {
+    return MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}});
+  };
+  int side = -1;
+  double param = -1;
+  Tag fin = kNullTag;
+  const Tag whole = SheetOn(flat()), on_side = EdgeNear(whole, {0.5, 0, 0});
+  ASSERT_TRUE(FindSurfBoundarySideFin(on_side, 1e-6, side, param, fin));
+  EXPECT_EQ(side, kVLowSide);
+  EXPECT_NEAR(param, 0, 1e-12);
+  EXPECT_EQ(fin, FinsOf(on_side)[0]);
+
+  const Tag inside = EdgeNear(SheetOn(flat(), {0.25, 0.25, 0.75, 0.75}), {0.5, 0.25, 0});
+  EXPECT_FALSE(FindSurfBoundarySideFin(inside, 1e-6, side, param, fin));
+  EXPECT_EQ(side, kNoSide);
+  EXPECT_EQ(param, 0);
+  EXPECT_EQ(fin, kNullTag);
 }
 
 TEST(EntityLists, AFaultIsNewWhenNoOldOneMatches) {
