@@ -112,7 +112,9 @@ int FindSurfParamsAtFraction(Tag fin, double fraction, Vector2& uv) {
 int FindUVBoxUnderMark(Tag fin, UVBox& box) {
   ScopedMark mark({.clear_exclusion = true});
   const int code = AskValue(box, QK_FIN_find_uvbox, fin);
-  mark.KeepIf(code != QK_ERROR_internal);
+  if (mark.KeepIf(code != QK_ERROR_internal)) return code;
+  // The kernel's own fault is undone, but what it excluded stays so.
+  mark.KeepExclusion();
   return code;
 }
 
