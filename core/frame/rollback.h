@@ -148,7 +148,7 @@ class ScopedMark {
   // Keeps what stands and gives the mark up before the scope ends.
   void Release();
 
-  // Leaves a thread exclusion that has arisen since the mark in force when the mark is released.
+  // Leaves a thread exclusion that has arisen since the mark as it is when the mark is released.
   void KeepExclusion() { clear_exclusion_ = false; }
 
  private:

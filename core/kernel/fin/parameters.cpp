@@ -113,7 +113,8 @@ int FindUVBoxUnderMark(Tag fin, UVBox& box) {
   ScopedMark mark({.clear_exclusion = true});
   const int code = AskValue(box, QK_FIN_find_uvbox, fin);
   if (mark.KeepIf(code != QK_ERROR_internal)) return code;
-  // The kernel's own fault is undone, but what it excluded stays so.
+  // Rolling back undoes the failed call; giving up the mark must not also clear an exclusion or
+  // tidy the thread after that.
   mark.KeepExclusion();
   return code;
 }
