@@ -148,6 +148,9 @@ class ScopedMark {
   // Keeps what stands and gives the mark up before the scope ends.
   void Release();
 
+  // Leaves a thread exclusion that has arisen since the mark as it is when the mark is released.
+  void KeepExclusion() { clear_exclusion_ = false; }
+
  private:
   QIM_RollbackHandler* handler_ = nullptr;
   QK_PMARK_t mark_ = kNoMark;

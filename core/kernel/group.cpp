@@ -57,6 +57,8 @@ int ChangeWithRetry(Change change, Tag group, std::span<const Tag> entities) {
     SaveAndDeleteAttribs(attribs, lifted.attribs);
     return change(group, entities);
   }
+  // The first refusal is the answer: the code of the last entity alone would call the change a
+  // success when an earlier entity stayed out of the group.
   int first_failure = QK_ERROR_none;
   for (const Tag& entity : entities) {
     const int failure = ChangeWithRetry(change, group, {&entity, 1});

@@ -53,6 +53,7 @@ int FillHole(Tag body, std::span<const Tag> edges, Tag sheet, double tolerance) 
   if (int code = CallOn(QK_BODY_fill_hole, body, Count(edges), edges.data(), tolerance, &options,
                         &tracking, &status, faces.count_out(), faces.out()))
     return code;
+  // Any other status leaves the hole open, which the caller must not take for a filled one.
   return status == QK_fill_hole_ok ? QK_ERROR_none : kFailed;
 }
 

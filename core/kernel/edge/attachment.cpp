@@ -46,6 +46,8 @@ int AttachCurveWithSense(Tag edge, Tag curve, bool same_sense) {
   if (!same_sense) {
     if (int code = Reverse(edge)) return code;
   }
+  // Once the edge is turned the curve runs with it, as the older attach below takes it to; a sense
+  // of false here would turn the curve against the edge a second time.
   const QK_LOGICAL_t runs_with_edge = QK_LOGICAL_true;
   QKAttachCurvesOptions options =
       AttachOptions(/*check_vertices=*/true, !VersionAtLeast330101(BehaviourVersion()));

@@ -80,6 +80,8 @@ int MakeCurveAlongEdges(std::span<const Tag> edges, double tolerance, Tag refere
 
   int code = QMR_ERROR_unsuitable_entity;
   if (tracking.n_track_records == 1 && made.size() == 1) {
+    // A reference edge without fins gives the kernel no fin to follow, so the curve already runs
+    // with the edge and is not turned.
     if (fin_is_positive || options.fin == kNullTag) {
       curve = made[0];
       return QK_ERROR_none;

@@ -74,6 +74,8 @@ bool FindIntervalBetween(Tag edge, const Vector3 positions[2], Interval& interva
     return false;
   interval = {start.parameters.u, end.parameters.u};
   if (!same_sense) std::swap(interval.low, interval.high);
+  // A vertex where a closed curve meets itself is given either end's parameter; ordering the two
+  // without settling that first could bound the edge by the wrong side of the curve.
   Curve::SettleEndsAtClosure(curve, interval);
   if (!periodic && interval.low > interval.high) std::swap(interval.low, interval.high);
   if (interval.low > interval.high) interval.high += range.Length();

@@ -36,6 +36,8 @@ int KnitEdgePairs(std::span<const Tag> edges, std::span<const Tag> matches, bool
   ScopedTrackResult tracking;
   const int code =
       CallOn(QK_BODY_knit, body, Count(edges), edges.data(), matches.data(), &options, &tracking);
+  // Nothing after the knit rolls back to this mark, so it is given up here rather than left for
+  // the operation's handler to clear.
   mark.KeepIf(code == QK_ERROR_none);
   return code;
 }

@@ -19,6 +19,19 @@ int HasType(Tag edge, int QK_EDGE_type_t::*aspect, int token, bool& has_type) {
   return code;
 }
 
+int CategoryOfToken(int token) {
+  switch (token) {
+    case QK_geom_category_classic:
+      return kCategoryClassic;
+    case QK_geom_category_facet:
+      return kCategoryFacet;
+    case QK_geom_category_mixed:
+      return kCategoryMixed;
+    default:
+      return kCategoryUnknown;
+  }
+}
+
 QKEdgeCheckOptions CheckOptions(int geom_check) {
   QKEdgeCheckOptions options = QK_EDGE_check_o_default();
   SetVersionedEdgeCheckOptions(options);
@@ -65,16 +78,7 @@ int HasFirstTypeToken3652(Tag edge, bool& is_ring) {
 int CategoriseGeom(Tag topol) {
   int own_category, category;
   if (Topol::CategoriseGeom(topol, own_category, category)) return kCategoryUnknown;
-  switch (category) {
-    case QK_geom_category_classic:
-      return kCategoryClassic;
-    case QK_geom_category_facet:
-      return kCategoryFacet;
-    case QK_geom_category_mixed:
-      return kCategoryMixed;
-    default:
-      return kCategoryUnknown;
-  }
+  return CategoryOfToken(category);
 }
 
 int ClassifyFaceCategories(Tag edge) {
@@ -82,7 +86,13 @@ int ClassifyFaceCategories(Tag edge) {
   std::vector<Tag> faces;
   AskFaces(edge, faces);
   int category = kCategoryUnknown;
-  for (Tag face : faces) category |= CategoriseGeom(face);
+  for (Tag face : faces) {
+    // A face whose category cannot be asked is taken for ordinary geometry, as the inquiry
+    // answers then.
+    int own_category, face_category;
+    Topol::CategoriseGeom(face, own_category, face_category);
+    category |= CategoryOfToken(face_category);
+  }
   return category;
 }
 

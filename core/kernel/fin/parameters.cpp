@@ -112,7 +112,10 @@ int FindSurfParamsAtFraction(Tag fin, double fraction, Vector2& uv) {
 int FindUVBoxUnderMark(Tag fin, UVBox& box) {
   ScopedMark mark({.clear_exclusion = true});
   const int code = AskValue(box, QK_FIN_find_uvbox, fin);
-  mark.KeepIf(code != QK_ERROR_internal);
+  if (mark.KeepIf(code != QK_ERROR_internal)) return code;
+  // Rolling back undoes the failed call; giving up the mark must not also clear an exclusion or
+  // tidy the thread after that.
+  mark.KeepExclusion();
   return code;
 }
 

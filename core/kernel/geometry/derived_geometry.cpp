@@ -14,7 +14,9 @@ namespace {
 // The most that each end of a segment is moved to make it span a period, as a share of that.
 constexpr double kMaxSnapShare = 0.05;
 
-// The part of a profile that lies outside the stretch of it that a spun surface uses.
+// The part of a profile that lies outside the stretch of it that a spun surface uses. The profile
+// runs along u, so both ends of the rest come from the u range: the v range holds spin angles,
+// which mean nothing on the profile.
 Interval RestOfProfile(const Interval& used, const Interval& whole, bool periodic,
                        bool cut_at_low_end) {
   if (!periodic)
@@ -24,6 +26,8 @@ Interval RestOfProfile(const Interval& used, const Interval& whole, bool periodi
                                                    : Interval(used.high, used.low + period);
 }
 
+// Moves both ends by the same amount so that the segment spans exactly one period: outwards when it
+// falls short of it, inwards when it overshoots.
 void SnapToPeriod(double& a, double& b, double period) {
   const double stretch = (period - std::abs(b - a)) / 2;
   if (std::abs(stretch) > kMaxSnapShare * period || std::abs(stretch) < kParamResolution) return;

@@ -78,6 +78,25 @@ TEST(EdgeWrappers, FindWhatEdgesHaveInCommon) {
   EXPECT_THAT(found, ElementsAre(VerticesOf(FinsOf(top)[0])[1]));
 }
 
+TEST(EdgeWrappers, TellTheFacesOnEitherSideAndTheRoomBetweenTheEnds) {
+  const Tag between = EdgesOf(MakeBlock(1))[0], rim = EdgesOf(MakeRectangle(1, 1))[0];
+  Tag face_1, face_2;
+  EXPECT_OK(Edge::AskFacePair(between, face_1, face_2));
+  EXPECT_THAT(FacesOf(between), ElementsAre(face_1, face_2));
+  EXPECT_EQ(Edge::AskFacePair(rim, face_1, face_2), QMR_ERROR_unsuitable_entity);
+  EXPECT_EQ(std::pair(face_1, face_2), std::pair(kNullTag, kNullTag));
+  bool same_face = true;
+  EXPECT_OK(Edge::HasSameFaceBothSides(rim, same_face));
+  EXPECT_FALSE(same_face);
+
+  EXPECT_EQ(Edge::ClassifyFaceCategories(between), kCategoryClassic);
+  EXPECT_EQ(Edge::ClassifyFaceCategories(Segment({0, 0, 0}, {1, 0, 0})), kCategoryUnknown);
+
+  // The edge is 1 long, and its vertices are all but points.
+  EXPECT_EQ(Edge::CheckVertexSeparation(between, 1.001), QK_check_vertices_touch);
+  EXPECT_OK(Edge::CheckVertexSeparation(between, 0.999));
+}
+
 TEST(EdgeWrappers, ARunEndsWhereTheNeighbourChanges) {
   const Tag edge = EdgesOf(MakeBlock(1))[0];
   const Tags pieces{CutShortEdge(edge, 0.2), CutShortEdge(edge, 0.2)};
