@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "core/clean/cleaner/fault_tally.h"
+#include "core/algo/query/fault_tally.h"
 #include "core/clean/repairbody/repair_body.h"
 #include "core/frame/library_report.h"
 #include "core/kernel/body.h"

@@ -79,6 +79,7 @@ struct FaceManager : FaceNarrowFeatureManager {
   FaceManager(const SmallEntityRemover& run, double tolerance, bool all, bool narrow_only)
       : FaceNarrowFeatureManager(run.faces, tolerance, kNarrowAspectBound, run.version) {
     heal_wounds = run.options->heal_wound == QMR_EDGE_heal_wound_yes;
+    weigh_each_removal = true;
     all_faces = all;
     narrow_faces_only = narrow_only;
   }
@@ -212,6 +213,7 @@ int RemoveSmallEdgeChainsPass(SmallEntityRemover& run) {
   }
   SmallEdgeChainFinder finder(run.faces, o.min_length, run.tolerance, o.fitting_tolerance,
                               run.version);
+  finder.weigh_each_removal = true;
   bool found = true;
   if (!given.empty()) {
     run.edge_chain_input_index = finder.SetChains(given);
@@ -254,11 +256,13 @@ int RemoveGashesPass(SmallEntityRemover& run) {
   if (o.n_gashes > 0) {
     manager.emplace(o.gash_width_bound, GivenGashes(run), run.version);
     manager->heal_wounds = o.heal_wound == QMR_EDGE_heal_wound_yes;
+    manager->weigh_each_removal = true;
     code = manager->RemoveFeatures();
   } else {
     DebugTrace(0, "Identifying and removing gashes\n");
     manager.emplace(run.faces, o.gash_width_bound, o.gash_aspect_bound, run.version);
     manager->heal_wounds = o.heal_wound == QMR_EDGE_heal_wound_yes;
+    manager->weigh_each_removal = true;
     code = manager->FindAndRemoveFeatures();
   }
   if (code == NarrowFeatureManager::kPassFailed) return 1;

@@ -1,4 +1,4 @@
-#include "core/clean/cleaner/fault_tally.h"
+#include "core/algo/query/fault_tally.h"
 
 #include <algorithm>
 #include <map>
