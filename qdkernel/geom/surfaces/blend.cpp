@@ -1,6 +1,6 @@
 #include "qdkernel/geom/surfaces/blend.h"
 
-#include <array>
+#include <vector>
 #include <atomic>
 #include <bit>
 
@@ -65,12 +65,12 @@ const Blend::Station& Blend::StationNear(double u) const {
 // ball, and by each difference that Jet takes along it. Each costs a search on both supports, so the
 // latest are kept, for each thread, under the blend's serial number and the exact parameter.
 Blend::Spokes Blend::SpokesAt(double u) const {
-  constexpr size_t kKept = 64;
+  constexpr size_t kKept = 4096;
   struct Kept {
     std::uint64_t serial = 0, u_bits = 0;
     Spokes spokes;
   };
-  thread_local std::array<Kept, kKept> kept;
+  thread_local std::vector<Kept> kept(kKept);
   const std::uint64_t u_bits = std::bit_cast<std::uint64_t>(u);
   Kept& slot = kept[(u_bits ^ (u_bits >> 29) ^ serial_ * 0x9E3779B97F4A7C15ull) % kKept];
   if (slot.serial == serial_ && slot.u_bits == u_bits) return slot.spokes;
