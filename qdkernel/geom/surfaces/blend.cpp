@@ -1,8 +1,8 @@
 #include "qdkernel/geom/surfaces/blend.h"
 
-#include <vector>
 #include <atomic>
 #include <bit>
+#include <vector>
 
 #include "qdkernel/geom/intersect/foot.h"
 #include "qdkernel/geom/measure/chords.h"
