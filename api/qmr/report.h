@@ -34,6 +34,9 @@ QMR_ERROR_code_t QMR_REPORT_identify(int* report);
 #define QMR_report_version_adjusted                             \
   80005 /* ints: the kernel version asked for, the one in force \
          */
+/* The call's work would have left a body with a kernel-check fault that it did not have, and was
+ * undone: the records of that work are gone. ints: the code that the call returned. */
+#define QMR_report_work_undone 80006
 #define QMR_report_unset 80010
 
 /* Releases the four arrays of a tracking result that an operation returned, and leaves it empty.

@@ -41,6 +41,29 @@ void AddTrackRecordsToReport(QK_REPORT_t handle, std::span<const QKTrackRecord> 
   QK_REPORT_add_records(handle, Count(records), records.data());
 }
 
+ReportBeforeWork::ReportBeforeWork(QK_REPORT_t handle) : handle_(handle) {
+  QK_LOGICAL_t is_open = QK_LOGICAL_false;
+  if (handle_ == QK_REPORT_null || QK_REPORT_is_open(handle_, &is_open) || !IsTrue(is_open)) return;
+  if (QK_REPORT_ask(handle_, &records_)) records_ = {};
+}
+
+ReportBeforeWork::~ReportBeforeWork() {
+  if (records_.n_records > 0) QK_REPORT_r_f(&records_);
+}
+
+void ReportBeforeWork::WorkUndone(int code) const {
+  if (handle_ == QK_REPORT_null || QK_REPORT_clear(handle_)) return;
+  if (records_.n_records > 0) QK_REPORT_add_records(handle_, records_.n_records, records_.records);
+  const QK_REPORT_ints_t codes{&code, 1};
+  QK_REPORT_general_t data;
+  InitGeneralRecordData(data);
+  data.kind = QMR_report_work_undone;
+  data.n_int_lists = 1;
+  data.int_lists = &codes;
+  const QKReportRecord record = MakeGeneralReportRecord(data);
+  QK_REPORT_add_records(handle_, 1, &record);
+}
+
 void InitGeneralRecordData(QK_REPORT_general_t& data) {
   data = {};
   data.kind = QMR_report_unset;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "qk/report.h"
 
@@ -23,6 +24,24 @@ void CloseLibraryReport(QK_REPORT_t handle);
 QK_REPORT_t CurrentReportHandle();
 
 void AddTrackRecordsToReport(QK_REPORT_t handle, std::span<const QKTrackRecord> tracks);
+
+// What the report holds at one moment. When the work after it is undone, the report goes back to
+// that, and says that the work was undone and with what code, instead of what the work did.
+class ReportBeforeWork {
+ public:
+  explicit ReportBeforeWork(QK_REPORT_t handle);
+  ReportBeforeWork(const ReportBeforeWork&) = delete;
+  ReportBeforeWork& operator=(const ReportBeforeWork&) = delete;
+  ~ReportBeforeWork();
+
+  void WorkUndone(int code) const;
+
+ private:
+  QK_REPORT_t handle_;
+  // The records of the call from before its work; none when the report was closed, since those
+  // it held were another call's.
+  QK_REPORT_r_t records_{};
+};
 
 // A record of no kind yet, without lists.
 void InitGeneralRecordData(QK_REPORT_general_t& data);

@@ -8,6 +8,7 @@
 
 #include "core/frame/protected_frame.h"
 #include "core/kernel/memory.h"
+#include "core/math/fault_counts.h"
 #include "core/math/tag.h"
 #include "qk/attachment.h"
 #include "qk/check.h"
@@ -19,8 +20,6 @@
 namespace qmr {
 namespace {
 
-// The number of faults of each state.
-using FaultCounts = std::map<int, int>;
 using BodyFaults = std::map<Tag, FaultCounts>;
 
 // A body that the checker refuses counts as one fault of this kind, which no check reports.
@@ -130,18 +129,8 @@ bool AnyFaults(const BodyFaults& faults) {
 
 FaultCounts Sum(const BodyFaults& faults) {
   FaultCounts sum;
-  for (const auto& [body, counts] : faults) {
-    for (const auto& [state, count] : counts) sum[state] += count;
-  }
+  for (const auto& [body, counts] : faults) AddCounts(counts, sum);
   return sum;
-}
-
-bool MoreOfSomeState(const FaultCounts& after, const FaultCounts& before) {
-  for (const auto& [state, count] : after) {
-    const auto was = before.find(state);
-    if (count > (was == before.end() ? 0 : was->second)) return true;
-  }
-  return false;
 }
 
 bool Worse(const BodyFaults& after, const BodyFaults& before) {
@@ -153,9 +142,9 @@ bool Worse(const BodyFaults& after, const BodyFaults& before) {
     return true;
   };
   // Bodies that were merged, split or replaced can only be weighed together.
-  if (!same_bodies()) return MoreOfSomeState(Sum(after), Sum(before));
+  if (!same_bodies()) return HasMoreOfSomeState(Sum(before), Sum(after));
   for (const auto& [body, counts] : after) {
-    if (MoreOfSomeState(counts, before.at(body))) return true;
+    if (HasMoreOfSomeState(before.at(body), counts)) return true;
   }
   return false;
 }

@@ -177,10 +177,14 @@ int QIM_API::Execute() {
   const bool returned = RunInProtectedFrame([&] {
     try {
       const int refusal = CheckRollbackMark();
+      // What the report said before the work, for a refusal to go back to.
+      std::optional<ReportBeforeWork> report;
+      if (!refusal && !context_->nested) report.emplace(context_->report);
       result = refusal ? refusal : Run();
       if (result == QMR_ERROR_no_errors && context_->rollback.WorkLeftNewFaults()) {
         UndoWork();
         result = kWorkLeftNewFaults;
+        if (report) report->WorkUndone(result);
       }
       // A failure that is on record already keeps its severity; a success wipes out what was
       // caught.

@@ -34,10 +34,6 @@ void AddAroundFaces(std::span<const Tag> faces, std::set<Tag>& around) {
   }
 }
 
-void Tally(const std::vector<CheckRecord>& faults, FaultTally& tally) {
-  for (const CheckRecord& fault : faults) ++tally[fault.state];
-}
-
 std::optional<FaultTally> CountFaults(const std::set<Tag>& faces) {
   std::vector<Tag> alive;
   for (Tag face : faces)
@@ -46,12 +42,12 @@ std::optional<FaultTally> CountFaults(const std::set<Tag>& faces) {
   std::vector<CheckRecord> faults;
   for (size_t i = 0; i < alive.size(); ++i) {
     if (Face::CheckFaults(alive[i], faults, /*append=*/false, /*full=*/true)) return std::nullopt;
-    Tally(faults, tally);
+    CountByState(faults, tally);
     for (size_t j = i + 1; j < alive.size(); ++j) {
       faults.clear();
       if (Face::CheckPair(alive[i], alive[j], QK_FACE_check_pair_o_default(), faults))
         return std::nullopt;
-      Tally(faults, tally);
+      CountByState(faults, tally);
     }
   }
   return tally;
@@ -59,19 +55,11 @@ std::optional<FaultTally> CountFaults(const std::set<Tag>& faces) {
 
 }  // namespace
 
-bool HasMoreOfSomeState(const FaultTally& before, const FaultTally& after) {
-  for (const auto& [state, count] : after) {
-    const auto found = before.find(state);
-    if (count > (found == before.end() ? 0 : found->second)) return true;
-  }
-  return false;
-}
-
 std::optional<FaultTally> EdgeFaults(Tag edge) {
   std::vector<CheckRecord> faults;
   if (Edge::CheckAllFaults(edge, /*full=*/true, faults)) return std::nullopt;
   FaultTally tally;
-  Tally(faults, tally);
+  CountByState(faults, tally);
   return tally;
 }
 

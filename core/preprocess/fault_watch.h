@@ -8,15 +8,13 @@
 #include <span>
 #include <vector>
 
+#include "core/math/fault_counts.h"
 #include "core/math/tag.h"
 
 namespace qmr {
 
 // The checker's faults, counted by state.
-using FaultTally = std::map<int, int>;
-
-// Whether `after` has more faults than `before` of some state, though it may have fewer in all.
-bool HasMoreOfSomeState(const FaultTally& before, const FaultTally& after);
+using FaultTally = FaultCounts;
 
 // The faults of an edge with its fins and vertices, in full: the geometry of its curve and of its
 // fins' curves, and their kinks. Nothing when the edge cannot be checked.

@@ -46,6 +46,8 @@ class QIM_BodyRemoveSmallEntity
 
   int Run() override {
     SmallEntityRemover run(body_, &*options_, version_);
+    // The call as a whole must leave no new fault, so no removal may either.
+    run.guard_removals = true;
     if (int code = RemoveSmallEntities(run)) return code;
     Keep(QMR_small_entity_sliver_face, run.AskSliverFaceResults());
     Keep(QMR_small_entity_small_face, run.AskSmallFaceResults());

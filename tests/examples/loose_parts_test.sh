@@ -2,7 +2,8 @@
 # loose_parts_test.sh REPAIR LOOSEN TAKE_APART MODELS: takes a few real parts with every edge's
 # precision at 1 %, 10 % and 100 % of the part's size, and runs every operation of the sample
 # application on each, with its table of mass properties and checks, under a time bound. Fails on
-# any run that passes the bound or crashes; an operation may refuse such a part with an error.
+# any run that passes the bound or crashes; an operation may refuse such a part with an error. Then
+# the runs that once went on for minutes, each on its own part at its own share of the size.
 # Skipped (77) when the real parts are absent.
 set -euo pipefail
 repair=$1 loosen=$2 take_apart=$3 models=$4
@@ -11,6 +12,11 @@ parts=(kicad/solids/wemos_d1_mini_light.qx
   kicad/suspect/TestPoint_Loop_D2.54mm_Drill1.5mm_Beaded.qx
   kicad/suspect/splines-TestPoint_Bridge_Pitch7.62mm_Drill1.3mm.qx)
 operations=(inspect clean heal-edges optimise preprocess remove-small simplify split sew)
+# OPERATION PART SHARE
+slow_runs=("clean solids/frame.qx 0.01" "clean solids/frame.qx 0.1" "clean solids/frame.qx 1"
+  "clean kicad/solids/Infineon_EasyPIM-2B.qx 0.1"
+  "optimise kicad/solids/CP_Radial_D5.0mm_P2.00mm.qx 0.01"
+  "optimise kicad/solids/CP_Radial_D5.0mm_P2.00mm.qx 0.1")
 [[ -d $models/kicad ]] || { echo "no real parts in $models" && exit 77; }
 
 folder=$(mktemp -d)
@@ -44,5 +50,11 @@ for part in "${parts[@]}"; do
       fi
     done
   done
+done
+for slow_run in "${slow_runs[@]}"; do
+  read -r operation part share <<<"$slow_run"
+  loose=$(basename "$part" .qx)-$share.qx
+  "$loosen" "$models/$part" "$loose" "$share" >/dev/null
+  run "$operation" "$loose"
 done
 ((failures == 0))

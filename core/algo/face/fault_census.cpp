@@ -55,22 +55,12 @@ QK_FACE_check_o_t StagesFor(bool own_geometry) {
   return options;
 }
 
-std::map<int, int> FaultCounts(Tag face, bool every, const QK_FACE_check_o_t& options) {
-  std::map<int, int> counts;
+FaultCounts FaceFaultCounts(Tag face, bool every, const QK_FACE_check_o_t& options) {
   std::vector<CheckRecord> faults;
   const int code =
       every ? Face::CheckFaults(face, faults) : Face::CheckWithOptions(face, options, faults);
-  if (code != 0) {
-    ++counts[QK_check_failed];
-  } else {
-    for (const CheckRecord& fault : faults) ++counts[fault.state];
-  }
-  return counts;
-}
-
-template <class Counts>
-void Add(const Counts& counts, Counts& total) {
-  for (const auto& [state, count] : counts) total[state] += count;
+  if (code != 0) return {{QK_check_failed, 1}};
+  return CountByState(faults);
 }
 
 }  // namespace
@@ -83,7 +73,7 @@ void FaultCensus::Before(const ChangeSite& site) {
   Tag body = kNullTag;
   if (Face::AskBody(live.front(), body) == 0 && body != body_) TakeInBody(body);
   before_faces_ = WithNeighbours(live, site.vertices);
-  for (const Checked& checked : ChecksAt(site, live)) Add(CountsOf(checked), before_);
+  for (const Checked& checked : ChecksAt(site, live)) AddCounts(CountsOf(checked), before_);
 }
 
 bool FaultCensus::Worsened(const ChangeSite& site) {
@@ -92,12 +82,8 @@ bool FaultCensus::Worsened(const ChangeSite& site) {
   std::map<Checked, Counts> counts;
   Counts total;
   for (const Checked& checked : ChecksAt(site, live))
-    Add(counts[checked] = CountsNow(checked), total);
-  const bool more = std::ranges::any_of(total, [&](const auto& entry) {
-    const auto known = before_.find(entry.first);
-    return entry.second > (known == before_.end() ? 0 : known->second);
-  });
-  if (more) return true;
+    AddCounts(counts[checked] = CountsNow(checked), total);
+  if (HasMoreOfSomeState(before_, total)) return true;
 
   const std::vector<Tag> alive = LiveFaces(before_faces_);
   std::set<Tag> gone;
@@ -156,11 +142,11 @@ std::vector<FaultCensus::Checked> FaultCensus::ChecksAt(const ChangeSite& site,
 FaultCensus::Counts FaultCensus::CountsNow(const Checked& checked) {
   switch (checked.second) {
     case Stages::kEvery:
-      return FaultCounts(checked.first, true, {});
+      return FaceFaultCounts(checked.first, true, {});
     case Stages::kBoundary:
-      return FaultCounts(checked.first, false, StagesFor(/*own_geometry=*/false));
+      return FaceFaultCounts(checked.first, false, StagesFor(/*own_geometry=*/false));
     case Stages::kOwn:
-      return FaultCounts(checked.first, false, StagesFor(/*own_geometry=*/true));
+      return FaceFaultCounts(checked.first, false, StagesFor(/*own_geometry=*/true));
   }
   return {};
 }

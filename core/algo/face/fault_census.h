@@ -10,6 +10,7 @@
 
 #include "core/math/box.h"
 #include "core/math/containers/box_tree.h"
+#include "core/math/fault_counts.h"
 #include "core/math/tag.h"
 
 namespace qmr {
@@ -46,7 +47,7 @@ class FaultCensus {
   bool Worsened(const ChangeSite& site);
 
  private:
-  using Counts = std::map<int, int>;
+  using Counts = FaultCounts;
   // The stages of the face check that a face of a site is given.
   enum class Stages { kEvery, kBoundary, kOwn };
   using Checked = std::pair<Tag, Stages>;

@@ -137,6 +137,9 @@ void BodyCleaner::Run() {
   FaultTally tally = TallyFaults(body_);
   std::vector<Tag> faces, edges;
   ListFacesAndEdges(faces, edges);
+  // Every edge bounds two faces, so checking each face once looks at twice the edges.
+  loop_repair_allowance_per_stage_ = std::max(
+      kLeastLoopRepairAllowance, kLoopRepairSweeps * 2 * static_cast<long>(edges.size()));
   if (options_->remove_self_intersections == QK_LOGICAL_true) PrecheckGeometry();
   RunStage(tally, kWhole, [&] { RepairVerticesWithoutPoint(); });
   RunStage(tally, kWhole, [&] { HealNominalCurves(edges); });
@@ -213,6 +216,7 @@ void BodyCleaner::FixEdgesFaceByFace(std::span<const Tag> faces) {
   EdgeFaultCache cache;
   for (const Tag face : faces) {
     RemoveFaceErrors fixer(face, body_, options_, remove_spikes_, version_, tracks_);
+    fixer.set_loop_repair_allowance(&loop_repair_allowance_);
     // The cache learns which edges were repaired, so a step that is undone forgets the edges that
     // it added, and they are repaired again from the faces that follow. A copy of the whole cache
     // for each face would cost as the square of the faces.

@@ -9,7 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "core/clean/cleaner/fault_tally.h"
+#include "core/algo/query/fault_tally.h"
+#include "core/clean/repairbody/repair_body.h"
 #include "core/frame/library_report.h"
 #include "core/kernel/body.h"
 #include "core/math/check_record.h"
@@ -24,6 +25,13 @@ struct SmallEntityRemover;
 class MeshFaultGroup;
 class QMR_GroupManager;
 class QMR_Tracker;
+
+// The loop repairs of one stage may check faces worth this many checks of every face of the body,
+// and no less than kLeastLoopRepairAllowance edges' worth.
+inline constexpr int kLoopRepairSweeps = 2;
+inline constexpr long kLeastLoopRepairAllowance = 1000;
+// How many steps a stage that runs entity by entity may undo before it leaves the rest alone.
+inline constexpr int kUndoneStepsPerStage = 8;
 
 // The classes of body that the stages tell apart.
 inline constexpr int kCleanSolidOrSheet = 1;  // Cleaned face by face.
@@ -107,7 +115,9 @@ class BodyCleaner {
   // by entity is run again with the step of each entity kept or undone alone.
   void RunStage(FaultTally& tally, bool by_entity, const std::function<void()>& stage);
   // The step of one entity of a stage: kept or undone alone while its stage runs again entity by
-  // entity, else simply run. Answers whether it stands.
+  // entity, else simply run. Answers whether it stands. Each step that changes something costs a
+  // check of the body, so once a stage has had to undo kUndoneStepsPerStage steps, the steps of
+  // the entities after are not run, and their faults are reported as they stand.
   bool RunEntityStep(Tag entity, const std::function<void()>& step);
 
   // ---- Face-fixer passes ----
@@ -277,6 +287,11 @@ class BodyCleaner {
   std::unique_ptr<SimplifyGeomData> simplify_driver_;
   SmallEntityRemover* remover_ = nullptr;
   Tag body_ = kNullTag;
+  // What the loop repairs of the stage that runs may still spend, and what each stage starts with.
+  LoopRepairAllowance loop_repair_allowance_;
+  long loop_repair_allowance_per_stage_ = 0;
+  // While a stage runs again entity by entity, how many more of its steps may be undone.
+  int undone_steps_left_ = 0;
   // While a stage runs again entity by entity, the faults that the body has at its present step.
   FaultTally* entity_tally_ = nullptr;
 };

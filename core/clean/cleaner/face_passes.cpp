@@ -57,6 +57,7 @@ void BodyCleaner::FixFaces(std::span<const Tag> faces) {
   }
   for (const Tag face : faces) {
     RemoveFaceErrors fixer(face, body_, options_, remove_spikes_, version_, tracks_);
+    fixer.set_loop_repair_allowance(&loop_repair_allowance_);
     const bool stands = RunEntityStep(face, [&] {
       if (simplify_) SimplifyFaceAndReplaceSurf(*simplifier_, face);
       fixer.RemoveSurfaceErrs();
@@ -126,6 +127,7 @@ void BodyCleaner::FixChangedFaces() {
       if (const auto known = fault_faces_.find(face); known != fault_faces_.end() && known->second)
         continue;
       RemoveFaceErrors fixer(face, body_, options_, remove_spikes_, version_, tracks_);
+      fixer.set_loop_repair_allowance(&loop_repair_allowance_);
       const std::vector<Tag> pending_before = pending;
       const bool stands = RunEntityStep(face, [&] {
         fixer.Run();

@@ -43,6 +43,7 @@ bool BodyCleaner::RunKeepingNoNewFault(FaultTally& tally, Tag entity,
                        previous_faults_,
                        CleanReportList(),
                        CleanReportEntitySet()};
+  if (entity == kNullTag) loop_repair_allowance_.edges_left = loop_repair_allowance_per_stage_;
   ScopedMark mark;
   if (!mark.made()) {
     // Without a mark nothing could be undone, so the step runs as the stage has it.
@@ -87,6 +88,7 @@ bool BodyCleaner::RunKeepingNoNewFault(FaultTally& tally, Tag entity,
 void BodyCleaner::RunStage(FaultTally& tally, bool by_entity, const std::function<void()>& stage) {
   if (RunKeepingNoNewFault(tally, kNullTag, stage) || !by_entity) return;
   // Some entity's step made the fault; the others may stand.
+  undone_steps_left_ = kUndoneStepsPerStage;
   RunKeepingNoNewFault(tally, kNullTag, [&] {
     struct EntityByEntity {
       FaultTally*& slot;
@@ -103,7 +105,13 @@ bool BodyCleaner::RunEntityStep(Tag entity, const std::function<void()>& step) {
     step();
     return true;
   }
-  return RunKeepingNoNewFault(*entity_tally_, entity, step);
+  if (undone_steps_left_ <= 0) {
+    if (clean_report_) CleanReportEntitySet().insert(entity);
+    return false;
+  }
+  if (RunKeepingNoNewFault(*entity_tally_, entity, step)) return true;
+  --undone_steps_left_;
+  return false;
 }
 
 }  // namespace qmr

@@ -58,7 +58,7 @@ bool RemoveFaceErrors::RemoveBrokenLoopErrs() {
   if (VersionAtLeast(version_, kRepairBodyFrom)) {
     std::set<Tag> good, failed;
     QD_RepairBody repair(version_, fault_, *options_);
-    repair.RepairFaces(good, failed);
+    repair.RepairFaces(good, failed, loop_repair_allowance_);
     std::set<Tag> made(good);
     made.insert(failed.begin(), failed.end());
     made.erase(face);

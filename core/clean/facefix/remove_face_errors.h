@@ -15,6 +15,7 @@ namespace qmr {
 
 class QMR_GroupManager;
 struct FeatureGroupRecord;
+struct LoopRepairAllowance;
 
 // The report faults of every edge whose fixer has run in one clean pass, shared by the face
 // fixers of that pass so that no edge is repaired twice.
@@ -42,6 +43,12 @@ class RemoveFaceErrors {
   // `options` is the caller's, read only.
   RemoveFaceErrors(Tag face, Tag body, const QMR_BODY_clean_o_t* options, bool remove_spikes,
                    int version, std::vector<QKTrackResult>* tracks);
+
+  // The loop repairs of the fixers spend from `allowance`, which is the caller's; without one they
+  // are not bounded.
+  void set_loop_repair_allowance(LoopRepairAllowance* allowance) {
+    loop_repair_allowance_ = allowance;
+  }
 
   // Runs the edge fault fixer once on every edge of the face that is not in the cache yet, and
   // appends each edge that it puts into the cache to `learnt`, if given.
@@ -197,6 +204,7 @@ class RemoveFaceErrors {
   Tag body_;
   std::vector<CheckRecord> unfixed_faults_;
   std::list<Tag> tried_edges_;
+  LoopRepairAllowance* loop_repair_allowance_ = nullptr;
 };
 
 }  // namespace qmr

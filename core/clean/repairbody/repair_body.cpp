@@ -7,6 +7,7 @@
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
 #include "core/kernel/edge.h"
+#include "core/kernel/face.h"
 #include "core/kernel/face/checks.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/general.h"
@@ -63,6 +64,15 @@ bool FinPassesNear(Tag fin, const Vector3& position) {
   return range.distance <= precision + kNearMargin;
 }
 
+// Takes the cost of checking the face from the allowance; false when too little is left.
+bool Spend(LoopRepairAllowance& allowance, Tag face) {
+  std::vector<Tag> edges;
+  const long cost = ToQKApi::Face::AskEdges(face, edges) == 0 ? std::max<long>(1, edges.size()) : 1;
+  if (allowance.edges_left < cost) return false;
+  allowance.edges_left -= cost;
+  return true;
+}
+
 }  // namespace
 
 QD_RepairBody::QD_RepairBody(int version, const CheckRecord& fault,
@@ -100,7 +110,8 @@ void QD_RepairBody::FindFaultFace() {
   }
 }
 
-bool QD_RepairBody::RepairFaces(std::set<Tag>& good, std::set<Tag>& failed) {
+bool QD_RepairBody::RepairFaces(std::set<Tag>& good, std::set<Tag>& failed,
+                                LoopRepairAllowance* allowance) {
   good.clear();
   failed.clear();
   if (face_ == kNullTag) return true;
@@ -111,6 +122,10 @@ bool QD_RepairBody::RepairFaces(std::set<Tag>& good, std::set<Tag>& failed) {
     next.clear();
     for (Tag face : pending) {
       if (!result) break;
+      if (allowance && !Spend(*allowance, face)) {
+        failed.insert(face);
+        continue;
+      }
       bool found = false;
       CheckRecord found_fault(QK_check_bad_geometry, kNullTag, kNullTag);
       if (ToQKApi::Face::HasFault13804(face, found, &found_fault) != 0) {

@@ -33,6 +33,14 @@ struct LoopRepairAction {
   bool reversed = false;  // Which way round the two fins go when the face is cut.
 };
 
+// What the loop repairs of a run may still spend, counted in the edges of the faces that they check.
+// Over a body whose edges are loose a repair can find a break again after every step, so without a
+// bound the passes of every face would run to their end; past the allowance the faces are left as
+// they are. The count, not the clock, keeps the result the same on every run.
+struct LoopRepairAllowance {
+  long edges_left = 0;
+};
+
 // The follow-up actions. Those not named carry no action, and the tidy step refuses them.
 enum LoopAction {
   kNoAction = 0,
@@ -81,8 +89,11 @@ class QD_RepairBody {
   virtual ~QD_RepairBody();
 
   // Checks the face, repairs each break found, and follows the faces that the repairs make, for
-  // 200 passes at most. False only when no rollback mark could be made.
-  bool RepairFaces(std::set<Tag>& good, std::set<Tag>& failed);
+  // 200 passes at most. With an allowance, each check of a face spends as many of it as the face
+  // has edges, and once it is spent the faces not yet checked are failed. False only when no
+  // rollback mark could be made.
+  bool RepairFaces(std::set<Tag>& good, std::set<Tag>& failed,
+                   LoopRepairAllowance* allowance = nullptr);
   // One step on the current fault: 0 done, 1 failed, or the tidy step's refusal. The faces to check
   // next are added to `next`.
   int RepairFault(std::set<Tag>& next);

@@ -284,6 +284,18 @@ bool CollapseChainToVertex(const SmallEdgeChain& chain) {
 
 }  // namespace
 
+void SmallEdgeChainFinder::WeighBefore() {
+  if (weigh_each_removal && body != kNullTag && !body_faults_) body_faults_ = TallyFaults(body);
+}
+
+bool SmallEdgeChainFinder::Stands(bool done) {
+  if (!done || !body_faults_) return done;
+  FaultTally after = TallyFaults(body);
+  if (HasNewFault(*body_faults_, after)) return false;
+  body_faults_ = std::move(after);
+  return true;
+}
+
 bool SmallEdgeChainFinder::RemoveChains() {
   if (chains.empty()) return true;
   TagGraph graph;
@@ -312,16 +324,18 @@ bool SmallEdgeChainFinder::RemoveSeparateChains(std::span<const int> places) {
       SmallEdgeChain& chain = chains[i];
       if (chain.length > kCollapsibleChainFraction * collapse_tol) break;
       if (chain.HasNeighbour()) continue;
+      WeighBefore();
       ScopedMark mark;
-      if (mark.KeepIf(CollapseChainToVertex(chain))) collapsed.insert(i);
+      if (mark.KeepIf(Stands(CollapseChainToVertex(chain)))) collapsed.insert(i);
     }
   }
   if (!sorted) return false;
   for (int i : order) {
     if (collapsed.contains(i)) continue;
     SmallEdgeChain& chain = chains[i];
+    WeighBefore();
     ScopedMark mark;
-    if (!mark.KeepIf(chain.Merge(*this))) chain.status = SmallEdgeChain::kFailed;
+    if (!mark.KeepIf(Stands(chain.Merge(*this)))) chain.status = SmallEdgeChain::kFailed;
   }
   if (drop_lone_edges) return true;
   for (int i : order) {
@@ -331,6 +345,7 @@ bool SmallEdgeChainFinder::RemoveSeparateChains(std::span<const int> places) {
       chain.status = SmallEdgeChain::kFailed;
       continue;
     }
+    WeighBefore();
     ScopedMark mark;
     const bool settled = std::ranges::all_of(chain.result_edges, [&](Tag edge) {
       double length;
@@ -339,7 +354,7 @@ bool SmallEdgeChainFinder::RemoveSeparateChains(std::span<const int> places) {
              CollapseResultEdge(edge, length, collapse_tol, version,
                                 /*reset_precisions=*/chain.only_category_2_or_3);
     });
-    if (!mark.KeepIf(settled)) chain.status = SmallEdgeChain::kFailed;
+    if (!mark.KeepIf(Stands(settled))) chain.status = SmallEdgeChain::kFailed;
   }
   return true;
 }
@@ -348,8 +363,9 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
   std::vector<int> order;
   if (!SortByLength(chains, places, order)) return false;
   for (int i : order) {
+    WeighBefore();
     ScopedMark mark;
-    if (!mark.KeepIf(chains[i].Merge(*this))) chains[i].status = SmallEdgeChain::kFailed;
+    if (!mark.KeepIf(Stands(chains[i].Merge(*this)))) chains[i].status = SmallEdgeChain::kFailed;
   }
   if (drop_lone_edges) return true;
 
@@ -388,6 +404,7 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
 
   if (VersionAtLeast330000(version)) {
     for (Tag face : enclosed_faces) {
+      WeighBefore();
       ScopedMark mark;
       Tag vertex = kNullTag;
       if (RemoveSmallFace(face, version, collapse_tol, /*check_spokes=*/false, &vertex) != 0)
@@ -398,7 +415,7 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
           (!Vertex::AskOrientedEdges(vertex, edges) && EdgesAtVertexCheckClean(vertex) &&
            std::ranges::all_of(
                edges, [&](Tag edge) { return SetEdgePrecisionFromFaces(edge, collapse_tol); }));
-      mark.KeepIf(settled);
+      mark.KeepIf(Stands(settled));
     }
   }
 
@@ -416,7 +433,14 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
       whole_face = common[0];
   }
   if (whole_face != kNullTag) {
-    if (RemoveSmallFace(whole_face, version, collapse_tol, /*check_spokes=*/true) != 0)
+    WeighBefore();
+    ScopedMark mark;
+    const bool removed =
+        RemoveSmallFace(whole_face, version, collapse_tol, /*check_spokes=*/true) == 0;
+    // A removal that fails is left as it stands; one that harms the body is undone.
+    const bool stands = !removed || Stands(true);
+    mark.KeepIf(stands);
+    if (!removed || !stands)
       for (int i : order) chains[i].status = SmallEdgeChain::kFailed;
     return true;
   }
@@ -428,6 +452,7 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
       chain.status = SmallEdgeChain::kFailed;
       continue;
     }
+    WeighBefore();
     ScopedMark mark;
     const bool settled = std::ranges::all_of(chain.result_edges, [&](Tag edge) {
       if (unmeasured.contains(edge)) return false;
@@ -435,7 +460,7 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
       return collapsible.contains(edge) &&
              CollapseResultEdge(edge, lengths[edge], collapse_tol, version, false);
     });
-    if (!mark.KeepIf(settled)) chain.status = SmallEdgeChain::kFailed;
+    if (!mark.KeepIf(Stands(settled))) chain.status = SmallEdgeChain::kFailed;
   }
   return true;
 }

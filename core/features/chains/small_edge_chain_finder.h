@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "core/algo/query/fault_tally.h"
 #include "core/features/chains/small_edge_chain.h"
 #include "qmr/small_features.h"
 
@@ -54,6 +55,9 @@ class SmallEdgeChainFinder {
   bool drop_lone_edges = false;
   bool check_shape_change = false;  // End a chain where a line turns into an arc, or the like.
   bool laminar_only = false;
+  // Undo each step of a removal that leaves the body with more faults of some state than it had,
+  // at a check of the body each; the chain is then not removed.
+  bool weigh_each_removal = false;
 
   Tag body = kNullTag;
   std::vector<Tag> faces;  // Empty for the whole body.
@@ -74,6 +78,13 @@ class SmallEdgeChainFinder {
   class Growth;
 
   bool CollectSmallEdges();
+  // With `weigh_each_removal`: takes in the body's faults before a step, unless known.
+  void WeighBefore();
+  // Whether a step that `done` says succeeded is to stand: with `weigh_each_removal`, only when the
+  // body has no more faults of any state than before it. The caller undoes it when not.
+  bool Stands(bool done);
+  // The body's faults as the last step that stood left them; none while not known.
+  std::optional<FaultTally> body_faults_;
   // The chains at these places, which touch no other; and those of one group that touch.
   bool RemoveSeparateChains(std::span<const int> places);
   bool RemoveChainGroup(std::span<const int> places);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "core/algo/query/fault_tally.h"
 #include "core/features/chains/loop_edge_chain_finder.h"
 #include "core/features/chains/small_edge_chain_finder.h"
 #include "core/features/entities/clusters.h"
@@ -14,6 +15,7 @@
 #include "core/features/slivers/sliver_face_finder.h"
 #include "core/features/spikes/spike.h"
 #include "core/features/tiny_feature_attrib.h"
+#include "core/frame/rollback.h"
 #include "core/frame/version.h"
 #include "core/kernel/memory.h"
 #include "core/math/model/entities.h"
@@ -79,6 +81,7 @@ struct FaceManager : FaceNarrowFeatureManager {
   FaceManager(const SmallEntityRemover& run, double tolerance, bool all, bool narrow_only)
       : FaceNarrowFeatureManager(run.faces, tolerance, kNarrowAspectBound, run.version) {
     heal_wounds = run.options->heal_wound == QMR_EDGE_heal_wound_yes;
+    weigh_each_removal = run.weigh_each_removal;
     all_faces = all;
     narrow_faces_only = narrow_only;
   }
@@ -212,6 +215,7 @@ int RemoveSmallEdgeChainsPass(SmallEntityRemover& run) {
   }
   SmallEdgeChainFinder finder(run.faces, o.min_length, run.tolerance, o.fitting_tolerance,
                               run.version);
+  finder.weigh_each_removal = run.weigh_each_removal;
   bool found = true;
   if (!given.empty()) {
     run.edge_chain_input_index = finder.SetChains(given);
@@ -254,11 +258,13 @@ int RemoveGashesPass(SmallEntityRemover& run) {
   if (o.n_gashes > 0) {
     manager.emplace(o.gash_width_bound, GivenGashes(run), run.version);
     manager->heal_wounds = o.heal_wound == QMR_EDGE_heal_wound_yes;
+    manager->weigh_each_removal = run.weigh_each_removal;
     code = manager->RemoveFeatures();
   } else {
     DebugTrace(0, "Identifying and removing gashes\n");
     manager.emplace(run.faces, o.gash_width_bound, o.gash_aspect_bound, run.version);
     manager->heal_wounds = o.heal_wound == QMR_EDGE_heal_wound_yes;
+    manager->weigh_each_removal = run.weigh_each_removal;
     code = manager->FindAndRemoveFeatures();
   }
   if (code == NarrowFeatureManager::kPassFailed) return 1;
@@ -394,6 +400,36 @@ int RemoveSmallEntitiesPasses(SmallEntityRemover& run) {
   return 0;
 }
 
+using Pass = int (*)(SmallEntityRemover&);
+
+// Runs a pass over the whole body at once, and keeps it when it leaves the body no more faults of
+// any state than `faults`, which then become the body's. Otherwise the pass is undone, with what it
+// wrote to the run, and run again weighing each of its removals against the whole body, so that
+// only a body that some removal harms pays for a check of the body after each.
+void RunPass(SmallEntityRemover& run, Pass pass, FaultTally& faults) {
+  const SmallEntityRemover before = run;
+  {
+    ScopedMark mark;
+    if (!mark.made()) {
+      pass(run);
+      faults = TallyFaults(run.body);
+      return;
+    }
+    pass(run);
+    if (!ChangedSinceMark(mark.tag())) return mark.Keep();
+    FaultTally after = TallyFaults(run.body);
+    if (!HasNewFault(faults, after)) {
+      faults = std::move(after);
+      return mark.Keep();
+    }
+  }
+  run = before;
+  run.weigh_each_removal = true;
+  pass(run);
+  run.weigh_each_removal = false;
+  faults = TallyFaults(run.body);
+}
+
 }  // namespace
 
 bool AnyRemovalRequested(const SmallEntityRemover& run) {
@@ -405,14 +441,18 @@ bool AnyRemovalRequested(const SmallEntityRemover& run) {
 int RemoveSmallEntities(SmallEntityRemover& run) {
   if (!run.options) return 1;
   if (!VersionAtLeast(run.version, Release(16, 1))) return RemoveSmallEntitiesPasses(run);
-  using Pass = int (*)(SmallEntityRemover&);
   constexpr Pass kSmallFaces = RemoveSmallFacesPass, kSliversAndSpikes = RemoveSliversAndSpikesPass,
                  kChains = RemoveSmallEdgeChainsPass, kGashes = RemoveGashesPass;
   constexpr Pass kLatestOrder[] = {kSmallFaces, kSliversAndSpikes, kChains, kGashes};
   constexpr Pass kOrderBefore28[] = {kChains, kSmallFaces, kSliversAndSpikes, kGashes};
+  FaultTally faults = run.guard_removals ? TallyFaults(run.body) : FaultTally{};
   for (Pass pass : VersionAtLeast(run.version, Release(28, 0)) ? kLatestOrder : kOrderBefore28) {
     DropDeadFaces(run);
-    pass(run);
+    if (run.guard_removals) {
+      RunPass(run, pass, faults);
+    } else {
+      pass(run);
+    }
   }
   return 0;
 }

@@ -108,6 +108,12 @@ struct SmallEntityRemover {
   std::vector<double> edge_chain_lengths;
   std::vector<bool> edge_chain_removed;
   InputIndex edge_chain_input_index;
+
+  // Whether a pass that leaves the body with more faults of some state than it had is undone and
+  // run again, weighing each of its removals against the faults of the whole body.
+  bool guard_removals = false;
+  // Whether the passes weigh each removal so; set while a pass runs again.
+  bool weigh_each_removal = false;
 };
 
 }  // namespace qmr

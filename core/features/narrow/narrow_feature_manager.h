@@ -1,10 +1,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
 
+#include "core/algo/query/fault_tally.h"
 #include "core/features/narrow/entity_history.h"
 #include "core/features/narrow/narrow_feature.h"
 
@@ -54,7 +56,14 @@ class NarrowFeatureManager : public EntityHistory {
   int EdgeGap(Tag edge_1, Tag edge_2, double& distance, Tag* end_edge = nullptr,
               double* overlap_lengths = nullptr, bool* reaches_ends = nullptr) const;
 
+  // Removes one feature under a mark of its own. With `check_faults` and `weigh_each_removal`, a
+  // removal that leaves the body with more faults of some state than it had is undone too, and the
+  // feature is not removed.
+  bool RemoveOne(NarrowFeature& feature, bool clear_exclusion);
+
   bool check_faults = true;  // Refuse a removal that brings a new fault.
+  // Weigh each removal against the faults of the whole body too, at a check of the body each.
+  bool weigh_each_removal = false;
   bool heal_wounds = false;  // Rebuild the tolerant edges that a removal leaves.
 
  protected:
@@ -110,6 +119,8 @@ class NarrowFeatureManager : public EntityHistory {
   std::set<int> clustered_features_;
   std::vector<Group> clusters_;    // Interacting features that are narrow even together.
   std::vector<Group> components_;  // Those that are not.
+  // The body's faults after the last removal that stood; none until the first is tried.
+  std::optional<FaultTally> body_faults_;
 };
 
 }  // namespace qmr

@@ -28,11 +28,6 @@ constexpr double kLeastFitTolerance = 5e-8;
 constexpr double kPrecisionPerFitTolerance = 3;
 constexpr double kSmoothBandAngle = 0.1308996939;  // 7.5 degrees
 
-bool RemoveUnderMark(NarrowFeature& feature, NarrowFeatureManager& manager, bool clear_exclusion) {
-  ScopedMark mark({.clear_exclusion = clear_exclusion});
-  return mark.KeepIf(feature.Remove(manager));
-}
-
 bool HaveSmoothEdges(std::span<const Tag> faces) {
   std::vector<Tag> edges;
   return !Face::AskEdgesOfFaceList(faces, edges) &&
@@ -76,12 +71,33 @@ bool MergeFacesOnOneSurface(std::vector<Tag> faces, double fit_tolerance, int ve
 
 }  // namespace
 
+bool NarrowFeatureManager::RemoveOne(NarrowFeature& feature, bool clear_exclusion) {
+  // The faces round a feature are checked as it is closed, but a removal can harm the body beyond
+  // them, as a face that now clashes with one across the body; the operation's net would then
+  // refuse every removal, so each is weighed against the whole body alone.
+  const bool weigh = weigh_each_removal && check_faults && body_ != kNullTag;
+  if (weigh && !body_faults_) body_faults_ = TallyFaults(body_);
+  ScopedMark mark({.clear_exclusion = clear_exclusion});
+  if (!feature.Remove(*this)) return false;
+  if (!weigh) {
+    body_faults_.reset();
+  } else if (FaultTally after = TallyFaults(body_); HasNewFault(*body_faults_, after)) {
+    feature.ClearRemoved();
+    return false;
+  } else {
+    body_faults_ = std::move(after);
+  }
+  mark.Keep();
+  return true;
+}
+
 int NarrowFeatureManager::RemoveFeatures() {
   if (features_.empty()) return kPassDone;
   if (!BeginRemoval(Count(features_))) return kPassFailed;
   GroupInteractingFeatures();
   for (const Group& cluster : clusters_) RemoveCluster(cluster);
   for (const Group& component : components_) ReplaceComponentFaces(component);
+  body_faults_.reset();
   const int result = RemoveSingleFeatures();
   return EndRemoval() ? result : kPassFailed;
 }
@@ -161,7 +177,7 @@ bool NarrowFeatureManager::RemoveClusterMembers(const Group& order) {
     NarrowFeature& feature = features_[i];
     if (feature.IsRemoved()) continue;
     if (VersionAtLeast(version_, Release(30, 0))) {
-      RemoveUnderMark(feature, *this, /*clear_exclusion=*/false);
+      RemoveOne(feature, /*clear_exclusion=*/false);
     } else if (!feature.Remove(*this)) {
       return false;
     }
@@ -187,7 +203,7 @@ int NarrowFeatureManager::RemoveSingleFeatures() {
   size_t n_left = 0;
   for (int i : OrderByWidth(singles)) {
     if (!features_[i].IsRemoved() &&
-        !RemoveUnderMark(features_[i], *this, /*clear_exclusion=*/true))
+        !RemoveOne(features_[i], /*clear_exclusion=*/true))
       ++n_left;
   }
   if (n_left == 0 || VersionAtLeast(version_, Release(27, 1))) return kPassDone;

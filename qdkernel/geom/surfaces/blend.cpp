@@ -1,16 +1,26 @@
 #include "qdkernel/geom/surfaces/blend.h"
 
+#include <atomic>
+#include <bit>
+#include <vector>
+
 #include "qdkernel/geom/intersect/foot.h"
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/nearest.h"
 
 namespace qk {
+namespace {
+
+std::atomic<std::uint64_t> next_blend_serial{1};
+
+}  // namespace
 
 Blend::Blend(std::array<SurfacePtr, 2> supports, std::array<double, 2> offsets, CurvePtr spine)
     : Surface(spine->range(), ParameterRange{{0, 1}}),
       supports_(std::move(supports)),
       offsets_(offsets),
-      spine_(std::move(spine)) {}
+      spine_(std::move(spine)),
+      serial_(next_blend_serial.fetch_add(1, std::memory_order_relaxed)) {}
 
 GeometryPtr Blend::With(std::span<const GeometryPtr> dependents) const {
   return std::make_shared<Blend>(std::array{AsSurface(dependents[0]), AsSurface(dependents[1])},
@@ -51,14 +61,33 @@ const Blend::Station& Blend::StationNear(double u) const {
   return above->u - u < u - above[-1].u ? *above : above[-1];
 }
 
-CurveJet Blend::Section(Vec2 uv) const {
-  const Vec3 centre = spine_->Position(uv.u);
-  const Station& station = StationNear(uv.u);
+// The spokes at one parameter of the spine are asked for again and again: at every place across the
+// ball, and by each difference that Jet takes along it. Each costs a search on both supports, so the
+// latest are kept, for each thread, under the blend's serial number and the exact parameter.
+Blend::Spokes Blend::SpokesAt(double u) const {
+  constexpr size_t kKept = 4096;
+  struct Kept {
+    std::uint64_t serial = 0, u_bits = 0;
+    Spokes spokes;
+  };
+  thread_local std::vector<Kept> kept(kKept);
+  const std::uint64_t u_bits = std::bit_cast<std::uint64_t>(u);
+  Kept& slot = kept[(u_bits ^ (u_bits >> 29) ^ serial_ * 0x9E3779B97F4A7C15ull) % kKept];
+  if (slot.serial == serial_ && slot.u_bits == u_bits) return slot.spokes;
+
+  const Vec3 centre = spine_->Position(u);
+  const Station& station = StationNear(u);
   const auto towards_contact = [&](int i) {
     const Vec3 normal = FootOn(*supports_[i], centre, station.contacts[i]).normal;
     return offsets_[i] > 0 ? -normal : normal;
   };
-  const Vec3 first = towards_contact(0), second = towards_contact(1);
+  const Spokes spokes{centre, towards_contact(0), towards_contact(1)};
+  slot = {serial_, u_bits, spokes};
+  return spokes;
+}
+
+CurveJet Blend::Section(Vec2 uv) const {
+  const auto [centre, first, second] = SpokesAt(uv.u);
   const double angle = AngleBetween(first, second);
   const Vec3 x = first * radius(), y = Normalised(Rejection(second, first)) * radius();
   const double cos = std::cos(angle * uv.v), sin = std::sin(angle * uv.v);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "qdkernel/geom/surface.h"
 #include "qk/classes.h"
 
@@ -33,6 +35,13 @@ class Blend final : public Surface {
   // The position and its derivatives across the ball.
   CurveJet Section(Vec2 uv) const;
 
+  // The centre of the ball at a parameter of the spine, and the unit spokes from it towards its
+  // contacts with the two supports.
+  struct Spokes {
+    Vec3 centre, first, second;
+  };
+  Spokes SpokesAt(double u) const;
+
   // Where the ball touches the supports at one parameter of the spine.
   struct Station {
     double u;
@@ -45,6 +54,8 @@ class Blend final : public Surface {
   std::array<double, 2> offsets_;
   CurvePtr spine_;
   mutable std::vector<Station> stations_;
+  // Names the blend's data, which never changes, for the spokes that are kept.
+  std::uint64_t serial_;
 };
 
 }  // namespace qk

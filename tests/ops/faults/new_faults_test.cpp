@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "tests/ops/faults/model_changes.h"
 #include "tests/support/builders.h"
@@ -57,6 +59,31 @@ void DamageWhenWorkBegins(Tag vertex) {
   QK_DEBUG_inject_fault(&begins);
 }
 
+// The kinds of the general records in the library's report, and the int lists of each; -1 stands
+// for a record of another type.
+std::vector<std::pair<int, std::vector<int>>> LibraryReport() {
+  int handle = QK_REPORT_null;
+  EXPECT_OK(QMR_REPORT_identify(&handle));
+  QK_REPORT_r_t report{};
+  EXPECT_OK(QK_REPORT_ask(handle, &report));
+  std::vector<std::pair<int, std::vector<int>>> records;
+  for (int i = 0; i < report.n_records; ++i) {
+    const QK_REPORT_record_t& record = report.records[i];
+    if (record.type != QK_REPORT_record_general) {
+      records.emplace_back(-1, std::vector<int>{});
+      continue;
+    }
+    const auto& data = *static_cast<const QK_REPORT_general_t*>(record.data);
+    std::vector<int> ints;
+    for (int j = 0; j < data.n_int_lists; ++j)
+      ints.insert(ints.end(), data.int_lists[j].values,
+                  data.int_lists[j].values + data.int_lists[j].count);
+    records.emplace_back(data.kind, ints);
+  }
+  EXPECT_OK(QK_REPORT_r_f(&report));
+  return records;
+}
+
 struct Operation {
   const char* name;
   std::function<Tags()> make;  // Sound bodies.
@@ -102,6 +129,10 @@ TEST_P(NewFaults, AStepThatLeavesOneUndoesTheCallUnlessALaterStepMendsIt) {
   EXPECT_EQ(code, QMR_ERROR_internal_error)
       << "the faults left: " << testing::PrintToString(StatesOf(results));
   EXPECT_EQ(TextOf(model), text);
+  // The report tells of the refusal, and of nothing that the undone work did.
+  EXPECT_THAT(LibraryReport(),
+              testing::ElementsAre(testing::Pair(
+                  QMR_report_work_undone, testing::ElementsAre(QMR_ERROR_internal_error))));
   const QK_DEBUG_counts_t now = Counts();
   EXPECT_EQ(now.n_entities, counts.n_entities);
   EXPECT_EQ(now.n_blocks, counts.n_blocks);

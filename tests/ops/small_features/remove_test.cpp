@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <span>
 
 #include "qdkernel.h"
@@ -428,6 +429,29 @@ TEST(RemoveSmallEntity, LeavesTheSheetsOfARealPartNoWorse) {
       EXPECT_EQ(TextOf(sheets[i]), text) << "sheet " << i;
     }
   }
+}
+
+// At a tolerance this coarse, some removals leave faults on faces far from their own, as faces that
+// now clash. Each of those is undone alone and reported as not removed; the others stand, and the
+// part has no more faults of any state than it had.
+TEST(RemoveSmallEntity, UndoesEachRemovalThatHarmsThePartAndKeepsTheRest) {
+  const std::string model = "kicad/solids/USB_Micro-B_Molex_47346-0001.qx";
+  SKIP_UNLESS_MODELS(model);
+  const QK_BODY_t body = ReceiveModel(model);
+  Options options = QMR_BODY_remove_small_entity_o_default();
+  options.min_length = options.face_size = options.sliver_tolerance = options.spike_tolerance =
+      options.gash_width_bound = 1e-4;
+  options.remove_gashes = QK_LOGICAL_true;
+  std::map<int, int> before, after;
+  for (int state : FaultsOf(body)) ++before[state];
+
+  const auto [code, entries] = Remove(body, options);
+  ASSERT_EQ(code, 0);
+  for (int state : FaultsOf(body)) ++after[state];
+  for (const auto& [state, count] : after) EXPECT_LE(count, before[state]) << "state " << state;
+  const auto removed = std::ranges::count(entries, QMR_small_entity_removed, &Entry::status);
+  EXPECT_GT(removed, 0);
+  EXPECT_LT(removed, std::ssize(entries));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// What the cleaner weighs a step by: the faults that the body check finds. A step that leaves a
+// What a step of a repair is weighed by: the faults that the body check finds. A step that leaves a
 // fault that the body did not have has made it, whatever it cured besides, and is undone.
 #pragma once
 

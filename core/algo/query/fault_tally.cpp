@@ -1,12 +1,11 @@
-#include "core/clean/cleaner/fault_tally.h"
+#include "core/algo/query/fault_tally.h"
 
-#include <algorithm>
-#include <map>
 #include <vector>
 
 #include "core/kernel/body.h"
 #include "core/kernel/check_stages.h"
 #include "core/kernel/memory.h"
+#include "core/math/fault_counts.h"
 #include "qk/check.h"
 
 namespace qmr {
@@ -20,10 +19,7 @@ FaultTally TallyFaults(Tag body) {
 }
 
 bool HasNewFault(const FaultTally& before, const FaultTally& after) {
-  std::map<int, int> spare;
-  for (const CheckRecord& fault : before) ++spare[fault.state];
-  return std::ranges::any_of(after,
-                             [&](const CheckRecord& fault) { return --spare[fault.state] < 0; });
+  return HasMoreOfSomeState(CountByState(before), CountByState(after));
 }
 
 bool ChangedSinceMark(QK_PMARK_t mark) {
