@@ -77,6 +77,8 @@ void QIM_BodySimplifyGeom::ReturnResults(int* n_new_geoms, Tag** new_geoms) {
   for (const std::list<Tag>* made :
        {&data_.kernel_geoms, &data_.new_surfs, &data_.new_curves, &data_.new_spcurves})
     geoms.insert(geoms.end(), made->begin(), made->end());
+  // A later pass may have replaced what an earlier one made (a face given a blend after its new
+  // surface, an SP-curve of a rebuilt edge): the caller is handed only geometry that is alive.
   RemoveDeadTags(geoms);
   *n_new_geoms = Count(geoms);
   if (new_geoms && !geoms.empty()) *new_geoms = CopyForCaller<Tag>(geoms);

@@ -25,7 +25,9 @@ constexpr int kValidationSamples = 12;
 
 // ---- Recognition ----
 
-// The first kind that fits decides, even if the kernel then refuses it.
+// The first kind that fits decides, even if the kernel then refuses it. A reference direction is
+// taken square to the normal: the vector to a sample leaves the plane by up to the fine tolerance,
+// which at coarse tolerances is more than the kernel allows a frame.
 GeomTagGuard CreateCurveThrough(const QIM_GeomSimplifier& simplifier,
                                 std::span<const Vector3> samples, int kinds, bool prefer_tolerance,
                                 bool alternative) {

@@ -78,6 +78,8 @@ bool SimplifySPCurveGeometry(const QIM_GeomSimplifier& simplifier, Tag spcurve, 
                                {.prefer_tolerance = planar_first}))
     return false;
 
+  // The segment runs between the ends of the curve, not its end vertices: a rational curve stores
+  // its vertices times their weights, and one that is not clamped does not pass through them.
   Interval range;
   Vector3 location, direction, start, end;
   if (AskLine(line.tag(), location, direction) || Curve::AskInterval(uv_curve, range) ||

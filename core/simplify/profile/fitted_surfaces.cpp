@@ -66,7 +66,10 @@ struct TorusFit : Fit {
   double major = 0, minor = 0;
 };
 
-// A fit that keeps the known axis is worth a somewhat larger error.
+// A fit that keeps the known axis is worth a somewhat larger error, but never one beyond the
+// tolerance, the cylinders' included: the simplification of spun and swept surfaces puts what is
+// made here on the face without measuring it again, and a refit that misses the surface would
+// replace a free fit that holds.
 bool IsWorthTaking(const auto& refit, const Fit& free_fit) {
   constexpr double kErrorGrowth = 3;
   return refit.IsUsable() && refit.error.max_error < kErrorGrowth * free_fit.error.max_error;

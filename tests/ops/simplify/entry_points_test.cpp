@@ -77,6 +77,53 @@ TEST(GeomSimplify, RefusesWhatItCannotSimplify) {
   EXPECT_TRUE(IsAlive(cubic));
 }
 
+// An arc of a circle or an ellipse, turned into a B-curve, comes back as that circle or ellipse,
+// running from where the B-curve starts and the same way round; a straight B-curve as a line.
+TEST(GeomSimplify, GivesAConvertedCurveBackItsAnalyticFormRunningTheSameWay) {
+  const QK_FRAME_t frame = {{0.01, 0.02, 0.03}, {0, 0.6, 0.8}, {1, 0, 0}};
+  Tag circle = QK_ENTITY_null, ellipse = QK_ENTITY_null, line = QK_ENTITY_null;
+  const QK_CIRCLE_sf_t circle_form{frame, 0.02};
+  const QK_ELLIPSE_sf_t ellipse_form{frame, 0.03, 0.01};
+  const QK_LINE_sf_t line_form{frame.location, frame.ref_direction};
+  ASSERT_OK(QK_CIRCLE_create(&circle_form, &circle));
+  ASSERT_OK(QK_ELLIPSE_create(&ellipse_form, &ellipse));
+  ASSERT_OK(QK_LINE_create(&line_form, &line));
+
+  const struct {
+    Tag curve;
+    QK_INTERVAL_t arc;
+    QK_CLASS_t simplified_class;
+  } kCases[] = {{circle, {0.4, 2.5}, QK_CLASS_circle},
+                {ellipse, {0.4, 2.5}, QK_CLASS_ellipse},
+                {line, {-0.01, 0.02}, QK_CLASS_line}};
+  for (const auto& [curve, arc, simplified_class] : kCases) {
+    SCOPED_TRACE(simplified_class);
+    Tag bcurve = QK_ENTITY_null;
+    QK_LOGICAL_t exact = QK_LOGICAL_false;
+    ASSERT_OK(QK_CURVE_make_bcurve(curve, arc, QK_LOGICAL_false, QK_LOGICAL_false, 1e-9, &bcurve,
+                                   &exact));
+    QMR_GEOM_simplify_o_t options = QMR_GEOM_simplify_o_default();
+    Tag simplified = QK_ENTITY_null;
+    QK_LOGICAL_t sense = QK_LOGICAL_false;
+    ASSERT_EQ(QMR_GEOM_simplify(bcurve, &options, &simplified, &sense), QMR_ERROR_no_errors);
+    ASSERT_NE(simplified, QK_ENTITY_null);
+    EXPECT_EQ(ClassOf(simplified), simplified_class);
+    EXPECT_TRUE(IsAlive(bcurve));
+
+    QK_INTERVAL_t range;
+    ASSERT_OK(QK_CURVE_ask_interval(bcurve, &range));
+    for (const double t : {range.low, (range.low + range.high) / 2, range.high}) {
+      QK_VECTOR_t old_point, old_tangent, new_point, new_tangent;
+      ASSERT_OK(QK_CURVE_eval_with_tangent(bcurve, t, 0, &old_point, &old_tangent));
+      double new_t = 0;
+      ASSERT_OK(QK_CURVE_parameterise_vector(simplified, old_point, &new_t));
+      ASSERT_OK(QK_CURVE_eval_with_tangent(simplified, new_t, 0, &new_point, &new_tangent));
+      EXPECT_THAT(new_point, IsAt(old_point, 1e-6));
+      EXPECT_GT(qmr::VectorDot(new_tangent, old_tangent), 0.99);
+    }
+  }
+}
+
 // A rational parameter curve stores its vertices times their weights; the straight SP-curve that
 // replaces it must lie where the curve lies, not where the stored numbers point.
 TEST(GeomSimplify, StraightensARationalSPCurveAlongAnIsoLineInPlace) {
