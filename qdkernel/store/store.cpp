@@ -22,16 +22,13 @@ constexpr std::size_t kMaxFeeds = 8;  // the bits of a tag's mark
 void Store::RefuseDead(Tag tag) { Refuse(QK_ERROR_not_an_entity, tag); }
 
 std::span<const Tag> Store::Referrers(Tag target, Role role) const {
-  for (const WayBack* way = slots_[target].ways_back.get(); way; way = way->next.get()) {
-    if (way->role() == role) return way->sources();
-  }
-  return {};
+  return slots_[target].ways_back.Sources(role);
 }
 
 Tag Store::ReserveTag() {
   kinds_.push_back(QK_CLASS_null);
   in_feeds_.push_back(0);
-  slots_.emplace_back();
+  slots_.push_back({});
   return next_tag() - 1;
 }
 
@@ -118,8 +115,8 @@ std::unique_ptr<Record> Store::Exchange(Tag tag, std::unique_ptr<Record> record)
 
 void Store::Relink(Tag source, Role role, Tag from, Tag to) {
   if (from == to || !HasWayBack(role)) return;
-  if (from) RemoveWayBack(source, role, from);
-  if (to) AddWayBack(source, role, to);
+  if (from) slots_[from].ways_back.Remove(role, source);
+  if (to) slots_[to].ways_back.Add(role, source);
   if (!ChangesTarget(role)) return;
   for (const Tag target : {from, to}) {
     if (Record* record = slots_[target].record.get()) record->revision = NoteChange(target);
@@ -150,21 +147,6 @@ std::optional<std::vector<Tag>> Store::TakeChanged(int feed) {
   std::vector<Tag> changed = std::exchange(taken.changed, {});
   if (std::exchange(taken.cleared, false)) return std::nullopt;
   return changed;
-}
-
-void Store::AddWayBack(Tag source, Role role, Tag target) {
-  std::unique_ptr<WayBack>* way = &slots_[target].ways_back;
-  while (*way && (*way)->role() != role) way = &(*way)->next;
-  if (!*way) *way = std::make_unique<WayBack>(role);
-  (*way)->Add(source);
-}
-
-void Store::RemoveWayBack(Tag source, Role role, Tag target) {
-  std::unique_ptr<WayBack>* way = &slots_[target].ways_back;
-  while (*way && (*way)->role() != role) way = &(*way)->next;
-  if (!*way) return;
-  (*way)->Remove(source);
-  if ((*way)->empty()) *way = std::move((*way)->next);
 }
 
 void Store::OpenScope() { scopes_.push_back({++last_scope_id_, log_.size()}); }

@@ -9,6 +9,7 @@
 
 #include "qdkernel/store/error.h"
 #include "qdkernel/store/function_ref.h"
+#include "qdkernel/store/paged.h"
 #include "qdkernel/store/record.h"
 #include "qdkernel/store/way_back.h"
 #include "qk/classes.h"
@@ -102,7 +103,7 @@ class Store {
  private:
   struct Slot {
     std::unique_ptr<Record> record;
-    std::unique_ptr<WayBack> ways_back;
+    WaysBack ways_back;
   };
   struct Feed {
     std::vector<Tag> changed;
@@ -117,16 +118,22 @@ class Store {
     std::size_t first_saved;
   };
 
+  template <class T>
+  static Paged<T> WithNullTag() {
+    Paged<T> paged;
+    paged.push_back({});
+    return paged;
+  }
+
   [[noreturn]] static void RefuseDead(Tag tag);
   Record& Touch(Tag tag);
   void Relink(Tag source, Role role, Tag from, Tag to);
-  void AddWayBack(Tag source, Role role, Tag target);
-  void RemoveWayBack(Tag source, Role role, Tag target);
   Revision NoteChange(Tag tag);
 
-  std::vector<Slot> slots_ = std::vector<Slot>(1);   // slot 0 is the null tag's
-  std::vector<QK_CLASS_t> kinds_ = {QK_CLASS_null};  // in step with the slots
-  std::vector<std::uint8_t> in_feeds_ = {0};         // a bit for each feed that holds the tag
+  // Slot 0 is the null tag's. The three grow in step.
+  Paged<Slot> slots_ = WithNullTag<Slot>();
+  Paged<QK_CLASS_t> kinds_ = WithNullTag<QK_CLASS_t>();
+  Paged<std::uint8_t> in_feeds_ = WithNullTag<std::uint8_t>();  // a bit for each feed that holds it
   Tag first_tag_ = 1;                                // since the store was last cleared
   int last_identifier_ = 0;
   std::set<Tag> bodies_;
