@@ -18,6 +18,16 @@ bool ChangesTarget(Role role) { return role == Role::kLoopFace || role == Role::
 constexpr std::size_t kMaxFeeds = 7;    // the bits of a tag's flags, but one
 constexpr std::uint8_t kLogged = 0x80;  // the last
 
+// A log of up to this many entries keeps its room from one call to the next; a longer one gives
+// it back, which would otherwise stay with the session.
+constexpr std::size_t kKeptLog = 1 << 12;
+
+template <class T>
+void Recycle(std::vector<T>& used, std::vector<T>& into) {
+  used.clear();
+  if (used.capacity() <= kKeptLog && into.empty()) into = std::move(used);
+}
+
 }  // namespace
 
 void Store::RefuseDead(Tag tag) { Refuse(QK_ERROR_not_an_entity, tag); }
@@ -208,12 +218,17 @@ void Store::Undo(Saved& saved) {
 
 void Store::Commit() {
   std::vector<Saved> log = std::exchange(log_, {});
-  const std::vector<FieldChange> fields = std::exchange(fields_, {});
+  std::vector<FieldChange> fields = std::exchange(fields_, {});
   copied_.clear();
   for (const Saved& saved : log) {
     if (saved.first) flags_[saved.tag] &= static_cast<std::uint8_t>(~kLogged);
   }
-  if (!on_commit) return;
+  if (on_commit) HandOn(log, fields);
+  Recycle(log, log_);
+  Recycle(fields, fields_);
+}
+
+void Store::HandOn(std::vector<Saved>& log, const std::vector<FieldChange>& fields) {
   std::vector<std::uint32_t> by_entity;
   for (std::size_t i = 0; i < log.size(); ++i) {
     Saved& saved = log[i];

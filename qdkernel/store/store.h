@@ -177,6 +177,8 @@ class Store {
   FieldChange& LogField(Tag tag, const Record& record);
   void Undo(Saved& saved);
   void Commit();
+  // Tells `on_commit` of each entity in the log.
+  void HandOn(std::vector<Saved>& log, const std::vector<FieldChange>& fields);
   // The record of the first entry's entity as it was before the log, made by taking back the later
   // entries of that entity; `by_entity` orders the log by entity, and is made on first use.
   std::unique_ptr<Record> RecordBefore(std::vector<Saved>& log,

@@ -1,6 +1,7 @@
 #include "qdkernel/store/way_back.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace qk {
@@ -23,10 +24,17 @@ void WayBack::Add(Tag source) {
     spill_ = spill;
     spilled_ = true;
   }
-  // One that was to go stays where it is.
-  if (spill_->removed.erase(source) > 0) return;
   std::vector<Tag>& tags = spill_->tags;
-  tags.insert(std::ranges::upper_bound(tags, source), source);
+  const auto place = spill_->Find(source);
+  // One that was to go stays where it is.
+  if (place != tags.end() && *place == -source) {
+    *place = source;
+    --spill_->removed;
+    return;
+  }
+  tags.insert(std::upper_bound(place, tags.end(), source,
+                               [](Tag value, Tag element) { return value < std::abs(element); }),
+              source);
 }
 
 void WayBack::Remove(Tag source) {
@@ -39,20 +47,25 @@ void WayBack::Remove(Tag source) {
     return;
   }
   std::vector<Tag>& tags = spill_->tags;
-  if (spill_->removed.contains(source)) return;
-  const auto place = std::ranges::lower_bound(tags, source);
+  const auto place = spill_->Find(source);
   if (place == tags.end() || *place != source) return;
   if (tags.size() < Spill::kLongList) {
     tags.erase(place);
     return;
   }
-  spill_->removed.insert(source);
-  if (spill_->removed.size() * Spill::kWaitingShare >= tags.size()) spill_->Compact();
+  *place = -source;
+  ++spill_->removed;
+  if (spill_->removed * Spill::kWaitingShare >= tags.size()) spill_->Compact();
+}
+
+std::vector<Tag>::iterator WayBack::Spill::Find(Tag source) {
+  return std::lower_bound(tags.begin(), tags.end(), source,
+                          [](Tag element, Tag value) { return std::abs(element) < value; });
 }
 
 void WayBack::Spill::Compact() {
-  std::erase_if(tags, [&](Tag source) { return removed.contains(source); });
-  removed.clear();
+  std::erase_if(tags, [](Tag source) { return source < 0; });
+  removed = 0;
 }
 
 WaysBack& WaysBack::operator=(WaysBack&& other) noexcept {

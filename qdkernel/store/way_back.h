@@ -4,7 +4,6 @@
 #include <memory>
 #include <span>
 #include <utility>
-#include <unordered_set>
 #include <vector>
 
 #include "qdkernel/store/record.h"
@@ -24,12 +23,10 @@ class WayBack {
   Role role() const { return role_; }
   std::span<const Tag> sources() const {
     if (!spilled_) return {in_place_, size_};
-    if (!spill_->removed.empty()) spill_->Compact();
+    if (spill_->removed > 0) spill_->Compact();
     return spill_->tags;
   }
-  bool empty() const {
-    return spilled_ ? spill_->tags.size() == spill_->removed.size() : size_ == 0;
-  }
+  bool empty() const { return spilled_ ? spill_->tags.size() == spill_->removed : size_ == 0; }
 
   void Add(Tag source);
   void Remove(Tag source);
@@ -48,10 +45,13 @@ class WayBack {
     static constexpr std::size_t kWaitingShare = 4;  // of the list, at most
 
     void Compact();
+    // The place of `source` or of its mark, else where it would go.
+    std::vector<Tag>::iterator Find(Tag source);
 
+    // A source that is to go stays in its place, negated, until the next compaction; only a long
+    // list has them.
     std::vector<Tag> tags;
-    // The sources that are still in `tags` but are to go; only a long list has them.
-    std::unordered_set<Tag> removed;
+    std::size_t removed = 0;
   };
 
   union {
