@@ -7,8 +7,8 @@
 
 namespace qk {
 
-// An array that grows at its end in pages of a fixed size, so that what it holds never moves and its
-// memory follows its size, where a vector that doubles may hold twice what it needs.
+// An array that grows at its end in pages of a fixed size, so that what it holds never moves and
+// its memory follows its size, where a vector that doubles may hold twice what it needs.
 template <class T>
 class Paged {
  public:
