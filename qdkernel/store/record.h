@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 
+#include "qdkernel/store/record_pool.h"
 #include "qk/types.h"
 
 namespace qk {
@@ -73,6 +74,10 @@ struct DerivedData {
 class Record {
  public:
   virtual ~Record() = default;
+
+  // Records are allocated in lists by size; see store/record_pool.h.
+  static void* operator new(std::size_t bytes) { return AllocateRecord(bytes); }
+  static void operator delete(void* block, std::size_t bytes) { FreeRecord(block, bytes); }
 
   // An equal record, links included, without the derived data.
   virtual std::unique_ptr<Record> Clone() const = 0;

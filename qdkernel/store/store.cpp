@@ -20,7 +20,7 @@ constexpr std::uint8_t kLogged = 0x80;  // the last
 
 // A log of up to this many entries keeps its room from one call to the next; a longer one gives
 // it back, which would otherwise stay with the session.
-constexpr std::size_t kKeptLog = 1 << 12;
+constexpr std::size_t kKeptLog = 1 << 8;
 
 template <class T>
 void Recycle(std::vector<T>& used, std::vector<T>& into) {
