@@ -304,7 +304,7 @@ class BodyReader {
     for (int left = in_.Count(); left > 0; --left) {
       const auto entity = Ref<Entity>();
       const int identifier = in_.Int(-kLargestIdentifier, kLargestIdentifier);
-      store.Edit(entity.tag()).identifier = identifier;
+      store.Set<&Record::identifier>(entity.tag(), identifier);
       store.ReserveIdentifier(identifier);
     }
   }

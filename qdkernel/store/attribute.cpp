@@ -65,7 +65,7 @@ void InheritOnMerge(Entity survivor, Entity doomed) {
     const AttdefForm& form = attrib.definition().form();
     if (!form.inherited() || !form.Admits(survivor.kind())) continue;
     store.Link(attrib.tag(), Role::kAttribOwner, survivor.tag());
-    store.Edit(attrib.tag()).partition = survivor.partition();
+    store.Set<&Record::partition>(attrib.tag(), survivor.partition());
   }
 }
 

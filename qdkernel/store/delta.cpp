@@ -1,6 +1,7 @@
 #include "qdkernel/store/delta.h"
 
 #include <algorithm>
+#include <iterator>
 #include <ranges>
 #include <utility>
 
@@ -14,7 +15,9 @@ const Record* RecordIn(QK_PARTITION_t partition, Tag tag) {
 }
 
 bool Delta::Has(Tag tag) const {
-  return records_.contains(tag) || std::ranges::binary_search(absent_, tag);
+  if (records_.contains(tag)) return true;
+  const auto run = std::ranges::upper_bound(absent_, tag, {}, &Run::first);
+  return run != absent_.begin() && std::prev(run)->last >= tag;
 }
 
 const Record* Delta::Find(Tag tag) const {
@@ -23,7 +26,9 @@ const Record* Delta::Find(Tag tag) const {
 }
 
 std::vector<Tag> Delta::tags() const {
-  std::vector<Tag> tags = absent_;
+  std::vector<Tag> tags;
+  tags.reserve(size());
+  ForEachAbsent([&](Tag tag) { tags.push_back(tag); });
   for (const auto& [tag, record] : records_) tags.push_back(tag);
   std::ranges::sort(tags);
   tags.erase(std::ranges::unique(tags).begin(), tags.end());
@@ -32,20 +37,29 @@ std::vector<Tag> Delta::tags() const {
 
 void Delta::Offer(Tag tag, std::unique_ptr<Record> record) {
   if (Has(tag)) return;
-  if (!record && (absent_.empty() || absent_.back() < tag)) {
-    absent_.push_back(tag);
+  if (!record && (absent_.empty() || absent_.back().last < tag)) {
+    NoteAbsent(tag);
   } else {
     records_.emplace(tag, std::move(record));
   }
 }
 
+void Delta::NoteAbsent(Tag tag) {
+  if (!absent_.empty() && absent_.back().last + 1 == tag) {
+    absent_.back().last = tag;
+  } else {
+    absent_.push_back({tag, tag});
+  }
+  ++n_absent_;
+}
+
 void Delta::Absorb(Delta nearer) {
   if (nearer.size() <= size()) {
     for (auto& [tag, record] : nearer.records_) Offer(tag, std::move(record));
-    for (const Tag tag : nearer.absent_) Offer(tag, nullptr);
+    nearer.ForEachAbsent([&](Tag tag) { Offer(tag, nullptr); });
     return;
   }
-  for (const Tag tag : absent_) nearer.records_[tag] = nullptr;
+  ForEachAbsent([&](Tag tag) { nearer.records_[tag] = nullptr; });
   for (auto& [tag, record] : records_) nearer.records_[tag] = std::move(record);
   *this = std::move(nearer);
 }

@@ -29,12 +29,25 @@ class Delta {
   void Cross(QK_PARTITION_t partition);
 
  private:
-  std::size_t size() const { return records_.size() + absent_.size(); }
+  // The first and last tag of a run of entities that did not exist.
+  struct Run {
+    Tag first, last;
+  };
+
+  std::size_t size() const { return records_.size() + n_absent_; }
+  void NoteAbsent(Tag tag);
+  template <class Visit>
+  void ForEachAbsent(Visit visit) const {
+    for (const Run& run : absent_) {
+      for (Tag tag = run.first; tag <= run.last; ++tag) visit(tag);
+    }
+  }
 
   std::unordered_map<Tag, std::unique_ptr<Record>> records_;
-  // Most entries say only that an entity did not exist yet. These come in rising order and are kept
-  // apart, at four bytes each; `records_` overrides them.
-  std::vector<Tag> absent_;
+  // Most entries say only that an entity did not exist yet. These come in rising order, mostly one
+  // after another, and are kept apart as runs; `records_` overrides them.
+  std::vector<Run> absent_;
+  std::size_t n_absent_ = 0;
 };
 
 // The entity's record if it lives in the partition. To every other partition it does not exist.

@@ -68,6 +68,10 @@ class HandleOf : public Base {
  protected:
   const R& record() const { return store.Get<R>(this->tag()); }
   R& edit() const { return store.Edit<R>(this->tag()); }
+  template <auto kField>
+  void SetField(const typename MemberOf<decltype(kField)>::Field& value) const {
+    store.Set<kField>(this->tag(), value);
+  }
 
   template <class T, Role kRole>
   T Follow() const {

@@ -63,11 +63,11 @@ const std::map<QK_PARTITION_t, Partition>& Partition::All() { return partitions;
 void Partition::Drop(QK_PARTITION_t tag) { partitions.erase(tag); }
 void Partition::DropAll() { partitions.clear(); }
 
-void Partition::NoteChange(Tag tag, std::unique_ptr<Record> before) {
+void Partition::NoteChange(Tag tag, QK_PARTITION_t was_in, Store::Before before) {
   const Record* now = store.Find(tag);
-  Partition* const from = before ? FindPartition(before->partition) : nullptr;
+  Partition* const from = FindPartition(was_in);
   Partition* const to = now ? FindPartition(now->partition) : nullptr;
-  if (from) from->pending_.Offer(tag, std::move(before));
+  if (from && !from->pending_.Has(tag)) from->pending_.Offer(tag, before());
   if (to && to != from) to->pending_.Offer(tag, nullptr);
 }
 

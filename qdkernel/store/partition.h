@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qdkernel/store/delta.h"
+#include "qdkernel/store/store.h"
 #include "qk/partition.h"
 
 namespace qk {
@@ -29,8 +30,10 @@ class Partition {
   static void Drop(QK_PARTITION_t tag);
   static void DropAll();
 
-  // Enters a committed change in the history of each partition that it concerns.
-  static void NoteChange(Tag tag, std::unique_ptr<Record> before);
+  // Enters a committed change in the history of each partition that it concerns. `was_in` held the
+  // entity before the change (0 when none did); the record as it was then is asked for only when
+  // that partition's history lacks it.
+  static void NoteChange(Tag tag, QK_PARTITION_t was_in, Store::Before before);
 
   QK_PARTITION_t tag() const { return tag_; }
   int type = QK_PARTITION_type_standard;

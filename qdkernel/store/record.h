@@ -2,8 +2,9 @@
 //
 // A record refers to others only through links, and only one way: from the part to its whole, from
 // the user to what it uses. The store derives the way back (a body's faces, a curve's edges, an
-// entity's attributes), so the two can never disagree, and every record stays small enough to be
-// saved whole before it is changed.
+// entity's attributes), so the two can never disagree, and a record holds nothing that the store
+// can work out: most of the model's memory is in records, and the undo log notes a change of link
+// or field by itself rather than a copy of the whole record.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <span>
 
+#include "qdkernel/store/record_pool.h"
 #include "qk/types.h"
 
 namespace qk {
@@ -73,6 +75,10 @@ class Record {
  public:
   virtual ~Record() = default;
 
+  // Records are allocated in lists by size; see store/record_pool.h.
+  static void* operator new(std::size_t bytes) { return AllocateRecord(bytes); }
+  static void operator delete(void* block, std::size_t bytes) { FreeRecord(block, bytes); }
+
   // An equal record, links included, without the derived data.
   virtual std::unique_ptr<Record> Clone() const = 0;
 
@@ -81,24 +87,19 @@ class Record {
   virtual std::span<Tag> links() = 0;
   std::span<const Tag> links() const { return const_cast<Record*>(this)->links(); }
 
+  // The wide fields come first and the narrow last, so that a record's links and fields fill what
+  // would otherwise be padding.
+  Revision revision = 0;  // of the last change
+  mutable std::unique_ptr<DerivedData> derived;
+
   QK_CLASS_t kind;
   QK_PARTITION_t partition = 0;
   int identifier = 0;  // unique in a body and kept by its copies; rises with creation
 
-  Revision revision = 0;  // of the last change
-  mutable std::unique_ptr<DerivedData> derived;
-
  protected:
   explicit Record(QK_CLASS_t kind) : kind(kind) {}
   Record(const Record& other)
-      : kind(other.kind),
-        partition(other.partition),
-        identifier(other.identifier),
-        saved_in_(other.saved_in_) {}
-
- private:
-  friend class Store;
-  std::uint64_t saved_in_ = 0;  // the undo scope that last saved this record
+      : kind(other.kind), partition(other.partition), identifier(other.identifier) {}
 };
 
 // The base of the record type `Self`, which has one link for each of `kRoles`.

@@ -145,7 +145,7 @@ CopyMap CopyFaces(std::span<const Face> faces, Body destination) {
 
 Edge CopyFreeEdge(Edge edge) {
   const Body body = Body::Create();
-  store.Edit<BodyRecord>(body.tag()).hidden = true;
+  store.Set<&BodyRecord::hidden>(body.tag(), true);
   const Fin lender = edge.curve() ? Fin() : edge.first_fin();
 
   Copier copier(body, 0);

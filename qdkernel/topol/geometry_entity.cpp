@@ -65,9 +65,9 @@ void GeomEntity::set_body(Body body) const { store.Link(tag(), Role::kGeomBody, 
 
 void GeomEntity::set_construction(bool construction) const {
   if (kind() == QK_CLASS_point) {
-    store.Edit<PointRecord>(tag()).construction = construction;
+    store.Set<&PointRecord::construction>(tag(), construction);
   } else {
-    store.Edit<ShapeRecord>(tag()).construction = construction;
+    store.Set<&ShapeRecord::construction>(tag(), construction);
   }
 }
 

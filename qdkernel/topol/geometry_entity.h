@@ -42,7 +42,7 @@ class PointEntity : public HandleOf<PointRecord, GeomEntity> {
   static PointEntity Create(const Vec3& position);
 
   Vec3 position() const { return record().position; }
-  void set_position(const Vec3& position) const { edit().position = position; }
+  void set_position(const Vec3& position) const { SetField<&PointRecord::position>(position); }
 };
 
 // A curve or a surface.
@@ -95,7 +95,9 @@ class CurveEntity : public ShapeEntityOf<CurveEntity, Curve> {
 
   // Whether this is the trimmed curve that the kernel made to hold the bounds of one attachment.
   bool holds_bounds() const { return record().holds_bounds; }
-  void set_holds_bounds(bool holds_bounds) const { edit().holds_bounds = holds_bounds; }
+  void set_holds_bounds(bool holds_bounds) const {
+    SetField<&ShapeRecord::holds_bounds>(holds_bounds);
+  }
 };
 
 class SurfaceEntity : public ShapeEntityOf<SurfaceEntity, Surface> {

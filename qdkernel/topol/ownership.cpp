@@ -221,7 +221,7 @@ std::vector<Entity> EntitiesIn(QK_PARTITION_t partition) {
 
 void MoveToPartition(Entity whole, QK_PARTITION_t partition) {
   for (const Entity entity : Belongings(whole)) {
-    if (entity.partition() != partition) store.Edit(entity.tag()).partition = partition;
+    if (entity.partition() != partition) store.Set<&Record::partition>(entity.tag(), partition);
   }
 }
 
@@ -254,7 +254,7 @@ std::vector<Renumbering> RectifyIdentifiers(Body body) {
   std::vector<Renumbering> changes;
   for (const Entity entity : FindBadIdentifiers(body)) {
     changes.push_back({entity, entity.identifier()});
-    store.Edit(entity.tag()).identifier = store.NewIdentifier();
+    store.Set<&Record::identifier>(entity.tag(), store.NewIdentifier());
   }
   return changes;
 }

@@ -46,9 +46,9 @@ struct FinRecord : RecordWith<FinRecord, Role::kFinEdge, Role::kFinCurve, Role::
 struct EdgeRecord : RecordWith<EdgeRecord, Role::kEdgeBody, Role::kEdgeStart, Role::kEdgeEnd,
                                Role::kEdgeCurve, Role::kEdgeNominal, Role::kEdgeWireShell> {
   using RecordWith::RecordWith;
-  double precision = kExactPrecision;
   bool curve_sense = true;
   bool nominal_sense = true;
+  double precision = kExactPrecision;
 };
 
 struct VertexRecord

@@ -63,7 +63,7 @@ Body Topol::body() const {
 
 Body Body::Create(QK_PARTITION_t partition) {
   const auto body = CreateIn<Body, BodyRecord>(partition);
-  store.Edit<RegionRecord>(Region::Create(body, /*solid=*/false).tag()).unbounded = true;
+  store.Set<&RegionRecord::unbounded>(Region::Create(body, /*solid=*/false).tag(), true);
   return body;
 }
 

@@ -75,8 +75,10 @@ class Body : public TopolOf<BodyRecord, QK_CLASS_body> {
   bool flagged_general() const { return record().general; }
   bool keeps_nominal_curves() const { return record().keeps_nominal_curves; }
 
-  void set_flagged_general(bool general) const { edit().general = general; }
-  void set_keeps_nominal_curves(bool keeps) const { edit().keeps_nominal_curves = keeps; }
+  void set_flagged_general(bool general) const { SetField<&BodyRecord::general>(general); }
+  void set_keeps_nominal_curves(bool keeps) const {
+    SetField<&BodyRecord::keeps_nominal_curves>(keeps);
+  }
 };
 
 class Region : public TopolOf<RegionRecord, QK_CLASS_region> {
@@ -90,7 +92,7 @@ class Region : public TopolOf<RegionRecord, QK_CLASS_region> {
   std::vector<Shell> shells() const;
 
   void set_body(Body body) const { Link(Role::kRegionBody, body); }
-  void set_solid(bool solid) const { edit().solid = solid; }
+  void set_solid(bool solid) const { SetField<&RegionRecord::solid>(solid); }
 };
 
 class Shell : public TopolOf<ShellRecord, QK_CLASS_shell> {
@@ -133,7 +135,7 @@ class Face : public TopolOf<FaceRecord, QK_CLASS_face> {
     Link(Role::kFaceBackShell, back);
   }
   void set_surface(SurfaceEntity surface) const { Link(Role::kFaceSurface, surface); }
-  void set_sense(bool sense) const { edit().sense = sense; }
+  void set_sense(bool sense) const { SetField<&FaceRecord::sense>(sense); }
 };
 
 struct FaceSide {
@@ -173,7 +175,7 @@ class Vertex : public TopolOf<VertexRecord, QK_CLASS_vertex> {
 
   void set_body(Body body) const { Link(Role::kVertexBody, body); }
   void set_point(PointEntity point) const { Link(Role::kVertexPoint, point); }
-  void set_precision(double precision) const { edit().precision = precision; }
+  void set_precision(double precision) const { SetField<&VertexRecord::precision>(precision); }
   void set_lone_shell(Shell shell) const { Link(Role::kVertexLoneShell, shell); }
 };
 
@@ -217,13 +219,13 @@ class Edge : public TopolOf<EdgeRecord, QK_CLASS_edge> {
   void set_wire_shell(Shell shell) const { Link(Role::kEdgeWireShell, shell); }
   void set_curve(CurveEntity curve, bool sense) const {
     Link(Role::kEdgeCurve, curve);
-    edit().curve_sense = sense;
+    SetField<&EdgeRecord::curve_sense>(sense);
   }
   void set_nominal(CurveEntity curve, bool sense) const {
     Link(Role::kEdgeNominal, curve);
-    edit().nominal_sense = sense;
+    SetField<&EdgeRecord::nominal_sense>(sense);
   }
-  void set_precision(double precision) const { edit().precision = precision; }
+  void set_precision(double precision) const { SetField<&EdgeRecord::precision>(precision); }
 };
 
 struct EdgeEnd {
@@ -281,7 +283,7 @@ class Fin : public TopolOf<FinRecord, QK_CLASS_fin> {
 
   void set_edge(Edge edge, bool positive) const {
     Link(Role::kFinEdge, edge);
-    edit().positive = positive;
+    SetField<&FinRecord::positive>(positive);
   }
   void set_loop(Loop loop) const { Link(Role::kFinLoop, loop); }
   // Sets the way back from `next` too.
@@ -291,7 +293,7 @@ class Fin : public TopolOf<FinRecord, QK_CLASS_fin> {
   }
   void set_curve(CurveEntity curve, bool sense) const {
     Link(Role::kFinCurve, curve);
-    edit().curve_sense = sense;
+    SetField<&FinRecord::curve_sense>(sense);
   }
 };
 

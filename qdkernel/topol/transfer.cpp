@@ -137,7 +137,7 @@ void AbsorbBody(Region region, Body donor) {
 
   // The donor may be a copy of the body, with the same identifiers.
   for (const Entity entity : Belongings(donor)) {
-    store.Edit(entity.tag()).identifier = store.NewIdentifier();
+    store.Set<&Record::identifier>(entity.tag(), store.NewIdentifier());
   }
   const Region outside = donor.outside();
   for (const Shell shell : outside.shells()) shell.set_region(region);

@@ -35,5 +35,33 @@ TEST(WayBack, HoldsItsSourcesInTagOrderThroughAnyChanges) {
   }
 }
 
+// An entity's lists sit in place while they are few and short, and move out and back as they grow
+// and shrink; through any of that, each role's list holds what a set would.
+TEST(WaysBack, HoldsEachRolesSourcesInTagOrderInPlaceAndSpilled) {
+  const Role roles[] = {Role::kEdgeStart, Role::kEdgeEnd, Role::kAttribOwner};
+  for (const int span : {4, 40}) {
+    WaysBack ways;
+    std::set<Tag> expected[3];
+    std::mt19937 random(11);
+    for (int step = 0; step < 4000; ++step) {
+      const int role = static_cast<int>(random() % (step % 1000 < 500 ? 2 : 3));
+      const Tag source = static_cast<Tag>(1 + random() % span);
+      if (random() % 2 && !expected[role].contains(source)) {
+        ways.Add(roles[role], source);
+        expected[role].insert(source);
+      } else {
+        ways.Remove(roles[role], source);
+        expected[role].erase(source);
+      }
+      for (int each = 0; each < 3; ++each) {
+        ASSERT_THAT(ways.Sources(roles[each]), testing::ElementsAreArray(expected[each]))
+            << span << " " << step;
+      }
+    }
+    WaysBack moved = std::move(ways);
+    EXPECT_THAT(moved.Sources(roles[0]), testing::ElementsAreArray(expected[0]));
+  }
+}
+
 }  // namespace
 }  // namespace qk
