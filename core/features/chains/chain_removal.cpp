@@ -106,6 +106,8 @@ bool LinkTouching(std::span<const Tag> keys, TagGraph& graph, Touch touch, BoxOf
     if (!none && tree.Insert(key, box)) boxed.insert(key);
   }
   for (Tag key : keys) {
+    // An item without a box (an edge without vertices, a chain that ends in one) shares no vertex
+    // with anything, so it stays unlinked, as it would pairwise; it does not fail the whole.
     if (!boxed.contains(key)) continue;
     std::vector<Tag> overlapping;
     if (!tree.FindOverlapping(key, overlapping, 0) || !tree.Remove(key)) return false;
@@ -144,6 +146,15 @@ bool BuildEdgeAdjacencyGraph(std::span<const Tag> edges, TagGraph& graph) {
   return LinkTouching(edges, graph, EdgesShareVertex, EdgeVertexBox);
 }
 
+bool EdgesAtVertexCheckClean(Tag vertex) {
+  std::vector<Tag> edges;
+  if (Vertex::AskOrientedEdges(vertex, edges)) return false;
+  return std::ranges::all_of(edges, [](Tag edge) {
+    int faults = 0;
+    return !Edge::CountCheckFaults(edge, true, faults) && faults == 0;
+  });
+}
+
 // Makes a short result edge a vertex. False leaves the caller to roll back.
 bool CollapseResultEdge(Tag edge, double length, double collapse_tol, int version,
                         bool reset_precisions) {
@@ -158,23 +169,15 @@ bool CollapseResultEdge(Tag edge, double length, double collapse_tol, int versio
     return false;
   std::vector<Tag> edges;
   if (Vertex::AskOrientedEdges(vertex, edges)) return false;
-  for (Tag at_vertex : edges) {
-    int faults = 0;
-    if (reset_precisions && faceted && !Edge::CountCheckFaults(at_vertex, true, faults) &&
-        faults > 0)
-      Edge::SetPrecision(at_vertex, length, false);
-    if (Edge::CountCheckFaults(at_vertex, true, faults) || faults > 0) return false;
+  if (reset_precisions && faceted) {
+    for (Tag at_vertex : edges) {
+      int faults = 0;
+      if (!Edge::CountCheckFaults(at_vertex, true, faults) && faults > 0)
+        Edge::SetPrecision(at_vertex, length, false);
+    }
   }
-  return true;
-}
-
-bool EdgesAtVertexCheckClean(Tag vertex) {
-  std::vector<Tag> edges;
-  if (Vertex::AskOrientedEdges(vertex, edges)) return false;
-  return std::ranges::all_of(edges, [](Tag edge) {
-    int faults = 0;
-    return !Edge::CountCheckFaults(edge, true, faults) && faults == 0;
-  });
+  // Checked once every precision has been set, so that no later setting goes unchecked.
+  return EdgesAtVertexCheckClean(vertex);
 }
 
 // The radius of a ball round the balls of the edges' vertices.
@@ -387,16 +390,21 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
       lengths[edge] = length;
     }
   }
+  // A failure here leaves the short edges as they are, but the faces already found to be enclosed
+  // by short edges are still removed.
   TagGraph adjacency;
-  if (!BuildEdgeAdjacencyGraph(short_edges, adjacency)) return false;
   TagGraph::Groups components;
   TagGraph::TagSet collapsible;
-  if (!adjacency.ConnectedComponents(components, false)) return false;
-  adjacency.IsolatedNodeSet(collapsible);
+  bool result = BuildEdgeAdjacencyGraph(short_edges, adjacency) &&
+                adjacency.ConnectedComponents(components, false);
+  if (result) adjacency.IsolatedNodeSet(collapsible);
   std::vector<Tag> enclosed_faces;
   for (const TagGraph::TagList& component : components) {
     double radius;
-    if (!EdgeGroupSphereRadius(component, radius)) return false;
+    if (!result || !EdgeGroupSphereRadius(component, radius)) {
+      result = false;
+      break;
+    }
     if (2 * radius > collapse_tol) continue;
     collapsible.insert(component.begin(), component.end());
     FacesBoundedByEdges(component, enclosed_faces);
@@ -440,10 +448,11 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
     // A removal that fails is left as it stands; one that harms the body is undone.
     const bool stands = !removed || Stands(true);
     mark.KeepIf(stands);
-    if (!removed || !stands)
+    if ((!removed || !stands) && result)
       for (int i : order) chains[i].status = SmallEdgeChain::kFailed;
-    return true;
+    return result;
   }
+  if (!result) return false;
 
   for (int i : order) {
     SmallEdgeChain& chain = chains[i];

@@ -284,7 +284,9 @@ int ValidateInputSpike(std::span<const Tag> edges, Spike& spike) {
   std::vector<Tag> fins;
   if (!loops_of(edges[0], a, fins) || !loops_of(edges[1], b, fins)) return invalid();
   // The loop that the two edges share, whichever fin of each lies in it. The tests are in order
-  // of precedence.
+  // of precedence. The order in which the kernel lists the fins of an edge says nothing of the
+  // loops, so the fins of both edges in the spike's loop may come first, or both second; the last
+  // two tests take such a spike rather than refuse it.
   const auto shared_loop = [&] {
     if ((a[0] == a[1] && b[0] != b[1]) || (a[0] == b[1] && b[0] != a[1])) return a[0];
     if ((b[0] == b[1] && a[0] != a[1]) || (b[0] == a[1] && a[0] != b[1])) return b[0];

@@ -275,6 +275,9 @@ int RemoveSpike(Spike& spike) {
   }
   // The cut shrinks to a point, and the spike hangs on the rest of the face there.
   Edge::MergeVertices(new_edge, cut.b, false, false, 0.0);
+  // The face cut off is the one that holds the tip. The kernel gives the new face the fins after
+  // `fin_a`, which are the spike's whenever the cut runs as planned; the test keeps a cut that ran
+  // the other way from handing on the rest of the face.
   std::vector<Tag> tip_faces;
   Vertex::AskFaces(spike.tip, tip_faces);
   const Tag spike_face = std::ranges::count(tip_faces, new_face) > 0 ? new_face : face;
