@@ -134,7 +134,9 @@ class QIM_BodyClean : public QIM_API {
   }
 
   int Run() override {
-    // What a clean that was never reported left behind belongs to no body of this one.
+    // A clean that never wrote its report (refused, or undone by the rollback of a failure) left
+    // entries that name another body or entities the rollback took away; written now, they
+    // would pass for faults of this body.
     if (!IsNested()) {
       CleanReportList().clear();
       CleanReportEntitySet().clear();

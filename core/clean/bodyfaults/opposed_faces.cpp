@@ -121,7 +121,7 @@ bool BodyCleaner::FaceLiesOnFace(Tag face_a, Tag face_b, const std::set<Tag>& co
   }
   if (!BehavesFrom(Release(32, 1))) return true;
 
-  // The face may go only when the body is void just behind it.
+  // The face may go only when the body is not void just behind it, on the side of its material.
   Vector3 inside;
   double u = 0, v = 0;
   Tag surf_a = kNullTag;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "core/clean/cleaner/clean_report.h"
 #include "core/clean/inspect/inspect_fault.h"
@@ -137,6 +138,49 @@ TEST(Clean, GivesASoundBodyBackAsItWas) {
   const Cleaned same = Clean(block, in_place);
   EXPECT_EQ(same.code, QMR_ERROR_no_errors);
   EXPECT_EQ(same.body, block);
+}
+
+// The kernel's record of an edge made exact again reaches the caller whole, in arrays of its own.
+TEST(Clean, TracksAnEdgeThatItMakesExact) {
+  const Tag block = MakeBlock(0.01);
+  const Tag edge = EdgesOf(block)[0];
+  Tag curve = kNullTag;
+  QK_LOGICAL_t sense = QK_LOGICAL_true;
+  QK_LINE_sf_t line;
+  ASSERT_EQ(QK_EDGE_ask_oriented_curve(edge, &curve, &sense), QK_ERROR_none);
+  ASSERT_EQ(QK_LINE_ask(curve, &line), QK_ERROR_none);
+  line.location.y += 5e-6;
+  line.location.z += 5e-6;
+  Tag shifted = kNullTag;
+  ASSERT_EQ(QK_LINE_create(&line, &shifted), QK_ERROR_none);
+  SwapCurve(edge, shifted, sense);
+  ASSERT_THAT(FaultsOf(block), Not(IsEmpty()));
+
+  Options options = DefaultOptions();
+  options.clean_copy = QMR_ENTITY_copy_input_no;
+  Tag cleaned = kNullTag;
+  QK_TOPOL_track_r_t tracking{};
+  ASSERT_EQ(QMR_BODY_clean(block, &options, &cleaned, &tracking), QMR_ERROR_no_errors);
+  EXPECT_EQ(cleaned, block);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  ASSERT_GT(tracking.n_track_records, 0);
+  ASSERT_NE(tracking.internal_origs, nullptr);
+  ASSERT_NE(tracking.internal_classes, nullptr);
+  ASSERT_NE(tracking.internal_prods, nullptr);
+  const auto first_original = [](const QK_TOPOL_track_record_r_t& r) {
+    return r.n_original_topols > 0 ? r.original_topols[0] : kNullTag;
+  };
+  const auto first_class = [](const QK_TOPOL_track_record_r_t& r) {
+    return r.n_original_topols > 0 ? r.original_classes[0] : 0;
+  };
+  const auto first_product = [](const QK_TOPOL_track_record_r_t& r) {
+    return r.n_product_topols > 0 ? r.product_topols[0] : kNullTag;
+  };
+  EXPECT_THAT(std::span(tracking.track_records, tracking.n_track_records),
+              Contains(AllOf(Field(&QK_TOPOL_track_record_r_t::track, QK_track_derived),
+                             ResultOf(first_original, edge), ResultOf(first_class, QK_CLASS_edge),
+                             ResultOf(first_product, edge))));
+  QK_TOPOL_track_r_f(&tracking);
 }
 
 TEST(Clean, TurnsAnInsideOutBlockRightWayOut) {
