@@ -202,7 +202,8 @@ void BodyCleaner::UpdateFaceEdges(Tag face, Tag old_surf) {
       DropFinCurves(fins);
       continue;
     }
-    if (Edge::IsTolerant(edge, tolerant) || !tolerant) continue;
+    if (Edge::IsTolerant(edge, tolerant)) break;
+    if (!tolerant) continue;
     Edge::AskTolerantFinCurveOnFace(edge, face, fin, curve, interval, same_sense);
     if (!curve) continue;
     const Tag made = NominalCurveFromFin(curve, interval, same_sense);
