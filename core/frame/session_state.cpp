@@ -182,6 +182,7 @@ int ApiSessionState::ApplyRequestedVersion(int requested) {
       std::ranges::upper_bound(kReleases, wanted, {}, &LibraryRelease::library)[-1];
   SetVersionChecked(library_version_, release.library);
   SetVersionChecked(kernel_version_, release.kernel);
+  requested_version_ = requested;
   if (!governs_session_) return QMR_ERROR_no_errors;
 
   if (wanted != release.library)
@@ -203,6 +204,11 @@ void ApiSessionState::ApplyToSession() {
 int BehaviourVersion() {
   const ApiSessionState* state = OutermostSessionState();
   return state ? state->AskBehaviourVersion() : kLatestVersion;
+}
+
+int RequestedBehaviourVersion() {
+  const ApiSessionState* state = OutermostSessionState();
+  return state ? state->AskRequestedVersion() : kLatestVersion;
 }
 
 KernelThreadChain::KernelThreadChain() {

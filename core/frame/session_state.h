@@ -61,6 +61,8 @@ class ApiSessionState {
   // Both are kLatestVersion until a version has been applied.
   VersionNumber AskBehaviourVersion() const { return library_version_; }
   VersionNumber kernel_version() const { return kernel_version_; }
+  // The version as the caller asked for it: a request for the latest stays kLatestVersion.
+  int AskRequestedVersion() const { return requested_version_; }
 
  private:
   void ApplyToSession();
@@ -68,6 +70,7 @@ class ApiSessionState {
   const bool governs_session_;
   VersionNumber library_version_;
   VersionNumber kernel_version_;
+  int requested_version_ = kLatestVersion;
   BehaviourGuard behaviour_;
   SoftwareOptionGuard software_options_{behaviour_};
 };

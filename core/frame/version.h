@@ -34,6 +34,11 @@ constexpr bool VersionAtLeast340001(int version) {
 // kLatestVersion until that operation has applied one, and when none is running.
 int BehaviourVersion();
 
+// The version that the outermost running operation was asked for, as it was asked: kLatestVersion
+// stays kLatestVersion rather than becoming the newest release. For the few gates that compare the
+// raw request, so that a request for the latest falls below them.
+int RequestedBehaviourVersion();
+
 inline bool BehaviourFrom(int major, int minor, int build = 0) {
   return VersionAtLeast(BehaviourVersion(), Release(major, minor, build));
 }

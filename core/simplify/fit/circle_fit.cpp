@@ -166,8 +166,9 @@ bool FitSpaceCircleInPlane(std::span<const Vector3> points, Vector3& centre, Vec
   for (const Vector3& p : points)
     flat.emplace_back(VectorDot(p - origin, x_axis), VectorDot(p - origin, y_axis), 0);
 
-  // A version of 0 is compared as a number here, and so takes the older estimate.
-  const auto estimate = BehaviourVersion() >= kSortedTriplesVersion
+  // The request is compared as a number here, so that one for the latest behaviour takes the older
+  // estimate.
+  const auto estimate = RequestedBehaviourVersion() >= kSortedTriplesVersion
                             ? EstimateCircleFromSortedTriples
                             : EstimateCircleFromFarthestTriples;
   Vector3 flat_centre, flat_normal;

@@ -34,7 +34,8 @@ class PlaneSection {
     DropExceptions([&] { ToQKApi::Geom::DeleteAll(curves_); });
   }
 
-  // A B-curve along the only curve; null when there is not just one.
+  // A B-curve along the only curve; null when there is not just one. The guard deletes a profile
+  // that no surface comes to hold, which would otherwise be left loose in the part.
   GeomTagGuard MakeProfile(double tolerance, bool try_close) const {
     GeomTagGuard profile;
     const auto convert = [&](double share) {

@@ -167,7 +167,8 @@ TEST_P(Fits, TorusAboutAnAxisAndOfOneRadius) {
 
 TEST_P(Fits, CircleInSpace) {
   const Points arc = Sample([&](double s, double) { return At(2, 0, 2 * s); });
-  for (const int version : {Release(28, 0), kLatestVersion}) {
+  // A request for the latest behaviour counts as older than any release here.
+  for (const int version : {Release(28, 0), kLatestVersion, kNewestRelease}) {
     const support::ScopedOperation operation(version);
     FittedCircle circle;
     ASSERT_TRUE(FitSpaceCircle(arc, circle.centre, circle.axis, circle.radius, circle.max_error));
@@ -176,7 +177,8 @@ TEST_P(Fits, CircleInSpace) {
     // Only the older estimate refuses a circle larger than any model.
     const Points flat_arc = {At(2e3, 0, 0), At(2e3, 0, 0.1), At(2e3, 0, 0.2), At(2e3, 0, 0.3)};
     EXPECT_EQ(FitSpaceCircle(flat_arc, circle.centre, circle.axis, circle.radius, circle.max_error),
-              version == kLatestVersion);
+              version == kNewestRelease)
+        << version;
   }
 }
 
