@@ -138,6 +138,8 @@ bool RemoveFaceErrors::RemoveBrokenLoopErrs() {
         return code;
       });
       TakeLastError();
+      // A removal that stopped part way, with a kernel code as well as with a failure, is undone,
+      // so that the precision repair below starts from the face as it was.
       if (result != 0) mark.RollBack();
       mark.Keep();
     }

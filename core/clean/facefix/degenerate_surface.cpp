@@ -69,6 +69,8 @@ bool RemoveFaceErrors::RemoveDegenerateSurfErrs() {
             QK_SURF_fix_degens_o_t fix = QK_SURF_fix_degens_o_default();
             fix.tolerance = options_->tolerance;
             QK_SURF_fixed_t fixed{};
+            // The mended surface goes on in the sense worked out for it, not in a fixed one, so
+            // that a face that runs against its surface is not turned inside out.
             const bool replaced =
                 QK_SURF_fix_degens(geometry, &degens, &fix, &fixed) == 0 &&
                 fixed.status != QK_fix_surf_unusable && fixed.surf != kNullTag &&

@@ -142,6 +142,7 @@ bool RemoveFaceErrors::FixSelfIntersection() {
       Tag trimmed = kNullTag;
       if (ToQKApi::Surf::MakeBSurf(surf, box, options_->tolerance, trimmed) == 0 &&
           trimmed != kNullTag)
+        // In the sense worked out for it: a face that runs against its surface must go on doing so.
         ReplaceSurf(trimmed, SenseForNewSurf(face_, trimmed), true, true);
     } else if (may_split) {
       std::vector<Tag> faces;

@@ -128,6 +128,7 @@ bool RemoveFaceErrors::RepairIfVextexDisplacedFromSpinAxis(Tag face) {
     if (QK_CURVE_spin(joined.tag(), &spun.axis, &new_surf.out()) != 0)
       return Fail(":: Could not spin curve ...\n.", kLateTracePrefix);
     int result = 0;
+    // The sense is worked out rather than taken as is, so that the face keeps facing the way it did.
     if (!ReplaceFaceSurface(face, new_surf.tag(), options_->tolerance, result,
                             SenseForNewSurf(face, new_surf.tag()),
                             {.override_tolerance = options_->use_repair_tolerance

@@ -26,6 +26,9 @@ constexpr double kLeastBlendFitTolerance = 1e-7;
 
 }  // namespace
 
+// Every new surface here goes on in the sense worked out for it, never in a fixed one: a plane
+// or a refit may well run against the surface it replaces, and the face must keep facing the way
+// it did.
 bool RemoveFaceErrors::RemoveSurfGeomErrs() {
   const Tag geometry = fault_.entity_1;
   const QK_CLASS_t geometry_class = ClassOf(geometry);
