@@ -225,11 +225,11 @@ bool RunTogether(Edge a, Edge b) {
 bool Joiner::CanCollapse(Edge edge) const {
   return std::ranges::all_of(edge.fins(), [&](Fin fin) {
     const std::size_t fins = fin.loop().fins().size();
-    // The two edges left would run between the same two vertices; if both are negligible, the
-    // balls of those vertices overlap, and nothing could merge them while the face stands.
-    return fins > kLeastFins &&
-           (fins > kLeastFins + 1 || !IsNegligible(fin.next().edge()) ||
-            !IsNegligible(fin.next().next().edge()));
+    // Out of a loop of three, the two edges left would run between the same two vertices; if both
+    // are negligible, the balls of those vertices overlap, and nothing could merge them while the
+    // face stands.
+    return fins > kLeastFins && (fins > kLeastFins + 1 || !IsNegligible(fin.next().edge()) ||
+                                 !IsNegligible(fin.next().next().edge()));
   });
 }
 
