@@ -210,11 +210,6 @@ void ShrinkFusedBall(Vertex vertex) {
   vertex.set_precision(least.radius);
 }
 
-bool CanCollapse(Edge edge) {
-  return std::ranges::all_of(edge.fins(),
-                             [](Fin fin) { return fin.loop().fins().size() > kLeastFins; });
-}
-
 }  // namespace
 
 bool RunTogether(Edge a, Edge b) {
@@ -225,6 +220,17 @@ bool RunTogether(Edge a, Edge b) {
   };
   const Course first = RequireCourse(a), second = RequireCourse(b);
   return middle_against(first, second) + middle_against(second, first) >= 0;
+}
+
+bool Joiner::CanCollapse(Edge edge) const {
+  return std::ranges::all_of(edge.fins(), [&](Fin fin) {
+    const std::size_t fins = fin.loop().fins().size();
+    // Out of a loop of three, the two edges left would run between the same two vertices; if both
+    // are negligible, the balls of those vertices overlap, and nothing could merge them while the
+    // face stands.
+    return fins > kLeastFins && (fins > kLeastFins + 1 || !IsNegligible(fin.next().edge()) ||
+                                 !IsNegligible(fin.next().next().edge()));
+  });
 }
 
 bool Joiner::IsNegligible(Edge edge) const {

@@ -48,6 +48,7 @@ class Joiner {
   bool Fuse(Vertex survivor, Vertex doomed, const EdgeMatch& match, Tracking& tracking,
             std::vector<Vertex>& grown) const;
   bool IsNegligible(Edge edge) const;
+  bool CanCollapse(Edge edge) const;
   void Settle(Vertex vertex);
 
   double negligible_;

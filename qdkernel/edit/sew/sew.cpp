@@ -439,10 +439,22 @@ class Sewer {
   std::vector<Face> kept_strips_;  // in this pass
 };
 
-bool IsNegligible(Edge edge, double negligible) {
+bool IsShort(Edge edge, double negligible) {
   const std::optional<Course> course = CourseOf(edge);
-  return edge.is_laminar() && !edge.is_ring() && course &&
-         Length(*course->curve, course->interval) < negligible;
+  return course && Length(*course->curve, course->interval) < negligible;
+}
+
+bool IsNegligible(Edge edge, double negligible) {
+  return edge.is_laminar() && !edge.is_ring() && IsShort(edge, negligible);
+}
+
+// Whether taking the fins from `first` to `last` out of their loop would leave it two edges that
+// are both shorter than `negligible`: they would run between the same two vertices, whose balls
+// would then overlap.
+bool LeavesShortPair(Fin first, Fin last, double negligible) {
+  const Fin next = last.next();
+  return next.next().next() == first && IsShort(next.edge(), negligible) &&
+         IsShort(next.next().edge(), negligible);
 }
 
 // Where a face ended in an edge shorter than the tolerance, joining its neighbours can leave that
@@ -455,7 +467,8 @@ bool RemoveCollapsedEnds(Body body, double negligible) {
     if (!edge.alive() || !edge.is_laminar() || edge.is_ring()) continue;
     const Fin fin = edge.first_fin();
     if (edge.is_closed()) {
-      if (fin.loop().fins().size() > kLeastFins && IsNegligible(edge, negligible)) {
+      if (fin.loop().fins().size() > kLeastFins && IsNegligible(edge, negligible) &&
+          !LeavesShortPair(fin, fin, negligible)) {
         UnlinkClosedEdge(edge);
         removed = true;
       }
@@ -465,7 +478,7 @@ bool RemoveCollapsedEnds(Body body, double negligible) {
     const Vertex tip = fin.end();
     if (back.edge() == edge || back.end() != fin.start() || tip.edge_end_count() != 2 ||
         fin.loop().fins().size() < kLeastFins + 2 || !IsNegligible(edge, negligible) ||
-        !IsNegligible(back.edge(), negligible)) {
+        !IsNegligible(back.edge(), negligible) || LeavesShortPair(fin, back, negligible)) {
       continue;
     }
     const Edge closed = back.edge();

@@ -380,5 +380,27 @@ TEST_F(SheetSewing, NamesOnlyEdgesThatTheSewingLeaves) {
   }
 }
 
+int TwoEdgeLoopsOf(const Tags& bodies) {
+  int loops = 0;
+  for (const Tag body : bodies) {
+    for (const Tag loop : LoopsOf(body)) loops += FinsOf(loop).size() == 2;
+  }
+  return loops;
+}
+
+// The joins across the bearing's strips fuse the corners of faces a few microns across, and each
+// fused corner takes an edge out of a face's loop. No face is left with two edges that are both
+// shorter than the tolerance: they would run between the same two vertices, whose balls would
+// overlap, and nothing could merge those while the face stands.
+TEST_F(SheetSewing, LeavesNoFaceOfTwoShortEdgesWhereCornersFuse) {
+  SKIP_UNLESS_MODELS_IN("faces");
+  const double tolerance = 1e-5;
+  sewer_.emplace(tolerance, 0.1, kLatestVersion);
+  Tags cleaned;
+  ASSERT_EQ(sewer_->CleanSheets(ReceiveBodies("faces/bearing.qx"), cleaned), QMR_ERROR_no_errors);
+  const int before = TwoEdgeLoopsOf(cleaned);
+  EXPECT_EQ(TwoEdgeLoopsOf(Sew(cleaned, tolerance, /*fill_holes=*/true)), before);
+}
+
 }  // namespace
 }  // namespace qmr
