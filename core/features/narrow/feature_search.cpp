@@ -177,7 +177,8 @@ class FeatureSearch {
     } else if (IsWide(result.distance)) {
       result.nearness = Nearness::kApart;
     } else {
-      // Edges that meet have no gap to measure the overlap by.
+      // Edges that meet have no gap to measure the overlap by, so there an overlap below the
+      // resolution counts as none, and they are close only at their ends.
       const double least_overlap =
           std::max(kLeastOverlapPerGap * result.distance, kLinearResolution);
       const bool overlap = std::abs(std::min(overlaps[0], overlaps[1])) >= least_overlap;

@@ -145,6 +145,8 @@ bool FaceNarrowFeatureManager::JoinEdges(Tag edge_1, Tag edge_2, Tag face, int k
         Edge::MergeVertices(edge_1, far_1, /*adjust=*/true, /*optimise=*/false, 0);
         return true;
       }
+      // A collapse in which neither merge went through has joined nothing, and says so rather
+      // than leave the feature counted as closed.
       const bool merged_1 =
           !Edge::MergeVertices(edge_1, far_1, /*adjust=*/true, /*optimise=*/false, 0);
       const bool merged_2 =

@@ -38,8 +38,10 @@ bool FaceNarrowFeatureManager::EndFind() {
   std::erase_if(sliver_faces_, not_narrow);
   std::erase_if(small_faces_, not_narrow);
 
-  // An open feature on a face that is small or compact as a whole is that face.
-  std::set<Tag> done;
+  // An open feature on a face that is small or compact as a whole is that face. The face is listed
+  // once however many open features lie on it, and also when a closed feature of another of its
+  // loops came first.
+  std::set<Tag> done, listed;
   for (auto feature = features_.begin(); feature != features_.end();) {
     const Tag face = feature->AskFace(*this);
     bool handled = false;
@@ -48,11 +50,11 @@ bool FaceNarrowFeatureManager::EndFind() {
       const auto compact = compact_face_sizes_.find(face);
       if (collect_small_faces && small != small_face_radii_.end() &&
           FaceKind(face) == kFeatureConvex) {
-        if (!done.contains(face)) small_faces_.push_back({face, small->second});
+        if (listed.insert(face).second) small_faces_.push_back({face, small->second});
         handled = true;
       } else if (collect_compact_faces && compact != compact_face_sizes_.end() &&
                  FaceKind(face) == kFeatureConvex) {
-        if (!done.contains(face)) compact_faces_.push_back(compact->second);
+        if (listed.insert(face).second) compact_faces_.push_back(compact->second);
         handled = true;
       }
     }

@@ -120,6 +120,9 @@ void FaceNarrowFeatureManager::TakeSliverFaces(std::span<const Tag> faces,
     const std::vector<CandidateLoop> loops = FaceCandidateLoops(faces[i]);
     const auto outer = std::ranges::find(loops, QK_LOOP_type_outer, &CandidateLoop::type);
     if (outer == loops.end()) continue;
+    // Each face goes to the last feature that its own search added. Matching a running count of
+    // the features instead would leave every face after one that gave two features unmapped, and
+    // their removal unreported.
     const size_t n_before = features_.size();
     FindInLoop(AddCandidateLoop(faces[i], *outer), outer->edges);
     if (features_.size() > n_before) NotePlace(input_to_feature, i, features_.back().index);
