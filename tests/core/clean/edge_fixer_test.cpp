@@ -230,6 +230,25 @@ TEST_F(EdgeFixerRun, RemakesAFinCurveThatLiesOffItsEdge) {
   EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
 }
 
+// A ring edge whose curve stops short of closing gains a vertex where the curve starts.
+TEST_F(EdgeFixerRun, GivesARingThatDoesNotCloseAVertexAtItsStart) {
+  const Tag disc = MakeDisc(1);
+  const Tag ring = EdgesOf(disc).front();
+  std::vector<QK_VECTOR_t> points;
+  for (int i = 0; i <= 64; ++i) {
+    const double angle = (2 * M_PI - 4e-6) * i / 64;
+    points.push_back({std::cos(angle), std::sin(angle), 0});
+  }
+  std::vector<double> knots;
+  for (int i = 0; i <= 62; ++i) knots.push_back(i);
+  SwapCurve(ring, MakeSpline(3, knots, points));
+  ASSERT_THAT(FaultsOf(ring), Contains(QK_check_open_ring));
+
+  EXPECT_THAT(Fix(ring), IsEmpty());
+  EXPECT_THAT(FaultsOf(disc), IsEmpty());
+  EXPECT_EQ(VerticesOf(disc).size(), 1u);
+}
+
 // A sheet with one edge damaged: by default the unit square's edge at y = 0.
 struct SheetDamage {
   const char* name;
