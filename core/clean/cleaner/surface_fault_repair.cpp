@@ -309,8 +309,12 @@ bool SurfaceFaultRepair::ReplaceSurface(Tag new_surf, bool all_faces, bool sense
   if (Face::FindUvBox(face_, box) || Face::AskSurf(face_, old_surf)) return false;
   if (!sense_given) IsSameSurfSense(new_surf, old_surf, MiddleOf(box), sense);
 
-  std::vector<Tag> faces{face_};
-  if (all_faces && Surf::AskFaces(old_surf, faces)) return false;
+  // Each face is listed once: a face turned twice would end on the wrong side of the new surface.
+  std::vector<Tag> faces;
+  if (!all_faces)
+    faces.push_back(face_);
+  else if (Surf::AskFaces(old_surf, faces))
+    return false;
 
   ScopedMark mark;
   const auto attach_all = [&] {

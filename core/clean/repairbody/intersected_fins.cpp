@@ -381,6 +381,8 @@ int QD_RepairBody::RemoveSpikes() {
       if (code == kFailed) throw CQDSeriousErrorException(QMR_ERROR_kernel_rte);
       return code;
     });
+    // A removal that stops on a failed call may already have cut the spike's face, so any failure
+    // but a spike left alone is undone, not only a jump or an exception.
     if (result != 0 && result != kLeftAlone) mark.RollBack();
     mark.Keep();
   }

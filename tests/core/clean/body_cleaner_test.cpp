@@ -7,6 +7,7 @@
 #include "core/kernel/body.h"
 #include "core/kernel/bspline.h"
 #include "core/kernel/edge.h"
+#include "core/kernel/face/geometry.h"
 #include "core/kernel/surf.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"
@@ -292,6 +293,23 @@ TEST_F(SurfaceFaults, MoveOnlyTheCurvesOfTheFaceThatTakesTheNewSurface) {
   for (const Tag fin : FinsOf(faces[1])) EXPECT_EQ(surf_of_fin(fin), plane);
   EXPECT_EQ(Ask(QK_FACE_ask_surf, faces[1]), plane);
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+}
+
+// A surface that faces the other way goes on every face of the old one, each turned once.
+TEST_F(SurfaceFaults, TurnEveryFaceOnceForASurfaceOfTheOtherSense) {
+  const Tag sheet = MakeGridSheet(2, 1, 1);
+  const Tags faces = FacesOf(sheet);
+  const Tag plane = Ask(QK_FACE_ask_surf, faces[0]);
+  const Tag downward = MakePlane({{0, 0, 0}, {0, 0, -1}, {1, 0, 0}});
+  SurfaceFaultRepair repair(plane, faces[0], kLatestVersion, options_, true);
+  ASSERT_TRUE(repair.ReplaceSurface(downward, /*all_faces=*/true, /*sense_given=*/false));
+  for (const Tag face : faces) {
+    Tag surf = kNullTag;
+    bool sense = true;
+    ASSERT_OK(ToQKApi::Face::AskOrientedSurfSense(face, surf, sense));
+    EXPECT_EQ(surf, downward);
+    EXPECT_FALSE(sense);
+  }
 }
 
 // A face that keeps clear of the ends of its B-surface gets the part that it lies on; the other

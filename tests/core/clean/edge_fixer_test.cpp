@@ -6,8 +6,11 @@
 
 #include "core/clean/cleaner/clean_report.h"
 #include "core/clean/edgefix/remove_edge_errors.h"
+#include "core/kernel/bspline.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
+#include "core/kernel/forms.h"
+#include "core/kernel/topol.h"
 #include "qdkernel.h"
 #include "qmr/clean.h"
 #include "tests/support/builders.h"
@@ -196,6 +199,54 @@ TEST_F(EdgeFixerRun, RepairsForTheReport) {
   const Tag bare = EdgeNear(block, {kBlockSize, kBlockSize / 2, 0});
   StripGeometry(bare);
   EXPECT_FALSE(RemoveEdgeErrors(bare, &options_, kLatestVersion, &tracks_).RunForReport());
+}
+
+// A fin curve moved off its edge by more than the tolerance is made again from the edge.
+TEST_F(EdgeFixerRun, RemakesAFinCurveThatLiesOffItsEdge) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag edge = EdgeNear(block, {kBlockSize / 2, 0, 0});
+  ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  const Tag fin = FinsOf(edge).front();
+  Tag uv_curve = kNullTag, surf = kNullTag, shifted = kNullTag, moved = kNullTag;
+  ASSERT_OK(ToQKApi::AskSPCurve(Ask(QK_FIN_ask_curve, fin), uv_curve, surf));
+  QKBCurveFormHolder form;
+  ASSERT_OK(ToQKApi::AskBCurveForm(uv_curve, form));
+  for (int i = 0; i < form.n_vertices; ++i) {
+    form.vertices[i * form.vertex_dim] += 4e-5;
+    form.vertices[i * form.vertex_dim + 1] += 4e-5;
+  }
+  ASSERT_OK(ToQKApi::CreateBCurve(form, shifted));
+  ASSERT_OK(ToQKApi::CreateSpcurveOnSurf(shifted, surf, moved, true));
+  Interval range;
+  ASSERT_OK(ToQKApi::Fin::FindInterval(fin, range));
+  ASSERT_OK(ToQKApi::Topol::DetachGeom(fin, true));
+  ASSERT_OK(ToQKApi::Fin::AttachCurve(fin, moved, range, true));
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_fin_curves_apart));
+
+  EXPECT_THAT(Fix(edge), IsEmpty());
+  EXPECT_NE(Ask(QK_FIN_ask_curve, fin), moved);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_LE(Ask(QK_EDGE_ask_precision, edge), 1e-5);
+  EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
+}
+
+// A ring edge whose curve stops short of closing gains a vertex where the curve starts.
+TEST_F(EdgeFixerRun, GivesARingThatDoesNotCloseAVertexAtItsStart) {
+  const Tag disc = MakeDisc(1);
+  const Tag ring = EdgesOf(disc).front();
+  std::vector<QK_VECTOR_t> points;
+  for (int i = 0; i <= 64; ++i) {
+    const double angle = (2 * M_PI - 4e-6) * i / 64;
+    points.push_back({std::cos(angle), std::sin(angle), 0});
+  }
+  std::vector<double> knots;
+  for (int i = 0; i <= 62; ++i) knots.push_back(i);
+  SwapCurve(ring, MakeSpline(3, knots, points));
+  ASSERT_THAT(FaultsOf(ring), Contains(QK_check_open_ring));
+
+  EXPECT_THAT(Fix(ring), IsEmpty());
+  EXPECT_THAT(FaultsOf(disc), IsEmpty());
+  EXPECT_EQ(VerticesOf(disc).size(), 1u);
 }
 
 // A sheet with one edge damaged: by default the unit square's edge at y = 0.
