@@ -44,6 +44,8 @@ int RunAndCatch(const char* name, CallableRef<int> work) {
   } catch (const CClientEndogenousException&) {
     DebugTrace(0, "Client threw an exception through %s\n", name);
     QK_THREAD_tidy();
+    // The code held so far is most often 0, which would journal the call as a success; the
+    // journal names the application's exception as what ended it instead.
     code = QMR_ERROR_client_exception;
     if (IsDebugReportActive()) DebugReportWriteErrorAndClose(code, QMR_ERROR_serious);
     // The exception leaves in place of a code, so no exit takes this call's record. Left behind,
