@@ -26,6 +26,8 @@ bool AddGeometryOf(Tag topol, QK_CLASS_t carrier_class, int (*ask)(Tag, Tag*),
          std::ranges::all_of(carriers, [&](Tag carrier) {
            Tag geom;
            if (AskValue(geom, ask, carrier)) return false;
+           // Most fins, and a tolerant edge, carry no curve of their own; a null tag is no
+           // entity to manage, and would only fail every later inquiry made of it.
            if (geom != kNullTag) geoms.insert(geom);
            return true;
          });

@@ -57,17 +57,18 @@ int QD_RepairBody::RepairIntersectedFins(Tag fin_1, Tag fin_2) {
   Tag edge_a = kNullTag, edge_b = kNullTag;
   bool succeeded = false;
   int result = 0;
+  bool may_merge = true;
+  // Edges of equal length that were refused are kept: an imprint on one side then pairs with the
+  // edge of the other.
   if (FindIntersectedEdges(fin_1, fin_2, edge_a, edge_b) != 0) {
-    edge_a = edge_b = kNullTag;
     double precision_1 = QK_EXACT_PRECISION, precision_2 = QK_EXACT_PRECISION;
-    if (ToQKApi::Fin::AskPrecisionAt(fin_1, fault_.position, precision_1) == 0 &&
-        ToQKApi::Fin::AskPrecisionAt(fin_2, fault_.position, precision_2) == 0) {
-      if (ImprintAtPosition(fin_1, fault_.position, precision_2, true, edge_a) != 0 &&
-          ImprintAtPosition(fin_2, fault_.position, precision_1, false, edge_b) != 0)
-        edge_a = edge_b = kNullTag;
-    }
+    may_merge = ToQKApi::Fin::AskPrecisionAt(fin_1, fault_.position, precision_1) == 0 &&
+                ToQKApi::Fin::AskPrecisionAt(fin_2, fault_.position, precision_2) == 0;
+    if (may_merge && ImprintAtPosition(fin_1, fault_.position, precision_2, true, edge_a) != 0)
+      ImprintAtPosition(fin_2, fault_.position, precision_1, false, edge_b);
   }
-  if (edge_a != kNullTag && edge_b != kNullTag) succeeded = MergeOverlappingEdges(edge_a, edge_b);
+  if (may_merge && edge_a != kNullTag && edge_b != kNullTag)
+    succeeded = MergeOverlappingEdges(edge_a, edge_b);
   if (!succeeded) {
     Tag loop;
     int fins = 0;
@@ -382,7 +383,8 @@ int QD_RepairBody::RemoveSpikes() {
       return code;
     });
     // A removal that stops on a failed call may already have cut the spike's face, so any failure
-    // but a spike left alone is undone, not only a jump or an exception.
+    // but a spike left alone is undone here, not only a jump or an exception, rather than left for
+    // the whole attempt, which keeps it when a hair pin went.
     if (result != 0 && result != kLeftAlone) mark.RollBack();
     mark.Keep();
   }

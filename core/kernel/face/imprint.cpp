@@ -16,10 +16,10 @@ struct ImprintProducts {
   std::set<Tag> edges, faces;
 };
 
-// `known` are the face and its former neighbours. Returns nothing for a failure, which has no code
-// when it is an edge that bounds no face.
-std::optional<ImprintProducts> ReadProducts(const QK_TOPOL_track_r_t& tracking,
-                                            const std::set<Tag>& known, int& code) {
+// `neighbours` are the faces that bordered `face` before. Returns nothing for a failure, which has
+// no code when it is an edge that bounds no face.
+std::optional<ImprintProducts> ReadProducts(const QK_TOPOL_track_r_t& tracking, Tag face,
+                                            const std::set<Tag>& neighbours, int& code) {
   ImprintProducts products;
   for (const auto& record : ArrayOf(tracking.n_track_records, tracking.track_records)) {
     for (Tag product : ArrayOf(record.n_product_topols, record.product_topols)) {
@@ -32,8 +32,15 @@ std::optional<ImprintProducts> ReadProducts(const QK_TOPOL_track_r_t& tracking,
       std::vector<Tag> beside;
       code = Edge::AskFaces(product, beside);
       if (beside.empty()) return std::nullopt;
-      for (Tag face : beside) {
-        if (!known.contains(face)) products.faces.insert(face);
+      if (neighbours.empty()) {
+        // A face with no neighbours: whatever the new edge bounds is new, but the face itself.
+        // It stays out even where the tracking named it as a product before this edge.
+        products.faces.insert(beside.begin(), beside.end());
+        products.faces.erase(face);
+        continue;
+      }
+      for (Tag other : beside) {
+        if (other != face && !neighbours.contains(other)) products.faces.insert(other);
       }
     }
   }
@@ -69,9 +76,8 @@ int ImprintCurvesByNormal(Tag face, std::span<const Tag> curves, double toleranc
                           std::vector<Tag>& new_edges, std::vector<Tag>& faces) {
   std::vector<Interval> intervals;
   if (int code = AppendEach(intervals, curves, Curve::AskInterval)) return code;
-  std::set<Tag> known;
-  if (int code = AskEdgeNeighbourFaceSet(face, known)) return code;
-  known.insert(face);
+  std::set<Tag> neighbours;
+  if (int code = AskEdgeNeighbourFaceSet(face, neighbours)) return code;
 
   ScopedTrackResult tracking;
   if (!curves.empty()) {
@@ -82,7 +88,7 @@ int ImprintCurvesByNormal(Tag face, std::span<const Tag> curves, double toleranc
       return code;
   }
   int code = QK_ERROR_none;
-  if (const auto products = ReadProducts(tracking, known, code)) {
+  if (const auto products = ReadProducts(tracking, face, neighbours, code)) {
     new_edges.assign(products->edges.begin(), products->edges.end());
     faces.assign(products->faces.begin(), products->faces.end());
   }

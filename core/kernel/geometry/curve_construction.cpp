@@ -117,7 +117,8 @@ int MakeBCurve2Accepted(Tag curve, double tolerance, Tag& bcurve) {
   ConversionOptions options = ConvertingBy(QK_convert_refit, QK_continuity_g1, tolerance);
   options.force_non_rational = !may_be_rational;
   const Conversion made(curve, whole, options);
-  if (known && made.level == QK_convert_level_met && made.deviation <= tolerance)
+  if (made.code == QK_ERROR_none && known && made.level == QK_convert_level_met &&
+      made.deviation <= tolerance)
     bcurve = made.bcurve;
   return made.code;
 }
@@ -126,6 +127,7 @@ int MakeBCurveArray(std::span<const Tag> curves, std::span<const Interval> inter
                     std::vector<Tag>& bcurves, std::vector<int>& accuracies, double tolerance,
                     bool have_degree, int degree, bool have_continuity, int continuity,
                     bool force_non_rational, bool reserved, int update) {
+  // The kernel reads one interval per curve; a short list would have it read past the end.
   if (intervals.size() < curves.size()) return QK_ERROR_bad_value;
   QK_CURVE_make_bcurve_array_o_t options = QK_CURVE_make_bcurve_array_o_default();
   options.tolerance = tolerance;
@@ -187,6 +189,8 @@ int CreateSplineThroughPoints(std::span<const Vector3> points, std::span<const d
                               bool periodic, double tolerance, double max_deviation, Tag& bcurve,
                               const Vector3* end_derivatives) {
   bcurve = kNullTag;
+  // The range is taken from the ends of the parameters and the end derivatives from the ends of
+  // the points, so an empty list has nothing to read.
   if (points.empty() || parameters.empty()) return QK_ERROR_too_few_points;
   const std::vector<int> positions = IndexRange(parameters.size());
   const int orders[] = {1, 1}, ends[] = {0, Count(points) - 1};

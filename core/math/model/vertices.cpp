@@ -92,6 +92,7 @@ void MoveVertexPoint(Tag vertex, const Vector3& position) {
   if (ToQKApi::Vertex::AttachPoint(vertex, new_point) == 0) {
     RestoreAttribsFromList(new_point, attribs);
   } else {
+    // The vertex keeps its old point; the new one would be left over in the part.
     ToQKApi::DeleteEntity(new_point);
   }
 }

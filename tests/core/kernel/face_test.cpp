@@ -239,6 +239,17 @@ TEST_F(Faces, ImprintListsTheNewFaceButNoOldNeighbour) {
   EXPECT_THAT(FaultsOf(block), IsEmpty());
 }
 
+TEST_F(Faces, ImprintOnAFaceWithoutNeighboursListsOnlyTheOtherPiece) {
+  const Tag ball = MakeSphere(kSize), face = FacesOf(ball).front();
+  const Tag equator = MakeCircle(FrameAt({0, 0, 0}), 1.001 * kSize);
+  Tags edges, faces;
+  ASSERT_OK(ImprintCurvesByNormal(face, {&equator, 1}, 1e-6, edges, faces));
+  ASSERT_THAT(edges, SizeIs(1));
+  ASSERT_THAT(FacesOf(ball), SizeIs(2));
+  EXPECT_THAT(faces, ElementsAre(FacesOf(ball)[0] == face ? FacesOf(ball)[1] : FacesOf(ball)[0]));
+  EXPECT_THAT(FaultsOf(ball), IsEmpty());
+}
+
 TEST_F(Faces, FittingASurfaceReplacesTheOldOneOrLeavesIt) {
   const Tag block = MakeBlock(kSize), top = FacesOf(block).back(), old_surf = SurfOf(top);
   FailCalls("QK_FACE_attach_surf_fitting");
