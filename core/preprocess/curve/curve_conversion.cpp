@@ -1,6 +1,7 @@
 #include "core/preprocess/curve/curve_conversion.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/algo/convert/spline_conversion.h"
 #include "core/algo/replace/edge_curve.h"
@@ -138,17 +139,17 @@ int QIM_CurveConversion::Analyse() {
 
 int QIM_CurveConversion::FindInterval() {
   interval_ = {0.0, 0.0};
-  bool first = true;
+  bool asked = false, first = true;
   int answer = 0;
+  // The answer is that of the first user asked. A user whose interval cannot be had adds nothing
+  // to the cover, so a failed first one leaves the start to the next.
   const auto widen = [&](int code, const Interval& interval) {
-    if (first) {
-      answer = code;
-      if (code != 0) return;
+    if (!std::exchange(asked, true)) answer = code;
+    if (code != 0) return;
+    if (std::exchange(first, false)) {
       interval_ = interval;
-      first = false;
       return;
     }
-    if (code != 0) return;
     interval_.low = std::min(interval_.low, interval.low);
     interval_.high = std::max(interval_.high, interval.high);
   };

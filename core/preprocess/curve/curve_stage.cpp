@@ -372,6 +372,7 @@ int QIM_PreProcessCurves::ConvertAll() {
     std::vector<bool> exact;
     if (SplineConvertCurveArrayGeometry(curves, ranges, bcurves, exact, tolerance, choices) == 0) {
       for (size_t i = 0; i < batch.size() && i < bcurves.size(); ++i) {
+        // A curve that the array call could not convert is tried by itself below, once.
         if (bcurves[i] == kNullTag) continue;
         QIM_CurveConversion& item = *batch[i];
         item.SetReplacement(bcurves[i], i < exact.size() && exact[i]);
