@@ -307,5 +307,42 @@ TEST_F(EdgeEdits, OneCurveRunsAlongAChainAsItsReferenceEdgeDoes) {
   EXPECT_THAT(points, SizeIs(4));
 }
 
+TEST_F(EdgeEdits, KnittingJoinsTheSidesOfASlitOrLeavesTheModelAsItWas) {
+  const Tag sheet =
+      MakeFlatSheet({{0, 0}, {1, 0}, {2, 0}, {2, 2}, {1 + 1e-6, 2}, {1, 1}, {1 - 1e-6, 2}, {0, 2}},
+                    {{0, 1, 5, 6, 7}, {1, 2, 3, 4, 5}});
+  Tags sides;
+  std::vector<bool> senses;
+  ASSERT_OK(Vertex::AskEdgesOfType3701(VertexNear(sheet, {1, 1, 0}), sides, senses));
+  ASSERT_THAT(sides, SizeIs(2));
+  EXPECT_EQ(Edge::KnitEdgePairs({}, {}, true), QMR_ERROR_unsuitable_entity);
+  EXPECT_EQ(Edge::KnitEdgePairs(sides, Tags{sides[1]}, true), QMR_ERROR_unsuitable_entity);
+  // Edges of a solid with no face between them are no pair.
+  const Tag block = MakeBlock(1);
+  const std::string before = TextOf(block);
+  EXPECT_EQ(Edge::KnitEdgePair(EdgeNear(block, {0.5, 0, 0}), EdgeNear(block, {0.5, 1, 1}), true),
+            QK_ERROR_cannot_glue);
+  EXPECT_EQ(TextOf(block), before);
+
+  EXPECT_OK(Edge::KnitEdgePairs(Tags{sides[0]}, Tags{sides[1]}, true));
+  EXPECT_THAT(FinsOf(sides[0]), SizeIs(2));
+  EXPECT_FALSE(IsAlive(sides[1]));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+}
+
+TEST_F(EdgeEdits, AKnitPatternJoinsTwoSheetsOrIsRefused) {
+  const Tag first = MakeRectangle(1, 1);
+  const Tag second = MakePolygon({{1.001, 0, 0}, {1.001, 1, 0}, {2, 1, 0}, {2, 0, 0}});
+  const Tag edge = EdgeNear(first, {1, 0.5, 0}), match = EdgeNear(second, {1, 0.5, 0});
+  const Tag block = MakeBlock(1, {3, 0, 0});
+  EXPECT_EQ(Edge::ApplyKnitPattern(edge, EdgeNear(block, {3.5, 0, 0})), Edge::kKnitPatternRefused);
+  EXPECT_TRUE(IsAlive(block));
+  EXPECT_OK(Edge::ApplyKnitPattern(edge, match));
+  EXPECT_FALSE(IsAlive(second) || IsAlive(match));
+  EXPECT_THAT(FacesOf(first), SizeIs(2));
+  EXPECT_THAT(FinsOf(edge), SizeIs(2));
+  EXPECT_THAT(FaultsOf(first), IsEmpty());
+}
+
 }  // namespace
 }  // namespace qmr::ToQKApi
