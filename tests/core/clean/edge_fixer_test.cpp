@@ -436,6 +436,26 @@ TEST_F(EdgeFixerRun, MakesATolerantEdgeExactOnTheCurveWhereItsFacesMeet) {
   EXPECT_NEAR(VolumeOf(other), kBlockVolume, 1e-12);
 }
 
+// An exact edge whose line stands off both its faces by many tolerances: no ball at the vertex can
+// hold the ends within the tolerance, so the edge is made again where its faces meet.
+TEST_F(EdgeFixerRun, RemakesAnEdgeThatStraysFromItsFacesAtItsVertex) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Counts counts = CountsOf(block);
+  const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
+  const double offset = 20 * options_.tolerance;
+  SwapCurve(edge, MakeLine({0, -offset, -offset}, {kBlockSize, -offset, -offset}));
+  const Tag vertex = VertexNear(block, {0, 0, 0});
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_vertex_off_curve));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_vertex_off_curve, edge, vertex});
+  EXPECT_TRUE(fixer.FixVertexNotOnCurve());
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_EQ(CountsOf(block), counts);
+  EXPECT_LT(PrecisionOf(vertex), options_.tolerance);
+  EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
+}
+
 // On real parts: one edge damaged, the fixer run on the edges it touches.
 struct ModelDamage {
   const char* name;
