@@ -626,5 +626,26 @@ TEST_F(FaceFixer, GivesAConeFaceWithoutItsApexASplineThatFacesTheSameWay) {
   }
 }
 
+// A square sheet cut by a slit from the middle of its top side to its centre: the two sides of the
+// slit are laminar edges on one line, and where they leave the top the loop touches itself. They are
+// knitted into one edge with the face on both sides, rather than the slit being given up.
+TEST_F(FaceFixer, KnitsASlitWhoseSidesCoincide) {
+  BodyBuilder builder;
+  std::vector<int> corners;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.01, 0.0}, {0.01, 0.01}, {0.005, 0.01},
+                             {0.005, 0.005}, {0.005, 0.01}, {0.0, 0.01}})
+    corners.push_back(builder.AddVertex({x, y, 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, {builder.Through(corners)});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  const Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
+  const RemoveFaceErrors fixer = Fix(face, sheet);
+  EXPECT_THAT(FacesOf(fixer.body()), SizeIs(1));
+  EXPECT_THAT(FaultsOf(fixer.body()), IsEmpty());
+  EXPECT_THAT(fixer.unfixed_faults(), IsEmpty());
+  EXPECT_EQ(CountsOf(fixer.body()), (Counts{1, 6, 6}));
+  EXPECT_NEAR(AreaOf(fixer.body()), 1e-4, 1e-12);
+}
+
 }  // namespace
 }  // namespace qmr
