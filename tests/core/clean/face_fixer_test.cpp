@@ -647,5 +647,32 @@ TEST_F(FaceFixer, KnitsASlitWhoseSidesCoincide) {
   EXPECT_NEAR(AreaOf(fixer.body()), 1e-4, 1e-12);
 }
 
+// The face is remade as a trimmed sheet and sewn back where it was; a body of that face alone is
+// the sheet.
+TEST_F(FaceFixer, ReplacesAFaceByATrimmedSheetOfItself) {
+  const Tag block = MakeBlock(0.01);
+  const Tag top = FaceAt(block, {0.005, 0.005, 0.01});
+  RemoveFaceErrors fixer(top, block, &options_, false, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_bad_geometry, top, kNullTag});
+  ASSERT_TRUE(fixer.ReplaceFaceByTrimSheetErrs());
+  EXPECT_EQ(fixer.body(), block);
+  EXPECT_FALSE(IsAlive(top));
+  EXPECT_NE(fixer.face(), top);
+  EXPECT_THAT(FacesOf(block), Contains(fixer.face()));
+  EXPECT_EQ(BodyTypeOf(block), QK_BODY_type_solid);
+  EXPECT_EQ(CountsOf(block), (Counts{6, 12, 8}));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), 1e-6, 1e-12);
+
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tag face = FacesOf(sheet).front();
+  RemoveFaceErrors alone(face, sheet, &options_, false, kLatestVersion, &tracks_);
+  alone.SetCurrentFault({QK_check_bad_geometry, face, kNullTag});
+  ASSERT_TRUE(alone.ReplaceFaceByTrimSheetErrs());
+  EXPECT_THAT(FacesOf(alone.body()), ElementsAre(alone.face()));
+  EXPECT_THAT(FaultsOf(alone.body()), IsEmpty());
+  EXPECT_NEAR(AreaOf(alone.body()), 1e-4, 1e-12);
+}
+
 }  // namespace
 }  // namespace qmr
