@@ -8,6 +8,7 @@
 #include "core/clean/edgefix/remove_edge_errors.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
+#include "core/kernel/geom.h"
 #include "qdkernel.h"
 #include "qmr/clean.h"
 #include "tests/support/builders.h"
@@ -308,6 +309,30 @@ TEST_F(EdgeFixerRun, KeepsTheOldCurveWhenTheBasisOfATrimmedCurveIsRefused) {
   EXPECT_FALSE(fixer.ReplaceTrimmedCurve(2, fin));
   EXPECT_EQ(Ask(QK_FIN_ask_curve, fin), fin_curve);
   EXPECT_THAT(FaultsOf(edge), IsEmpty());
+}
+
+// The edge's curve is trimmed from a spline that runs against the edge, and the trim starts short of
+// where the spline does. The geometry check finds the bad trim; the edge takes the spline itself, the
+// other way round.
+TEST_F(EdgeFixerRun, UntrimsABadlyTrimmedEdgeCurveAndTurnsItWithTheEdge) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
+  const Tag against = MakeSpline(1, {0, 1}, {{kBlockSize, 0, 0}, {0, 0, 0}});
+  const QK_TRCURVE_sf_t form{against, {-0.1, 1}};
+  Tag trimmed = QK_ENTITY_null;
+  ASSERT_OK(QK_TRCURVE_create(&form, &trimmed));
+  SwapCurve(edge, trimmed, true);
+  std::vector<CheckRecord> faults;
+  ASSERT_OK(ToQKApi::Geom::Check(trimmed, faults, 20, false, false));
+  ASSERT_THAT(faults, Contains(Field(&CheckRecord::state, QK_check_bad_trim)));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_bad_geometry, trimmed, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixCurveFault());
+  const Tag now = Ask(QK_EDGE_ask_curve, edge);
+  EXPECT_EQ(ClassOf(now), QK_CLASS_bcurve);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
 }
 
 // One branch of where a plane meets a torus, which the kernel keeps as an intersection curve.
