@@ -17,6 +17,7 @@
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
+#include "tests/support/surfaces.h"
 #include "tests/support/vector_matchers.h"
 
 namespace qmr {
@@ -333,6 +334,54 @@ TEST_F(EdgeFixerRun, UntrimsABadlyTrimmedEdgeCurveAndTurnsItWithTheEdge) {
   EXPECT_EQ(ClassOf(now), QK_CLASS_bcurve);
   EXPECT_THAT(FaultsOf(block), IsEmpty());
   EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
+}
+
+// A tolerant edge along a side of a spline sheet whose fin curve bows out past that side, through a
+// control vertex beyond the surface's parameters. That vertex is dropped, and the fin curve runs
+// along the side again.
+TEST_F(EdgeFixerRun, DropsTheControlVertexOfAFinCurveThatLiesBeyondTheSurface) {
+  const Tag surface = MakeSplineSurface(
+      {{{0, 0, 0}, {0, kBlockSize, 0}}, {{kBlockSize, 0, 0}, {kBlockSize, kBlockSize, 0}}});
+  const Tag sheet = SheetOn(surface);
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 2, 0, 0});
+  ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  const Tag fin = FinsOf(edge)[0];
+  const bool along_u = PositionOf(VerticesOf(fin)[0]).x < kBlockSize / 2;
+  const double bow = 4e-4;  // Of the parameter square, which is the sheet's size.
+  std::vector<double> plan = {0, 0, 0.25, 0, 0.5, -bow, 0.75, 0, 1, 0};
+  if (!along_u)
+    for (size_t i = 0; i < plan.size(); i += 2) plan[i] = 1 - plan[i];
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  double knots[] = {0, 1, 2, 3};
+  int multiplicities[] = {3, 1, 1, 3};
+  form.degree = 2;
+  form.n_vertices = 5;
+  form.vertex_dim = 2;
+  form.vertices = plan.data();
+  form.n_knots = 4;
+  form.knots = knots;
+  form.multiplicities = multiplicities;
+  Tag uv_curve = QK_ENTITY_null, bowed = QK_ENTITY_null;
+  ASSERT_OK(QK_BCURVE_create(&form, &uv_curve));
+  const QK_SPCURVE_sf_t sp{surface, uv_curve};
+  ASSERT_OK(QK_SPCURVE_create(&sp, &bowed));
+  StripGeometry(fin);
+  ASSERT_OK(QK_FIN_force_curve(fin, bowed, {0, 3}, QK_LOGICAL_true));
+  std::vector<CheckRecord> faults;
+  ASSERT_OK(ToQKApi::Geom::Check(bowed, faults, 20, false, false));
+  ASSERT_THAT(faults, Contains(Field(&CheckRecord::state, QK_check_spcurve_outside)));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_bad_geometry, bowed, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixCurveFault());
+  const Tag now = Ask(QK_FIN_ask_curve, fin);
+  ASSERT_NE(now, bowed);
+  EXPECT_EQ(ClassOf(now), QK_CLASS_spcurve);
+  faults.clear();
+  EXPECT_OK(ToQKApi::Geom::Check(now, faults, 20, false, false));
+  EXPECT_THAT(faults, IsEmpty());
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), kBlockSize * kBlockSize, 1e-12);
 }
 
 // One branch of where a plane meets a torus, which the kernel keeps as an intersection curve.
