@@ -351,18 +351,8 @@ TEST_F(EdgeFixerRun, DropsTheControlVertexOfAFinCurveThatLiesBeyondTheSurface) {
   std::vector<double> plan = {0, 0, 0.25, 0, 0.5, -bow, 0.75, 0, 1, 0};
   if (!along_u)
     for (size_t i = 0; i < plan.size(); i += 2) plan[i] = 1 - plan[i];
-  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  double knots[] = {0, 1, 2, 3};
-  int multiplicities[] = {3, 1, 1, 3};
-  form.degree = 2;
-  form.n_vertices = 5;
-  form.vertex_dim = 2;
-  form.vertices = plan.data();
-  form.n_knots = 4;
-  form.knots = knots;
-  form.multiplicities = multiplicities;
-  Tag uv_curve = QK_ENTITY_null, bowed = QK_ENTITY_null;
-  ASSERT_OK(QK_BCURVE_create(&form, &uv_curve));
+  const Tag uv_curve = MakeClampedBCurve(2, {0, 1, 2, 3}, 2, plan);
+  Tag bowed = QK_ENTITY_null;
   const QK_SPCURVE_sf_t sp{surface, uv_curve};
   ASSERT_OK(QK_SPCURVE_create(&sp, &bowed));
   StripGeometry(fin);
