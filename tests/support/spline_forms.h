@@ -1,6 +1,7 @@
 // Small B-curves for tests of the library, made through the kernel's interface.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "qk/curve_forms.h"
@@ -26,20 +27,17 @@ inline Tag MakeBezierCurve(int vertex_dim, std::vector<double> vertices, bool ra
   return bcurve;
 }
 
-// A clamped B-curve of the degree through the control points, over the distinct knots, each inner
-// one once. It may be flagged closed whatever its shape.
-inline Tag MakeSpline(int degree, std::vector<double> knots, const std::vector<QK_VECTOR_t>& points,
-                      bool flagged_closed = false) {
+// A clamped B-curve of the degree through the control vertices, `vertex_dim` numbers each, over the
+// distinct knots, each inner one once. It may be flagged closed whatever its shape.
+inline Tag MakeClampedBCurve(int degree, std::vector<double> knots, int vertex_dim,
+                             std::vector<double> vertices, bool flagged_closed = false) {
   QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  std::vector<double> vertices;
   std::vector<int> multiplicities;
-  for (const QK_VECTOR_t& point : points)
-    vertices.insert(vertices.end(), {point.x, point.y, point.z});
   for (size_t i = 0; i < knots.size(); ++i)
     multiplicities.push_back(i == 0 || i + 1 == knots.size() ? degree + 1 : 1);
   form.degree = degree;
-  form.n_vertices = static_cast<int>(points.size());
-  form.vertex_dim = 3;
+  form.n_vertices = static_cast<int>(vertices.size()) / vertex_dim;
+  form.vertex_dim = vertex_dim;
   form.vertices = vertices.data();
   form.n_knots = static_cast<int>(knots.size());
   form.knots = knots.data();
@@ -48,6 +46,15 @@ inline Tag MakeSpline(int degree, std::vector<double> knots, const std::vector<Q
   Tag bcurve = QK_ENTITY_null;
   EXPECT_OK(QK_BCURVE_create(&form, &bcurve));
   return bcurve;
+}
+
+// The same in space, through the points.
+inline Tag MakeSpline(int degree, std::vector<double> knots, const std::vector<QK_VECTOR_t>& points,
+                      bool flagged_closed = false) {
+  std::vector<double> vertices;
+  for (const QK_VECTOR_t& point : points)
+    vertices.insert(vertices.end(), {point.x, point.y, point.z});
+  return MakeClampedBCurve(degree, std::move(knots), 3, std::move(vertices), flagged_closed);
 }
 
 }  // namespace support

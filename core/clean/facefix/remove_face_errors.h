@@ -62,6 +62,8 @@ class RemoveFaceErrors {
 
   // Repairs the current fault; true when it is repaired.
   bool FixFault();
+  // For a caller that wants one fixer only: the fault that it is to work on.
+  void SetCurrentFault(const CheckRecord& fault) { fault_ = fault; }
   // Faults of the loops come first, then those of touching fins, each in their order, within the
   // places that those two states hold; every other fault keeps its place.
   static void SortFaults(std::vector<CheckRecord>& faults);

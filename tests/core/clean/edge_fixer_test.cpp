@@ -10,6 +10,7 @@
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/forms.h"
+#include "core/kernel/geom.h"
 #include "core/kernel/topol.h"
 #include "qdkernel.h"
 #include "qmr/clean.h"
@@ -19,6 +20,7 @@
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
+#include "tests/support/surfaces.h"
 #include "tests/support/vector_matchers.h"
 
 namespace qmr {
@@ -361,6 +363,68 @@ TEST_F(EdgeFixerRun, KeepsTheOldCurveWhenTheBasisOfATrimmedCurveIsRefused) {
   EXPECT_THAT(FaultsOf(edge), IsEmpty());
 }
 
+// The edge's curve is trimmed from a spline that runs against the edge, and the trim starts short of
+// where the spline does. The geometry check finds the bad trim; the edge takes the spline itself, the
+// other way round.
+TEST_F(EdgeFixerRun, UntrimsABadlyTrimmedEdgeCurveAndTurnsItWithTheEdge) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
+  const Tag against = MakeSpline(1, {0, 1}, {{kBlockSize, 0, 0}, {0, 0, 0}});
+  const QK_TRCURVE_sf_t form{against, {-0.1, 1}};
+  Tag trimmed = QK_ENTITY_null;
+  ASSERT_OK(QK_TRCURVE_create(&form, &trimmed));
+  SwapCurve(edge, trimmed, true);
+  std::vector<CheckRecord> faults;
+  ASSERT_OK(ToQKApi::Geom::Check(trimmed, faults, 20, false, false));
+  ASSERT_THAT(faults, Contains(Field(&CheckRecord::state, QK_check_bad_trim)));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_bad_geometry, trimmed, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixCurveFault());
+  const Tag now = Ask(QK_EDGE_ask_curve, edge);
+  EXPECT_EQ(ClassOf(now), QK_CLASS_bcurve);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
+}
+
+// A tolerant edge along a side of a spline sheet whose fin curve bows out past that side, through a
+// control vertex beyond the surface's parameters. That vertex is dropped, and the fin curve runs
+// along the side again.
+TEST_F(EdgeFixerRun, DropsTheControlVertexOfAFinCurveThatLiesBeyondTheSurface) {
+  const Tag surface = MakeSplineSurface(
+      {{{0, 0, 0}, {0, kBlockSize, 0}}, {{kBlockSize, 0, 0}, {kBlockSize, kBlockSize, 0}}});
+  const Tag sheet = SheetOn(surface);
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 2, 0, 0});
+  ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  const Tag fin = FinsOf(edge)[0];
+  const bool along_u = PositionOf(VerticesOf(fin)[0]).x < kBlockSize / 2;
+  const double bow = 4e-4;  // Of the parameter square, which is the sheet's size.
+  std::vector<double> plan = {0, 0, 0.25, 0, 0.5, -bow, 0.75, 0, 1, 0};
+  if (!along_u)
+    for (size_t i = 0; i < plan.size(); i += 2) plan[i] = 1 - plan[i];
+  const Tag uv_curve = MakeClampedBCurve(2, {0, 1, 2, 3}, 2, plan);
+  Tag bowed = QK_ENTITY_null;
+  const QK_SPCURVE_sf_t sp{surface, uv_curve};
+  ASSERT_OK(QK_SPCURVE_create(&sp, &bowed));
+  StripGeometry(fin);
+  ASSERT_OK(QK_FIN_force_curve(fin, bowed, {0, 3}, QK_LOGICAL_true));
+  std::vector<CheckRecord> faults;
+  ASSERT_OK(ToQKApi::Geom::Check(bowed, faults, 20, false, false));
+  ASSERT_THAT(faults, Contains(Field(&CheckRecord::state, QK_check_spcurve_outside)));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_bad_geometry, bowed, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixCurveFault());
+  const Tag now = Ask(QK_FIN_ask_curve, fin);
+  ASSERT_NE(now, bowed);
+  EXPECT_EQ(ClassOf(now), QK_CLASS_spcurve);
+  faults.clear();
+  EXPECT_OK(ToQKApi::Geom::Check(now, faults, 20, false, false));
+  EXPECT_THAT(faults, IsEmpty());
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), kBlockSize * kBlockSize, 1e-12);
+}
+
 // One branch of where a plane meets a torus, which the kernel keeps as an intersection curve.
 Tag MakeIntersectionCurve() {
   const Tag torus = Ask(QK_FACE_ask_surf, FacesOf(MakeTorus(0.03, 0.01))[0]);
@@ -485,6 +549,26 @@ TEST_F(EdgeFixerRun, MakesATolerantEdgeExactOnTheCurveWhereItsFacesMeet) {
   EXPECT_THAT(FaultsOf(other), IsEmpty());
   EXPECT_TRUE(IsExact(edge));
   EXPECT_NEAR(VolumeOf(other), kBlockVolume, 1e-12);
+}
+
+// An exact edge whose line stands off both its faces by many tolerances: no ball at the vertex can
+// hold the ends within the tolerance, so the edge is made again where its faces meet.
+TEST_F(EdgeFixerRun, RemakesAnEdgeThatStraysFromItsFacesAtItsVertex) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Counts counts = CountsOf(block);
+  const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
+  const double offset = 20 * options_.tolerance;
+  SwapCurve(edge, MakeLine({0, -offset, -offset}, {kBlockSize, -offset, -offset}));
+  const Tag vertex = VertexNear(block, {0, 0, 0});
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_vertex_off_curve));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_vertex_off_curve, edge, vertex});
+  EXPECT_TRUE(fixer.FixVertexNotOnCurve());
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_EQ(CountsOf(block), counts);
+  EXPECT_LT(PrecisionOf(vertex), options_.tolerance);
+  EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
 }
 
 // On real parts: one edge damaged, the fixer run on the edges it touches.

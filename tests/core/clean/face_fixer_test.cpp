@@ -626,5 +626,53 @@ TEST_F(FaceFixer, GivesAConeFaceWithoutItsApexASplineThatFacesTheSameWay) {
   }
 }
 
+// A square sheet cut by a slit from the middle of its top side to its centre: the two sides of the
+// slit are laminar edges on one line, and where they leave the top the loop touches itself. They are
+// knitted into one edge with the face on both sides, rather than the slit being given up.
+TEST_F(FaceFixer, KnitsASlitWhoseSidesCoincide) {
+  BodyBuilder builder;
+  std::vector<int> corners;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.01, 0.0}, {0.01, 0.01}, {0.005, 0.01},
+                             {0.005, 0.005}, {0.005, 0.01}, {0.0, 0.01}})
+    corners.push_back(builder.AddVertex({x, y, 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, {builder.Through(corners)});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  const Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
+  const RemoveFaceErrors fixer = Fix(face, sheet);
+  EXPECT_THAT(FacesOf(fixer.body()), SizeIs(1));
+  EXPECT_THAT(FaultsOf(fixer.body()), IsEmpty());
+  EXPECT_THAT(fixer.unfixed_faults(), IsEmpty());
+  EXPECT_EQ(CountsOf(fixer.body()), (Counts{1, 6, 6}));
+  EXPECT_NEAR(AreaOf(fixer.body()), 1e-4, 1e-12);
+}
+
+// The face is remade as a trimmed sheet and sewn back where it was; a body of that face alone is
+// the sheet.
+TEST_F(FaceFixer, ReplacesAFaceByATrimmedSheetOfItself) {
+  const Tag block = MakeBlock(0.01);
+  const Tag top = FaceAt(block, {0.005, 0.005, 0.01});
+  RemoveFaceErrors fixer(top, block, &options_, false, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_bad_geometry, top, kNullTag});
+  ASSERT_TRUE(fixer.ReplaceFaceByTrimSheetErrs());
+  EXPECT_EQ(fixer.body(), block);
+  EXPECT_FALSE(IsAlive(top));
+  EXPECT_NE(fixer.face(), top);
+  EXPECT_THAT(FacesOf(block), Contains(fixer.face()));
+  EXPECT_EQ(BodyTypeOf(block), QK_BODY_type_solid);
+  EXPECT_EQ(CountsOf(block), (Counts{6, 12, 8}));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), 1e-6, 1e-12);
+
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tag face = FacesOf(sheet).front();
+  RemoveFaceErrors alone(face, sheet, &options_, false, kLatestVersion, &tracks_);
+  alone.SetCurrentFault({QK_check_bad_geometry, face, kNullTag});
+  ASSERT_TRUE(alone.ReplaceFaceByTrimSheetErrs());
+  EXPECT_THAT(FacesOf(alone.body()), ElementsAre(alone.face()));
+  EXPECT_THAT(FaultsOf(alone.body()), IsEmpty());
+  EXPECT_NEAR(AreaOf(alone.body()), 1e-4, 1e-12);
+}
+
 }  // namespace
 }  // namespace qmr

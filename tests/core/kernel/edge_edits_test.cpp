@@ -28,6 +28,22 @@ class EdgeEdits : public testing::Test {
     return MakePrism({{0, 0}, {1, 0}, {1, 1 - cut}, {1 - cut, 1}, {0, 1}}, 1);
   }
 
+  // Two unit squares side by side whose shared side is slit from its middle up, the slit opening
+  // to 2e-6 at the top.
+  static Tag MakeSlitSheet() {
+    return MakeFlatSheet(
+        {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {1 + 1e-6, 2}, {1, 1}, {1 - 1e-6, 2}, {0, 2}},
+        {{0, 1, 5, 6, 7}, {1, 2, 3, 4, 5}});
+  }
+
+  // The two laminar edges that meet at the foot of the slit.
+  static Tags SidesOfSlit(Tag sheet) {
+    Tags sides;
+    std::vector<bool> senses;
+    EXPECT_OK(Vertex::AskEdgesOfType3701(VertexNear(sheet, {1, 1, 0}), sides, senses));
+    return sides;
+  }
+
   // Faces in z = 0, each through some of the points.
   static Tag MakeFlatSheet(const std::vector<Vector2>& points,
                            const std::vector<std::vector<int>>& faces) {
@@ -252,12 +268,8 @@ TEST_F(EdgeEdits, ASpikeIsZippedOnTheSideOfItsFaceOrLeftAsItWas) {
 }
 
 TEST_F(EdgeEdits, ASlitOfTolerantLaminarEdgesIsGlued) {
-  const Tag sheet =
-      MakeFlatSheet({{0, 0}, {1, 0}, {2, 0}, {2, 2}, {1 + 1e-6, 2}, {1, 1}, {1 - 1e-6, 2}, {0, 2}},
-                    {{0, 1, 5, 6, 7}, {1, 2, 3, 4, 5}});
-  Tags sides;
-  std::vector<bool> senses;
-  ASSERT_OK(Vertex::AskEdgesOfType3701(VertexNear(sheet, {1, 1, 0}), sides, senses));
+  const Tag sheet = MakeSlitSheet();
+  const Tags sides = SidesOfSlit(sheet);
   EXPECT_EQ(Zip(sides[0], sides[1]), QMR_ERROR_unsuitable_entity) << "exact edges";
   for (Tag side : sides) ASSERT_OK(Edge::SetPrecision(side, 1e-5, false));
   EXPECT_OK(Zip(sides[0], sides[1]));
@@ -305,6 +317,39 @@ TEST_F(EdgeEdits, OneCurveRunsAlongAChainAsItsReferenceEdgeDoes) {
   std::vector<Vector3> points;
   EXPECT_OK(AskPline(curve, points));
   EXPECT_THAT(points, SizeIs(4));
+}
+
+TEST_F(EdgeEdits, KnittingJoinsTheSidesOfASlitOrLeavesTheModelAsItWas) {
+  const Tag sheet = MakeSlitSheet();
+  const Tags sides = SidesOfSlit(sheet);
+  ASSERT_THAT(sides, SizeIs(2));
+  EXPECT_EQ(Edge::KnitEdgePairs({}, {}, true), QMR_ERROR_unsuitable_entity);
+  EXPECT_EQ(Edge::KnitEdgePairs(sides, Tags{sides[1]}, true), QMR_ERROR_unsuitable_entity);
+  // Edges of a solid with no face between them are no pair.
+  const Tag block = MakeBlock(1);
+  const std::string before = TextOf(block);
+  EXPECT_EQ(Edge::KnitEdgePair(EdgeNear(block, {0.5, 0, 0}), EdgeNear(block, {0.5, 1, 1}), true),
+            QK_ERROR_cannot_glue);
+  EXPECT_EQ(TextOf(block), before);
+
+  EXPECT_OK(Edge::KnitEdgePairs(Tags{sides[0]}, Tags{sides[1]}, true));
+  EXPECT_THAT(FinsOf(sides[0]), SizeIs(2));
+  EXPECT_FALSE(IsAlive(sides[1]));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+}
+
+TEST_F(EdgeEdits, AKnitPatternJoinsTwoSheetsOrIsRefused) {
+  const Tag first = MakeRectangle(1, 1);
+  const Tag second = MakePolygon({{1.001, 0, 0}, {1.001, 1, 0}, {2, 1, 0}, {2, 0, 0}});
+  const Tag edge = EdgeNear(first, {1, 0.5, 0}), match = EdgeNear(second, {1, 0.5, 0});
+  const Tag block = MakeBlock(1, {3, 0, 0});
+  EXPECT_EQ(Edge::ApplyKnitPattern(edge, EdgeNear(block, {3.5, 0, 0})), Edge::kKnitPatternRefused);
+  EXPECT_TRUE(IsAlive(block));
+  EXPECT_OK(Edge::ApplyKnitPattern(edge, match));
+  EXPECT_FALSE(IsAlive(second) || IsAlive(match));
+  EXPECT_THAT(FacesOf(first), SizeIs(2));
+  EXPECT_THAT(FinsOf(edge), SizeIs(2));
+  EXPECT_THAT(FaultsOf(first), IsEmpty());
 }
 
 }  // namespace
