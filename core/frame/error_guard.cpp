@@ -19,6 +19,7 @@ constexpr std::string_view kRepairFunctions[] = {
 // One reserve serves every call of the process, and is set aside again only after it was spent.
 // Nothing writes to it: what runs out is room in the address space or in what the system will
 // commit, and an untouched block holds that as well as a written one, at no cost to each call.
+// So it comes from the runtime: the kernel's allocator clears every block that it hands out.
 constexpr size_t kReserveBytes = 1 << 20;
 char* memory_reserve = nullptr;
 

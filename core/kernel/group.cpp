@@ -26,7 +26,9 @@ int Remove(Tag group, std::span<const Tag> entities) {
   return CallOn(QK_GROUP_remove_entities, group, Count(entities), entities.data(), &n_removed);
 }
 
-// Attributes that have been taken off their owner, and go back on when the scope ends.
+// Attributes that have been taken off their owner, and go back on when the scope ends. They go
+// back even when an exception leaves the retried change: left off, they would be lost wherever
+// no mark undoes the change.
 struct LiftedAttribs {
   ~LiftedAttribs() {
     DropExceptions([&] { RestoreAttribsFromVector(owner, attribs); });

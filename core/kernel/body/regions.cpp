@@ -134,6 +134,7 @@ int CombineIntoFirstRegion(Tag body, Tag donor) {
   if (body == donor) return QK_ERROR_none;
   Tag outside;
   if (int code = AskFirstRegion(body, outside)) return code;
+  if (outside == kNullTag) return QMR_ERROR_unsuitable_entity;
   return CombineRegionBodies(outside, donor);
 }
 
@@ -179,6 +180,7 @@ int DeleteShellsOfFaces(Tag body, std::vector<Tag> faces) {
   if (!is_manifold) return Face::DeleteFromGenBody(faces);
   IsSheet(body, is_sheet);
 
+  // A face listed twice is passed over once its shell has gone, rather than asked of when dead.
   std::set<Tag> deleted;
   return ForEachUntilError(faces, [&](Tag face) {
     if (deleted.contains(face)) return QK_ERROR_none;

@@ -251,6 +251,18 @@ TEST(ReplacementFallbacks, BoundaryCurvesRunWithTheirEdges) {
   EXPECT_EQ(n_of_constant_v, 2);
 }
 
+TEST(ReplacementFallbacks, NoBoundaryCurveForAFinOfUnknownSense) {
+  const Tag sheet = SheetOn(MakeArch(0, kSize, 0.01)), face = FacesOf(sheet).front(),
+            surf = MakeArch(0, kSize, 0.0101);
+  const ScopedOperation operation;
+  FailCalls("QK_FIN_is_positive");
+  for (Tag edge : EdgesOf(face)) {
+    Tag curve;
+    EXPECT_OK(MakeBoundaryIsoCurve(face, edge, surf, {0, 0, 1, 1}, true, true, true, curve));
+    EXPECT_EQ(curve, kNullTag);
+  }
+}
+
 TEST(ReplacementFallbacks, RefusedCurvesGiveWayToTheSidesOfTheNewSurface) {
   const Tag sheet = SheetOn(MakeLoopedSurface()), face = FacesOf(sheet).front(),
             flat = MakeArch(0, kSize, 0);

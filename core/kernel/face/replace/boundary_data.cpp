@@ -144,6 +144,9 @@ int MakeBoundaryIsoCurve(Tag face, Tag edge, Tag surf, const UVBox& box, bool se
                          bool allow_v, Tag& curve) {
   curve = kNullTag;
   const BoundarySide along = FindBoundarySide(face, edge);
+  // Without its sense the fin cannot say which way the iso curve must run.
+  bool positive;
+  if (along.fin == kNullTag || Fin::IsPositive(along.fin, positive)) return QK_ERROR_none;
   if (!(along.HasConstantU() && allow_u) && !(along.HasConstantV() && allow_v))
     return QK_ERROR_none;
   Tag iso_curve;
