@@ -149,7 +149,6 @@ int FindMaxEdgePrecision(Tag face, double& precision) {
 
 int EvalMassProps(Tag face, double accuracy, double& area, double& perimeter, Vector3& centroid,
                   std::vector<Vector3>& inertia) {
-  if (face == kNullTag) return QMR_ERROR_unsuitable_entity;
   const auto options = QK_TOPOL_eval_mass_props_o_default();
   double mass, tensor[9];
   if (int code = QK_TOPOL_eval_mass_props(1, &face, accuracy, &options, &area, &mass,
@@ -193,8 +192,10 @@ int ContainsPosition(Tag face, const Vector3& position, Tag& topol, bool on_surf
 
 int ContainsPositions(Tag face, std::span<const Vector3> positions, std::vector<Tag>& topols,
                       bool on_surf) {
-  topols.clear();
-  if (positions.empty()) return QK_ERROR_none;
+  if (positions.empty()) {
+    topols.clear();
+    return QK_ERROR_none;
+  }
   KernelArray<Tag> found;
   if (int code = found.Allocate(Count(positions))) return code;
   if (int code = Locate(face, positions, on_surf, found.data())) return code;

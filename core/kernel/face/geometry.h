@@ -66,7 +66,7 @@ int MaxCurveDistance(Tag face, Tag curve, const Interval& range, double& max_dis
 int FindInteriorPoint(Tag face, Vector3& position, double& u, double& v);
 
 // For each position: the face when it is inside, the edge or vertex that it is on, or null outside.
-// With `on_surf` the positions are taken to lie on the surface.
+// With `on_surf` the positions are taken to lie on the surface. A failure leaves `topols` as it was.
 int ContainsPosition(Tag face, const Vector3& position, Tag& topol, bool on_surf);
 int ContainsPositions(Tag face, std::span<const Vector3> positions, std::vector<Tag>& topols,
                       bool on_surf);

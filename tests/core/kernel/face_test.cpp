@@ -5,6 +5,7 @@
 #include "core/kernel/memory.h"
 #include "qk/blends.h"
 #include "qk/face_measures.h"
+#include "qk/measures.h"
 #include "qk/surf.h"
 #include "qk/surf_forms.h"
 #include "qk/topology.h"
@@ -92,6 +93,18 @@ TEST_F(Faces, MeasuresAndContainment) {
   Tags topols;
   ASSERT_OK(ContainsPositions(faces[0], Points{centroid, {}, {1, 0, 0}}, topols, false));
   EXPECT_THAT(topols, ElementsAre(faces[0], VertexNear(faces[0], {}), kNullTag));
+  // A refused call answers the kernel's own code and leaves what the caller had.
+  const Tag dead = 1'000'000;
+  const Tags before = topols;
+  const int refused = ContainsPositions(dead, Points{centroid}, topols, false);
+  EXPECT_NE(refused, QK_ERROR_none);
+  EXPECT_EQ(topols, before);
+  double mass, tensor[9];
+  const auto options = QK_TOPOL_eval_mass_props_o_default();
+  const Tag null_face = kNullTag;
+  EXPECT_EQ(EvalMassProps(kNullTag, 0.99, area, perimeter, centroid, inertia),
+            QK_TOPOL_eval_mass_props(1, &null_face, 0.99, &options, &area, &mass, AsKernel(&centroid),
+                                     tensor, &perimeter));
   ASSERT_OK(
       IntersectCurve(faces[0], MakeLine(centroid, centroid + Vector3{0, 0, 1}), {-1, 1}, topols));
   EXPECT_THAT(topols, ElementsAre(faces[0]));
