@@ -30,8 +30,7 @@ QK_TOPOL_facet_2_o_t FacetOptions(double chord_tolerance, int degenerate) {
 class FacetTables {
  public:
   int Facet(Tag face, const QK_TOPOL_facet_2_o_t& options) {
-    return face == kNullTag ? QMR_ERROR_unsuitable_entity
-                            : QK_TOPOL_facet_2(1, &face, nullptr, &options, &result_);
+    return QK_TOPOL_facet_2(1, &face, nullptr, &options, &result_);
   }
 
   std::span<QK_VECTOR_t> points() const { return Table(QK_facet_table_points, &Data::points); }

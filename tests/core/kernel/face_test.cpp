@@ -5,6 +5,7 @@
 #include "core/kernel/memory.h"
 #include "qk/blends.h"
 #include "qk/face_measures.h"
+#include "qk/facets.h"
 #include "qk/measures.h"
 #include "qk/surf.h"
 #include "qk/surf_forms.h"
@@ -202,6 +203,15 @@ TEST_F(Faces, FacetPointsLieOnTheFaceAndAvoidItsPoles) {
 
   StripGeometry(square);
   EXPECT_EQ(FacetFace(square, 1e-3, 1e-3, points, nullptr, 0), QK_ERROR_no_facets);
+
+  // A face the faceter refuses gives the kernel's own code.
+  const Tag null_face = kNullTag;
+  const auto options = QK_TOPOL_facet_2_o_default();
+  KernelResult<QK_TOPOL_facet_2_r_t, QK_TOPOL_facet_2_r_f> refused;
+  const int code = QK_TOPOL_facet_2(1, &null_face, nullptr, &options, &refused);
+  ASSERT_NE(code, QK_ERROR_none);
+  EXPECT_EQ(FacetFace(kNullTag, 1e-3, 1e-3, points, nullptr, 0), code);
+  EXPECT_EQ(FacetPointsPlain(kNullTag, 1e-3, points), code);
 }
 
 TEST_F(Faces, BlendIsFoundAndRebuiltUnlessAListedEdgeIsKinked) {
