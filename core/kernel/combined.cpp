@@ -23,9 +23,11 @@ constexpr int kLengthChordPoints = 25;
 // old.
 int SplitFin(Tag fin, Tag& new_vertex, Tag& adjacent_fin, const auto& split) {
   new_vertex = adjacent_fin = kNullTag;
-  Tag edge, new_edge;
+  Tag edge, vertex, new_edge;
   if (int code = Fin::AskEdge(fin, edge)) return code;
-  if (int code = split(edge, new_vertex, new_edge)) return code;
+  // A split that fails part way may have named a vertex; the caller hears of it only on success.
+  if (int code = split(edge, vertex, new_edge)) return code;
+  new_vertex = vertex;
   if (new_edge == kNullTag) return QK_ERROR_none;
   bool positive;
   if (int code = Fin::IsPositive(fin, positive)) return code;
@@ -124,8 +126,9 @@ int Edge::FindLength(Tag edge, double& length) {
   Interval interval;
   if (int code = AskCurveAndInterval(edge, curve, interval)) return code;
   const int code = Curve::FindLength(curve, interval, length);
-  // Compared as a number: an operation that has no version yet does not estimate.
-  const bool may_estimate = code == QK_ERROR_bad_parameter && BehaviourVersion() >= Release(30, 0);
+  // The request is compared as a number, so a request for the latest behaviour does not estimate.
+  const bool may_estimate =
+      code == QK_ERROR_bad_parameter && RequestedBehaviourVersion() >= Release(30, 0);
   return may_estimate && ApproxCurveLengthByChords(curve, interval, length, kLengthChordPoints)
              ? QK_ERROR_none
              : code;

@@ -46,6 +46,7 @@ int IsGlueBlocked(std::span<const Tag> fins, bool& blocked) {
 
 int IsGlueBlockedAtVertex(Tag fin_1, Tag fin_2, Tag vertex, bool& blocked) {
   blocked = true;
+  if (vertex == kNullTag) return QMR_ERROR_unsuitable_entity;
   std::vector<Tag> laminar_edges;
   std::vector<bool> senses;
   if (int code = Vertex::AskEdgesOfType3701(vertex, laminar_edges, senses)) return code;

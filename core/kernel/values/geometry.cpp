@@ -29,7 +29,7 @@ Interval PartOfSpanIn(const Interval& span, const Interval& interval) {
           span.high > interval.high + kSpanSlack ? interval.high : span.high};
 }
 
-// An inquiry that fails counts as a use.
+// An inquiry that fails counts as a use: geometry that may still carry topology is never deleted.
 bool HasNoUsers(int (*count_users)(Tag, int&), Tag geom) {
   int count;
   return count_users(geom, count) == QK_ERROR_none && count == 0;

@@ -289,6 +289,11 @@ TEST_F(EdgeEdits, GlueIsBlockedWhereItWouldCloseOneOfTwoFans) {
   bool blocked;
   EXPECT_OK(Fin::IsGlueBlocked(Tags{arriving, fin_near(-0.5, 0)}, blocked));
   EXPECT_FALSE(blocked);
+  // Without a vertex there is nothing to judge the glue by: refused, and blocked.
+  blocked = false;
+  EXPECT_EQ(Fin::IsGlueBlockedAtVertex(leaving, arriving, kNullTag, blocked),
+            QMR_ERROR_unsuitable_entity);
+  EXPECT_TRUE(blocked);
 }
 
 TEST_F(EdgeEdits, OneCurveRunsAlongAChainAsItsReferenceEdgeDoes) {
