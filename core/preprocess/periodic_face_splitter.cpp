@@ -229,8 +229,9 @@ void PeriodicFaceSplitter::RepairSeamFins(Tag face, double param, bool in_u, int
     QK_EDGE_type_t type{};
     const bool reset = Edge::AskType(edge, type) == 0 && type.fins_type != QK_EDGE_type_laminar;
     Tag attached = seam_curve;
-    if (!ReplaceFinCurve(fin, attached, precision, {.optimise_edge = reset})) continue;
-    (along ? forward_used : backward_used) = true;
+    if (ReplaceFinCurve(fin, attached, precision, {.optimise_edge = reset}))
+      (along ? forward_used : backward_used) = true;
+    // The edge's vertices are put right whether or not the fin took the seam line.
     Tag vertices[2] = {kNullTag, kNullTag};
     if (Edge::AskVertices(edge, vertices) == 0) {
       if (vertices[0]) RepairEntityGeometry(vertices[0], 2 * precision);

@@ -169,7 +169,9 @@ bool PeriodicFaceSplitter::ShiftSpcurve(Tag spcurve, Tag new_surface, double shi
     return form.is_rational ? form.vertices[i * dim + dim - 1] : 1.0;
   };
   if (form.n_vertices > 0) {
-    // The first control point stays within the period, so the curve keeps near the range.
+    // The first control point stays within the period, so the curve keeps near the range. It is
+    // judged by its own u, not by the coordinate that a weight scales: a weighted coordinate
+    // would be compared with a range of unweighted ones.
     const double width = u_range[1] - u_range[0];
     const double first = form.vertices[0] / weight(0) + shift;
     if (first < u_range[0] - kParamResolution) shift += width;
