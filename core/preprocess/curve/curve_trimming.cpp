@@ -204,32 +204,32 @@ int QIM_CurveConversion::SplitAtDiscontinuities() {
     pieces.push_back(piece);
   }
 
-  std::vector<Tag> usable;
-  for (Tag piece : pieces)
-    if (piece != kNullTag) usable.push_back(piece);
+  // A piece that could not be made keeps its place in the chain as a gap, so that a single piece
+  // left over is not taken for the whole curve.
   size_t most = 0;
   std::erase_if(edges_, [&](Tag edge) {
-    const int n = AttachCurveChainToEdge(edge, usable, tolerance_);
+    const int n = AttachCurveChainToEdge(edge, pieces, tolerance_);
     most = std::max(most, static_cast<size_t>(std::max(n, 0)));
     return n >= 1;
   });
   std::erase_if(nominal_edges_, [&](Tag edge) {
     double precision = 0.0;
     if (Edge::AskPrecision(edge, precision) != 0) precision = 0.0;
-    const int n = AttachNominalCurveChainToEdge(edge, usable, precision);
+    const int n = AttachNominalCurveChainToEdge(edge, pieces, precision);
     most = std::max(most, static_cast<size_t>(std::max(n, 0)));
     return n >= 1;
   });
   const double fin_tolerance = ensure_continuity_ ? ensure_continuity_->tolerance : tolerance_;
   std::erase_if(fins_, [&](Tag fin) {
-    const int n = AttachCurveChainToFin(fin, usable, fin_tolerance);
+    const int n = AttachCurveChainToFin(fin, pieces, fin_tolerance);
     most = std::max(most, static_cast<size_t>(std::max(n, 0)));
     return n >= 1;
   });
   if (most < pieces.size()) {
-    for (Tag piece : usable) {
+    for (Tag piece : pieces) {
       int users = 0;
-      if (ToQKApi::Geom::CountUsers(piece, users) == 0 && users == 0) ToQKApi::DeleteEntity(piece);
+      if (piece != kNullTag && ToQKApi::Geom::CountUsers(piece, users) == 0 && users == 0)
+        ToQKApi::DeleteEntity(piece);
     }
   }
   return code;

@@ -7,6 +7,7 @@
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
@@ -183,6 +184,27 @@ TEST(CurveStage, SplitsAnEdgeAtTheKinkOfItsCurve) {
   ASSERT_THAT(edges, SizeIs(2));
   for (Tag edge : edges) EXPECT_EQ(CountC2Discontinuities(CurveOf(edge)), 0);
   EXPECT_NEAR(LengthOf(wire), length, 1e-6 * length);
+}
+
+// A side whose piece cannot be made leaves a gap in the chain: the edge is not given the other
+// side's piece for the whole of its length, and stays for the retries.
+TEST(CurveStage, KeepsAnEdgeWholeWhenThePieceOfItsFirstSideCannotBeMade) {
+  ScopedOperation operation;
+  const Tag wire = MakeKinkedWire({0.0, 2.0});
+  const Tag edge = EdgesOf(wire).front();
+  const Tag curve = CurveOf(edge);
+  const double length = LengthOf(wire);
+  StageOptions asked;
+  asked.Continuity(/*trim=*/false, /*split_last=*/true);
+  qmr::QIM_CurveConversion item(curve, edge, nullptr, &asked.continuity, nullptr);
+  ASSERT_EQ(item.Analyse(), 0);
+  ASSERT_TRUE(item.discontinuous());
+  FailNextCall("QK_BCURVE_create_fitted");
+  item.SplitAtDiscontinuities();
+  EXPECT_TRUE(item.HasUsers());
+  ASSERT_THAT(EdgesOf(wire), SizeIs(1));
+  EXPECT_EQ(CurveOf(edge), curve);
+  EXPECT_NEAR(LengthOf(wire), length, 1e-9);
 }
 
 // The top edge of a cylinder made tolerant: its fins carry SP-curves on the top plane and on the
