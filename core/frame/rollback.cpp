@@ -153,6 +153,9 @@ void QIM_RollbackHandler::AdoptCallerMark(QK_PMARK_t mark) {
     if (!shareable || WorksInOwnWorkPartition()) return;
     mark = enclosing_->marks_.front();
   }
+  // A mark that cannot be shared, such as one left behind in the target's partition when the work
+  // is done in a work partition, is no longer the operation's to advance at the end.
+  caller_mark_ = kNoMark;
   QK_PARTITION_t partition = 0;
   if (!IsMark(mark) || initial_mark_ != kNoMark || !marks_.empty() ||
       QK_PMARK_ask_partition(mark, &partition) || partition != partition_)
@@ -195,6 +198,7 @@ QK_PMARK_t QIM_RollbackHandler::PushNewMark() {
     QK_PARTITION_make_pmark(partition_, &initial_mark_);
     RecordMarkExclusion(initial_mark_);
   }
+  // A mark the kernel refused is not stacked: every entry must be one that can be gone back to.
   QK_PMARK_t mark = kNoMark;
   if (QK_PARTITION_make_pmark(partition_, &mark) == QK_ERROR_none) marks_.push_back(mark);
   return mark;

@@ -115,6 +115,20 @@ TEST_F(Rollback, ASharedMarkMustBeTheLastAndIsAdvanced) {
   EXPECT_EQ(TextOf(block), finished);
 }
 
+// Worked on in a work partition, the body leaves the shared mark behind: it still marks the state
+// before the call.
+TEST_F(Rollback, ASharedMarkOfAPartitionWithHistoryIsNotAdvanced) {
+  MakeMark();
+  const QK_PMARK_t shared = MakeMark();
+  const std::string before = TextOf(block);
+  const auto run = [&] { return Dent(), QMR_ERROR_no_errors; };
+  EXPECT_OK(CallExported(
+      {.run = run, .target = block, .in_work_partition = true, .shared_pmark = shared}));
+  EXPECT_NE(TextOf(block), before);
+  ASSERT_OK(QK_PMARK_goto(shared));
+  EXPECT_EQ(TextOf(block), before);
+}
+
 TEST_F(Rollback, AReleasedMarkDoesNotMoveTheOneBeforeIt) {
   const support::ScopedOperation operation;
   const std::string before = TextOf(block);
