@@ -128,8 +128,13 @@ bool QIM_RollbackHandler::MoveBodiesToWorkPartition(std::span<const Tag> bodies)
 bool QIM_RollbackHandler::AbandonWorkPartition() {
   abandoned_ = true;
   if (QK_PARTITION_set_current(target_partition_)) return false;
-  DeletePartition(work_partition_);
-  work_partition_ = 0;
+  // A body that could not be moved back keeps the work partition, which would take it along if it
+  // were deleted; the end of the operation brings it home.
+  std::vector<Tag> stuck;
+  if (AskList(stuck, QK_PARTITION_ask_bodies, work_partition_) == QK_ERROR_none && stuck.empty()) {
+    DeletePartition(work_partition_);
+    work_partition_ = 0;
+  }
   UseTargetPartition();
   return true;
 }
@@ -328,7 +333,12 @@ void QIM_RollbackHandler::Finish() noexcept {
   if (!marks_.empty()) DropExceptions([&] { exclusion = NewExclusionSince(marks_.front()); });
 
   DeleteOwnMarks();
-  WorksInOwnWorkPartition() ? LeaveWorkPartition() : LeaveTargetPartition();
+  if (WorksInOwnWorkPartition()) {
+    LeaveWorkPartition();
+  } else {
+    LeaveTargetPartition();
+    if (work_partition_ != 0) LeaveWorkPartition();  // Given up, but still holding a body.
+  }
 
   if (exclusion) {
     const int severity =

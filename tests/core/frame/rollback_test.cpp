@@ -1,5 +1,6 @@
 #include "core/frame/rollback.h"
 
+#include <array>
 #include <random>
 
 #include "tests/core/frame/session_fixture.h"
@@ -84,6 +85,38 @@ TEST_F(Rollback, ABodyThatCannotComeBackKeepsItsPartition) {
   EXPECT_EQ(CurrentPartition(), home);
   EXPECT_THAT(raised,
               ElementsAre(IsError("QMR_TEST_call", QMR_ERROR_kernel_serious, QMR_ERROR_serious)));
+}
+
+// An operation on two bodies, such as sewing.
+class OnTwoBodies : public QIM_API {
+ public:
+  explicit OnTwoBodies(std::array<Tag, 2> bodies) : QIM_API(false, true), bodies_(bodies) {}
+
+ private:
+  int Run() override { return QMR_ERROR_no_errors; }
+  bool MoveBodiesToWorkPartition() override {
+    return GetRollbackHandler().MoveBodiesToWorkPartition(bodies_);
+  }
+  Tag TargetEntity() const override { return bodies_[0]; }
+
+  std::array<Tag, 2> bodies_;
+};
+
+TEST_F(Rollback, ABodyThatCannotGoBackAtOnceIsBroughtHomeAtTheEnd) {
+  const Tag other = support::MakeBlock(0.02);
+  MakeMark();
+  const QK_PARTITION_t home = CurrentPartition();
+  const auto session = SessionState();
+  // The first body goes in; the second does not, and the first cannot come back at once.
+  const QK_DEBUG_fault_t fault{"QK_BODY_change_partition", 1, 2, nullptr, nullptr, 0,
+                               QK_ERROR_failed, QK_ERROR_mild};
+  QK_DEBUG_inject_fault(&fault);
+  EXPECT_OK(ExportedCall("QMR_TEST_call", [&] {
+    OnTwoBodies operation({block, other});
+    return operation.Conclude([&] { return operation.Execute(); });
+  }));
+  EXPECT_THAT(Ask(QK_PARTITION_ask_bodies, home), testing::UnorderedElementsAre(block, other));
+  EXPECT_EQ(SessionState(), session);
 }
 
 TEST_F(Rollback, ASharedMarkMustBeTheLastAndIsAdvanced) {
