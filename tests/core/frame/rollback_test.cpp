@@ -108,8 +108,8 @@ TEST_F(Rollback, ABodyThatCannotGoBackAtOnceIsBroughtHomeAtTheEnd) {
   const QK_PARTITION_t home = CurrentPartition();
   const auto session = SessionState();
   // The first body goes in; the second does not, and the first cannot come back at once.
-  const QK_DEBUG_fault_t fault{"QK_BODY_change_partition", 1, 2, nullptr, nullptr, 0,
-                               QK_ERROR_failed, QK_ERROR_mild};
+  const QK_DEBUG_fault_t fault{
+      "QK_BODY_change_partition", 1, 2, nullptr, nullptr, 0, QK_ERROR_failed, QK_ERROR_mild};
   QK_DEBUG_inject_fault(&fault);
   EXPECT_OK(ExportedCall("QMR_TEST_call", [&] {
     OnTwoBodies operation({block, other});
