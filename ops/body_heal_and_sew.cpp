@@ -108,6 +108,8 @@ class QIM_BodyHealAndSew : public QIM_API {
   bool MoveBodiesToWorkPartition() override {
     return GetRollbackHandler().MoveBodiesToWorkPartition(work_);
   }
+  // The first body worked on, which is a copy unless the caller's own are sewn: copies are made in
+  // the current partition, and the marks of the work must be made where the bodies are.
   Tag TargetEntity() const override { return work_.empty() ? kNullTag : work_.front(); }
   QK_PMARK_t CallerMark() const override { return options_ ? options_->shared_pmark : 0; }
 

@@ -67,7 +67,8 @@ inline void SaveEntityAttribsToVector(Tag entity, SavedAttribs& saved) {
 // Saves those of the geometry of a vertex, edge, fin or face, then detaches it without deleting it.
 void SaveGeometryAttribsAndDetach(Tag topol, SavedAttribs& saved);
 
-// Saves those of the attributes that can be deleted, and deletes them.
+// Saves those of the attributes that can be deleted, and deletes them. One that the kernel keeps is
+// not saved, so that restoring never puts a second copy beside it.
 void SaveAndDeleteAttribs(std::span<const Tag> attribs, SavedAttribs& saved);
 
 // The same for the attributes that bar changes to a group. False when they cannot be asked.

@@ -128,8 +128,13 @@ bool QIM_RollbackHandler::MoveBodiesToWorkPartition(std::span<const Tag> bodies)
 bool QIM_RollbackHandler::AbandonWorkPartition() {
   abandoned_ = true;
   if (QK_PARTITION_set_current(target_partition_)) return false;
-  DeletePartition(work_partition_);
-  work_partition_ = 0;
+  // A body that could not be moved back keeps the work partition, which would take it along if it
+  // were deleted; the end of the operation brings it home.
+  std::vector<Tag> stuck;
+  if (AskList(stuck, QK_PARTITION_ask_bodies, work_partition_) == QK_ERROR_none && stuck.empty()) {
+    DeletePartition(work_partition_);
+    work_partition_ = 0;
+  }
   UseTargetPartition();
   return true;
 }
@@ -153,6 +158,9 @@ void QIM_RollbackHandler::AdoptCallerMark(QK_PMARK_t mark) {
     if (!shareable || WorksInOwnWorkPartition()) return;
     mark = enclosing_->marks_.front();
   }
+  // A mark that cannot be shared, such as one left behind in the target's partition when the work
+  // is done in a work partition, is no longer the operation's to advance at the end.
+  caller_mark_ = kNoMark;
   QK_PARTITION_t partition = 0;
   if (!IsMark(mark) || initial_mark_ != kNoMark || !marks_.empty() ||
       QK_PMARK_ask_partition(mark, &partition) || partition != partition_)
@@ -195,6 +203,7 @@ QK_PMARK_t QIM_RollbackHandler::PushNewMark() {
     QK_PARTITION_make_pmark(partition_, &initial_mark_);
     RecordMarkExclusion(initial_mark_);
   }
+  // A mark the kernel refused is not stacked: every entry must be one that can be gone back to.
   QK_PMARK_t mark = kNoMark;
   if (QK_PARTITION_make_pmark(partition_, &mark) == QK_ERROR_none) marks_.push_back(mark);
   return mark;
@@ -324,7 +333,12 @@ void QIM_RollbackHandler::Finish() noexcept {
   if (!marks_.empty()) DropExceptions([&] { exclusion = NewExclusionSince(marks_.front()); });
 
   DeleteOwnMarks();
-  WorksInOwnWorkPartition() ? LeaveWorkPartition() : LeaveTargetPartition();
+  if (WorksInOwnWorkPartition()) {
+    LeaveWorkPartition();
+  } else {
+    LeaveTargetPartition();
+    if (work_partition_ != 0) LeaveWorkPartition();  // Given up, but still holding a body.
+  }
 
   if (exclusion) {
     const int severity =

@@ -132,6 +132,8 @@ void BehaviourGuard::SetDefaultBehaviour() {
 
 void BehaviourGuard::Restore() {
   if (!changed_) return;
+  // The rebuild history goes back even when the behaviour is already the saved one: putting the
+  // kernel to its own behaviour emptied it.
   if (saved_behaviour_.type != QK_SESSION_behaviour_latest || !BehaviourIsLatest()) {
     if (saved_behaviour_.type != QK_SESSION_behaviour_as_of) SetRebuildHistory({});
     SetBehaviour(saved_behaviour_);
@@ -229,6 +231,7 @@ SmpOverride::SmpOverride(bool override_settings) {
     options.on_single_processor = smp.on_single_processor;
     return QK_SESSION_set_smp(&options);
   };
+  // Settings that cannot be read are left alone, since they could not be put back.
   QK_SESSION_smp_t saved{};
   if (QK_SESSION_ask_smp(&saved)) return;
   restore_.emplace([=] { Insist([&] { return set(saved); }); });

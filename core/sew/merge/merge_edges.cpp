@@ -134,6 +134,8 @@ class EdgeMerge {
       return code;
     }
     mark.Keep();
+    // The records of the repairs go out only with a merge that stands: those of a merge that was
+    // rolled back would name changes that never happened.
     groups.insert(groups.end(), repair_groups_.begin(), repair_groups_.end());
     changes_.RecordMergeGroups(groups);
     return kMerged;

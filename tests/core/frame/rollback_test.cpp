@@ -1,5 +1,6 @@
 #include "core/frame/rollback.h"
 
+#include <array>
 #include <random>
 
 #include "tests/core/frame/session_fixture.h"
@@ -86,6 +87,38 @@ TEST_F(Rollback, ABodyThatCannotComeBackKeepsItsPartition) {
               ElementsAre(IsError("QMR_TEST_call", QMR_ERROR_kernel_serious, QMR_ERROR_serious)));
 }
 
+// An operation on two bodies, such as sewing.
+class OnTwoBodies : public QIM_API {
+ public:
+  explicit OnTwoBodies(std::array<Tag, 2> bodies) : QIM_API(false, true), bodies_(bodies) {}
+
+ private:
+  int Run() override { return QMR_ERROR_no_errors; }
+  bool MoveBodiesToWorkPartition() override {
+    return GetRollbackHandler().MoveBodiesToWorkPartition(bodies_);
+  }
+  Tag TargetEntity() const override { return bodies_[0]; }
+
+  std::array<Tag, 2> bodies_;
+};
+
+TEST_F(Rollback, ABodyThatCannotGoBackAtOnceIsBroughtHomeAtTheEnd) {
+  const Tag other = support::MakeBlock(0.02);
+  MakeMark();
+  const QK_PARTITION_t home = CurrentPartition();
+  const auto session = SessionState();
+  // The first body goes in; the second does not, and the first cannot come back at once.
+  const QK_DEBUG_fault_t fault{
+      "QK_BODY_change_partition", 1, 2, nullptr, nullptr, 0, QK_ERROR_failed, QK_ERROR_mild};
+  QK_DEBUG_inject_fault(&fault);
+  EXPECT_OK(ExportedCall("QMR_TEST_call", [&] {
+    OnTwoBodies operation({block, other});
+    return operation.Conclude([&] { return operation.Execute(); });
+  }));
+  EXPECT_THAT(Ask(QK_PARTITION_ask_bodies, home), testing::UnorderedElementsAre(block, other));
+  EXPECT_EQ(SessionState(), session);
+}
+
 TEST_F(Rollback, ASharedMarkMustBeTheLastAndIsAdvanced) {
   const QK_PMARK_t stale = MakeMark();
   const QK_PMARK_t shared = MakeMark();
@@ -113,6 +146,20 @@ TEST_F(Rollback, ASharedMarkMustBeTheLastAndIsAdvanced) {
   Dent();
   ASSERT_OK(QK_PMARK_goto(shared));
   EXPECT_EQ(TextOf(block), finished);
+}
+
+// Worked on in a work partition, the body leaves the shared mark behind: it still marks the state
+// before the call.
+TEST_F(Rollback, ASharedMarkOfAPartitionWithHistoryIsNotAdvanced) {
+  MakeMark();
+  const QK_PMARK_t shared = MakeMark();
+  const std::string before = TextOf(block);
+  const auto run = [&] { return Dent(), QMR_ERROR_no_errors; };
+  EXPECT_OK(CallExported(
+      {.run = run, .target = block, .in_work_partition = true, .shared_pmark = shared}));
+  EXPECT_NE(TextOf(block), before);
+  ASSERT_OK(QK_PMARK_goto(shared));
+  EXPECT_EQ(TextOf(block), before);
 }
 
 TEST_F(Rollback, AReleasedMarkDoesNotMoveTheOneBeforeIt) {
