@@ -12,6 +12,7 @@
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/surfaces.h"
@@ -224,6 +225,30 @@ TEST_F(BodyChecks, HealACreasedSurfaceAndKeepTheEdgesOnNominalCurves) {
   EXPECT_THAT(FaultsOf(sheet), Each(QK_check_missing_geometry));
   EXPECT_NEAR(AreaOf(sheet), area, 1e-9);
   EXPECT_THAT(CleanReportList(), IsEmpty());
+}
+
+// Older releases make the nominal curves from the fins on the face alone. The walk over the edges
+// stops at the first query that fails, and the edges after it are left as they were.
+TEST_F(BodyChecks, KeepTheEdgesOnNominalCurvesAsOlderReleasesDid) {
+  const auto heal = [&](bool failing) {
+    const Tag sheet = SheetOn(
+        MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 1}, {2, 1, 1}}}));
+    for (const Tag edge : EdgesOf(sheet)) EXPECT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+    EXPECT_OK(QK_BODY_set_curve_nmnl_state(sheet, QK_nominal_curves_on));
+    if (failing) FailCallsOnceCalled("QK_EDGE_ask_geometry_nmnl", "QK_EDGE_ask_fins");
+    BodyCleaner cleaner(sheet, &options_, nullptr, nullptr, Release(34, 0, 3), &tracks_);
+    cleaner.CheckGeometry(FacesOf(sheet), EdgesOf(sheet));
+    QK_DEBUG_inject_fault(nullptr);
+    int nominal_edges = 0;
+    for (const Tag edge : EdgesOf(sheet)) {
+      Tag nominal = kNullTag;
+      EXPECT_OK(ToQKApi::Edge::AskNmnlCurve(edge, nominal));
+      nominal_edges += nominal != kNullTag;
+    }
+    return nominal_edges;
+  };
+  EXPECT_EQ(heal(false), 4);
+  EXPECT_EQ(heal(true), 0);
 }
 
 // Pieces that meet at a single vertex go into regions of their own.
