@@ -368,5 +368,26 @@ TEST_F(SurfaceFaults, TrimASharedBSurfaceForOneFaceOnly) {
   EXPECT_NEAR(AreaOf(faces[0]), 0.24, 1e-9);
 }
 
+// A face with exact edges has no curves on its surface to move: the part it lies on is all it
+// needs, and the old surface goes with the change.
+TEST_F(SurfaceFaults, TrimTheBSurfaceOfAFaceWithExactEdges) {
+  const Tag surf =
+      MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 0}, {2, 1, 0}}});
+  BodyBuilder builder;
+  const int a = builder.AddVertex({0.4, 0.2, 0}), b = builder.AddVertex({0.8, 0.2, 0});
+  const int c = builder.AddVertex({0.8, 0.8, 0}), d = builder.AddVertex({0.4, 0.8, 0});
+  builder.AddFace(surf, true, {builder.Through({a, b, c, d})});
+  const Tag sheet = builder.Build(false);
+  const Tag face = FacesOf(sheet)[0];
+  for (const Tag fin : FinsOf(sheet)) ASSERT_EQ(Ask(QK_FIN_ask_curve, fin), kNullTag);
+  ASSERT_THAT(FaultsOf(sheet), IsEmpty());
+
+  SurfaceFaultRepair repair(surf, face, kLatestVersion, options_, true);
+  EXPECT_TRUE(repair.Repair({QK_check_bad_closure_u, surf, kNullTag}));
+  EXPECT_NE(Ask(QK_FACE_ask_surf, face), surf);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(face), 0.24, 1e-9);
+}
+
 }  // namespace
 }  // namespace qmr
