@@ -15,6 +15,7 @@
 #include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
 #include "tests/support/surfaces.h"
 
 namespace qmr {
@@ -249,6 +250,29 @@ TEST_F(BodyChecks, KeepTheEdgesOnNominalCurvesAsOlderReleasesDid) {
   };
   EXPECT_EQ(heal(false), 4);
   EXPECT_EQ(heal(true), 0);
+}
+
+// A nominal curve that stalls at its start is healed, when the clean asks for it, and the edge
+// takes the healed curve in its place.
+TEST_F(BodyChecks, HealTheFaultyNominalCurveOfAnEdge) {
+  const auto heal = [&](int nominal_geometry) {
+    const double side = 0.01;
+    const Tag sheet = MakePolygon({{0, 0, 0}, {side, 0, 0}, {side, side, 0}, {0, side, 0}});
+    const Tag edge = EdgeNear(sheet, {side / 2, 0, 0});
+    EXPECT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+    const Tag stalling = MakeSpline(2, {0, 1}, {{0, 0, 0}, {0, 0, 0}, {side, 0, 0}});
+    EXPECT_OK(ToQKApi::Edge::AttachNmnlCurve(edge, stalling, true));
+    EXPECT_OK(QK_BODY_set_curve_nmnl_state(sheet, QK_nominal_curves_on));
+    EXPECT_THAT(FaultsOf(sheet), ElementsAre(QK_check_degenerate));
+    QMR_BODY_clean_o_t options = options_;
+    options.clean_nmnl_geom = nominal_geometry;
+    BodyCleaner cleaner(sheet, &options, nullptr, nullptr, kLatestVersion, &tracks_);
+    cleaner.HealNominalCurves(EdgesOf(sheet));
+    EXPECT_THAT(EdgesOf(sheet), SizeIs(4));
+    return std::pair(Ask(QK_EDGE_ask_curve_nmnl, edge) != stalling, FaultsOf(sheet).empty());
+  };
+  EXPECT_EQ(heal(QMR_BODY_clean_nmnl_geom_no), std::pair(false, false));
+  EXPECT_EQ(heal(QMR_BODY_clean_nmnl_geom_yes), std::pair(true, true));
 }
 
 // Pieces that meet at a single vertex go into regions of their own.
