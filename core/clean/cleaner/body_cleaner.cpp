@@ -205,7 +205,7 @@ void BodyCleaner::HealNominalCurves(std::span<const Tag> edges) {
     heal_options.remove_discontinuity = QK_LOGICAL_true;
     heal_options.angular_tolerance = options_->angular_tolerance;
     QIM_GeomHeal heal(/*nested=*/true);
-    // Nested, the heal does not part its result at the corners that remain, as an exported heal does.
+    // Nested, the heal does not part its result at the corners left, as an exported heal does.
     if (heal.SetArguments(curve, &heal_options, /*split=*/false) || heal.Execute()) continue;
     std::vector<Tag> healed;
     heal.GetNewGeoms(healed);

@@ -232,8 +232,8 @@ TEST_F(BodyChecks, HealACreasedSurfaceAndKeepTheEdgesOnNominalCurves) {
 // stops at the first query that fails, and the edges after it are left as they were.
 TEST_F(BodyChecks, KeepTheEdgesOnNominalCurvesAsOlderReleasesDid) {
   const auto heal = [&](bool failing) {
-    const Tag sheet = SheetOn(
-        MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 1}, {2, 1, 1}}}));
+    const Tag sheet = SheetOn(MakeSplineSurface(
+        {{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 1}, {2, 1, 1}}}));
     for (const Tag edge : EdgesOf(sheet)) EXPECT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
     EXPECT_OK(QK_BODY_set_curve_nmnl_state(sheet, QK_nominal_curves_on));
     if (failing) FailCallsOnceCalled("QK_EDGE_ask_geometry_nmnl", "QK_EDGE_ask_fins");
