@@ -232,7 +232,9 @@ class QIM_BodyClean : public QIM_API {
     tracks_.clear();
   }
 
-  // Gathers the records of every result into one, in the order they were made.
+  // Gathers the records of every result into one, in the order they were made. When the kernel
+  // has no memory for the arrays the call fails with its code: an empty tracking under success
+  // would tell the caller that nothing became of its topology.
   void MergeTracks(QKTrackResult& tracking) {
     int n = 0;
     for (const QKTrackResult& result : tracks_) n += result.n_track_records;

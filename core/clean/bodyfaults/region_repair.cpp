@@ -52,10 +52,11 @@ int ShellHasFrontFace(Tag shell, bool& has) {
   return QK_ERROR_none;
 }
 
-std::vector<Tag> ShellsOfRegion(Tag region) {
-  KernelArray<Tag> shells;
-  QK_REGION_ask_shells(region, shells.count_out(), shells.out());
-  return {shells.begin(), shells.end()};
+int ShellsOfRegion(Tag region, std::vector<Tag>& shells) {
+  KernelArray<Tag> found;
+  const int code = QK_REGION_ask_shells(region, found.count_out(), found.out());
+  shells.assign(found.begin(), found.end());
+  return code;
 }
 
 // Takes the faces that hang together with the first of the set out of it.
@@ -179,8 +180,8 @@ bool BodyCleaner::SplitBodyAtInnerShells(Tag body, std::vector<Tag>& pieces) {
 bool BodyCleaner::FindInnerShells(Tag body, std::vector<Tag>& shells) {
   std::vector<Tag> regions;
   if (Body::AskRegions(body, regions) || regions.empty()) return false;
-  const std::vector<Tag> first_shells = ShellsOfRegion(regions.front());
-  if (first_shells.empty()) return false;
+  std::vector<Tag> first_shells;
+  if (ShellsOfRegion(regions.front(), first_shells) || first_shells.empty()) return false;
 
   // The outer pair: the two shells of the first face of the first shell of the outside that
   // has a shell behind it.
@@ -194,8 +195,11 @@ bool BodyCleaner::FindInnerShells(Tag body, std::vector<Tag>& shells) {
   }
   if (pair[0] == kNullTag && pair[1] != kNullTag) return false;
 
+  // A region whose shells cannot be listed may hide an inner shell, so that fails too.
   for (Tag region : regions) {
-    for (Tag shell : ShellsOfRegion(region)) {
+    std::vector<Tag> region_shells;
+    if (ShellsOfRegion(region, region_shells)) return false;
+    for (Tag shell : region_shells) {
       if (shell == pair[0] || shell == pair[1]) continue;
       bool has = false;
       if (ShellHasFrontFace(shell, has)) return false;
@@ -221,7 +225,9 @@ bool BodyCleaner::CopyShellsAsSheets(Tag body, std::vector<Tag>& pieces) {
   std::vector<Tag> regions;
   Body::AskRegions(body, regions);
   for (Tag region : regions) {
-    for (Tag shell : ShellsOfRegion(region)) {
+    std::vector<Tag> region_shells;
+    ShellsOfRegion(region, region_shells);
+    for (Tag shell : region_shells) {
       bool has = false;
       std::vector<Tag> faces;
       Tag sheet = kNullTag;

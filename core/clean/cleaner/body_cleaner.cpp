@@ -205,7 +205,8 @@ void BodyCleaner::HealNominalCurves(std::span<const Tag> edges) {
     heal_options.remove_discontinuity = QK_LOGICAL_true;
     heal_options.angular_tolerance = options_->angular_tolerance;
     QIM_GeomHeal heal(/*nested=*/true);
-    if (heal.SetArguments(curve, &heal_options, /*split=*/true) || heal.Execute()) continue;
+    // Nested, the heal does not part its result at the corners left, as an exported heal does.
+    if (heal.SetArguments(curve, &heal_options, /*split=*/false) || heal.Execute()) continue;
     std::vector<Tag> healed;
     heal.GetNewGeoms(healed);
     AttachNominalCurveChainToEdge(edge, healed, options_->tolerance);

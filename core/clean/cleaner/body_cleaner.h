@@ -201,7 +201,8 @@ class BodyCleaner {
 
   bool RelaxFacePairVertices(Tag face_a, Tag face_b, double tolerance);
   bool MergeFacePairEdges(Tag face_a, Tag face_b, double tolerance);
-  // Whether the pair check of the faces still finds the current fault, near its position.
+  // Whether the pair check of the faces still finds the current fault, near its position. A check
+  // that fails counts as finding it, so that a fault nobody could look at is not taken for gone.
   bool FacePairFaultPersists(Tag face_a, Tag face_b) const;
 
   // ---- Regions and shells ----

@@ -150,7 +150,7 @@ void RemoveCleanReportRecords(Tag entity) {
 void MarkEntityForRecheck(Tag entity) {
   CleanReportEntitySet().insert(entity);
   CleanReportRelatives().clear();
-  QK_CLASS_t kind;
+  QK_CLASS_t kind = QK_CLASS_null;
   AskClass(entity, kind);
   if (kind == QK_CLASS_edge) AddRelativesOfEdge(entity);
   if (kind == QK_CLASS_fin) AddRelative(Fin::AskCurve, entity);

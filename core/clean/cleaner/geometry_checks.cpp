@@ -243,12 +243,16 @@ void BodyCleaner::UpdateFaceEdgesOld(Tag face) {
       DropFinCurves(fins);
       continue;
     }
-    Edge::AskFinsNotOnFace(edge, face, other_fins);
-    bool other_has_curve = false;
+    // A fin elsewhere that cannot be asked may carry the edge's shape: the walk stops there, as at
+    // any query that fails, rather than make a nominal curve that is not wanted.
+    if (Edge::AskFinsNotOnFace(edge, face, other_fins)) break;
+    bool other_has_curve = false, asked = true;
     for (const Tag other : other_fins) {
       Tag curve = kNullTag;
-      if (!Fin::AskCurve(other, curve) && curve) other_has_curve = true;
+      if (Fin::AskCurve(other, curve)) asked = false;
+      if (curve) other_has_curve = true;
     }
+    if (!asked) break;
     if (other_has_curve) {
       DropFinCurves(fins);
       continue;

@@ -75,7 +75,7 @@ void RecheckFin(Tag fin, Faults& faults, Tag& part) {
 // The present faults of an entity of any class, and the part that it is in.
 Faults Recheck(Tag entity, Tag& part) {
   Faults faults;
-  QK_CLASS_t kind;
+  QK_CLASS_t kind = QK_CLASS_null;
   AskClass(entity, kind);
   if (kind == QK_CLASS_vertex) {
     std::vector<Tag> edges;

@@ -137,8 +137,14 @@ bool SurfaceFaultRepair::RepairBSurf(bool in_u) {
       return false;
     ScopedMark mark;
     const Tag old_surf = surf_;
-    // The new surface is this face's alone, and so are the curves moved onto it.
-    if (!ReplaceSurface(trimmed, false, false) || !TransferSurfaceUsers(old_surf, trimmed, &fins)) {
+    // The new surface is this face's alone, and so are the curves moved onto it. An old surface
+    // that the replacement left without users has been deleted, and nothing is left to move.
+    const auto old_is_gone = [&] {
+      bool alive = false;
+      return !IsEntityBool(old_surf, alive) && !alive;
+    };
+    if (!ReplaceSurface(trimmed, false, false) ||
+        (!old_is_gone() && !TransferSurfaceUsers(old_surf, trimmed, &fins))) {
       mark.RollBack();
       Geom::DeleteIfOrphan(trimmed);
       return false;

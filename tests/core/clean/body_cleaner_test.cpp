@@ -12,8 +12,10 @@
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
 #include "tests/support/surfaces.h"
 
 namespace qmr {
@@ -226,6 +228,53 @@ TEST_F(BodyChecks, HealACreasedSurfaceAndKeepTheEdgesOnNominalCurves) {
   EXPECT_THAT(CleanReportList(), IsEmpty());
 }
 
+// Older releases make the nominal curves from the fins on the face alone. The walk over the edges
+// stops at the first query that fails, and the edges after it are left as they were.
+TEST_F(BodyChecks, KeepTheEdgesOnNominalCurvesAsOlderReleasesDid) {
+  const auto heal = [&](bool failing) {
+    const Tag sheet = SheetOn(MakeSplineSurface(
+        {{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 1}, {2, 1, 1}}}));
+    for (const Tag edge : EdgesOf(sheet)) EXPECT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+    EXPECT_OK(QK_BODY_set_curve_nmnl_state(sheet, QK_nominal_curves_on));
+    if (failing) FailCallsOnceCalled("QK_EDGE_ask_geometry_nmnl", "QK_EDGE_ask_fins");
+    BodyCleaner cleaner(sheet, &options_, nullptr, nullptr, Release(34, 0, 3), &tracks_);
+    cleaner.CheckGeometry(FacesOf(sheet), EdgesOf(sheet));
+    QK_DEBUG_inject_fault(nullptr);
+    int nominal_edges = 0;
+    for (const Tag edge : EdgesOf(sheet)) {
+      Tag nominal = kNullTag;
+      EXPECT_OK(ToQKApi::Edge::AskNmnlCurve(edge, nominal));
+      nominal_edges += nominal != kNullTag;
+    }
+    return nominal_edges;
+  };
+  EXPECT_EQ(heal(false), 4);
+  EXPECT_EQ(heal(true), 0);
+}
+
+// A nominal curve that stalls at its start is healed, when the clean asks for it, and the edge
+// takes the healed curve in its place.
+TEST_F(BodyChecks, HealTheFaultyNominalCurveOfAnEdge) {
+  const auto heal = [&](int nominal_geometry) {
+    const double side = 0.01;
+    const Tag sheet = MakePolygon({{0, 0, 0}, {side, 0, 0}, {side, side, 0}, {0, side, 0}});
+    const Tag edge = EdgeNear(sheet, {side / 2, 0, 0});
+    EXPECT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+    const Tag stalling = MakeSpline(2, {0, 1}, {{0, 0, 0}, {0, 0, 0}, {side, 0, 0}});
+    EXPECT_OK(ToQKApi::Edge::AttachNmnlCurve(edge, stalling, true));
+    EXPECT_OK(QK_BODY_set_curve_nmnl_state(sheet, QK_nominal_curves_on));
+    EXPECT_THAT(FaultsOf(sheet), ElementsAre(QK_check_degenerate));
+    QMR_BODY_clean_o_t options = options_;
+    options.clean_nmnl_geom = nominal_geometry;
+    BodyCleaner cleaner(sheet, &options, nullptr, nullptr, kLatestVersion, &tracks_);
+    cleaner.HealNominalCurves(EdgesOf(sheet));
+    EXPECT_THAT(EdgesOf(sheet), SizeIs(4));
+    return std::pair(Ask(QK_EDGE_ask_curve_nmnl, edge) != stalling, FaultsOf(sheet).empty());
+  };
+  EXPECT_EQ(heal(QMR_BODY_clean_nmnl_geom_no), std::pair(false, false));
+  EXPECT_EQ(heal(QMR_BODY_clean_nmnl_geom_yes), std::pair(true, true));
+}
+
 // Pieces that meet at a single vertex go into regions of their own.
 TEST_F(BodyChecks, PartABodyThatIsNotManifold) {
   const Tag body = MakeTetrahedraMeetingAtAVertex();
@@ -341,6 +390,27 @@ TEST_F(SurfaceFaults, TrimASharedBSurfaceForOneFaceOnly) {
   }
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
   EXPECT_NEAR(AreaOf(faces[0]), 0.24, 1e-9);
+}
+
+// A face with exact edges has no curves on its surface to move: the part it lies on is all it
+// needs, and the old surface goes with the change.
+TEST_F(SurfaceFaults, TrimTheBSurfaceOfAFaceWithExactEdges) {
+  const Tag surf =
+      MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 0}, {2, 1, 0}}});
+  BodyBuilder builder;
+  const int a = builder.AddVertex({0.4, 0.2, 0}), b = builder.AddVertex({0.8, 0.2, 0});
+  const int c = builder.AddVertex({0.8, 0.8, 0}), d = builder.AddVertex({0.4, 0.8, 0});
+  builder.AddFace(surf, true, {builder.Through({a, b, c, d})});
+  const Tag sheet = builder.Build(false);
+  const Tag face = FacesOf(sheet)[0];
+  for (const Tag fin : FinsOf(sheet)) ASSERT_EQ(Ask(QK_FIN_ask_curve, fin), kNullTag);
+  ASSERT_THAT(FaultsOf(sheet), IsEmpty());
+
+  SurfaceFaultRepair repair(surf, face, kLatestVersion, options_, true);
+  EXPECT_TRUE(repair.Repair({QK_check_bad_closure_u, surf, kNullTag}));
+  EXPECT_NE(Ask(QK_FACE_ask_surf, face), surf);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(face), 0.24, 1e-9);
 }
 
 }  // namespace

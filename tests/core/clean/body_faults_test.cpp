@@ -9,6 +9,7 @@
 #include "qmr.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
@@ -341,6 +342,20 @@ TEST(OldRegionRepair, JoinsNestedPiecesBySubtraction) {
     EXPECT_EQ(refused.body(), apart);
     EXPECT_EQ(TextOf(apart), before);
   }
+}
+
+// A region whose shells the kernel will not list might hold an inner shell: the search fails
+// rather than answer without it.
+TEST_F(BodyFaults, FindNoInnerShellsWhenARegionCannotBeAsked) {
+  const Tag nested = BlockAroundLooseBlock();
+  BodyCleaner cleaner = Cleaner(nested, Release(13, 1));
+  std::vector<Tag> shells;
+  ASSERT_TRUE(cleaner.FindInnerShells(nested, shells));
+  ASSERT_THAT(shells, SizeIs(1));
+
+  FailCallsOnceCalled("QK_FACE_ask_shells", "QK_REGION_ask_shells");
+  shells.clear();
+  EXPECT_FALSE(cleaner.FindInnerShells(nested, shells));
 }
 
 }  // namespace
