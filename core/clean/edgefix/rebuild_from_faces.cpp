@@ -213,7 +213,7 @@ bool RemoveEdgeErrors::OrientCurveLikeEdge(Tag edge, Tag curve, bool delete_unre
   Tag old_curve = kNullTag;
   if (ToQKApi::Edge::AskCurveOrFinCurve(edge, old_curve) != 0 || !old_curve) return false;
   Tag start = kNullTag, end = kNullTag;
-  ToQKApi::Edge::AskVertexPair(edge, start, end);
+  if (ToQKApi::Edge::AskVertexPair(edge, start, end) != 0) return false;
 
   Interval old_range, new_range;
   if (ToQKApi::Curve::AskInterval(old_curve, old_range) != 0 ||

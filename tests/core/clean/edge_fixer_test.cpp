@@ -7,6 +7,7 @@
 #include "core/clean/cleaner/clean_report.h"
 #include "core/clean/edgefix/remove_edge_errors.h"
 #include "core/kernel/bspline.h"
+#include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/forms.h"
@@ -521,6 +522,22 @@ TEST_F(EdgeFixerRun, RebuildsAnEdgeOnlyBetweenTwoFaces) {
     EXPECT_NE(Ask(QK_EDGE_ask_curve, edge), before);
     EXPECT_THAT(FaultsOf(block), IsEmpty()) << mode;
   }
+}
+
+// A new curve that runs against the edge is turned round; when the edge's vertices cannot be asked,
+// no comparison is made and the curve is handed back as it came.
+TEST_F(EdgeFixerRun, TurnsANewCurveToRunLikeTheEdge) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
+  Tag backwards = kNullTag;
+  ASSERT_OK(ToQKApi::Curve::MakeReversed(Ask(QK_EDGE_ask_curve, edge), backwards));
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  Tag out = kNullTag;
+  ASSERT_TRUE(fixer.OrientCurveLikeEdge(edge, backwards, false, out));
+  EXPECT_NE(out, backwards);
+  FailNextCall("QK_EDGE_ask_vertices");
+  EXPECT_FALSE(fixer.OrientCurveLikeEdge(edge, backwards, false, out));
+  EXPECT_EQ(out, backwards);
 }
 
 bool IsExact(Tag topol) { return PrecisionOf(topol) <= QK_EXACT_PRECISION; }
