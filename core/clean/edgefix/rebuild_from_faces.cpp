@@ -184,7 +184,7 @@ bool RemoveEdgeErrors::RebuildEdgeCurve(Tag& edge, double tolerance, int mode) {
   if (!open) {
     if (!HasLoopFaults(faces[0]) || !HasLoopFaults(faces[1])) return true;
     Tag reversed = ReversedCopy(chosen);
-    if (!reversed) return true;
+    if (!reversed) return false;
     code = ReplaceEdgeAndFinCurves(edge, {.curve = reversed}, working, true);
     if (code != 0) ToQKApi::Geom::DeleteIfOrphan(reversed);
     return code == 0;
