@@ -126,7 +126,7 @@ bool QD_RepairBody::ImprintAndClassify(const Vector3& position, Tag& fin_a, Tag&
 }
 
 // The stretch is recorded from the fins as its walk left them: an imprint at the walk's end may
-// have put another piece of the facing fin in its place.
+// have put another piece of the facing fin, or of the partner, in its place.
 bool QD_RepairBody::OnePartnerStretch(Tag& fin_a, Tag& fin_b, Tag partner_a, Tag partner_b,
                                       int arrangement, BreakStretch& stretch) {
   if ((partner_a != kNullTag) == (partner_b != kNullTag)) return false;
