@@ -121,12 +121,13 @@ bool RemoveEdgeErrors::RepairEdgeCurvesAtVertices(Tag edge, bool& give_up) {
 
   if (reference) {
     const QK_CLASS_t reference_class = edgefix::ClassOr(reference);
+    // Every curve that misses is made again, also after one that could not be.
+    bool all = true;
     if (reference_class == QK_CLASS_edge) {
-      return std::ranges::all_of(
-          off, [&](Tag fin) { return RebuildFinSPCurveFromEdgeCurve(fin, half, false); });
+      for (const Tag fin : off) all = RebuildFinSPCurveFromEdgeCurve(fin, half, false) && all;
+      return all;
     }
     if (reference_class != QK_CLASS_fin) return false;
-    bool all = true;
     for (const Tag entity : off) {
       QK_CLASS_t entity_class = QK_CLASS_null;
       if (entity == reference || ToQKApi::AskClass(entity, entity_class) != 0 ||

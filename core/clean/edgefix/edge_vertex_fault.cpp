@@ -285,8 +285,9 @@ bool RemoveEdgeErrors::RemoveRedundantEdgeChain(Tag edge) {
   if (!same_surface || faces.empty()) return false;
 
   std::vector<Tag> edges, chain, keep;
-  ToQKApi::Face::AskEdgesOfFaceList(faces, edges);
-  ToQKApi::Edge::AskRunWithSameLoops(edge, chain);
+  if (ToQKApi::Face::AskEdgesOfFaceList(faces, edges) != 0 ||
+      ToQKApi::Edge::AskRunWithSameLoops(edge, chain) != 0)
+    return false;
   std::ranges::sort(edges);
   std::ranges::sort(chain);
   std::ranges::set_difference(edges, chain, std::back_inserter(keep));

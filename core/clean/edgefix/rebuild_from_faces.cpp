@@ -184,7 +184,7 @@ bool RemoveEdgeErrors::RebuildEdgeCurve(Tag& edge, double tolerance, int mode) {
   if (!open) {
     if (!HasLoopFaults(faces[0]) || !HasLoopFaults(faces[1])) return true;
     Tag reversed = ReversedCopy(chosen);
-    if (!reversed) return true;
+    if (!reversed) return false;
     code = ReplaceEdgeAndFinCurves(edge, {.curve = reversed}, working, true);
     if (code != 0) ToQKApi::Geom::DeleteIfOrphan(reversed);
     return code == 0;
@@ -213,7 +213,7 @@ bool RemoveEdgeErrors::OrientCurveLikeEdge(Tag edge, Tag curve, bool delete_unre
   Tag old_curve = kNullTag;
   if (ToQKApi::Edge::AskCurveOrFinCurve(edge, old_curve) != 0 || !old_curve) return false;
   Tag start = kNullTag, end = kNullTag;
-  ToQKApi::Edge::AskVertexPair(edge, start, end);
+  if (ToQKApi::Edge::AskVertexPair(edge, start, end) != 0) return false;
 
   Interval old_range, new_range;
   if (ToQKApi::Curve::AskInterval(old_curve, old_range) != 0 ||

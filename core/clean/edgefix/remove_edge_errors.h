@@ -83,7 +83,7 @@ class RemoveEdgeErrors {
 
   // Gives the edge the intersection of the surfaces of its first two faces, the one nearest to its
   // vertices. `mode` hints where to look: 2 at the start vertex, 1 at the middle, else nowhere.
-  // Refuses a tolerant edge, which would lose its fin curves to it.
+  // A tolerant edge loses its fin curves to it and is made exact.
   bool RebuildEdgeCurve(Tag& edge, double tolerance, int mode);
   // Sets `out` to `curve`, or to a reversed copy where that runs against the edge's present curve.
   // With `delete_unreversed` the curve given is deleted once reversed, if nothing uses it. False

@@ -102,10 +102,9 @@ bool QD_RepairBody::RebuildIsolatedLoop(Tag tag_a, Tag tag_b, Vector3& position,
   return true;
 }
 
-bool QD_RepairBody::StretchFromPartner(Tag partner, Tag facing, int arrangement, Tag& s_from,
+bool QD_RepairBody::StretchFromPartner(Tag& partner, Tag& facing, int arrangement, Tag& s_from,
                                        Tag& s_to, double& gap, bool& closes, int& end_arrangement) {
-  Tag from = partner, to = facing;
-  if (!FindCoincidentStretch(from, to, s_to, s_from, gap, closes)) return false;
+  if (!FindCoincidentStretch(partner, facing, s_to, s_from, gap, closes)) return false;
   end_arrangement = arrangement;
   if (closes) return true;
   Tag end_vertex, start_vertex;
@@ -126,18 +125,22 @@ bool QD_RepairBody::ImprintAndClassify(const Vector3& position, Tag& fin_a, Tag&
                        found.usable, &found.partner_a, &found.partner_b);
 }
 
-bool QD_RepairBody::OnePartnerStretch(Tag fin_a, Tag fin_b, Tag partner_a, Tag partner_b,
+// The stretch is recorded from the fins as its walk left them: an imprint at the walk's end may
+// have put another piece of the facing fin, or of the partner, in its place.
+bool QD_RepairBody::OnePartnerStretch(Tag& fin_a, Tag& fin_b, Tag partner_a, Tag partner_b,
                                       int arrangement, BreakStretch& stretch) {
   if ((partner_a != kNullTag) == (partner_b != kNullTag)) return false;
-  const Tag partner = partner_b != kNullTag ? partner_b : partner_a;
-  const Tag facing = partner_b != kNullTag ? fin_b : fin_a;
+  Tag partner = partner_b != kNullTag ? partner_b : partner_a;
+  Tag& facing = partner_b != kNullTag ? fin_b : fin_a;
+  const bool found =
+      StretchFromPartner(partner, facing, arrangement, stretch.s[0], stretch.s[2], stretch.gap,
+                         stretch.closes[0], stretch.arrangements[0]);
   stretch.s[1] = facing;
   stretch.s[3] = partner;
-  return StretchFromPartner(partner, facing, arrangement, stretch.s[0], stretch.s[2], stretch.gap,
-                            stretch.closes[0], stretch.arrangements[0]);
+  return found;
 }
 
-bool QD_RepairBody::TwoPartnerStretch(Tag fin_a, Tag fin_b, Tag partner_a, Tag partner_b,
+bool QD_RepairBody::TwoPartnerStretch(Tag& fin_a, Tag& fin_b, Tag partner_a, Tag partner_b,
                                       int arrangement, BreakStretch& stretch) {
   if (partner_a == kNullTag || partner_b == kNullTag) return false;
   Tag unused_start, unused_end;
@@ -153,7 +156,7 @@ bool QD_RepairBody::TwoPartnerStretch(Tag fin_a, Tag fin_b, Tag partner_a, Tag p
   return true;
 }
 
-bool QD_RepairBody::StretchOfBreak(Tag fin_a, Tag fin_b, const BreakClass& found,
+bool QD_RepairBody::StretchOfBreak(Tag& fin_a, Tag& fin_b, const BreakClass& found,
                                    int one_side_closure, BreakStretch& stretch, int& closure,
                                    int& arrangement) {
   closure = static_cast<int>(Closure::kNone);

@@ -235,10 +235,10 @@ bool QD_RepairBody::LocateFault(Tag& fin_a, Tag& fin_b, Vector3& position, bool&
   loop_tag(fin_b, class_b, loop_b);
   two_loops = loop_a != loop_b;
   if (two_loops || isolated) return result;
-  Tag chosen_a, chosen_b;
-  if (!ChooseBreakFins(fault_, chosen_a, chosen_b, adjacent, position)) return false;
-  fin_a = chosen_a;
-  fin_b = chosen_b;
+  // The fins chosen stand also when the choice fails: the step still rebuilds with them.
+  Vector3 chosen_position;
+  if (!ChooseBreakFins(fault_, fin_a, fin_b, adjacent, chosen_position)) return false;
+  position = chosen_position;
   return result;
 }
 

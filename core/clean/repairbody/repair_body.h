@@ -198,7 +198,9 @@ class QD_RepairBody {
   int CloseCutFace(const LoopRepairAction& action, Tag face, int kind);
   int KnitOrZip(const LoopRepairAction& action);
   bool FillStretch(Tag s1, Tag s2, Tag s3, Tag s4, double gap, LoopRepairAction& action);
-  bool StretchFromPartner(Tag partner, Tag facing, int arrangement, Tag& s_from, Tag& s_to,
+  // The stretch from the partner towards the fin it faces. An imprint at the stretch's far end may
+  // put another piece of a fin in its place, and the two tags follow it.
+  bool StretchFromPartner(Tag& partner, Tag& facing, int arrangement, Tag& s_from, Tag& s_to,
                           double& gap, bool& closes, int& end_arrangement);
   // What ClassifyBreak says of a break.
   struct BreakClass {
@@ -217,14 +219,14 @@ class QD_RepairBody {
     bool closes[2] = {};
     int arrangements[2] = {};
   };
-  bool OnePartnerStretch(Tag fin_a, Tag fin_b, Tag partner_a, Tag partner_b, int arrangement,
+  bool OnePartnerStretch(Tag& fin_a, Tag& fin_b, Tag partner_a, Tag partner_b, int arrangement,
                          BreakStretch& stretch);
-  bool TwoPartnerStretch(Tag fin_a, Tag fin_b, Tag partner_a, Tag partner_b, int arrangement,
+  bool TwoPartnerStretch(Tag& fin_a, Tag& fin_b, Tag partner_a, Tag partner_b, int arrangement,
                          BreakStretch& stretch);
   // The stretch of a break whose fins pair up, and how it closes (a loop_rebuild.cpp Closure).
   // `arrangement` becomes the face's loop kind when both sides close. False when the stretches
   // disagree or cannot be found.
-  bool StretchOfBreak(Tag fin_a, Tag fin_b, const BreakClass& found, int one_side_closure,
+  bool StretchOfBreak(Tag& fin_a, Tag& fin_b, const BreakClass& found, int one_side_closure,
                       BreakStretch& stretch, int& closure, int& arrangement);
 
   CheckRecord fault_;

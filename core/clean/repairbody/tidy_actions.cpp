@@ -170,8 +170,9 @@ int QD_RepairBody::TidyAfterRepair(LoopRepairAction& action, Tag& new_face) {
     case kJoinAdjacentVertices: {
       bool laminar_a = false, laminar_b = false;
       if (ToQKApi::Fin::EdgeHasTypeToken(action.tag1, laminar_a) != 0 ||
-          ToQKApi::Fin::EdgeHasTypeToken(action.tag2, laminar_b) != 0 || !laminar_a || !laminar_b)
-        return kRefused;
+          ToQKApi::Fin::EdgeHasTypeToken(action.tag2, laminar_b) != 0)
+        break;
+      if (!laminar_a || !laminar_b) return kRefused;
       Tag survivor = kNullTag;
       if (ZipVertexPair(action.tag3, action.tag4, &survivor) && survivor != kNullTag)
         RepairEntityGeometry(survivor, repair_tolerance_);
@@ -305,7 +306,8 @@ int QD_RepairBody::TidyAfterRepair(LoopRepairAction& action, Tag& new_face) {
     }
     case kUnslitSmallLoop: {
       Tag face, edge;
-      if (ToQKApi::Fin::AskFace(action.tag1, face) != 0 || IsOnlyFaceOfBody(face)) return kRefused;
+      if (ToQKApi::Fin::AskFace(action.tag1, face) != 0) break;
+      if (IsOnlyFaceOfBody(face)) return kRefused;
       if (ToQKApi::Fin::AskEdge(action.tag1, edge) == 0 &&
           ToQKApi::Face::EulerUnslit(face, edge) == 0)
         ToQKApi::Edge::MergeVerticesAtEnd(edge, true, true, true, tolerance_);

@@ -7,6 +7,7 @@
 #include "core/clean/cleaner/clean_report.h"
 #include "core/clean/edgefix/remove_edge_errors.h"
 #include "core/kernel/bspline.h"
+#include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/forms.h"
@@ -17,6 +18,7 @@
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
 #include "tests/support/failing_calls.h"
+#include "tests/support/flat_sheets.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
@@ -521,6 +523,43 @@ TEST_F(EdgeFixerRun, RebuildsAnEdgeOnlyBetweenTwoFaces) {
     EXPECT_NE(Ask(QK_EDGE_ask_curve, edge), before);
     EXPECT_THAT(FaultsOf(block), IsEmpty()) << mode;
   }
+}
+
+// A new curve that runs against the edge is turned round; when the edge's vertices cannot be asked,
+// no comparison is made and the curve is handed back as it came.
+TEST_F(EdgeFixerRun, TurnsANewCurveToRunLikeTheEdge) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
+  Tag backwards = kNullTag;
+  ASSERT_OK(ToQKApi::Curve::MakeReversed(Ask(QK_EDGE_ask_curve, edge), backwards));
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  Tag out = kNullTag;
+  ASSERT_TRUE(fixer.OrientCurveLikeEdge(edge, backwards, false, out));
+  EXPECT_NE(out, backwards);
+  FailNextCall("QK_EDGE_ask_vertices");
+  EXPECT_FALSE(fixer.OrientCurveLikeEdge(edge, backwards, false, out));
+  EXPECT_EQ(out, backwards);
+}
+
+// An edge between two faces of one plane goes with the faces' other edges kept. When the faces'
+// edges cannot all be asked, nothing is deleted: the edges to keep would be unknown.
+TEST_F(EdgeFixerRun, RemovesAnEdgeBetweenFacesOfOnePlaneOnlyKnowingWhatToKeep) {
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {0.01, 0}, {0.01, 0.01}, {0, 0.01}},
+                                   {{0.01, 0}, {0.02, 0}, {0.02, 0.01}, {0.01, 0.01}}},
+                                  /*one_plane=*/true);
+  const Tag edge = EdgeNear(sheet, {0.01, 0.005, 0});
+  ASSERT_EQ(CountsOf(sheet), (Counts{2, 7, 6}));
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_missing_geometry, edge, kNullTag});
+  FailCalls("QK_FACE_ask_edges");
+  EXPECT_FALSE(fixer.FixEdgeVertexFault());
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(CountsOf(sheet), (Counts{2, 7, 6}));
+
+  EXPECT_TRUE(fixer.FixEdgeVertexFault());
+  EXPECT_THAT(FacesOf(sheet), SizeIs(1));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), 2e-4, 1e-12);
 }
 
 bool IsExact(Tag topol) { return PrecisionOf(topol) <= QK_EXACT_PRECISION; }

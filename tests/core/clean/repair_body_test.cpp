@@ -6,6 +6,7 @@
 #include "core/kernel/fin.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/damage.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
@@ -127,6 +128,29 @@ TEST_F(RepairBody, RefusesActionsWhosePreconditionsFail) {
     EXPECT_EQ(new_face, kNullTag);
   }
   EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+}
+
+// A kernel query that fails inside an action ends the action, which still counts as tried: the
+// face is checked again on the next pass rather than the step being rolled back.
+TEST_F(RepairBody, EndsAnActionWhoseKernelQueryFailsWithoutRefusingIt) {
+  const Tag sheet = MakeRectangle(0.01, 0.01);
+  const Tags fins = FinsOf(FacesOf(sheet).front());
+  QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[0], fins[2]),
+                       options_);
+  const struct {
+    const char* failing;
+    LoopRepairAction action;
+  } cases[] = {
+      {"QK_FIN_ask_face", {.kind = kUnslitSmallLoop, .tag1 = fins[0], .tag2 = fins[1]}},
+      {"QK_FIN_ask_edge", {.kind = kJoinVertices, .tag1 = fins[0], .tag2 = fins[2]}},
+  };
+  for (auto [failing, action] : cases) {
+    SCOPED_TRACE(failing);
+    FailNextCall(failing);
+    Tag new_face;
+    EXPECT_EQ(repair.TidyAfterRepair(action, new_face), 0);
+    EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+  }
 }
 
 // A cut that the face refuses leaves half-made topology behind, which only a rollback clears.
