@@ -212,11 +212,7 @@ bool SheetFaceCleaner::OpenLoopsAlongSharedStretch(const Vector3& point, double 
         }
         return false;
       };
-      if (opened()) {
-        mark.Keep();
-        return true;
-      }
-      mark.RollBack();
+      if (mark.KeepIf(opened())) return true;
     }
   }
   return false;
