@@ -5,6 +5,7 @@
 
 #include "core/clean/sheet/loop_short_edge.h"
 #include "core/clean/sheet/sheet_face_cleaner.h"
+#include "core/frame/rollback.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/face/topology.h"
 #include "core/kernel/fin.h"
@@ -12,6 +13,7 @@
 #include "core/kernel/topol.h"
 #include "core/kernel/vertex.h"
 #include "core/math/model/vertices.h"
+#include "qk/euler.h"
 
 namespace qmr {
 
@@ -22,6 +24,41 @@ constexpr double kNearEdgeMargin = 1e-8;
 
 bool HasEdge(std::span<const Tag> edges, Tag edge) {
   return std::ranges::find(edges, edge) != edges.end();
+}
+
+// The loop of an edge with one fin.
+Tag LoneFinLoop(Tag edge) {
+  std::vector<Tag> fins;
+  Tag loop = kNullTag;
+  if (ToQKApi::Edge::AskFins(edge, fins) != 0 || fins.size() != 1 ||
+      ToQKApi::Fin::AskLoop(fins.front(), loop) != 0)
+    return kNullTag;
+  return loop;
+}
+
+// Whether `inner` runs along `outer` from end to end, no farther from it than their precisions.
+bool LiesWhollyAlong(Tag inner, Tag outer) {
+  double deviation = 0, inner_precision = 0, outer_precision = 0;
+  double lengths[2] = {};
+  bool reaches[4] = {};
+  return ToQKApi::Edge::AskPrecision(inner, inner_precision) == 0 &&
+         ToQKApi::Edge::AskPrecision(outer, outer_precision) == 0 &&
+         ToQKApi::Edge::FindDeviation(inner, outer, deviation, true, 1.0, lengths, reaches) == 0 &&
+         deviation <= inner_precision + outer_precision && reaches[0] && reaches[1];
+}
+
+// The vertex of the edge that lies within their precisions of the position, if one does.
+Tag EndAt(Tag edge, const Vector3& position, double precision) {
+  Tag ends[2] = {kNullTag, kNullTag};
+  if (ToQKApi::Edge::AskVertices(edge, ends) != 0) return kNullTag;
+  for (const Tag end : ends) {
+    Vector3 at;
+    double radius = 0;
+    if (end != kNullTag && ToQKApi::Vertex::AskPositionAndPrecision(end, at, radius) == 0 &&
+        VectorDistance(at, position) <= radius + precision)
+      return end;
+  }
+  return kNullTag;
 }
 
 }  // namespace
@@ -126,8 +163,64 @@ bool SheetFaceCleaner::RepairTouchAtVertices(const CheckRecord& fault,
   return JoinEdgesAtPoint(nearest[0], nearest[1], fault.position) == 0;
 }
 
+bool SheetFaceCleaner::OpenLoopsAlongSharedStretch(const Vector3& point, double tolerance) {
+  std::vector<Tag> edges;
+  if (!FindEdgesNearPoint(point, tolerance, edges)) return false;
+  for (const Tag inner : edges) {
+    for (const Tag outer : edges) {
+      const Tag inner_loop = LoneFinLoop(inner), outer_loop = LoneFinLoop(outer);
+      if (inner_loop == kNullTag || outer_loop == kNullTag || inner_loop == outer_loop ||
+          !LiesWhollyAlong(inner, outer))
+        continue;
+      ScopedMark mark;
+      const auto opened = [&] {
+        Tag inner_ends[2] = {kNullTag, kNullTag};
+        std::vector<Vector3> positions;
+        double precision = 0;
+        if (ToQKApi::Edge::AskVertices(inner, inner_ends) != 0 ||
+            ToQKApi::Vertex::AskPositions(inner_ends, positions) != 0 || positions.size() != 2 ||
+            ToQKApi::Edge::AskPrecision(inner, precision) != 0)
+          return false;
+        // The stretch of `outer` between the inner edge's ends, split off where they lie inside it.
+        Tag stretch = outer;
+        for (const Vector3& position : positions) {
+          if (EndAt(stretch, position, precision) != kNullTag) continue;
+          Tag vertex = kNullTag, rest = kNullTag;
+          if (ToQKApi::Edge::ImprintPosition(stretch, position, vertex, rest) != 0) return false;
+          if (LiesWhollyAlong(inner, rest)) stretch = rest;
+        }
+        const Tag start = EndAt(stretch, positions[0], precision);
+        Tag stretch_ends[2] = {kNullTag, kNullTag};
+        if (start == kNullTag || EndAt(stretch, positions[1], precision) == kNullTag ||
+            ToQKApi::Edge::AskVertices(stretch, stretch_ends) != 0 ||
+            !LiesWhollyAlong(inner, stretch))
+          return false;
+        if (ToQKApi::Edge::GlueLaminarEdges(stretch, inner, stretch_ends[0] == start, false, false,
+                                            true) != 0)
+          return false;
+        // The inner loop is the one that dies.
+        std::vector<Tag> fins;
+        if (ToQKApi::Edge::AskFins(stretch, fins) != 0 || fins.size() != 2) return false;
+        for (const Tag fin : fins) {
+          Tag loop = kNullTag;
+          bool positive = false;
+          if (ToQKApi::Fin::AskLoop(fin, loop) != 0 || loop != inner_loop) continue;
+          return ToQKApi::Fin::IsPositive(fin, positive) == 0 &&
+                 QK_EDGE_euler_delete_with_loop(stretch, positive ? QK_LOGICAL_true
+                                                                  : QK_LOGICAL_false) ==
+                     QK_ERROR_none;
+        }
+        return false;
+      };
+      if (mark.KeepIf(opened())) return true;
+    }
+  }
+  return false;
+}
+
 bool SheetFaceCleaner::RepairTouchBetweenLoops(const CheckRecord& fault, double tolerance) {
   const Vector3& point = fault.position;
+  if (OpenLoopsAlongSharedStretch(point, tolerance)) return true;
   std::vector<Tag> vertices, edges;
   if (!FindVerticesNearPoint(point, tolerance, vertices) ||
       !FindEdgesNearPoint(point, tolerance, edges))

@@ -57,6 +57,12 @@ class SheetFaceCleaner : public QD_Face {
   // On a face of several loops, joins the two that meet at the point, by its near edges. True when
   // the kernel fails after the near entities were found; false when the edges cannot be paired.
   bool RepairTouchBetweenLoops(const CheckRecord& fault, double tolerance);
+  // Where an edge of one loop near the point lies wholly along an edge of another within their
+  // precisions, the face has no width between them: the other edge is split at the first one's
+  // ends, the stretch that runs along it becomes one edge with it, and that edge goes, which opens
+  // the one loop into the other. False, with the face as it was, when there is no such pair or
+  // the kernel refuses a step.
+  bool OpenLoopsAlongSharedStretch(const Vector3& point, double tolerance);
 
   // ---- Repairs at a touch point ----
 

@@ -294,7 +294,9 @@ bool Joiner::Join(const EdgeMatch& match) {
   if (!exact) {
     // One of the two may have had no geometry at all.
     if (CourseOf(survivor)) GiveFinsCurves(survivor, std::max(precision, kLinearResolution));
-    survivor.set_precision(std::max(precision, PrecisionCovering(EdgeGap(survivor))));
+    const double covering = PrecisionCovering(EdgeGap(survivor));
+    survivor.set_precision(precision_ == JoinedPrecision::kCoverGap ? covering
+                                                                    : std::max(precision, covering));
   }
 
   attempt.Keep();

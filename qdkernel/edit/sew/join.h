@@ -27,15 +27,23 @@ struct EdgeMatch {
 // Whether two edges that lie side by side run the same way. Both need geometry.
 bool RunTogether(Edge a, Edge b);
 
+// The precision of a joined edge that stays tolerant.
+enum class JoinedPrecision {
+  kKeepLarger,  // the larger of the two edges' own, raised where the gap needs more
+  kCoverGap,    // the least that covers the gap
+};
+
 // Joins edges, and afterwards settles the vertices and the bodies that this has touched.
 class Joiner {
  public:
   // An edge shorter than `negligible` may be collapsed where it is in the way.
-  explicit Joiner(double negligible = 0) : negligible_(negligible) {}
+  explicit Joiner(double negligible = 0,
+                  JoinedPrecision precision = JoinedPrecision::kKeepLarger)
+      : negligible_(negligible), precision_(precision) {}
 
   // Joins laminar edges of one body whose fins are opposed. The survivor stays exact if its curve
-  // suits both faces; otherwise each fin keeps its place and the precision covers the gap. Changes
-  // nothing and answers false if that cannot be done.
+  // suits both faces; otherwise each fin keeps its place and the precision covers the gap, as the
+  // joiner was told. Changes nothing and answers false if that cannot be done.
   bool Join(const EdgeMatch& match);
 
   // Gives each vertex of a joined edge a ball that holds its curves, and no larger one than that
@@ -52,6 +60,7 @@ class Joiner {
   void Settle(Vertex vertex);
 
   double negligible_;
+  JoinedPrecision precision_;
   std::vector<Edge> joined_;
   std::vector<Vertex> grown_;  // whose balls fusing made larger than any of theirs
   Tracking tracking_;

@@ -354,7 +354,10 @@ class Sewer {
     UniteBodies(matches);
 
     const std::vector<Face> strips = StripsBeside(matches, tolerance);
-    Joiner joiner(kNegligibleTolerances * tolerance);
+    // Each edge's precision held its own face's curve. Joined, the larger of them would spread
+    // over the neighbour too, and reach faces beside it that lie closer than that; the gap is
+    // what the joined edge must cover.
+    Joiner joiner(kNegligibleTolerances * tolerance, JoinedPrecision::kCoverGap);
     std::ranges::stable_sort(matches, {}, &EdgeMatch::gap);
     for (const EdgeMatch& match : matches) {
       PollAbort();

@@ -67,7 +67,8 @@ typedef struct {
 
 /* Pairs the laminar edges that lie within the tolerance, or their own precisions, of each other,
    across the bodies and inside each. Edges are split where a neighbour's vertex meets them, sheets
-   are turned over to agree, and an edge over a gap becomes tolerant. A face narrower than the
+   are turned over to agree, and an edge over a gap becomes tolerant, with the precision that its
+   gap needs, whatever precisions the two edges came with. A face narrower than the
    tolerance whose sides were joined across gaps wider than it would lie within their precisions of
    itself: it is deleted where its neighbours can then be joined across it. Bodies that are joined
    become the one listed first. A closed result is a solid that faces outwards, and one that lies

@@ -222,6 +222,29 @@ TEST_P(SheetCleanerAtVersion, CleansAFaceWhoseHoleTouchesItsOuterLoop) {
   EXPECT_NEAR(AreaOf(sheet), 14, 1e-9);
 }
 
+// A 4 x 4 square with a 2 x 2 hole whose bottom side lies on the square's: the face has no width
+// there, so the hole is a notch. Its corners lie on the square's side between the side's ends.
+TEST_P(SheetCleanerAtVersion, OpensAHoleWhoseSideLiesAlongTheOuterLoop) {
+  BodyBuilder builder;
+  std::vector<int> outer, hole;
+  for (const auto& [x, y] : {std::pair{0, 0}, {4, 0}, {4, 4}, {0, 4}})
+    outer.push_back(builder.AddVertex({double(x), double(y), 0}));
+  for (const auto& [x, y] : {std::pair{1, 0}, {1, 2}, {3, 2}, {3, 0}})
+    hole.push_back(builder.AddVertex({double(x), double(y), 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true,
+                  {builder.Through(outer), builder.Through(hole)});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
+  SheetFaceCleaner cleaner(face, 1e-6, GetParam());
+  ASSERT_TRUE(cleaner.Clean(1e-6));
+  EXPECT_EQ(cleaner.result_body(), sheet);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  ASSERT_THAT(LoopsOf(sheet), SizeIs(1));
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(8));
+  EXPECT_NEAR(AreaOf(sheet), 12, 1e-9);
+}
+
 // A hole whose tip pokes through the bottom side, which it crosses at (1.5, 0) and (2.5, 0). A
 // split at a crossing walks one loop only, so on a face of two it imprints the point and stops
 // there.

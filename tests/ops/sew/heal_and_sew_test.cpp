@@ -207,16 +207,14 @@ TEST(HealAndSew, ClosesRealSplineSolidsAcrossDroppedStrips) { ExpectEachPutBack(
 
 // The sheets are cleaned before they are sewn, and a sheet that its cleaning empties is dropped as
 // a sliver: on the bearing, fourteen strips narrower than the repair tolerance, across which their
-// neighbours are sewn.
+// neighbours are sewn. Each model has a sheet that touches itself, which the call must not leave
+// as faces that clash once its neighbours are sewn to it.
 TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
   SKIP_UNLESS_MODELS_IN("faces");
   for (const auto& [model, most] :
-       {std::pair{"faces/bearing.qx", 22}, {"faces/transistor.qx", 7}}) {
-    const Tags sheets = ReceiveBodies(model);
-    const std::string text = TextOf(sheets);
-    const Sewn sewn = HealAndSew(sheets, 1e-5);
-    if (RefusedAsTheyWere(sewn, sheets, text)) continue;
-    ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
+       {std::pair{"faces/bearing.qx", 23}, {"faces/transistor.qx", 7}}) {
+    const Sewn sewn = HealAndSew(ReceiveBodies(model), 1e-5);
+    ASSERT_EQ(sewn.code, QMR_ERROR_no_errors) << model;
     EXPECT_LE(FreeEdgesOf(sewn.bodies), most) << model;
   }
 }
@@ -225,10 +223,7 @@ TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
 // one vertex: each such place is one fault, and no edge of a third sheet is named twice.
 TEST(HealAndSew, NamesEachPlaceLeftUnsewnOnce) {
   SKIP_UNLESS_MODELS_IN("faces");
-  const Tags sheets = ReceiveBodies("faces/bearing.qx");
-  const std::string text = TextOf(sheets);
-  const Sewn sewn = HealAndSew(sheets, 1e-5);
-  if (RefusedAsTheyWere(sewn, sheets, text)) return;
+  const Sewn sewn = HealAndSew(ReceiveBodies("faces/bearing.qx"), 1e-5);
   ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
   ASSERT_THAT(sewn.named, SizeIs(1));
   std::set<std::pair<QMR_BODY_fault_type_t, Tags>> faults;

@@ -188,6 +188,28 @@ TEST(Sew, KeepsAnEdgeExactWhoseEndsAloneLieApart) {
   EXPECT_THAT(FaultsOf(floor), IsEmpty());
 }
 
+// The wall's bottom edge came with a precision ten times its gap to the floor. Joined, that
+// precision would spread over the floor's side too and reach whatever lies closer to it than that:
+// the sewn edge covers the gap alone.
+TEST(Sew, GivesAJoinedEdgeThePrecisionOfItsGap) {
+  const double gap = 2e-6;
+  const Tag floor = MakeRectangle(1, 1);
+  const Tag wall = MakePolygon({{0, 0, gap}, {1, 0, gap}, {1, 0, 1}, {0, 0, 1}});
+  int n_new_edges = 0;
+  QK_EDGE_t* new_edges = nullptr;
+  ASSERT_OK(QK_EDGE_set_precision(EdgeNear(wall, {0.5, 0, gap}), 10 * gap, &n_new_edges,
+                                  &new_edges));
+  Take(n_new_edges, new_edges);
+  ASSERT_EQ(PrecisionOf(EdgeNear(wall, {0.5, 0, gap})), 10 * gap);
+  const Sewn result = Sew({floor, wall}, 1e-4);
+  ASSERT_THAT(result.sewn, ElementsAre(floor));
+  const Tag edge = EdgeNear(floor, {0.5, 0, 0});
+  ASSERT_THAT(FinsOf(edge), SizeIs(2));
+  EXPECT_GE(PrecisionOf(edge), gap);
+  EXPECT_LT(PrecisionOf(edge), 2 * gap);
+  EXPECT_THAT(FaultsOf(floor), IsEmpty());
+}
+
 TEST(Sew, SetsDuplicatesAsideOnRequest) {
   const Tag top = MakeRectangle(1, 1, {0, 0, 1}), twin = MakeRectangle(1, 1, {0, 0, 1 + 1e-7});
   QK_BODY_sew_bodies_o_t options = QK_BODY_sew_bodies_o_default();
