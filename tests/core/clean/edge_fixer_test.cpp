@@ -425,6 +425,89 @@ TEST_F(EdgeFixerRun, DropsTheControlVertexOfAFinCurveThatLiesBeyondTheSurface) {
   EXPECT_NEAR(AreaOf(sheet), kBlockSize * kBlockSize, 1e-12);
 }
 
+// A tolerant edge along a side of a sheet whose fin curve runs through the plan's vertices in the
+// parameters of the sheet's surface: degree two, with a double knot at 1 where the sides meet.
+Tag GiveFinCurve(Tag surface, Tag edge, std::vector<double> plan) {
+  EXPECT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  const Tag fin = FinsOf(edge)[0];
+  if (PositionOf(VerticesOf(fin)[0]).x > kBlockSize / 2)
+    for (size_t i = 0; i < plan.size(); i += 2) plan[i] = 1 - plan[i];
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  double knots[] = {0, 1, 2};
+  int multiplicities[] = {3, 2, 3};
+  form.degree = 2;
+  form.n_vertices = 5;
+  form.vertex_dim = 2;
+  form.vertices = plan.data();
+  form.n_knots = 3;
+  form.knots = knots;
+  form.multiplicities = multiplicities;
+  Tag uv_curve = QK_ENTITY_null, curve = QK_ENTITY_null;
+  EXPECT_OK(QK_BCURVE_create(&form, &uv_curve));
+  const QK_SPCURVE_sf_t sp{surface, uv_curve};
+  EXPECT_OK(QK_SPCURVE_create(&sp, &curve));
+  StripGeometry(fin);
+  EXPECT_OK(QK_FIN_force_curve(fin, curve, {0, 2}, QK_LOGICAL_true));
+  return curve;
+}
+
+std::vector<int> GeometryStates(Tag curve) {
+  std::vector<CheckRecord> faults;
+  EXPECT_OK(ToQKApi::Geom::Check(curve, faults, 20, false, false));
+  std::vector<int> states;
+  for (const CheckRecord& fault : faults) states.push_back(fault.state);
+  return states;
+}
+
+// The fin curve turns a little in the surface's parameters halfway along. The nested geometry heal
+// smooths it, and the smooth curve takes its place on the fin.
+TEST_F(EdgeFixerRun, HealsAFinCurveThatTurnsInTheSurfaceParameters) {
+  const Tag surface = MakeSplineSurface(
+      {{{0, 0, 0}, {0, kBlockSize, 0}}, {{kBlockSize, 0, 0}, {kBlockSize, kBlockSize, 0}}});
+  const Tag sheet = SheetOn(surface);
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 2, 0, 0});
+  const Tag kinked = GiveFinCurve(surface, edge, {0, 0, 0.25, 0, 0.5, 1e-4, 0.75, 0, 1, 0});
+  ASSERT_THAT(GeometryStates(kinked), Contains(QK_check_uv_curve_not_g1));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_bad_geometry, kinked, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixCurveFault());
+  const Tag now = Ask(QK_FIN_ask_curve, FinsOf(edge)[0]);
+  ASSERT_NE(now, kinked);
+  EXPECT_EQ(ClassOf(now), QK_CLASS_spcurve);
+  EXPECT_THAT(GeometryStates(now), IsEmpty());
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), kBlockSize * kBlockSize, 1e-8);
+}
+
+// The sheet's surface folds along its middle, and a fin curve that runs straight in the parameters
+// turns in space where it crosses the fold. The edge is split there.
+TEST_F(EdgeFixerRun, SplitsAnEdgeWhereItsFinCurveTurnsInSpace) {
+  const double rise = kKinkRise * 2;
+  const Tag surface = MakeSplineSurface({{{0, 0, 0}, {0, kBlockSize, 0}},
+                                         {{kBlockSize / 2, 0, 0}, {kBlockSize / 2, kBlockSize, 0}},
+                                         {{kBlockSize, 0, rise}, {kBlockSize, kBlockSize, rise}}});
+  const Tag sheet = SheetOn(surface);
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 4, 0, 0});
+  const size_t edges = EdgesOf(sheet).size();
+  const Tag kinked = GiveFinCurve(surface, edge, {0, 0, 0.25, 0, 0.5, 0, 0.75, 0, 1, 0});
+  ASSERT_THAT(GeometryStates(kinked), Contains(QK_check_spcurve_not_g1));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_bad_geometry, kinked, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixCurveFault());
+  EXPECT_EQ(EdgesOf(sheet).size(), edges + 1);
+  EXPECT_THAT(PositionOf(VertexNear(sheet, {kBlockSize / 2, 0, 0})), IsAt({kBlockSize / 2, 0, 0}));
+  for (const Tag piece : EdgesOf(VertexNear(sheet, {kBlockSize / 2, 0, 0}))) {
+    for (const Tag fin : FinsOf(piece)) {
+      const Tag curve = Ask(QK_FIN_ask_curve, fin);
+      if (curve != QK_ENTITY_null) {
+        EXPECT_THAT(GeometryStates(curve), IsEmpty());
+      }
+    }
+  }
+}
+
 // One branch of where a plane meets a torus, which the kernel keeps as an intersection curve.
 Tag MakeIntersectionCurve() {
   const Tag torus = Ask(QK_FACE_ask_surf, FacesOf(MakeTorus(0.03, 0.01))[0]);
