@@ -757,5 +757,54 @@ INSTANTIATE_TEST_SUITE_P(Solids, EdgeFixerOnModel,
 // The collection of real parts may be absent.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EdgeFixerOnModel);
 
+// The straight edge where the round of a block meets a side falls short of its top vertex by five
+// tolerances. Between tangent faces it is given the straight line between its vertices in the
+// parameters of its first face.
+TEST_F(EdgeFixerRun, RemakesASmoothEdgeThatFallsShortOfAVertexAlongTheLineBetweenItsVertices) {
+  constexpr double kRound = kBlockSize / 4, kShort = 5e-5;
+  const Tag block = MakeFilletedBlock(kBlockSize, kRound);
+  const double volume = VolumeOf(block);
+  const Tag edge = EdgeNear(block, {kBlockSize - kRound, kBlockSize, kBlockSize / 2});
+  const bool along = PositionOf(VerticesOf(edge)[0]).z < kBlockSize / 2;
+  SwapCurve(edge,
+            MakeSpline(1, {0, 1},
+                       {{kBlockSize - kRound, kBlockSize, 0},
+                        {kBlockSize - kRound, kBlockSize, kBlockSize - kShort}}),
+            along);
+  const Tag vertex = VertexNear(block, {kBlockSize - kRound, kBlockSize, kBlockSize});
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_vertex_off_curve));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_vertex_off_curve, edge, vertex});
+  EXPECT_TRUE(fixer.FixVertexNotOnCurve());
+  EXPECT_EQ(ClassOf(Ask(QK_EDGE_ask_curve, edge)), QK_CLASS_spcurve);
+  EXPECT_TRUE(IsExact(edge));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), volume, 1e-12);
+}
+
+// An edge in the boundary of a sheet falls short of a vertex by five tolerances. With one face
+// there is nothing to make it from, so its curve is fitted again through the vertex, and its
+// precision comes down to what the fit needs.
+TEST_F(EdgeFixerRun, RefitsALaminarEdgeThatFallsShortOfAVertexThroughIt) {
+  constexpr double kShort = 5e-5;
+  const Tag sheet = MakeGridSheet(3, 1, kBlockSize);
+  const Tag edge = EdgeNear(sheet, {1.5 * kBlockSize, 0, 0});
+  const bool along = PositionOf(VerticesOf(edge)[0]).x < 1.5 * kBlockSize;
+  SwapCurve(edge, MakeSpline(1, {0, 1}, {{kBlockSize, 0, 0}, {2 * kBlockSize - kShort, 0, 0}}),
+            along);
+  const Tag vertex = VertexNear(sheet, {2 * kBlockSize, 0, 0});
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_vertex_off_curve));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_vertex_off_curve, edge, vertex});
+  EXPECT_TRUE(fixer.FixVertexNotOnCurve());
+  // The curve reaches the vertex: its ball need not grow to take in the gap.
+  EXPECT_LE(PrecisionOf(vertex), options_.tolerance / 2);
+  EXPECT_LT(PrecisionOf(edge), options_.tolerance / 10);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), 3 * kBlockSize * kBlockSize, 1e-12);
+}
+
 }  // namespace
 }  // namespace qmr
