@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "core/clean/facefix/remove_face_errors.h"
 #include "core/clean/repairbody/repair_body.h"
 #include "core/frame/rollback.h"
@@ -229,6 +231,37 @@ TEST_F(RepairBody, CollapsesOnlyBetweenExactlyTwoVerticesAtTheFault) {
   RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
   EXPECT_FALSE(fixer.CollapseShortFinEdge(VerticesOf(face)));
   EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+}
+
+// A triangular hole whose corner lies on a vertex of the outer boundary, a vertex of its own: the
+// loops are joined by those two. A vertex that cannot be asked about refuses the join.
+TEST_F(RepairBody, JoinsTwoLoopsAtTheirCoincidentVerticesOnlyWhenEveryVertexAnswers) {
+  BodyBuilder builder;
+  std::vector<int> outer, hole;
+  for (const auto& [x, y] :
+       {std::pair{0.0, 0.0}, {0.005, 0.0}, {0.01, 0.0}, {0.01, 0.01}, {0.0, 0.01}})
+    outer.push_back(builder.AddVertex({x, y, 0}));
+  for (const auto& [x, y] : {std::pair{0.005, 0.0}, {0.004, 0.004}, {0.006, 0.004}})
+    hole.push_back(builder.AddVertex({x, y, 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true,
+                  {builder.Through(outer), builder.Through(hole)});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  const Tag face = FacesOf(sheet).front();
+  std::vector<Tag> at_touch;
+  for (Tag vertex : VerticesOf(face)) {
+    const QK_VECTOR_t at = PositionOf(vertex);
+    if (std::hypot(at.x - 0.005, at.y, at.z) < 1e-12) at_touch.push_back(vertex);
+  }
+  ASSERT_THAT(at_touch, SizeIs(2));
+  RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
+
+  EXPECT_FALSE(fixer.JoinLoopsAtVertices({at_touch[0], at_touch[1], kNullTag}));
+  EXPECT_THAT(LoopsOf(face), SizeIs(2));
+
+  EXPECT_TRUE(fixer.JoinLoopsAtVertices(at_touch));
+  EXPECT_THAT(LoopsOf(face), SizeIs(1));
+  EXPECT_THAT(FaultsOf(face), IsEmpty());
+  EXPECT_NEAR(AreaOf(face), 1e-4 - 4e-6, 1e-12);
 }
 
 // A square with a spur: two edges out to a tip and back along themselves, which the fins of the
