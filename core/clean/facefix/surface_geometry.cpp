@@ -96,9 +96,8 @@ bool RemoveFaceErrors::RemoveSurfGeomErrs() {
       Tag surf = kNullTag;
       QK_LOGICAL_t sense;
       int faults = 0;
-      const bool checked =
-          ToQKApi::Face::AskOrientedSurf(face_, surf, sense) == 0 &&
-          ToQKApi::Geom::CountCheckFaults(surf, faults, kMostSurfaceFaults) == 0;
+      const bool checked = ToQKApi::Face::AskOrientedSurf(face_, surf, sense) == 0 &&
+                           ToQKApi::Geom::CountCheckFaults(surf, faults, kMostSurfaceFaults) == 0;
       if (checked && faults == 0) {
         mark.Keep();
         return true;

@@ -363,9 +363,9 @@ TEST_F(EdgeFixerRun, KeepsTheOldCurveWhenTheBasisOfATrimmedCurveIsRefused) {
   EXPECT_THAT(FaultsOf(edge), IsEmpty());
 }
 
-// The edge's curve is trimmed from a spline that runs against the edge, and the trim starts short of
-// where the spline does. The geometry check finds the bad trim; the edge takes the spline itself, the
-// other way round.
+// The edge's curve is trimmed from a spline that runs against the edge, and the trim starts short
+// of where the spline does. The geometry check finds the bad trim; the edge takes the spline
+// itself, the other way round.
 TEST_F(EdgeFixerRun, UntrimsABadlyTrimmedEdgeCurveAndTurnsItWithTheEdge) {
   const Tag block = MakeBlock(kBlockSize);
   const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
@@ -432,19 +432,8 @@ Tag GiveFinCurve(Tag surface, Tag edge, std::vector<double> plan) {
   const Tag fin = FinsOf(edge)[0];
   if (PositionOf(VerticesOf(fin)[0]).x > kBlockSize / 2)
     for (size_t i = 0; i < plan.size(); i += 2) plan[i] = 1 - plan[i];
-  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  double knots[] = {0, 1, 2};
-  int multiplicities[] = {3, 2, 3};
-  form.degree = 2;
-  form.n_vertices = 5;
-  form.vertex_dim = 2;
-  form.vertices = plan.data();
-  form.n_knots = 3;
-  form.knots = knots;
-  form.multiplicities = multiplicities;
-  Tag uv_curve = QK_ENTITY_null, curve = QK_ENTITY_null;
-  EXPECT_OK(QK_BCURVE_create(&form, &uv_curve));
-  const QK_SPCURVE_sf_t sp{surface, uv_curve};
+  Tag curve = QK_ENTITY_null;
+  const QK_SPCURVE_sf_t sp{surface, MakeBCurve(2, {0, 1, 2}, {3, 2, 3}, 2, std::move(plan))};
   EXPECT_OK(QK_SPCURVE_create(&sp, &curve));
   StripGeometry(fin);
   EXPECT_OK(QK_FIN_force_curve(fin, curve, {0, 2}, QK_LOGICAL_true));

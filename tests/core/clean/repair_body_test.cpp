@@ -62,17 +62,25 @@ TEST_F(RepairBody, SplitsABowTieSheetAtTheCrossingIntoTwoSoundFaces) {
   EXPECT_TRUE(fixer.made_new_faces());
 }
 
-// A triangular hole whose corner touches the outer boundary: the two loops are joined there.
-TEST_F(RepairBody, JoinsAHoleToTheBoundaryThatItTouches) {
+// A square sheet with a triangular hole whose corner touches the middle of the square's lower side;
+// with `vertex_on_side` the side has a vertex of its own there.
+Tag MakeSquareWithTouchingHole(bool vertex_on_side) {
   BodyBuilder builder;
+  std::vector<std::pair<double, double>> corners = {
+      {0.0, 0.0}, {0.01, 0.0}, {0.01, 0.01}, {0.0, 0.01}};
+  if (vertex_on_side) corners.insert(corners.begin() + 1, {0.005, 0.0});
   std::vector<int> outer, hole;
-  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.01, 0.0}, {0.01, 0.01}, {0.0, 0.01}})
-    outer.push_back(builder.AddVertex({x, y, 0}));
+  for (const auto& [x, y] : corners) outer.push_back(builder.AddVertex({x, y, 0}));
   for (const auto& [x, y] : {std::pair{0.005, 0.0}, {0.004, 0.004}, {0.006, 0.004}})
     hole.push_back(builder.AddVertex({x, y, 0}));
   builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true,
                   {builder.Through(outer), builder.Through(hole)});
-  const Tag sheet = builder.Build(/*solid=*/false);
+  return builder.Build(/*solid=*/false);
+}
+
+// A triangular hole whose corner touches the outer boundary: the two loops are joined there.
+TEST_F(RepairBody, JoinsAHoleToTheBoundaryThatItTouches) {
+  const Tag sheet = MakeSquareWithTouchingHole(false);
   const Tag face = FacesOf(sheet).front();
   ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
   const RemoveFaceErrors fixer = Fix(face, sheet);
@@ -236,16 +244,7 @@ TEST_F(RepairBody, CollapsesOnlyBetweenExactlyTwoVerticesAtTheFault) {
 // A triangular hole whose corner lies on a vertex of the outer boundary, a vertex of its own: the
 // loops are joined by those two. A vertex that cannot be asked about refuses the join.
 TEST_F(RepairBody, JoinsTwoLoopsAtTheirCoincidentVerticesOnlyWhenEveryVertexAnswers) {
-  BodyBuilder builder;
-  std::vector<int> outer, hole;
-  for (const auto& [x, y] :
-       {std::pair{0.0, 0.0}, {0.005, 0.0}, {0.01, 0.0}, {0.01, 0.01}, {0.0, 0.01}})
-    outer.push_back(builder.AddVertex({x, y, 0}));
-  for (const auto& [x, y] : {std::pair{0.005, 0.0}, {0.004, 0.004}, {0.006, 0.004}})
-    hole.push_back(builder.AddVertex({x, y, 0}));
-  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true,
-                  {builder.Through(outer), builder.Through(hole)});
-  const Tag sheet = builder.Build(/*solid=*/false);
+  const Tag sheet = MakeSquareWithTouchingHole(true);
   const Tag face = FacesOf(sheet).front();
   std::vector<Tag> at_touch;
   for (Tag vertex : VerticesOf(face)) {
