@@ -259,6 +259,7 @@ bool RemoveFaceErrors::CollapseShortFinEdge(const std::vector<Tag>& vertices) {
 bool RemoveFaceErrors::JoinLoopsAtVertices(const std::vector<Tag>& vertices) {
   ScopedMark mark;
   if (!mark.made()) return false;
+  // Every vertex at the point must answer, also those after the two that are joined.
   Tag many = kNullTag, single = kNullTag;
   for (Tag vertex : vertices) {
     std::vector<Tag> edges;
@@ -268,7 +269,6 @@ bool RemoveFaceErrors::JoinLoopsAtVertices(const std::vector<Tag>& vertices) {
     } else if (single == kNullTag) {
       single = vertex;
     }
-    if (many != kNullTag && single != kNullTag) break;
   }
   if (many == kNullTag || single == kNullTag) return false;
   Tag fin_m, fin_s, loop_m, loop_s;

@@ -254,7 +254,8 @@ void RemoveFaceErrors::Run() {
     }
     fault_count_ = static_cast<int>(faults_.size());
     for (const CheckRecord fault : std::vector(faults_)) {
-      // Each fault is reported unless its own fixer says otherwise.
+      // Each fault is reported unless its own fixer says otherwise: a flag left cleared by the
+      // fixer of an earlier fault would hide the later faults that stay unfixed from the report.
       report_unfixed_ = true;
       fault_ = fault;
       if (!FixFault() && report_unfixed_) unfixed_faults_.push_back(fault_);

@@ -189,6 +189,8 @@ class RemoveFaceErrors {
 
   Tag face_;
   const QMR_BODY_clean_o_t* options_;
+  // The clean-sheet option to remove spikes, kept with the face. The loop repairs hand faces to the
+  // sheet-face cleaner, which has no such choice, so no repair here reads it.
   bool remove_spikes_;
   QKFaceCheckOptions check_options_{};
   std::vector<CheckRecord> faults_;

@@ -73,6 +73,7 @@ bool RemoveFaceErrors::RemoveSurfG1Errs() {
   }
 
   const bool needs_g1 = SurfNeedsG1Repair();
+  // The face the fault named, not the fault's entity now: the heal above made that its surface.
   face_ = entity;
   std::vector<Tag> made;
   if (RepairFaceEdges(face_, tolerance_) != 0 || !needs_g1 ||

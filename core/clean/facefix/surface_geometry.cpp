@@ -96,12 +96,14 @@ bool RemoveFaceErrors::RemoveSurfGeomErrs() {
       Tag surf = kNullTag;
       QK_LOGICAL_t sense;
       int faults = 0;
-      if (ToQKApi::Face::AskOrientedSurf(face_, surf, sense) == 0 &&
-          ToQKApi::Geom::CountCheckFaults(surf, faults, kMostSurfaceFaults) == 0 && faults == 0) {
+      const bool checked = ToQKApi::Face::AskOrientedSurf(face_, surf, sense) == 0 &&
+                           ToQKApi::Geom::CountCheckFaults(surf, faults, kMostSurfaceFaults) == 0;
+      if (checked && faults == 0) {
         mark.Keep();
         return true;
       }
-      mark.RollBack();
+      // Faults found undo the blend; where the check could not run, the fit below starts from it.
+      if (checked) mark.RollBack();
     }
     Tag fitted = kNullTag;
     const double tolerance =

@@ -365,9 +365,9 @@ TEST_F(EdgeFixerRun, KeepsTheOldCurveWhenTheBasisOfATrimmedCurveIsRefused) {
   EXPECT_THAT(FaultsOf(edge), IsEmpty());
 }
 
-// The edge's curve is trimmed from a spline that runs against the edge, and the trim starts short of
-// where the spline does. The geometry check finds the bad trim; the edge takes the spline itself, the
-// other way round.
+// The edge's curve is trimmed from a spline that runs against the edge, and the trim starts short
+// of where the spline does. The geometry check finds the bad trim; the edge takes the spline
+// itself, the other way round.
 TEST_F(EdgeFixerRun, UntrimsABadlyTrimmedEdgeCurveAndTurnsItWithTheEdge) {
   const Tag block = MakeBlock(kBlockSize);
   const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
@@ -425,6 +425,78 @@ TEST_F(EdgeFixerRun, DropsTheControlVertexOfAFinCurveThatLiesBeyondTheSurface) {
   EXPECT_THAT(faults, IsEmpty());
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
   EXPECT_NEAR(AreaOf(sheet), kBlockSize * kBlockSize, 1e-12);
+}
+
+// A tolerant edge along a side of a sheet whose fin curve runs through the plan's vertices in the
+// parameters of the sheet's surface: degree two, with a double knot at 1 where the sides meet.
+Tag GiveFinCurve(Tag surface, Tag edge, std::vector<double> plan) {
+  EXPECT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  const Tag fin = FinsOf(edge)[0];
+  if (PositionOf(VerticesOf(fin)[0]).x > kBlockSize / 2)
+    for (size_t i = 0; i < plan.size(); i += 2) plan[i] = 1 - plan[i];
+  Tag curve = QK_ENTITY_null;
+  const QK_SPCURVE_sf_t sp{surface, MakeBCurve(2, {0, 1, 2}, {3, 2, 3}, 2, std::move(plan))};
+  EXPECT_OK(QK_SPCURVE_create(&sp, &curve));
+  StripGeometry(fin);
+  EXPECT_OK(QK_FIN_force_curve(fin, curve, {0, 2}, QK_LOGICAL_true));
+  return curve;
+}
+
+std::vector<int> GeometryStates(Tag curve) {
+  std::vector<CheckRecord> faults;
+  EXPECT_OK(ToQKApi::Geom::Check(curve, faults, 20, false, false));
+  std::vector<int> states;
+  for (const CheckRecord& fault : faults) states.push_back(fault.state);
+  return states;
+}
+
+// The fin curve turns a little in the surface's parameters halfway along. The nested geometry heal
+// smooths it, and the smooth curve takes its place on the fin.
+TEST_F(EdgeFixerRun, HealsAFinCurveThatTurnsInTheSurfaceParameters) {
+  const Tag surface = MakeSplineSurface(
+      {{{0, 0, 0}, {0, kBlockSize, 0}}, {{kBlockSize, 0, 0}, {kBlockSize, kBlockSize, 0}}});
+  const Tag sheet = SheetOn(surface);
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 2, 0, 0});
+  const Tag kinked = GiveFinCurve(surface, edge, {0, 0, 0.25, 0, 0.5, 1e-4, 0.75, 0, 1, 0});
+  ASSERT_THAT(GeometryStates(kinked), Contains(QK_check_uv_curve_not_g1));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_bad_geometry, kinked, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixCurveFault());
+  const Tag now = Ask(QK_FIN_ask_curve, FinsOf(edge)[0]);
+  ASSERT_NE(now, kinked);
+  EXPECT_EQ(ClassOf(now), QK_CLASS_spcurve);
+  EXPECT_THAT(GeometryStates(now), IsEmpty());
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), kBlockSize * kBlockSize, 1e-8);
+}
+
+// The sheet's surface folds along its middle, and a fin curve that runs straight in the parameters
+// turns in space where it crosses the fold. The edge is split there.
+TEST_F(EdgeFixerRun, SplitsAnEdgeWhereItsFinCurveTurnsInSpace) {
+  const double rise = kKinkRise * 2;
+  const Tag surface = MakeSplineSurface({{{0, 0, 0}, {0, kBlockSize, 0}},
+                                         {{kBlockSize / 2, 0, 0}, {kBlockSize / 2, kBlockSize, 0}},
+                                         {{kBlockSize, 0, rise}, {kBlockSize, kBlockSize, rise}}});
+  const Tag sheet = SheetOn(surface);
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 4, 0, 0});
+  const size_t edges = EdgesOf(sheet).size();
+  const Tag kinked = GiveFinCurve(surface, edge, {0, 0, 0.25, 0, 0.5, 0, 0.75, 0, 1, 0});
+  ASSERT_THAT(GeometryStates(kinked), Contains(QK_check_spcurve_not_g1));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_bad_geometry, kinked, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixCurveFault());
+  EXPECT_EQ(EdgesOf(sheet).size(), edges + 1);
+  EXPECT_THAT(PositionOf(VertexNear(sheet, {kBlockSize / 2, 0, 0})), IsAt({kBlockSize / 2, 0, 0}));
+  for (const Tag piece : EdgesOf(VertexNear(sheet, {kBlockSize / 2, 0, 0}))) {
+    for (const Tag fin : FinsOf(piece)) {
+      const Tag curve = Ask(QK_FIN_ask_curve, fin);
+      if (curve != QK_ENTITY_null) {
+        EXPECT_THAT(GeometryStates(curve), IsEmpty());
+      }
+    }
+  }
 }
 
 // One branch of where a plane meets a torus, which the kernel keeps as an intersection curve.
@@ -712,6 +784,55 @@ INSTANTIATE_TEST_SUITE_P(Solids, EdgeFixerOnModel,
                          });
 // The collection of real parts may be absent.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EdgeFixerOnModel);
+
+// The straight edge where the round of a block meets a side falls short of its top vertex by five
+// tolerances. Between tangent faces it is given the straight line between its vertices in the
+// parameters of its first face.
+TEST_F(EdgeFixerRun, RemakesASmoothEdgeThatFallsShortOfAVertexAlongTheLineBetweenItsVertices) {
+  constexpr double kRound = kBlockSize / 4, kShort = 5e-5;
+  const Tag block = MakeFilletedBlock(kBlockSize, kRound);
+  const double volume = VolumeOf(block);
+  const Tag edge = EdgeNear(block, {kBlockSize - kRound, kBlockSize, kBlockSize / 2});
+  const bool along = PositionOf(VerticesOf(edge)[0]).z < kBlockSize / 2;
+  SwapCurve(edge,
+            MakeSpline(1, {0, 1},
+                       {{kBlockSize - kRound, kBlockSize, 0},
+                        {kBlockSize - kRound, kBlockSize, kBlockSize - kShort}}),
+            along);
+  const Tag vertex = VertexNear(block, {kBlockSize - kRound, kBlockSize, kBlockSize});
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_vertex_off_curve));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_vertex_off_curve, edge, vertex});
+  EXPECT_TRUE(fixer.FixVertexNotOnCurve());
+  EXPECT_EQ(ClassOf(Ask(QK_EDGE_ask_curve, edge)), QK_CLASS_spcurve);
+  EXPECT_TRUE(IsExact(edge));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), volume, 1e-12);
+}
+
+// An edge in the boundary of a sheet falls short of a vertex by five tolerances. With one face
+// there is nothing to make it from, so its curve is fitted again through the vertex, and its
+// precision comes down to what the fit needs.
+TEST_F(EdgeFixerRun, RefitsALaminarEdgeThatFallsShortOfAVertexThroughIt) {
+  constexpr double kShort = 5e-5;
+  const Tag sheet = MakeGridSheet(3, 1, kBlockSize);
+  const Tag edge = EdgeNear(sheet, {1.5 * kBlockSize, 0, 0});
+  const bool along = PositionOf(VerticesOf(edge)[0]).x < 1.5 * kBlockSize;
+  SwapCurve(edge, MakeSpline(1, {0, 1}, {{kBlockSize, 0, 0}, {2 * kBlockSize - kShort, 0, 0}}),
+            along);
+  const Tag vertex = VertexNear(sheet, {2 * kBlockSize, 0, 0});
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_vertex_off_curve));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_vertex_off_curve, edge, vertex});
+  EXPECT_TRUE(fixer.FixVertexNotOnCurve());
+  // The curve reaches the vertex: its ball need not grow to take in the gap.
+  EXPECT_LE(PrecisionOf(vertex), options_.tolerance / 2);
+  EXPECT_LT(PrecisionOf(edge), options_.tolerance / 10);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), 3 * kBlockSize * kBlockSize, 1e-12);
+}
 
 }  // namespace
 }  // namespace qmr

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "core/clean/facefix/remove_face_errors.h"
 #include "core/clean/repairbody/repair_body.h"
 #include "core/frame/rollback.h"
@@ -61,17 +63,25 @@ TEST_F(RepairBody, SplitsABowTieSheetAtTheCrossingIntoTwoSoundFaces) {
   EXPECT_TRUE(fixer.made_new_faces());
 }
 
-// A triangular hole whose corner touches the outer boundary: the two loops are joined there.
-TEST_F(RepairBody, JoinsAHoleToTheBoundaryThatItTouches) {
+// A square sheet with a triangular hole whose corner touches the middle of the square's lower side;
+// with `vertex_on_side` the side has a vertex of its own there.
+Tag MakeSquareWithTouchingHole(bool vertex_on_side) {
   BodyBuilder builder;
+  std::vector<std::pair<double, double>> corners = {
+      {0.0, 0.0}, {0.01, 0.0}, {0.01, 0.01}, {0.0, 0.01}};
+  if (vertex_on_side) corners.insert(corners.begin() + 1, {0.005, 0.0});
   std::vector<int> outer, hole;
-  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.01, 0.0}, {0.01, 0.01}, {0.0, 0.01}})
-    outer.push_back(builder.AddVertex({x, y, 0}));
+  for (const auto& [x, y] : corners) outer.push_back(builder.AddVertex({x, y, 0}));
   for (const auto& [x, y] : {std::pair{0.005, 0.0}, {0.004, 0.004}, {0.006, 0.004}})
     hole.push_back(builder.AddVertex({x, y, 0}));
   builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true,
                   {builder.Through(outer), builder.Through(hole)});
-  const Tag sheet = builder.Build(/*solid=*/false);
+  return builder.Build(/*solid=*/false);
+}
+
+// A triangular hole whose corner touches the outer boundary: the two loops are joined there.
+TEST_F(RepairBody, JoinsAHoleToTheBoundaryThatItTouches) {
+  const Tag sheet = MakeSquareWithTouchingHole(false);
   const Tag face = FacesOf(sheet).front();
   ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
   const RemoveFaceErrors fixer = Fix(face, sheet);
@@ -253,6 +263,28 @@ TEST_F(RepairBody, CollapsesOnlyBetweenExactlyTwoVerticesAtTheFault) {
   RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
   EXPECT_FALSE(fixer.CollapseShortFinEdge(VerticesOf(face)));
   EXPECT_EQ(CountsOf(sheet), (Counts{1, 4, 4}));
+}
+
+// A triangular hole whose corner lies on a vertex of the outer boundary, a vertex of its own: the
+// loops are joined by those two. A vertex that cannot be asked about refuses the join.
+TEST_F(RepairBody, JoinsTwoLoopsAtTheirCoincidentVerticesOnlyWhenEveryVertexAnswers) {
+  const Tag sheet = MakeSquareWithTouchingHole(true);
+  const Tag face = FacesOf(sheet).front();
+  std::vector<Tag> at_touch;
+  for (Tag vertex : VerticesOf(face)) {
+    const QK_VECTOR_t at = PositionOf(vertex);
+    if (std::hypot(at.x - 0.005, at.y, at.z) < 1e-12) at_touch.push_back(vertex);
+  }
+  ASSERT_THAT(at_touch, SizeIs(2));
+  RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
+
+  EXPECT_FALSE(fixer.JoinLoopsAtVertices({at_touch[0], at_touch[1], kNullTag}));
+  EXPECT_THAT(LoopsOf(face), SizeIs(2));
+
+  EXPECT_TRUE(fixer.JoinLoopsAtVertices(at_touch));
+  EXPECT_THAT(LoopsOf(face), SizeIs(1));
+  EXPECT_THAT(FaultsOf(face), IsEmpty());
+  EXPECT_NEAR(AreaOf(face), 1e-4 - 4e-6, 1e-12);
 }
 
 // A square with a spur: two edges out to a tip and back along themselves, which the fins of the
