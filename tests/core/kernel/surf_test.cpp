@@ -228,6 +228,18 @@ TEST(SurfWrappers, ConvertAndFitWithinTheTolerance) {
             QK_ERROR_none);
   EXPECT_FALSE(exact);
   EXPECT_EQ(converted, kNullTag);
+
+  // A conversion tells how near it came: exact is the linear resolution, a refusal the model size.
+  double achieved;
+  ASSERT_OK(Surf::ConvertToBSurf(Plane(), box, 1e-5, QK_convert_refit, QK_continuity_c1, converted,
+                                 achieved, exact));
+  EXPECT_NE(converted, kNullTag);
+  EXPECT_EQ(achieved, kLinearResolution);
+  EXPECT_NE(Surf::ConvertToBSurf(MakeLine({}, {1, 0, 0}), box, 1e-5, QK_convert_refit,
+                                 QK_continuity_c1, converted, achieved, exact),
+            QK_ERROR_none);
+  EXPECT_EQ(converted, kNullTag);
+  EXPECT_EQ(achieved, kModelSize);
 }
 
 TEST(SurfWrappers, SelectBranchesOfAnIntersection) {
