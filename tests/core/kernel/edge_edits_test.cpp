@@ -357,7 +357,8 @@ TEST_F(EdgeEdits, AKnitPatternJoinsTwoSheetsOrIsRefused) {
   EXPECT_THAT(FaultsOf(first), IsEmpty());
 }
 
-// Only a request for a release from 31.0.4, as asked, splits at the parameter when the imprint fails.
+// Only a request for a release from 31.0.4, as asked, splits at the parameter when the imprint
+// fails.
 TEST(EdgeSplit, AFailedImprintFallsBackToTheParameterOnlyForAnOlderRequest) {
   for (const int version : {Release(31, 0, 4), kLatestVersion}) {
     const ScopedOperation operation(version);

@@ -223,9 +223,9 @@ TEST(SurfWrappers, ConvertAndFitWithinTheTolerance) {
   EXPECT_TRUE(UVBoxEqual(grown, {0.18, 0.18, 0.62, 0.62}));
 
   bool exact = true;
-  EXPECT_NE(Surf::MakeBSurfConverted(MakeLine({}, {1, 0, 0}), box, false, false, 1e-5, converted,
-                                     exact),
-            QK_ERROR_none);
+  EXPECT_NE(
+      Surf::MakeBSurfConverted(MakeLine({}, {1, 0, 0}), box, false, false, 1e-5, converted, exact),
+      QK_ERROR_none);
   EXPECT_FALSE(exact);
   EXPECT_EQ(converted, kNullTag);
 
