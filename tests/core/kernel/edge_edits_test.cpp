@@ -382,5 +382,22 @@ TEST(EdgeSplit, AFailedImprintFallsBackToTheParameterOnlyForAnOlderRequest) {
   }
 }
 
+// An exact vertex is left alone from 27.0.0; before, the kernel is asked to optimise it too.
+TEST(VertexPrecision, AnExactVertexIsOptimisedTowardsATargetOnlyBefore27) {
+  for (const int version : {Release(26, 1), Release(27, 0), kLatestVersion}) {
+    const ScopedOperation operation(version);
+    const Tag vertex = VerticesOf(MakeBlock(1))[0];
+    QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+    fault.function = "QK_VERTEX_optimise";
+    fault.code = QK_ERROR_internal;
+    QK_DEBUG_inject_fault(&fault);
+    EXPECT_EQ(Vertex::OptimisePrecisionTo(vertex, 1e-3, false, false),
+              version == Release(26, 1) ? QK_ERROR_internal : QK_ERROR_none)
+        << version;
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(PrecisionOf(vertex), QK_EXACT_PRECISION);
+  }
+}
+
 }  // namespace
 }  // namespace qmr::ToQKApi
