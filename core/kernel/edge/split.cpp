@@ -49,7 +49,8 @@ int SplitAtPosition(Tag edge, const Vector3& position, double tolerance, Tag& ne
   int code = ImprintPosition(edge, nearest.position, new_vertex, new_edge);
   if (code == QK_ERROR_not_on_curve)
     code = SplitAtPositionByFins(edge, position, tolerance, new_vertex, new_edge);
-  if (code != QK_ERROR_none && BehaviourVersion() >= Release(31, 0, 4))
+  // The request is compared as a number, so a request for the latest behaviour does not split.
+  if (code != QK_ERROR_none && RequestedBehaviourVersion() >= Release(31, 0, 4))
     code = SplitAtParam(edge, nearest.parameters.u, &new_vertex, &new_edge);
   return code;
 }

@@ -60,6 +60,7 @@ int MakeSheetTrimmed(Tag surf, double tolerance, std::span<const Tag> curves,
   const int code =
       AskValue(verdict, QK_SURF_make_sheet_trimmed, surf, trim, tolerance, &options, &body);
   if (verdict == QK_trimmed_sheet_ok) return code;
+  // The caller is not left holding the tag of the body that failed its check.
   DeleteEntity(std::exchange(body, kNullTag));
   return kFailed;
 }

@@ -357,5 +357,47 @@ TEST_F(EdgeEdits, AKnitPatternJoinsTwoSheetsOrIsRefused) {
   EXPECT_THAT(FaultsOf(first), IsEmpty());
 }
 
+// Only a request for a release from 31.0.4, as asked, splits at the parameter when the imprint
+// fails.
+TEST(EdgeSplit, AFailedImprintFallsBackToTheParameterOnlyForAnOlderRequest) {
+  for (const int version : {Release(31, 0, 4), kLatestVersion}) {
+    const ScopedOperation operation(version);
+    const Tag block = MakeBlock(1), edge = EdgeNear(block, {0.5, 0, 0});
+    QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+    fault.function = "QK_EDGE_imprint_point";
+    fault.code = QK_ERROR_bad_parameter;
+    QK_DEBUG_inject_fault(&fault);
+    Tag vertex, piece;
+    const int code = Edge::SplitAtPosition(edge, {0.5, 0, -1e-5}, 1e-4, vertex, piece);
+    if (version == kLatestVersion) {
+      EXPECT_EQ(code, QK_ERROR_bad_parameter);
+      EXPECT_EQ(vertex, kNullTag);
+      EXPECT_THAT(EdgesOf(block), SizeIs(12));
+    } else {
+      EXPECT_OK(code);
+      EXPECT_TRUE(PointsCoincide(PositionOf(vertex), {0.5, 0, 0}));
+      EXPECT_THAT(EdgesOf(block), SizeIs(13));
+    }
+    EXPECT_THAT(FaultsOf(block), IsEmpty());
+  }
+}
+
+// An exact vertex is left alone from 27.0.0; before, the kernel is asked to optimise it too.
+TEST(VertexPrecision, AnExactVertexIsOptimisedTowardsATargetOnlyBefore27) {
+  for (const int version : {Release(26, 1), Release(27, 0), kLatestVersion}) {
+    const ScopedOperation operation(version);
+    const Tag vertex = VerticesOf(MakeBlock(1))[0];
+    QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+    fault.function = "QK_VERTEX_optimise";
+    fault.code = QK_ERROR_internal;
+    QK_DEBUG_inject_fault(&fault);
+    EXPECT_EQ(Vertex::OptimisePrecisionTo(vertex, 1e-3, false, false),
+              version == Release(26, 1) ? QK_ERROR_internal : QK_ERROR_none)
+        << version;
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(PrecisionOf(vertex), QK_EXACT_PRECISION);
+  }
+}
+
 }  // namespace
 }  // namespace qmr::ToQKApi

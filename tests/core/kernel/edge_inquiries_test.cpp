@@ -264,6 +264,23 @@ TEST(TopolWrappers, RangesKeepToTheirBoundsAndLeaveNothingBehind) {
   EXPECT_OK(Topol::FindRange(blocks[0], blocks[1], &range));
   EXPECT_NEAR(range.second.position.x - range.position.x, 2, 1e-9);
   EXPECT_EQ(Topol::RangeArray(blocks, {}, &range), QK_ERROR_no_nearest_point);
+  range.distance = 7;
+  EXPECT_EQ(Topol::RangeArrayVectorN(0, blocks.data(), {}, &range), QK_ERROR_no_nearest_point);
+  EXPECT_EQ(range.distance, 0);
+  EXPECT_OK(Topol::RangeArrayVectorN(Count(blocks), blocks.data(), {2.5, 0, 0}, &range));
+  EXPECT_NEAR(range.distance, 0.5, 1e-9);
+
+  // To geometry: a line below the blocks, along them, and the parameter of its nearest point.
+  const Tag below = MakeLine({0, -1, 0}, {1, -1, 0});
+  Vector2 parameters;
+  EXPECT_OK(Topol::RangeGeomArray(blocks, below, distance, &parameters));
+  EXPECT_NEAR(distance, 1, 1e-9);
+  Vector3 on_line;
+  ASSERT_OK(Curve::Eval(below, parameters.u, on_line));
+  const auto under = [&](double low) {
+    return on_line.x > low - 1e-9 && on_line.x < low + 1 + 1e-9;
+  };
+  EXPECT_TRUE(under(0) || under(3)) << on_line.x;
 }
 
 }  // namespace

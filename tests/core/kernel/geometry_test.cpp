@@ -7,6 +7,7 @@
 #include "core/kernel/surf.h"
 #include "qk/attachment.h"
 #include "qk/conversion.h"
+#include "qk/curve_forms.h"
 #include "qk/precision.h"
 #include "qk/topology.h"
 #include "tests/support/builders.h"
@@ -366,6 +367,23 @@ TEST(GeomWrappers, OnlyUnusedGeometryIsDeletedAsAnOrphan) {
     EXPECT_OK(Geom::DeleteIfOrphan(geom));
     EXPECT_EQ(IsAlive(geom), geom != loose_point);
   }
+}
+
+// A curve that only a trimmed curve owns goes with that owner; one that two own stays.
+TEST(GeomWrappers, AnOwnedCurveIsDeletedThroughItsOnlyTrimmedOwner) {
+  const Tag circle = MakeCircle(FrameAt({}), 1);
+  const auto trim = [&](double low, double high) {
+    const QK_TRCURVE_sf_t form{circle, {low, high}};
+    Tag trimmed = kNullTag;
+    EXPECT_OK(QK_TRCURVE_create(&form, &trimmed));
+    return trimmed;
+  };
+  const Tag first = trim(0, 1), second = trim(2, 3);
+  EXPECT_OK(Geom::DeleteIfNoOwners(circle));
+  EXPECT_TRUE(IsAlive(circle) && IsAlive(first) && IsAlive(second));
+  ASSERT_OK(Geom::DeleteSingle(second));
+  EXPECT_OK(Geom::DeleteIfNoOwners(circle));
+  EXPECT_FALSE(IsAlive(first));
 }
 
 TEST(GeomWrappers, FindsTheFinAndTheMakingsOfAnSpcurve) {

@@ -223,11 +223,50 @@ TEST(SurfWrappers, ConvertAndFitWithinTheTolerance) {
   EXPECT_TRUE(UVBoxEqual(grown, {0.18, 0.18, 0.62, 0.62}));
 
   bool exact = true;
-  EXPECT_NE(Surf::MakeBSurfConverted(MakeLine({}, {1, 0, 0}), box, false, false, 1e-5, converted,
-                                     exact),
-            QK_ERROR_none);
+  EXPECT_NE(
+      Surf::MakeBSurfConverted(MakeLine({}, {1, 0, 0}), box, false, false, 1e-5, converted, exact),
+      QK_ERROR_none);
   EXPECT_FALSE(exact);
   EXPECT_EQ(converted, kNullTag);
+
+  // A conversion tells how near it came: exact is the linear resolution, a refusal the model size.
+  double achieved;
+  ASSERT_OK(Surf::ConvertToBSurf(Plane(), box, 1e-5, QK_convert_refit, QK_continuity_c1, converted,
+                                 achieved, exact));
+  EXPECT_NE(converted, kNullTag);
+  EXPECT_EQ(achieved, kLinearResolution);
+  EXPECT_NE(Surf::ConvertToBSurf(MakeLine({}, {1, 0, 0}), box, 1e-5, QK_convert_refit,
+                                 QK_continuity_c1, converted, achieved, exact),
+            QK_ERROR_none);
+  EXPECT_EQ(converted, kNullTag);
+  EXPECT_EQ(achieved, kModelSize);
+}
+
+// A B-surface that is a cylinder comes back as one when an analytic surface is asked for, and as
+// a sound B-surface when not; neither is a loft.
+TEST(SurfWrappers, SimplifyOrLoftTakesTheFirstReplacementThatPasses) {
+  const ScopedOperation operation;
+  const UVBox box{0.5, 0.2, 2.5, 0.8};
+  Tag tube;
+  ASSERT_OK(Surf::MakeBSurf(Cylinder(), {0, 0, kPi, 1}, 1e-7, tube));
+  for (const bool try_analytic : {true, false}) {
+    Tag replacement = kNullTag;
+    bool same_sense = false, lofted = false;
+    ASSERT_OK(Surf::SimplifyOrLoft(tube, box, replacement, &same_sense, lofted, try_analytic, 1e-5,
+                                   kLatestVersion, /*check_degree=*/false,
+                                   /*fewer_sections=*/false, /*use_point=*/false, {}));
+    ASSERT_NE(replacement, kNullTag);
+    QK_CLASS_t replacement_class;
+    ASSERT_OK(AskClass(replacement, replacement_class));
+    EXPECT_EQ(replacement_class, try_analytic ? QK_CLASS_cyl : QK_CLASS_bsurf);
+    EXPECT_FALSE(lofted);
+    EXPECT_TRUE(same_sense);
+    Points points;
+    ASSERT_OK(Surf::EvalGrid(tube, 5, 5, box, points));
+    bool within;
+    ASSERT_OK(Surf::ArePointsWithin(replacement, points, 1e-5, within));
+    EXPECT_TRUE(within);
+  }
 }
 
 TEST(SurfWrappers, SelectBranchesOfAnIntersection) {

@@ -66,6 +66,7 @@ int RetryPlainly(const Request& request, QKReplaceSurfsOptions& options, bool ac
                                   /*accept_touching_fins=*/false);
 }
 
+// The options are a copy, so that the caller is never left pointing at the curves of this try.
 int RetryWithBoundaryCurves(const Request& request, std::span<const Tag> edges, bool allow_u,
                             bool allow_v, QKReplaceSurfsOptions options, bool accept_partial) {
   EdgeSection section;
@@ -161,6 +162,8 @@ int ReplaceSingleSurfChecked(Tag face, Tag surf, const UVBox& box, QK_LOGICAL_t 
     outcome = FallBack({face, surf, box, sense, tolerance}, replacement, outcome, options,
                        accept_partial, retry_leniently);
   }
+  // A further try that fails takes a partial change of the first try with it: a failure leaves the
+  // model as it was, unless it is a partial one that the caller accepts.
   return replacement.Finish(outcome, accept_partial);
 }
 
