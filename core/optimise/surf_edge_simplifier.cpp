@@ -92,8 +92,8 @@ bool TakeNewCurve(Tag edge, Tag curve, bool reversed, double edge_tolerance) {
   if (reversed && QK_EDGE_reverse(edge)) return false;
   if (!MatchNeighbourEdgesToCurve(edge, curve, edge_tolerance)) return false;
   if (AttachEdgeCurveUnchecked(edge, curve, edge_tolerance, true) != 0) return false;
-  // Once attached the curve is the edge's: it is kept and the edge counts as changed even when
-  // its vertices cannot be asked, or the curve would be deleted from under the edge.
+  // Once attached the curve is the edge's: the edge counts as changed, and the curve is not one
+  // to delete, even when its vertices cannot be asked.
   Tag vertices[2] = {kNullTag, kNullTag};
   if (Edge::AskVertices(edge, vertices)) return true;
   for (int end = 0; end < 2; ++end) {
