@@ -92,8 +92,10 @@ bool TakeNewCurve(Tag edge, Tag curve, bool reversed, double edge_tolerance) {
   if (reversed && QK_EDGE_reverse(edge)) return false;
   if (!MatchNeighbourEdgesToCurve(edge, curve, edge_tolerance)) return false;
   if (AttachEdgeCurveUnchecked(edge, curve, edge_tolerance, true) != 0) return false;
+  // Once attached the curve is the edge's: the edge counts as changed, and the curve is not one
+  // to delete, even when its vertices cannot be asked.
   Tag vertices[2] = {kNullTag, kNullTag};
-  if (Edge::AskVertices(edge, vertices)) return false;
+  if (Edge::AskVertices(edge, vertices)) return true;
   for (int end = 0; end < 2; ++end) {
     if (!vertices[end] || (end == 1 && vertices[1] == vertices[0])) continue;
     Vertex::OptimisePrecision(vertices[end], false, false);

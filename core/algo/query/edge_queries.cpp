@@ -47,11 +47,13 @@ std::optional<Vector3> ChordDirection(Tag edge, Tag from) {
   return VectorUnit(end - start);
 }
 
+// A fin whose curve does not answer as a curve is passed over.
 bool FindWholeFinCurveLength(Tag fin, double& length) {
   Tag curve;
   Interval whole;
+  bool periodic;
   return Fin::AskCurve(fin, curve) == 0 && Curve::AskInterval(curve, whole) == 0 &&
-         Curve::FindLength(curve, whole, length) == 0;
+         Curve::IsPeriodic(curve, periodic) == 0 && Curve::FindLength(curve, whole, length) == 0;
 }
 
 }  // namespace

@@ -76,9 +76,11 @@ bool Strays(Tag curve, const Interval& range, Tag spcurve, double tolerance) {
 }
 
 bool ServeTolerantEdge(Tag edge, const DirectedCurve& source, double tolerance, bool force) {
-  std::vector<Tag> fins;
+  std::vector<Tag> fins, vertices;
   Tag nominal;
-  if (Edge::AskFins(edge, fins) != 0 || !std::ranges::all_of(fins, [&](Tag fin) {
+  // An edge whose vertices cannot be asked is not one to change.
+  if (Edge::AskFins(edge, fins) != 0 || Edge::AskVertexList(edge, vertices) != 0 ||
+      !std::ranges::all_of(fins, [&](Tag fin) {
         return RebuildFrom(fin, source, tolerance, force);
       }))
     return false;

@@ -145,14 +145,17 @@ bool CollapseShortEdgesAtVertex(Tag vertex, double tolerance, Tag skip_edge, boo
   if (ToQKApi::Vertex::AskOrientedEdges(vertex, edges) ||
       ToQKApi::Vertex::AskPrecision(vertex, precision))
     return false;
-  return std::ranges::any_of(edges, [&](Tag edge) {
+  // Only the first edge whose vertices touch is tried.
+  for (Tag edge : edges) {
     Tag start, end;
-    if (edge == skip_edge || ToQKApi::Edge::AskVertexPair(edge, start, end)) return false;
+    if (edge == skip_edge || ToQKApi::Edge::AskVertexPair(edge, start, end)) continue;
     const bool within_tolerance = use_edge_length && tolerance > GetEdgeLength(edge) + precision;
-    return VerticesTouch(edge, within_tolerance ? tolerance - precision : kLinearResolution) &&
-           CollapseShortEdgeIntoVertex(start == vertex ? kKeepStartVertex : kKeepEndVertex, edge,
+    if (!VerticesTouch(edge, within_tolerance ? tolerance - precision : kLinearResolution))
+      continue;
+    return CollapseShortEdgeIntoVertex(start == vertex ? kKeepStartVertex : kKeepEndVertex, edge,
                                        tolerance);
-  });
+  }
+  return false;
 }
 
 bool RepairEdgeVertices(Tag edge, double tolerance, bool use_edge_length, bool include_edge) {

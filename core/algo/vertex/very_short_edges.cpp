@@ -48,9 +48,11 @@ Tag PrepareMerge(Tag edge, Tag vertex, double precision, double tolerance) {
   if (ToQKApi::Edge::AskVertexPair(edge, start, end) || start == kNullTag || end == kNullTag)
     return kNullTag;
   const Tag far_vertex = start == vertex ? end : start;
+  // An edge whose precision cannot be asked is taken as exact.
   double edge_precision = QK_EXACT_PRECISION;
+  if (ToQKApi::Edge::AskPrecision(edge, edge_precision)) edge_precision = QK_EXACT_PRECISION;
   const auto far_ball = PrecisionBall::Of(far_vertex);
-  if (!far_ball || ToQKApi::Edge::AskPrecision(edge, edge_precision)) return kNullTag;
+  if (!far_ball) return kNullTag;
 
   const double length = GetEdgeLength(edge, /*use_nominal=*/true);
   const bool covered = length - (edge_precision + precision + far_ball->radius) < kLinearResolution;

@@ -321,7 +321,10 @@ bool SheetFaceCleaner::SampleEdgeSides(Tag face, Tag edge, std::vector<Vector3>&
   outside.clear();
   const double first_step = kFirstStepPrecisions * precision;
 
-  // Steps off the boundary at Q across the tangent, to the left for the inside.
+  // Steps off the boundary at Q across the tangent, to the left for the inside. A point of the
+  // surface that cannot be had at Q ends the search; a step that cannot be put back on the surface
+  // is only a step that missed.
+  enum class Step { kNoSurfacePoint, kMissed, kLanded };
   const auto step_off = [&](const Vector3& q, const Vector3& tangent, double h, bool left,
                             Vector3& landed) {
     Vector2 uv;
@@ -329,10 +332,12 @@ bool SheetFaceCleaner::SampleEdgeSides(Tag face, Tag edge, std::vector<Vector3>&
     double distance = 0;
     if (SurfParamNearestPoint(q, surf, uv, on_surf, distance) != 0 ||
         ToQKApi::Surf::EvalWithNormalAt(surf, uv.u, uv.v, on_surf, normal) != 0)
-      return false;
+      return Step::kNoSurfacePoint;
     if (!sense) normal = -normal;
     const Vector3 across = QKOrThrow::Vector::Normalise(VectorCross(normal, tangent));
-    return NearestPointOnGeom(on_surf + (left ? h : -h) * across, surf, landed) == 0;
+    return NearestPointOnGeom(on_surf + (left ? h : -h) * across, surf, landed) == 0
+               ? Step::kLanded
+               : Step::kMissed;
   };
   for (size_t k = 0; k < positions.size(); ++k) {
     Vector3 from = positions[k];
@@ -340,7 +345,9 @@ bool SheetFaceCleaner::SampleEdgeSides(Tag face, Tag edge, std::vector<Vector3>&
     for (int attempt = 0; attempt < kMostSteps; ++attempt) {
       Vector3 landed;
       Tag holder = kNullTag;
-      const bool stepped = step_off(from, tangents[k], h, true, landed);
+      const Step step = step_off(from, tangents[k], h, true, landed);
+      if (step == Step::kNoSurfacePoint) break;
+      const bool stepped = step == Step::kLanded;
       const bool asked =
           stepped && ToQKApi::Face::ContainsPosition(face, landed, holder, true) == 0;
       if (asked && holder == face) {
@@ -360,7 +367,9 @@ bool SheetFaceCleaner::SampleEdgeSides(Tag face, Tag edge, std::vector<Vector3>&
     for (int attempt = 0; attempt < kMostSteps; ++attempt) {
       Vector3 landed;
       Tag holder = face;
-      const bool stepped = step_off(from, tangents[k], h, false, landed);
+      const Step step = step_off(from, tangents[k], h, false, landed);
+      if (step == Step::kNoSurfacePoint) break;
+      const bool stepped = step == Step::kLanded;
       if (stepped && ToQKApi::Face::ContainsPosition(face, landed, holder, true) == 0 &&
           holder == kNullTag) {
         outside.push_back(landed);

@@ -176,6 +176,8 @@ bool SheetFaceCleaner::MoveVertexToTouchPoint(const Tag edges[2], Tag vertex,
       return false;
     double reach = 0;
     for (const CurveSlot& slot : slots) {
+      // A slot without a curve was not cut and has no old end.
+      if (slot.curve == kNullTag) continue;
       const double squared = VectorDistanceSquared(point, slot.old_end);
       if (squared - reach > kLinearResolutionSquared) reach = squared;
     }

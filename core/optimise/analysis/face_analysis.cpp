@@ -57,10 +57,13 @@ bool Identify(const AnalysisContext& context, std::span<const Tag> faces, double
                                        context.recognition) == QK_ERROR_none;
 }
 
-void HandleBlendFace(const AnalysisContext& context, BlendRecord& record, Tag face,
+void HandleBlendFace(const AnalysisContext& context, const BlendRecord& record, Tag face,
                      FaceDivision& division, BlendSurroundings& surroundings) {
   division.blend_faces.insert(face);
-  const std::set<Tag>& unders = record.under_face_sets[face];
+  // Read without making an entry: an entry says the face's under-faces were found.
+  static const std::set<Tag> kNone;
+  const auto found = record.under_face_sets.find(face);
+  const std::set<Tag>& unders = found != record.under_face_sets.end() ? found->second : kNone;
   bool accepted = false;
   if (IsAcceptedBlendFace(context.settings, face, unders, accepted) && accepted)
     surroundings.accepted[face] = unders;

@@ -60,8 +60,9 @@ bool FindUnderFaces(BlendRecord& record, double tolerance_a, double tolerance_b)
       answered = ToQKApi::Face::FindBlendUnders(face, tolerance_b, lists) == QK_ERROR_none;
     if (!answered) continue;
     found = true;
+    // A face that rests on nothing gets no entry.
     for (const std::vector<Tag>& list : lists)
-      record.under_face_sets[face].insert(list.begin(), list.end());
+      if (!list.empty()) record.under_face_sets[face].insert(list.begin(), list.end());
     record.under_face_lists[face] = std::move(lists);
   }
   if (found) ClassifyBoundaryEdges(record);

@@ -17,9 +17,10 @@ class PassDriver {
   int Run(const auto& heal_closure, const auto& remove_kinks, const auto& make_periodic) {
     Note(Rebuilt(heal_closure()));
     if (choices_.remove_discontinuity && !data_lost_) {
-      HealResult result = Rebuilt(remove_kinks());
-      if (result == kHealChanged && geom_.HasFaults()) result = Rebuilt(remove_kinks());
-      Note(result);
+      // A second run that finds nothing more to do leaves the change of the first standing.
+      const HealResult first = Rebuilt(remove_kinks());
+      Note(first);
+      if (first == kHealChanged && geom_.HasFaults()) Note(Rebuilt(remove_kinks()));
     }
     // A pass may have edited the data without saying so.
     geom_.Rebuild();

@@ -371,12 +371,16 @@ int SurfaceLofter::LoftFromPole(int direction, int end) {
   return LoftThroughSections(MakePointAndSideSections(direction, end), MakeGuides(across).tags());
 }
 
-// The sides of that direction that make sound wires.
+// The sides of that direction that make sound wires of one edge. The wire of the high v side is
+// taken whatever its edges, so long as it is sound.
 SurfaceLofter::Bodies SurfaceLofter::MakeGuides(int direction) const {
   Bodies guides;
-  for (const Side& side : sides_[direction]) {
-    if (!guides.AddWire(side.curve.tag())) continue;
-    if (int n_faults; Body::CountCheckFaults(guides.tags().back(), n_faults) != 0 || n_faults > 0)
+  for (int end : {0, 1}) {
+    if (!guides.AddWire(sides_[direction][end].curve.tag())) continue;
+    const Tag guide = guides.tags().back();
+    const bool edges_counted = !(direction == kAlongV && end == 1);
+    if (int n_faults; (edges_counted && EdgesOf(guide).size() != 1) ||
+                      Body::CountCheckFaults(guide, n_faults) != 0 || n_faults > 0)
       guides.DeleteLast();
   }
   return guides;

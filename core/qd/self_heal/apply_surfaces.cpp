@@ -101,6 +101,8 @@ bool Self_Heal_Surf::ApplyToFace(Tag face) {
 }
 
 bool Self_Heal_Surf::ApplyToSeveralFaces(std::span<const Tag> faces) {
+  // Faces whose body cannot be asked are not worked on.
+  if (Tag body; Face::AskBody(faces.front(), body) != 0) return false;
   // The sense that a repair gives is that for the first face; another may lie the other way.
   const auto sense_of = [](Tag face) {
     QK_LOGICAL_t sense;

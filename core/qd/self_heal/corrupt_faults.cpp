@@ -35,6 +35,10 @@ bool Self_Heal_state_corrupt_bcurve::CheckCurveClosure() {
   if (!closed) {
     if (!ends_meet) return true;
     data_.closed = true;
+    data_.periodic = false;
+    // Whether the ends meet smoothly is asked as for a curve flagged closed; only a refusal of the
+    // kernel tells here, for the periodic flag is then set from the tangents themselves.
+    if (bool parallel; AreVectorsParallel(start_tangent, end_tangent, parallel) != 0) return false;
     data_.periodic = std::abs(VectorDot(start_tangent, end_tangent) - 1) < kLinearResolution;
     return true;
   }
@@ -95,9 +99,10 @@ bool Self_Heal_state_corrupt_bcurve::MakeBCurveDataPeriodic() {
     const GeomTagGuard trial(periodic.CreateKernelBCurve());
     if (!trial) return false;
     const int n_trial_faults = CountGeomCheckFaults(trial.tag());
-    if (n_trial_faults < 0 || n_trial_faults > n_faults ||
-        SampledDeviationFromGeom(geom(), {}, trial.tag(), kSamples) >= spec_.tolerance)
-      continue;
+    if (n_trial_faults < 0 || n_trial_faults > n_faults) continue;
+    const double deviation = SampledDeviationFromGeom(geom(), {}, trial.tag(), kSamples);
+    if (deviation > spec_.tolerance) continue;
+    if (deviation == spec_.tolerance) return false;
     data_ = std::move(periodic);
     return true;
   }

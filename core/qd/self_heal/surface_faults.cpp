@@ -119,7 +119,7 @@ bool Self_Heal_self_int_surf::HealBSurfSelfInt() {
     return false;
   if (wrapper.HealSelfIntersection(spec_.tolerance) == kNotHealed && !RebuildOrReload(wrapper))
     return false;
-  if (!wrapper.Rebuild()) return false;
+  if (!wrapper.Rebuild() || wrapper.working_tag() == kNullTag) return false;
 
   std::vector<CheckRecord> self_intersections;
   wrapper.CheckSelfInt(self_intersections);

@@ -188,7 +188,8 @@ void ASolverEdgeAttrib::Worsen(int level) {
   fault_level_ = fault_level_ <= kSound ? level : std::min(fault_level_, level);
 }
 
-// Gives an edge that a face's check names the fault level, unless it has a worse one.
+// Gives an edge that a face's check names the fault level, unless it has a worse one. One that its
+// own evaluation found sound takes the level too: the face's check has named it since.
 void SetNeighbourFaultLevel(Tag edge, int level) {
   ASolverEdgeAttrib neighbour(edge);
   neighbour.Read();

@@ -203,9 +203,11 @@ void RebuildEdge(int version, Tag edge, const EdgeState& state, bool merge_redun
   Tag first = kNullTag, second = kNullTag;
   bool choose_now = false;
 
+  // The edge's interval is asked before a line is tried on a cylinder; an edge whose interval
+  // cannot be had is left as it is.
+  Interval interval;
   const auto projected_onto_cylinder = [&](Tag surface) {
-    Interval interval;
-    if (curve == kNullTag || ToQKApi::Edge::FindInterval(edge, interval) != 0) return false;
+    if (curve == kNullTag) return false;
     const double ends[2] = {interval.low, interval.high};
     return ProjectLineOnCylinder(surface, curve, ends, version, candidates) == 0;
   };
@@ -215,6 +217,7 @@ void RebuildEdge(int version, Tag edge, const EdgeState& state, bool merge_redun
         DeleteRedundant(edge, 1, faces.data(), records)) {
       return;
     }
+    if (ToQKApi::Edge::FindInterval(edge, interval) != 0) return;
     ToQKApi::Face::AskSurf(faces[0], first);
     if (projected_onto_cylinder(first)) {
       // A line along a cylinder's face is left to the repair below.
@@ -241,6 +244,7 @@ void RebuildEdge(int version, Tag edge, const EdgeState& state, bool merge_redun
         DeleteRedundant(edge, 0, nullptr, records);
         return;
       }
+      if (ToQKApi::Edge::FindInterval(edge, interval) != 0) return;
       if (projected_onto_cylinder(first)) {
         choose_now = true;
       } else {

@@ -1,0 +1,62 @@
+// The drivers that run a wrapper's heal passes in turn, and what they answer for them.
+#include <cmath>
+#include <vector>
+
+#include "core/algo/surface/surface_queries.h"
+#include "core/kernel/bspline.h"
+#include "core/qd/curve/qd_bcurve.h"
+#include "core/qd/heal/pass_drivers.h"
+#include "qdkernel.h"
+#include "qmr/error.h"
+
+namespace qmr {
+namespace {
+
+using ToQKApi::CountBCurveG1Discontinuities;
+
+// A cubic that turns through a kink of 0.01 rad where it joins a span that loops across its own
+// path.
+Tag MakeKinkedLoop() {
+  constexpr double kKink = 0.01, kStep = 0.01;
+  std::vector<double> vertices;
+  for (int i = 3; i > 0; --i)
+    vertices.insert(vertices.end(), {-i * kStep * std::cos(kKink), i * kStep * std::sin(kKink), 0});
+  vertices.insert(vertices.end(), {0,     0,     0, 0.02,  0,      0, 0.035, 0,      0, 0.035, 0.01,
+                                   0,     0.02,  0.01, 0, 0.02, -0.005, 0, 0.035, -0.005, 0, 0.055,
+                                   -0.005, 0});
+  std::vector<double> knots{-1, 0, 1, 2, 3, 4, 5};
+  std::vector<int> multiplicities{4, 3, 1, 1, 1, 1, 4};
+  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
+  form.degree = 3;
+  form.n_vertices = static_cast<int>(vertices.size()) / 3;
+  form.vertex_dim = 3;
+  form.vertices = vertices.data();
+  form.n_knots = static_cast<int>(knots.size());
+  form.knots = knots.data();
+  form.multiplicities = multiplicities.data();
+  Tag curve = kNullTag;
+  EXPECT_EQ(QK_BCURVE_create(&form, &curve), QK_ERROR_none);
+  return curve;
+}
+
+// The kink goes on the first run of the discontinuity pass; the loop makes it run again, with
+// nothing left for it to do. The first run's change must still count.
+TEST(HealBCurveGeom, KeepsTheChangeOfAFirstKinkPassThatASecondFindsNothingToAdd) {
+  const Tag curve = MakeKinkedLoop();
+  ASSERT_NE(curve, kNullTag);
+  int n_corners = -1;
+  ASSERT_EQ(CountBCurveG1Discontinuities(curve, n_corners), QK_ERROR_none);
+  ASSERT_EQ(n_corners, 1);
+  ASSERT_GT(CountGeomCheckFaults(curve), 0);
+
+  QD_BCurve wrapper(curve);
+  EXPECT_EQ(HealBCurveGeom(wrapper, {.remove_self_intersections = false, .tolerance = 1e-5}),
+            QMR_ERROR_no_errors);
+  const Tag healed = wrapper.CreateBCurve();
+  ASSERT_NE(healed, kNullTag);
+  ASSERT_EQ(CountBCurveG1Discontinuities(healed, n_corners), QK_ERROR_none);
+  EXPECT_EQ(n_corners, 0);
+}
+
+}  // namespace
+}  // namespace qmr
