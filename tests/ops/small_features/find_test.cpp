@@ -155,6 +155,26 @@ TEST(FindGashes, FindsAVCutBetweenTwoFaces) {
   EXPECT_THAT(in_solid, IsEmpty());
 }
 
+// A block that the kernel did not hand out cannot be freed. The release says so, though the block
+// after it is freed, and clears the record all the same.
+TEST(FindGashes, ReleaseReportsABlockThatCannotBeFreed) {
+  QK_EDGE_t foreign = 0;
+  void* tail = nullptr;
+  ASSERT_OK(QK_MEMORY_alloc(sizeof(QK_EDGE_t), &tail));
+  QMR_BODY_gashes_r_t gash{};
+  gash.n_tip_edges = 1;
+  gash.tip_edges = &foreign;
+  gash.n_tail_edges = 1;
+  gash.tail_edges = static_cast<QK_EDGE_t*>(tail);
+  gash.width = kNarrow;
+  EXPECT_NE(QMR_BODY_gashes_r_f(&gash), QMR_ERROR_no_errors);
+  EXPECT_EQ(gash.n_tip_edges, 0);
+  EXPECT_EQ(gash.tip_edges, nullptr);
+  EXPECT_EQ(gash.n_tail_edges, 0);
+  EXPECT_EQ(gash.tail_edges, nullptr);
+  EXPECT_EQ(gash.width, 0);
+}
+
 // The searches leave every real part as it was.
 TEST(FindOnModels, LeaveTheModelAsItWas) {
   for (const std::string& model : ModelsIn("solids")) {
