@@ -6,6 +6,7 @@
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
@@ -140,6 +141,13 @@ TEST(FindSpikes, FindsANeedleWithBothItsSides) {
   EXPECT_NEAR(found.widths[0], kNarrow, kNarrow / 10);
   EXPECT_EQ(CountsOf(sheet), before);
   EXPECT_THAT(FindSpikes(MakeNeedleSheet(1e-2), kTolerance).edges, IsEmpty());
+}
+
+// A search that cannot walk the loops has failed; it does not report a body without spikes.
+TEST(FindSpikes, FailsWhenTheLoopsCannotBeWalked) {
+  const Tag sheet = MakeNeedleSheet(kNarrow);
+  FailCalls("QK_LOOP_ask_fins");
+  EXPECT_NE(FindSpikes(sheet, kTolerance).code, QMR_ERROR_no_errors);
 }
 
 TEST(FindGashes, FindsAVCutBetweenTwoFaces) {
