@@ -65,11 +65,13 @@ QMR_ERROR_code_t QMR_BODY_find_gashes(QK_BODY_t body, const QMR_BODY_find_gashes
 QMR_ERROR_code_t QMR_BODY_gashes_r_f(QMR_BODY_gashes_r_t* gash) {
   return qmr::ExportedRelease(__func__, gash, [](QMR_BODY_gashes_r_t& record) {
     record.width = 0;
+    // A block that cannot be freed is reported even when the blocks after it are freed: the
+    // caller must not take the release for a clean one.
     int code = QMR_ERROR_no_errors;
     const auto release = [&](int& count, QK_EDGE_t*& edges) {
       if (count <= 0) return;
       count = 0;
-      code = qmr::FreeAndClear(edges);
+      if (const int failed = qmr::FreeAndClear(edges)) code = failed;
     };
     release(record.n_tip_edges, record.tip_edges);
     release(record.n_tail_edges, record.tail_edges);

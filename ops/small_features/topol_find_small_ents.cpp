@@ -184,6 +184,7 @@ QMR_ERROR_code_t QMR_TOPOL_find_small_ents(int n_topols, const QK_TOPOL_t topols
 
 QMR_ERROR_code_t QMR_TOPOL_find_small_ents_r_f(QMR_TOPOL_find_small_ents_r_t* results) {
   return qmr::ExportedRelease(__func__, results, [](QMR_TOPOL_find_small_ents_r_t& record) {
+    // Every block is tried, and one that cannot be freed is reported even when those after it are.
     int code = QMR_ERROR_no_errors;
     if (record.n_faults < 1) return code;
     for (auto& feature : qmr::ArrayOf(record.n_faults, record.small_features)) {

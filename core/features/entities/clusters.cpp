@@ -58,12 +58,15 @@ class ClusterGrowth {
     std::vector<Tag> edges = unclustered(attrib.AskSmallEdgeNeighbours(), edge_attrib);
     std::vector<Tag> small_faces = unclustered(attrib.AskSmallFaceNeighbours(), face_attrib);
     std::vector<Tag> sliver_faces = unclustered(attrib.AskSliverFaceNeighbours(), face_attrib);
-    std::vector<int> spikes = unclustered(attrib.AskSpikeNeighbours(), tip_attrib);
+    // The attributes outlive a run, so an index may be one of an earlier run's spikes. It is
+    // dropped before its tip is looked up.
+    std::vector<int> spikes = attrib.AskSpikeNeighbours();
+    std::erase_if(spikes,
+                  [&](int spike) { return spike < 0 || spike >= std::ssize(run_.legacy_spikes); });
+    spikes = unclustered(std::move(spikes), tip_attrib);
     std::erase_if(edges, [](Tag edge) { return !IsEntityAlive(edge); });
     std::erase_if(small_faces, [](Tag face) { return !IsEntityAlive(face); });
     std::erase_if(sliver_faces, [](Tag face) { return !IsEntityAlive(face); });
-    std::erase_if(spikes,
-                  [&](int spike) { return spike < 0 || spike >= std::ssize(run_.legacy_spikes); });
 
     const auto join = [](auto& members, const auto& joining, auto attrib_of) {
       for (auto member : joining) {

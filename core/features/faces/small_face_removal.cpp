@@ -453,7 +453,6 @@ int UnslitTwoEdgeFace(Tag face, Tag& vertex) {
   if ((code = Edge::AskVertexPair(edges.front(), vertex, doomed))) return code;
   if ((code = Edge::MergeVertices(edges.front(), doomed, false, false, 0))) {
     DebugTrace(2, "Error in merge %d\n", code);
-    vertex = kNullTag;
     return code;
   }
   return QK_ERROR_none;

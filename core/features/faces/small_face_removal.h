@@ -33,6 +33,8 @@ int ScanEdgesAroundSmallFace(Tag face, double tolerance, bool& ok, double& short
 // For a face bounded by one ring edge, by one edge with a vertex, and by two edges.
 int DeleteRingFace(Tag face, int version);
 int DeleteFaceWithItsEdge(Tag face);
+// Unslits the face and collapses the edge that is left into its first vertex, which is `vertex`
+// once the unslit is done, also when the collapse then fails.
 int UnslitTwoEdgeFace(Tag face, Tag& vertex);
 
 }  // namespace qmr

@@ -262,6 +262,7 @@ int FilterSpikes(std::vector<Spike>& spikes, double tolerance) {
 
 int FindSpikesInLoop(Tag loop, double tolerance, int version, std::vector<Spike>& spikes) {
   std::vector<Tag> fins;
+  // A loop whose fins cannot be listed is a search that failed, not a loop without spikes.
   if (int code = Loop::AskFins(loop, fins)) return code;
   if (std::ssize(fins) < kFewestLoopFins) return 0;
   LoopSpikeSearch(std::move(fins), tolerance, version).Run(spikes);

@@ -6,6 +6,7 @@
 #include "qdkernel.h"
 #include "qmr.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
@@ -142,6 +143,13 @@ TEST(FindSpikes, FindsANeedleWithBothItsSides) {
   EXPECT_THAT(FindSpikes(MakeNeedleSheet(1e-2), kTolerance).edges, IsEmpty());
 }
 
+// A search that cannot walk the loops has failed; it does not report a body without spikes.
+TEST(FindSpikes, FailsWhenTheLoopsCannotBeWalked) {
+  const Tag sheet = MakeNeedleSheet(kNarrow);
+  FailCalls("QK_LOOP_ask_fins");
+  EXPECT_NE(FindSpikes(sheet, kTolerance).code, QMR_ERROR_no_errors);
+}
+
 TEST(FindGashes, FindsAVCutBetweenTwoFaces) {
   const Tag sheet = MakeVCutSheet(kNarrow);
   const auto [code, gashes] = FindGashes(sheet, kTolerance, 0.1);
@@ -153,6 +161,26 @@ TEST(FindGashes, FindsAVCutBetweenTwoFaces) {
   const auto [solid_code, in_solid] = FindGashes(MakeBlock(1), kTolerance, 0.1);
   EXPECT_EQ(solid_code, QMR_ERROR_no_errors);
   EXPECT_THAT(in_solid, IsEmpty());
+}
+
+// A block that the kernel did not hand out cannot be freed. The release says so, though the block
+// after it is freed, and clears the record all the same.
+TEST(FindGashes, ReleaseReportsABlockThatCannotBeFreed) {
+  QK_EDGE_t foreign = 0;
+  void* tail = nullptr;
+  ASSERT_OK(QK_MEMORY_alloc(sizeof(QK_EDGE_t), &tail));
+  QMR_BODY_gashes_r_t gash{};
+  gash.n_tip_edges = 1;
+  gash.tip_edges = &foreign;
+  gash.n_tail_edges = 1;
+  gash.tail_edges = static_cast<QK_EDGE_t*>(tail);
+  gash.width = kNarrow;
+  EXPECT_NE(QMR_BODY_gashes_r_f(&gash), QMR_ERROR_no_errors);
+  EXPECT_EQ(gash.n_tip_edges, 0);
+  EXPECT_EQ(gash.tip_edges, nullptr);
+  EXPECT_EQ(gash.n_tail_edges, 0);
+  EXPECT_EQ(gash.tail_edges, nullptr);
+  EXPECT_EQ(gash.width, 0);
 }
 
 // The searches leave every real part as it was.

@@ -234,6 +234,24 @@ TEST(TopolFindSmallEnts, ReleasingNoResultsChangesNothing) {
   EXPECT_EQ(results.small_features, nullptr);
 }
 
+// A list that the kernel did not hand out cannot be freed; the release says so, though the array
+// of features after it is freed.
+TEST(TopolFindSmallEnts, ReleaseReportsABlockThatCannotBeFreed) {
+  QK_TOPOL_t foreign = 0;
+  void* block = nullptr;
+  ASSERT_OK(QK_MEMORY_alloc(sizeof(QMR_small_feature_r_t), &block));
+  auto* feature = static_cast<QMR_small_feature_r_t*>(block);
+  *feature = {};
+  feature->n_sub_topol_arrays = 1;
+  feature->sub_topol_storage = &foreign;
+  QMR_TOPOL_find_small_ents_r_t results{};
+  results.n_faults = 1;
+  results.small_features = feature;
+  EXPECT_NE(QMR_TOPOL_find_small_ents_r_f(&results), QMR_ERROR_no_errors);
+  EXPECT_EQ(results.n_faults, 0);
+  EXPECT_EQ(results.small_features, nullptr);
+}
+
 }  // namespace
 }  // namespace support
 

@@ -3,6 +3,7 @@
 #include "core/features/entities/clusters.h"
 #include "core/features/protected_removal.h"
 #include "core/features/spikes/spike.h"
+#include "core/features/tiny_feature_attrib.h"
 #include "tests/core/features/small_models.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
@@ -68,6 +69,16 @@ TEST_F(SpikeBesideAShortEdge, ComesBackWholeWhenAMemberFails) {
   EXPECT_TRUE(IsAlive(short_edge_));
   EXPECT_EQ(CountsOf(block_), before);
   EXPECT_THAT(FaultsOf(block_), IsEmpty());
+}
+
+// The attributes outlive a run, and an earlier one noted beside the edge a spike that this run
+// does not have.
+TEST_F(SpikeBesideAShortEdge, PassesOverTheSpikesOfAnEarlierRun) {
+  ASSERT_OK(TinyFeatureEdgeAttrib(short_edge_).AddSpikeNeighbour(100000000));
+  IdentifyClusters(run_);
+  ASSERT_THAT(run_.clusters, SizeIs(1));
+  EXPECT_THAT(run_.clusters[0].cluster_spikes, ElementsAre(0));
+  EXPECT_THAT(run_.clusters[0].cluster_small_edges, ElementsAre(short_edge_));
 }
 
 TEST_F(SpikeBesideAShortEdge, IsLeftWhenTooDense) {
