@@ -1,6 +1,8 @@
 // Swept and spun surfaces whose profile is a line or an arc are planes, cylinders, cones, spheres
-// and tori, and simplifying the surface finds which.
+// and tori, and simplifying the surface finds which. A B-surface that is swept or spun from a
+// profile that is neither becomes that swept or spun surface.
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "core/frame/version.h"
@@ -149,6 +151,46 @@ TEST_P(SimplifyProfileSurface, FindsTheAnalyticSurfaceInEachRelease) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, SimplifyProfileSurface, testing::ValuesIn(kProfileSurfaces),
                          [](const auto& info) { return std::string(info.param.name); });
+
+Tag BSurfOf(Tag surf, const QK_UVBOX_t& box) {
+  const QK_SURF_make_bsurf_2_o_t options = QK_SURF_make_bsurf_2_o_default();
+  int accuracy = 0, level = 0;
+  double deviation = 0;
+  Tag bsurf = QK_ENTITY_null;
+  EXPECT_OK(QK_SURF_make_bsurf_2(surf, box, &options, &accuracy, &bsurf, &deviation, &level));
+  return bsurf;
+}
+
+// The extrusion is found before the revolution, and the profile is taken from the B-surface itself:
+// a section across the direction, or the iso-curve across the circles.
+TEST(SimplifyProfileBSurf, GivesItsSweptOrSpunSurfaceBack) {
+  const auto wavy = [] {
+    return MakeBezierCurve(3, {kRadius, 0, 0, 2 * kRadius, 0, kRadius, kRadius, 0, 2 * kRadius,
+                               2 * kRadius, 0, 3 * kRadius});
+  };
+  const struct {
+    const char* name;
+    Tag bsurf;
+    QK_CLASS_t made_class;
+  } kCases[] = {{"swept", BSurfOf(Swept(wavy(), {0, 1, 0}), {0, 0, 1, kRadius}), QK_CLASS_swept},
+                {"spun", BSurfOf(Spun(wavy()), {0, 0, 1, std::numbers::pi / 2}), QK_CLASS_spun}};
+  for (const int version : {qmr::kLatestVersion, qmr::Release(33, 0, 3)}) {
+    for (const auto& [name, bsurf, made_class] : kCases) {
+      SCOPED_TRACE(testing::Message() << name << " " << version);
+      ASSERT_EQ(ClassOf(bsurf), QK_CLASS_bsurf);
+      QMR_GEOM_simplify_o_t options = QMR_GEOM_simplify_o_default();
+      options.qmr_version = version;
+      Tag simplified = QK_ENTITY_null;
+      QK_LOGICAL_t sense = QK_LOGICAL_false;
+      ASSERT_EQ(QMR_GEOM_simplify(bsurf, &options, &simplified, &sense), QMR_ERROR_no_errors);
+      ASSERT_NE(simplified, QK_ENTITY_null);
+      EXPECT_EQ(ClassOf(simplified), made_class);
+      EXPECT_LT(LargestGap(bsurf, simplified), 0.8 * options.tolerance);
+      EXPECT_NEAR(NormalAgreement(bsurf, simplified, sense), 1, kOnSurface);
+      EXPECT_TRUE(IsAlive(bsurf));
+    }
+  }
+}
 
 }  // namespace
 }  // namespace support
