@@ -46,6 +46,22 @@ Tag Spun(Tag profile) {
   return spun;
 }
 
+// A B-surface of the surface over the box.
+Tag BSurfOf(Tag surf, const QK_UVBOX_t& box) {
+  const QK_SURF_make_bsurf_2_o_t options = QK_SURF_make_bsurf_2_o_default();
+  int accuracy = 0, level = 0;
+  double deviation = 0;
+  Tag bsurf = QK_ENTITY_null;
+  EXPECT_OK(QK_SURF_make_bsurf_2(surf, box, &options, &accuracy, &bsurf, &deviation, &level));
+  return bsurf;
+}
+
+// No line, arc or ellipse.
+Tag Wavy() {
+  return MakeBezierCurve(3, {kRadius, 0, 0, 2 * kRadius, 0, kRadius, kRadius, 0, 2 * kRadius,
+                             2 * kRadius, 0, 3 * kRadius});
+}
+
 // The largest distance from a grid over the whole of `surf` to `other`.
 double LargestGap(Tag surf, Tag other) {
   constexpr int kSteps = 6;
@@ -91,7 +107,7 @@ double NormalAgreement(Tag surf, Tag other, QK_LOGICAL_t sense) {
 struct ProfileSurface {
   const char* name;
   Tag (*make)();
-  QK_CLASS_t analytic_class;
+  QK_CLASS_t simplified_class;
 };
 
 void PrintTo(const ProfileSurface& surface, std::ostream* out) { *out << surface.name; }
@@ -127,12 +143,24 @@ const ProfileSurface kProfileSurfaces[] = {
        return Spun(ArcAbout({3 * kRadius, 0, 0}, kRadius));
      },
      QK_CLASS_torus},
+    // The profile is found in the B-surface: a section across the direction of the extrusion, or
+    // the iso-curve across the circles.
+    {"WavyBSurfSwept",
+     [] {
+       return BSurfOf(Swept(Wavy(), {0, 1, 0}), {0, 0, 1, kRadius});
+     },
+     QK_CLASS_swept},
+    {"WavyBSurfSpun",
+     [] {
+       return BSurfOf(Spun(Wavy()), {0, 0, 1, std::numbers::pi / 2});
+     },
+     QK_CLASS_spun},
 };
 
 class SimplifyProfileSurface : public testing::TestWithParam<ProfileSurface> {};
 
 // Today's releases fit the surface as a whole; those before 33.0.4 recognised the profile.
-TEST_P(SimplifyProfileSurface, FindsTheAnalyticSurfaceInEachRelease) {
+TEST_P(SimplifyProfileSurface, FindsTheSimplerSurfaceInEachRelease) {
   for (const int version : {qmr::kLatestVersion, qmr::Release(33, 0, 3)}) {
     SCOPED_TRACE(version);
     const Tag surf = GetParam().make();
@@ -142,7 +170,7 @@ TEST_P(SimplifyProfileSurface, FindsTheAnalyticSurfaceInEachRelease) {
     QK_LOGICAL_t sense = QK_LOGICAL_false;
     ASSERT_EQ(QMR_GEOM_simplify(surf, &options, &simplified, &sense), QMR_ERROR_no_errors);
     ASSERT_NE(simplified, QK_ENTITY_null);
-    EXPECT_EQ(ClassOf(simplified), GetParam().analytic_class);
+    EXPECT_EQ(ClassOf(simplified), GetParam().simplified_class);
     EXPECT_LT(LargestGap(surf, simplified), kOnSurface);
     EXPECT_NEAR(NormalAgreement(surf, simplified, sense), 1, kOnSurface);
     EXPECT_TRUE(IsAlive(surf));
@@ -151,46 +179,6 @@ TEST_P(SimplifyProfileSurface, FindsTheAnalyticSurfaceInEachRelease) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, SimplifyProfileSurface, testing::ValuesIn(kProfileSurfaces),
                          [](const auto& info) { return std::string(info.param.name); });
-
-Tag BSurfOf(Tag surf, const QK_UVBOX_t& box) {
-  const QK_SURF_make_bsurf_2_o_t options = QK_SURF_make_bsurf_2_o_default();
-  int accuracy = 0, level = 0;
-  double deviation = 0;
-  Tag bsurf = QK_ENTITY_null;
-  EXPECT_OK(QK_SURF_make_bsurf_2(surf, box, &options, &accuracy, &bsurf, &deviation, &level));
-  return bsurf;
-}
-
-// The extrusion is found before the revolution, and the profile is taken from the B-surface itself:
-// a section across the direction, or the iso-curve across the circles.
-TEST(SimplifyProfileBSurf, GivesItsSweptOrSpunSurfaceBack) {
-  const auto wavy = [] {
-    return MakeBezierCurve(3, {kRadius, 0, 0, 2 * kRadius, 0, kRadius, kRadius, 0, 2 * kRadius,
-                               2 * kRadius, 0, 3 * kRadius});
-  };
-  const struct {
-    const char* name;
-    Tag bsurf;
-    QK_CLASS_t made_class;
-  } kCases[] = {{"swept", BSurfOf(Swept(wavy(), {0, 1, 0}), {0, 0, 1, kRadius}), QK_CLASS_swept},
-                {"spun", BSurfOf(Spun(wavy()), {0, 0, 1, std::numbers::pi / 2}), QK_CLASS_spun}};
-  for (const int version : {qmr::kLatestVersion, qmr::Release(33, 0, 3)}) {
-    for (const auto& [name, bsurf, made_class] : kCases) {
-      SCOPED_TRACE(testing::Message() << name << " " << version);
-      ASSERT_EQ(ClassOf(bsurf), QK_CLASS_bsurf);
-      QMR_GEOM_simplify_o_t options = QMR_GEOM_simplify_o_default();
-      options.qmr_version = version;
-      Tag simplified = QK_ENTITY_null;
-      QK_LOGICAL_t sense = QK_LOGICAL_false;
-      ASSERT_EQ(QMR_GEOM_simplify(bsurf, &options, &simplified, &sense), QMR_ERROR_no_errors);
-      ASSERT_NE(simplified, QK_ENTITY_null);
-      EXPECT_EQ(ClassOf(simplified), made_class);
-      EXPECT_LT(LargestGap(bsurf, simplified), 0.8 * options.tolerance);
-      EXPECT_NEAR(NormalAgreement(bsurf, simplified, sense), 1, kOnSurface);
-      EXPECT_TRUE(IsAlive(bsurf));
-    }
-  }
-}
 
 }  // namespace
 }  // namespace support
