@@ -43,8 +43,10 @@ bool SimplifySurfToAnalytic(const QIM_GeomSimplifier& simplifier, Tag surf, cons
   if (CylinderData cylinder; RecogniseCylSurf(surf, box, cylinder, same_sense))
     return CreateCylinderSurf(cylinder, new_surf);
   if (PlaneData plane; RecognisePlaneSurf(surf, box, plane)) {
+    // The plane takes the normal that the recogniser found, so it always runs the same way.
+    if (!CreatePlaneSurf(plane, new_surf)) return false;
     same_sense = true;
-    return CreatePlaneSurf(plane, new_surf);
+    return true;
   }
   if (SphereData sphere; RecogniseSphereSurf(surf, box, sphere, same_sense))
     return CreateSphereSurf(sphere, new_surf);

@@ -61,9 +61,7 @@ int QIM_GeomSimplify::Run() {
   } else if (IsSPCurve(geom_)) {
     SimplifyAsSPCurve(simplifier);
   } else if (UVBox box; Surf::AskUVBox(geom_, box) == QK_ERROR_none) {
-    bool same_sense = true;
-    if (SimplifySurfToAnalytic(simplifier, geom_, box, simplified_geom_, same_sense))
-      sense_ = same_sense;
+    SimplifySurfToAnalytic(simplifier, geom_, box, simplified_geom_, sense_);
   }
   return QMR_ERROR_no_errors;
 }

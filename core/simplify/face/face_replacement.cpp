@@ -45,8 +45,9 @@ struct FaceSurfReplacer {
   double normal_tolerance;
 };
 
-// `sense` is that for `face`: one that lies on the old surface the other way round gets the other.
-// All are tried, and the result is that for the first.
+// `sense` is that for `face`: one that lies on the old surface the other way round gets the other,
+// as the one sense for all would turn such a face inside out. All are tried, and the result is that
+// for the first.
 bool ReplaceOnAllFacesOfSurf(FaceSurfReplacer& replace, Tag face, bool sense) {
   const bool keeps_senses = sense == SenseOf(face);
   const QKArray<Tag> faces = QKOrThrow::Surf::AskFaces(QKOrThrow::Face::AskSurf(face));
@@ -57,6 +58,7 @@ bool ReplaceOnAllFacesOfSurf(FaceSurfReplacer& replace, Tag face, bool sense) {
 }
 
 bool FindAndReplaceSurf(const QIM_GeomSimplifier& simplifier, Tag face) {
+  // A new surface that no face took is deleted, rather than left behind as an orphan.
   GeomTagGuard new_surf;
   bool sense = true;
   std::list<Tag> smooth_edges;

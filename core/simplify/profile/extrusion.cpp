@@ -31,12 +31,13 @@ bool FindExtrusionDirection(Tag surf, const UVBox& box, Vector3& direction) {
 
 bool FindExtrusion(Tag surf, const UVBox& box, GeomTagGuard& profile, Vector3& direction) {
   GeomTagGuard section;
-  if (!FindExtrusionDirection(surf, box, direction) ||
-      !FindExtrusionProfile(surf, box, direction, section))
+  Vector3 found{1, 0, 0};
+  if (!FindExtrusionDirection(surf, box, found) || !FindExtrusionProfile(surf, box, found, section))
     return false;
   GeomTagGuard smooth = MakeSmoothedBCurveCopy(section.tag());
   if (CountGeomCheckFaults(smooth.tag()) != 0) return false;
   profile = std::move(smooth);
+  direction = found;
   return true;
 }
 

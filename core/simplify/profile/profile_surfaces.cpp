@@ -145,6 +145,7 @@ bool AcceptIfNear(GeomTagGuard& made, Tag surf, const UVBox& box, const Vector2&
 bool SimplifySweptSurf(const QIM_GeomSimplifier& simplifier, Tag swept, const UVBox& box,
                        Tag& new_surf, bool& same_sense, const Vector2* uv_point) {
   new_surf = kNullTag;
+  same_sense = true;
   Tag profile;
   Vector3 direction;
   if (AskSwept(swept, profile, direction)) return false;
@@ -161,12 +162,13 @@ bool SimplifySweptSurf(const QIM_GeomSimplifier& simplifier, Tag swept, const UV
 
 bool SimplifySpunSurf(const QIM_GeomSimplifier& simplifier, Tag spun, const UVBox& box,
                       Tag& new_surf, bool& same_sense) {
-  new_surf = kNullTag;
   Tag profile;
   SpinAxis axis;
   if (AskSpun(spun, profile, axis.location, axis.direction)) return false;
   if (simplifier.BehavesFrom(33, 0, 4))
     return FitSpunAnalyticSurf(simplifier, spun, box, axis, profile, new_surf, same_sense);
+  new_surf = kNullTag;
+  same_sense = true;
 
   const auto middle = MiddleOf(profile, box.URange());
   if (!middle) return false;

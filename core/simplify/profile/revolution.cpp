@@ -84,9 +84,11 @@ bool SimplifySurfToSpun(const QIM_GeomSimplifier& simplifier, Tag bsurf, const U
                                is_pole[direction], use_alternative_circle_fit};
     if (const auto common = family.CommonAxis()) {
       const int across = 1 - direction;
+      GeomTagGuard found = IsoCurve(bsurf, across, box.Range(across).Middle(), "SimplifySurfToSpun");
+      if (!found) return false;
       axis = *common;
-      profile = IsoCurve(bsurf, across, box.Range(across).Middle(), "SimplifySurfToSpun");
-      return bool(profile);
+      profile = std::move(found);
+      return true;
     }
   }
   return false;

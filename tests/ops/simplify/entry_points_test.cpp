@@ -59,6 +59,24 @@ TEST(VectorFitBCurve, JoinsTwoPointsStraightFromFirstToSecond) {
   EXPECT_THAT(PointAt(line.bcurve, (range.low + range.high) / 2), IsAt({0.03, 0.005, 0.03}, 1e-9));
 }
 
+TEST(VectorFitBCurve, InterpolatesThePointsFromFirstToLast) {
+  const std::vector<QK_VECTOR_t> points{
+      {0, 0, 0}, {0.01, 0.004, 0}, {0.02, -0.002, 0.003}, {0.03, 0.001, 0.001}};
+  const Fitted curve = Fit(points, false, true);
+  ASSERT_EQ(curve.code, QMR_ERROR_no_errors);
+  ASSERT_NE(curve.bcurve, QK_ENTITY_null);
+  EXPECT_EQ(ClassOf(curve.bcurve), QK_CLASS_bcurve);
+  QK_INTERVAL_t range;
+  ASSERT_OK(QK_CURVE_ask_interval(curve.bcurve, &range));
+  EXPECT_THAT(PointAt(curve.bcurve, range.low), IsAt(points.front(), 1e-9));
+  EXPECT_THAT(PointAt(curve.bcurve, range.high), IsAt(points.back(), 1e-9));
+  for (const QK_VECTOR_t& point : points) {
+    double t = 0;
+    ASSERT_OK(QK_CURVE_parameterise_vector(curve.bcurve, point, &t));
+    EXPECT_THAT(PointAt(curve.bcurve, t), IsAt(point, 1e-9));
+  }
+}
+
 TEST(GeomSimplify, RefusesWhatItCannotSimplify) {
   const Tag plane = MakePlane(FrameAt({0, 0, 0}));
   const Tag cubic = MakeBezierCurve(3, {0, 0, 0, 0.01, 0.01, 0, 0.02, -0.01, 0.002, 0.03, 0, 0});

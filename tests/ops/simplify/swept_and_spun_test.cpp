@@ -1,6 +1,8 @@
 // Swept and spun surfaces whose profile is a line or an arc are planes, cylinders, cones, spheres
-// and tori, and simplifying the surface finds which.
+// and tori, and simplifying the surface finds which. A B-surface that is swept or spun from a
+// profile that is neither becomes that swept or spun surface.
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "core/frame/version.h"
@@ -42,6 +44,22 @@ Tag Spun(Tag profile) {
   Tag spun = QK_ENTITY_null;
   EXPECT_OK(QK_SPUN_create(&form, &spun));
   return spun;
+}
+
+// A B-surface of the surface over the box.
+Tag BSurfOf(Tag surf, const QK_UVBOX_t& box) {
+  const QK_SURF_make_bsurf_2_o_t options = QK_SURF_make_bsurf_2_o_default();
+  int accuracy = 0, level = 0;
+  double deviation = 0;
+  Tag bsurf = QK_ENTITY_null;
+  EXPECT_OK(QK_SURF_make_bsurf_2(surf, box, &options, &accuracy, &bsurf, &deviation, &level));
+  return bsurf;
+}
+
+// No line, arc or ellipse.
+Tag Wavy() {
+  return MakeBezierCurve(3, {kRadius, 0, 0, 2 * kRadius, 0, kRadius, kRadius, 0, 2 * kRadius,
+                             2 * kRadius, 0, 3 * kRadius});
 }
 
 // The largest distance from a grid over the whole of `surf` to `other`.
@@ -89,7 +107,7 @@ double NormalAgreement(Tag surf, Tag other, QK_LOGICAL_t sense) {
 struct ProfileSurface {
   const char* name;
   Tag (*make)();
-  QK_CLASS_t analytic_class;
+  QK_CLASS_t simplified_class;
 };
 
 void PrintTo(const ProfileSurface& surface, std::ostream* out) { *out << surface.name; }
@@ -125,12 +143,24 @@ const ProfileSurface kProfileSurfaces[] = {
        return Spun(ArcAbout({3 * kRadius, 0, 0}, kRadius));
      },
      QK_CLASS_torus},
+    // The profile is found in the B-surface: a section across the direction of the extrusion, or
+    // the iso-curve across the circles.
+    {"WavyBSurfSwept",
+     [] {
+       return BSurfOf(Swept(Wavy(), {0, 1, 0}), {0, 0, 1, kRadius});
+     },
+     QK_CLASS_swept},
+    {"WavyBSurfSpun",
+     [] {
+       return BSurfOf(Spun(Wavy()), {0, 0, 1, std::numbers::pi / 2});
+     },
+     QK_CLASS_spun},
 };
 
 class SimplifyProfileSurface : public testing::TestWithParam<ProfileSurface> {};
 
 // Today's releases fit the surface as a whole; those before 33.0.4 recognised the profile.
-TEST_P(SimplifyProfileSurface, FindsTheAnalyticSurfaceInEachRelease) {
+TEST_P(SimplifyProfileSurface, FindsTheSimplerSurfaceInEachRelease) {
   for (const int version : {qmr::kLatestVersion, qmr::Release(33, 0, 3)}) {
     SCOPED_TRACE(version);
     const Tag surf = GetParam().make();
@@ -140,7 +170,7 @@ TEST_P(SimplifyProfileSurface, FindsTheAnalyticSurfaceInEachRelease) {
     QK_LOGICAL_t sense = QK_LOGICAL_false;
     ASSERT_EQ(QMR_GEOM_simplify(surf, &options, &simplified, &sense), QMR_ERROR_no_errors);
     ASSERT_NE(simplified, QK_ENTITY_null);
-    EXPECT_EQ(ClassOf(simplified), GetParam().analytic_class);
+    EXPECT_EQ(ClassOf(simplified), GetParam().simplified_class);
     EXPECT_LT(LargestGap(surf, simplified), kOnSurface);
     EXPECT_NEAR(NormalAgreement(surf, simplified, sense), 1, kOnSurface);
     EXPECT_TRUE(IsAlive(surf));
