@@ -2,6 +2,7 @@
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "tests/core/features/small_models.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/operation.h"
 
 namespace qmr {
@@ -204,6 +205,25 @@ TEST_P(RemoveChainsTest, TakesAwayTheFaceThatATouchingGroupEncloses) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, RemoveChainsTest,
                          testing::Values(kLatestVersion, 320000, 270000));
+
+TEST(RemoveChains, UndoesOnlyTheChainWhoseMergeFails) {
+  ScopedOperation operation;
+  const Tag cube = MakeBlock(1);
+  SplitEdgeAt(BottomFrontEdge(cube), {1 - kSmall});
+  SplitEdgeAt(EdgeNear(cube, {0.5, 1, 1}), {1 - 2 * kSmall});
+  SmallEdgeChainFinder finder(FacesOf(cube), kTolerance, kTolerance, kFitting, kLatestVersion);
+  ASSERT_TRUE(finder.FindChains());
+  // The longer chain comes first, but the shorter is merged first, and its curves cannot go on.
+  ASSERT_THAT(finder.chains, SizeIs(2));
+  const Tag kept = finder.chains[1].edges[0];
+  FailNextCall("QK_FIN_attach_curves");
+  ASSERT_TRUE(finder.RemoveChains());
+  EXPECT_THAT(finder.GetChainValidity(), ElementsAre(true, false));
+  EXPECT_EQ(CountsOf(cube), (Counts{6, 13, 9}));
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+  EXPECT_EQ(EdgeNear(cube, {1 - kSmall / 2, 0, 0}), kept);
+  EXPECT_NEAR(LengthOf(kept), kSmall, 1e-12);
+}
 
 // A corner of the square is cut off by a small edge that carries on into neither of its
 // neighbours. A cut well within the collapse tolerance becomes a vertex as it stands; a longer one is
