@@ -2,6 +2,7 @@
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "tests/core/features/small_models.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/operation.h"
 
 namespace qmr {
@@ -204,6 +205,62 @@ TEST_P(RemoveChainsTest, TakesAwayTheFaceThatATouchingGroupEncloses) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, RemoveChainsTest,
                          testing::Values(kLatestVersion, 320000, 270000));
+
+TEST(RemoveChains, UndoesOnlyTheChainWhoseMergeFails) {
+  ScopedOperation operation;
+  const Tag cube = MakeBlock(1);
+  SplitEdgeAt(BottomFrontEdge(cube), {1 - kSmall});
+  SplitEdgeAt(EdgeNear(cube, {0.5, 1, 1}), {1 - 2 * kSmall});
+  SmallEdgeChainFinder finder(FacesOf(cube), kTolerance, kTolerance, kFitting, kLatestVersion);
+  ASSERT_TRUE(finder.FindChains());
+  // The longer chain comes first, but the shorter is merged first, and its curves cannot go on.
+  ASSERT_THAT(finder.chains, SizeIs(2));
+  const Tag kept = finder.chains[1].edges[0];
+  FailNextCall("QK_FIN_attach_curves");
+  ASSERT_TRUE(finder.RemoveChains());
+  EXPECT_THAT(finder.GetChainValidity(), ElementsAre(true, false));
+  EXPECT_EQ(CountsOf(cube), (Counts{6, 13, 9}));
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+  EXPECT_EQ(EdgeNear(cube, {1 - kSmall / 2, 0, 0}), kept);
+  EXPECT_NEAR(LengthOf(kept), kSmall, 1e-12);
+}
+
+// A corner of the square is cut off by a small edge that carries on into neither of its
+// neighbours. A cut well within the collapse tolerance becomes a vertex as it stands; a longer one is
+// first merged into an edge of its own, which is then too short to keep.
+struct CutCorner {
+  const char* name;
+  double cut;  // In collapse tolerances.
+  bool collapsed_whole;
+};
+
+class RemoveLoneChainTest : public testing::TestWithParam<CutCorner> {
+ protected:
+  ScopedOperation operation_;
+};
+
+TEST_P(RemoveLoneChainTest, MakesTheCutOneVertex) {
+  const double cut = GetParam().cut * kTolerance / M_SQRT2;
+  const Tag square =
+      MakePolygon({{0, 0, 0}, {1, 0, 0}, {1, 1 - cut, 0}, {1 - cut, 1, 0}, {0, 1, 0}});
+  SmallEdgeChainFinder finder(square, kTolerance, kTolerance, kFitting, kLatestVersion);
+  ASSERT_TRUE(finder.FindChains());
+  ASSERT_THAT(finder.chains, SizeIs(1));
+  ASSERT_FALSE(finder.chains[0].HasNeighbour());
+  ASSERT_TRUE(finder.RemoveChains());
+  EXPECT_THAT(finder.GetChainValidity(), ElementsAre(true));
+  EXPECT_EQ(finder.chains[0].result_edges.empty(), GetParam().collapsed_whole);
+  EXPECT_EQ(CountsOf(square), (Counts{1, 4, 4}));
+  EXPECT_THAT(FaultsOf(square), IsEmpty());
+  const QK_VECTOR_t corner = PositionOf(VertexNear(square, {1, 1, 0}));
+  EXPECT_NEAR(std::hypot(corner.x - 1, corner.y - 1, corner.z), 0, 1e-6);
+  EXPECT_NEAR(AreaOf(square), 1, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Squares, RemoveLoneChainTest,
+                         testing::Values(CutCorner{"WellWithinTolerance", 0.5, true},
+                                         CutCorner{"NearlyTolerance", 0.9, false}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(RemoveChains, NothingToDoIsDone) {
   ScopedOperation operation;
