@@ -82,5 +82,16 @@ TEST(BCurveWrapper, TrimsToThePartBeforeOrAfterACut) {
   EXPECT_TRUE(support::IsAlive(corner));
 }
 
+// The kernel says the curve is not periodic, so the data must not say so, even though its ends
+// cannot be evaluated.
+TEST(BCurveWrapper, TakesThePeriodicFlagFromTheKernelBeforeLookingAtTheEnds) {
+  QD_BCurve wrapper(MakeCorner());
+  wrapper.data().periodic = true;
+  support::FailCalls("QK_CURVE_eval");
+  EXPECT_EQ(wrapper.HealPeriodicSeam(/*angular_tolerance=*/0.1, /*tolerance=*/1e-5),
+            kNothingToHeal);
+  EXPECT_FALSE(wrapper.data().periodic);
+}
+
 }  // namespace
 }  // namespace qmr
