@@ -27,14 +27,12 @@ inline Tag MakeBezierCurve(int vertex_dim, std::vector<double> vertices, bool ra
   return bcurve;
 }
 
-// A clamped B-curve of the degree through the control vertices, `vertex_dim` numbers each, over the
-// distinct knots, each inner one once. It may be flagged closed whatever its shape.
-inline Tag MakeClampedBCurve(int degree, std::vector<double> knots, int vertex_dim,
-                             std::vector<double> vertices, bool flagged_closed = false) {
+// A B-curve of the degree through the control vertices, `vertex_dim` numbers each, over the
+// distinct knots with their multiplicities.
+inline Tag MakeBCurveWithKnots(int degree, std::vector<double> knots,
+                               std::vector<int> multiplicities, int vertex_dim,
+                               std::vector<double> vertices, bool flagged_closed = false) {
   QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  std::vector<int> multiplicities;
-  for (size_t i = 0; i < knots.size(); ++i)
-    multiplicities.push_back(i == 0 || i + 1 == knots.size() ? degree + 1 : 1);
   form.degree = degree;
   form.n_vertices = static_cast<int>(vertices.size()) / vertex_dim;
   form.vertex_dim = vertex_dim;
@@ -46,6 +44,16 @@ inline Tag MakeClampedBCurve(int degree, std::vector<double> knots, int vertex_d
   Tag bcurve = QK_ENTITY_null;
   EXPECT_OK(QK_BCURVE_create(&form, &bcurve));
   return bcurve;
+}
+
+// The same clamped, each inner knot once. It may be flagged closed whatever its shape.
+inline Tag MakeClampedBCurve(int degree, std::vector<double> knots, int vertex_dim,
+                             std::vector<double> vertices, bool flagged_closed = false) {
+  std::vector<int> multiplicities;
+  for (size_t i = 0; i < knots.size(); ++i)
+    multiplicities.push_back(i == 0 || i + 1 == knots.size() ? degree + 1 : 1);
+  return MakeBCurveWithKnots(degree, std::move(knots), std::move(multiplicities), vertex_dim,
+                             std::move(vertices), flagged_closed);
 }
 
 // The same in space, through the points.

@@ -5,6 +5,7 @@
 #include "qdkernel.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
+#include "tests/support/spline_forms.h"
 #include "tests/support/vector_matchers.h"
 
 namespace qmr {
@@ -13,20 +14,9 @@ namespace {
 // A quadratic of two straight legs 0.01 long that meet at a right angle at its inner knot, which
 // has full multiplicity.
 Tag MakeCorner() {
-  double vertices[] = {0, 0, 0, 0.005, 0, 0, 0.01, 0, 0, 0.01, 0.005, 0, 0.01, 0.01, 0};
-  double knots[] = {0, 0.5, 1};
-  int multiplicities[] = {3, 2, 3};
-  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  form.degree = 2;
-  form.n_vertices = 5;
-  form.vertex_dim = 3;
-  form.vertices = vertices;
-  form.n_knots = 3;
-  form.knots = knots;
-  form.multiplicities = multiplicities;
-  Tag bcurve = QK_ENTITY_null;
-  EXPECT_OK(QK_BCURVE_create(&form, &bcurve));
-  return bcurve;
+  return support::MakeBCurveWithKnots(
+      2, {0, 0.5, 1}, {3, 2, 3}, 3,
+      {0, 0, 0, 0.005, 0, 0, 0.01, 0, 0, 0.01, 0.005, 0, 0.01, 0.01, 0});
 }
 
 int CornersOf(Tag curve) {
