@@ -19,16 +19,15 @@ using namespace ToQKApi;
 // How the two ends of a curve meet.
 struct Seam {
   bool periodic, closed;
+  Interval range;
   Vector3 start, start_derivative, end, end_derivative;
 
-  bool Ask(Tag curve) {
-    Interval range;
-    return Curve::AskParamFlags(curve, range, periodic, closed) == QK_ERROR_none &&
-           Evaluate(curve, range);
+  bool Ask(Tag curve) { return AskFlags(curve) && AskEnds(curve); }
+  bool AskFlags(Tag curve) {
+    return Curve::AskParamFlags(curve, range, periodic, closed) == QK_ERROR_none;
   }
-
- private:
-  bool Evaluate(Tag curve, const Interval& range) {
+  // Of the range that AskFlags found.
+  bool AskEnds(Tag curve) {
     return Curve::EvalWithDerivative(curve, range.low, start, start_derivative) == QK_ERROR_none &&
            Curve::EvalWithDerivative(curve, range.high, end, end_derivative) == QK_ERROR_none;
   }
@@ -116,11 +115,12 @@ HealResult QD_BCurve::HealClosure(double angular_tolerance, double tolerance) {
 
 HealResult QD_BCurve::HealPeriodicSeam(double angular_tolerance, double tolerance) {
   Seam seam;
-  if (!seam.Ask(working_tag_)) return kNothingToHeal;
+  if (!seam.AskFlags(working_tag_)) return kNothingToHeal;
   if (!seam.periodic) {
     data().periodic = false;
     return kNothingToHeal;
   }
+  if (!seam.AskEnds(working_tag_)) return kNothingToHeal;
   // It is the ends' position vectors that are compared: ends that meet pass, whatever the tangents.
   bool parallel;
   if (AreVectorsParallel(seam.start, seam.end, parallel) || parallel == seam.closed)

@@ -99,7 +99,9 @@ bool QD_BCurve::TrimToInterval(Interval& interval) {
 GeomTagGuard MakeSmoothedBCurveCopy(Tag bcurve) {
   GeomTagGuard copy = QKOrThrow::CopyEntity(bcurve);
   QD_BCurve smoothed(copy.tag());
-  if (smoothed.SmoothG1Discontinuities(kTwoPi)) copy.Reset(smoothed.CreateBCurve());
+  if (!smoothed.SmoothG1Discontinuities(kTwoPi)) return copy;
+  // Cut data that the kernel will not make into a curve leaves the plain copy, not a null curve.
+  if (const Tag made = smoothed.CreateBCurve()) copy.Reset(made);
   return copy;
 }
 

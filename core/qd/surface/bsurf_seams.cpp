@@ -39,7 +39,8 @@ class NetSeam {
   }
 
  private:
-  // How many points at each end of a closed strand repeat those at the other.
+  // How many points at each end of a closed strand repeat those at the other. An end knot of more
+  // than full multiplicity, which no valid spline has, still leaves one point to match, not fewer.
   static int OverlapOf(const KnotVector& knots) {
     const int multiplicity = knots.entries[knots.DomainStartIndex()].multiplicity;
     return multiplicity >= knots.degree ? 1 : knots.degree - multiplicity + 1;

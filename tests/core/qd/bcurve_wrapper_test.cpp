@@ -1,0 +1,86 @@
+// The B-curve wrapper on curves of the kernel: what its edits make of the curve.
+#include "core/kernel/bspline.h"
+#include "core/kernel/curve.h"
+#include "core/qd/curve/qd_bcurve.h"
+#include "qdkernel.h"
+#include "tests/support/failing_calls.h"
+#include "tests/support/inquiries.h"
+#include "tests/support/spline_forms.h"
+#include "tests/support/vector_matchers.h"
+
+namespace qmr {
+namespace {
+
+// A quadratic of two straight legs 0.01 long that meet at a right angle at its inner knot, which
+// has full multiplicity.
+Tag MakeCorner() {
+  return support::MakeBCurve(2, {0, 0.5, 1}, {3, 2, 3}, 3,
+                             {0, 0, 0, 0.005, 0, 0, 0.01, 0, 0, 0.01, 0.005, 0, 0.01, 0.01, 0});
+}
+
+int CornersOf(Tag curve) {
+  int count = -1;
+  EXPECT_OK(ToQKApi::CountBCurveG1Discontinuities(curve, count));
+  return count;
+}
+
+TEST(SmoothedBCurveCopy, CutsTheCornerAndKeepsTheEnds) {
+  const Tag corner = MakeCorner();
+  ASSERT_EQ(CornersOf(corner), 1);
+  const GeomTagGuard smoothed = MakeSmoothedBCurveCopy(corner);
+  ASSERT_TRUE(smoothed);
+  EXPECT_NE(smoothed.tag(), corner);
+  EXPECT_EQ(CornersOf(smoothed.tag()), 0);
+  Interval range;
+  ASSERT_OK(ToQKApi::Curve::AskInterval(smoothed.tag(), range));
+  Vector3 start, end;
+  ASSERT_OK(ToQKApi::Curve::Eval(smoothed.tag(), range.low, start));
+  ASSERT_OK(ToQKApi::Curve::Eval(smoothed.tag(), range.high, end));
+  EXPECT_THAT(start, IsAt({0, 0, 0}, 1e-12));
+  EXPECT_THAT(end, IsAt({0.01, 0.01, 0}, 1e-12));
+  EXPECT_EQ(CornersOf(corner), 1);
+}
+
+// The cut data cannot be made into a curve: the copy stands in for the smoothed curve.
+TEST(SmoothedBCurveCopy, IsThePlainCopyWhenNoSmoothedCurveCanBeMade) {
+  const Tag corner = MakeCorner();
+  support::FailCalls("QK_BCURVE_create");
+  const GeomTagGuard smoothed = MakeSmoothedBCurveCopy(corner);
+  ASSERT_TRUE(smoothed);
+  EXPECT_NE(smoothed.tag(), corner);
+  EXPECT_EQ(CornersOf(smoothed.tag()), 1);
+}
+
+// Cutting keeps the part asked for; a part too short to keep leaves the working curve.
+TEST(BCurveWrapper, TrimsToThePartBeforeOrAfterACut) {
+  const Tag corner = MakeCorner();
+  struct Cut {
+    double t;
+    bool at_end, trimmed;
+    Interval kept;
+  };
+  for (const Cut& cut : {Cut{0.25, true, true, {0, 0.25}}, Cut{0.25, false, true, {0.25, 1}},
+                         Cut{1 - 5e-9, true, false, {0, 1}}, Cut{5e-9, false, false, {0, 1}}}) {
+    SCOPED_TRACE(testing::Message() << cut.t << (cut.at_end ? " at end" : " at start"));
+    QD_BCurve wrapper(corner);
+    EXPECT_EQ(wrapper.TrimAt(cut.t, cut.at_end), cut.trimmed);
+    EXPECT_EQ(wrapper.working_tag() != corner, cut.trimmed);
+    EXPECT_NEAR(wrapper.GetInterval().low, cut.kept.low, 1e-12);
+    EXPECT_NEAR(wrapper.GetInterval().high, cut.kept.high, 1e-12);
+  }
+  EXPECT_TRUE(support::IsAlive(corner));
+}
+
+// The kernel says the curve is not periodic, so the data must not say so, even though its ends
+// cannot be evaluated.
+TEST(BCurveWrapper, TakesThePeriodicFlagFromTheKernelBeforeLookingAtTheEnds) {
+  QD_BCurve wrapper(MakeCorner());
+  wrapper.data().periodic = true;
+  support::FailCalls("QK_CURVE_eval");
+  EXPECT_EQ(wrapper.HealPeriodicSeam(/*angular_tolerance=*/0.1, /*tolerance=*/1e-5),
+            kNothingToHeal);
+  EXPECT_FALSE(wrapper.data().periodic);
+}
+
+}  // namespace
+}  // namespace qmr
