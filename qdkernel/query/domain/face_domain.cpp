@@ -93,30 +93,34 @@ FaceDomain::FaceDomain(Face face)
 
 FaceDomain::FaceDomain(SurfacePtr surface, bool sense, std::span<const Loop> loops)
     : chart_(std::move(surface)), sense_(sense) {
-  for (const Loop loop : loops) traced_.push_back(TraceLoop(chart_, loop, sense));
-  LayOutTraced();
+  std::vector<UvLoop> traced;
+  for (const Loop loop : loops) traced.push_back(TraceLoop(chart_, loop, sense));
+  LayOut(std::move(traced));
 }
 
 FaceDomain::FaceDomain(Face face, const FaceDomain& before, Edge changed)
     : chart_(ChartedSurfaceOf(face)), sense_(face.sense()) {
   const bool same_chart = &before.surface() == &surface() && before.sense_ == sense_;
+  std::vector<UvLoop> traced;
   for (const Loop loop : face.loops()) {
     const auto passes_edge = [&](Fin fin) { return fin.edge() == changed; };
     const auto earlier = std::ranges::find(before.traced_, loop, &UvLoop::loop);
     if (same_chart && earlier != before.traced_.end() &&
         std::ranges::none_of(loop.fins(), passes_edge)) {
-      traced_.push_back(*earlier);
+      traced.push_back(*earlier);
     } else {
-      traced_.push_back(TraceLoop(chart_, loop, sense_));
+      traced.push_back(TraceLoop(chart_, loop, sense_));
     }
   }
-  LayOutTraced();
+  LayOut(std::move(traced));
 }
 
-void FaceDomain::LayOutTraced() {
+void FaceDomain::LayOut(std::vector<UvLoop> traced) {
   UvBox of_loops;
-  loops_ = traced_;
-  Outline outline = LayOut(chart_, side(), loops_);
+  // A loop can be traced again alone only beside others.
+  if (traced.size() > 1) traced_ = traced;
+  loops_ = std::move(traced);
+  Outline outline = qk::LayOut(chart_, side(), loops_);
   boundary_ = std::move(outline.boundary);
   closure_ = outline.closure;
   wraps_ = outline.wraps;

@@ -63,8 +63,8 @@ class FaceDomain {
   std::vector<Vec2> InteriorSamples(int count) const;
 
  private:
-  // Lays the traced loops out as the face's boundary.
-  void LayOutTraced();
+  // Lays the loops out as the face's boundary, from their traces.
+  void LayOut(std::vector<UvLoop> traced);
   std::vector<Interval> StretchesAt(int direction, double value) const;
   bool Encloses(Vec2 uv) const;
   int WindingAt(Vec2 uv, const Vec3& position) const;
@@ -72,7 +72,8 @@ class FaceDomain {
   Chart chart_;
   bool sense_;
   Closure closure_ = Closure::kLoops;
-  std::vector<UvLoop> traced_;  // each as it was traced, before the loops were laid out together
+  // Each loop as it was traced, before they were laid out together; none for a face of one loop.
+  std::vector<UvLoop> traced_;
   std::vector<UvLoop> loops_;
   std::vector<UvArc> boundary_;
   std::vector<UvBox> arc_boxes_;
