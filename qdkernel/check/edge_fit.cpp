@@ -166,35 +166,17 @@ bool FacesOfEdgeClash(std::span<const Face> faces) {
   return OnClosedSurface(faces) && AnyClash(faces);
 }
 
-// Fins few enough for a face's loops to be traced again in much less time than two faces are
-// searched for a clash.
-constexpr std::size_t kShortBoundary = 16;
-
-// The fins of the face's loops that pass the edge: those that are traced again when it turns round.
-std::size_t FinsRetraced(Face face, Edge edge) {
-  std::size_t count = 0;
-  for (const Loop loop : face.loops()) {
-    const std::vector<Fin> fins = loop.fins();
-    if (std::ranges::any_of(fins, [&](Fin fin) { return fin.edge() == edge; })) {
-      count += fins.size();
-    }
-  }
-  return count;
-}
-
 // Whether, with the edge turned round, one of its faces would bound no region, as a face seldom
-// does; then turning it mends nothing. Only faces whose loops through the edge are short, quick to
-// trace again, are asked: the answer spares the search for a clash between the faces as they are,
-// which costs far more. A face of one loop on a sphere is not asked, since turned round it bounds
-// the rest.
+// does; then turning it mends nothing. Only the loops through the edge are traced again, which
+// costs much less than the search for a clash between the faces as they are that the answer
+// spares. A face of one loop on a sphere is not asked, since turned round it bounds the rest.
 bool LeavesAFaceWithoutRegion(Edge edge, std::span<const Face> faces) {
-  const auto quickly_told = [&](Face face) {
-    const bool cap = SurfaceOf(face).kind() == QK_CLASS_sphere && face.loops().size() == 1;
-    return FinsRetraced(face, edge) <= kShortBoundary && !cap;
+  const auto asked_about = [](Face face) {
+    return SurfaceOf(face).kind() != QK_CLASS_sphere || face.loops().size() > 1;
   };
   std::vector<std::pair<Face, std::shared_ptr<const FaceDomain>>> asked;
   for (const Face face : faces) {
-    if (quickly_told(face)) asked.emplace_back(face, DomainOf(face));
+    if (asked_about(face)) asked.emplace_back(face, DomainOf(face));
   }
   if (asked.empty()) return false;
   const ReversedForNow reversed(edge);
