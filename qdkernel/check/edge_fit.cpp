@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "qdkernel/check/face_pairs.h"
 #include "qdkernel/check/loop_layout.h"
@@ -145,11 +148,16 @@ bool OnClosedSurface(std::span<const Face> faces) {
   return std::ranges::any_of(faces, [](Face face) { return IsClosedSurface(SurfaceOf(face)); });
 }
 
-// Whether two of the faces meet where the topology does not say so.
-bool AnyClash(std::span<const Face> faces) {
+// Whether two faces meet where the topology does not say so.
+using Clash = FunctionRef<bool(Face, Face)>;
+
+bool Clashes(Face a, Face b) { return FindClash(a, b).has_value(); }
+
+// Whether two of the faces clash.
+bool AnyClash(std::span<const Face> faces, Clash clash) {
   for (std::size_t i = 0; i < faces.size(); ++i) {
     for (std::size_t j = i + 1; j < faces.size(); ++j) {
-      if (FindClash(faces[i], faces[j])) return true;
+      if (clash(faces[i], faces[j])) return true;
     }
   }
   return false;
@@ -159,33 +167,35 @@ bool IsSoundFace(Face face) { return BoundsOneRegion(face) && FindSelfContacts(f
 
 // On a closed surface the loops bound a region whichever way the curve runs, and the wrong way
 // shows only as faces of the edge that overlap each other.
-bool FacesOfEdgeClash(std::span<const Face> faces) {
-  return OnClosedSurface(faces) && AnyClash(faces);
+bool FacesOfEdgeClash(std::span<const Face> faces, Clash clash) {
+  return OnClosedSurface(faces) && AnyClash(faces, clash);
 }
 
-// Fins few enough for a face to be traced again in much less time than two faces are searched
-// for a clash.
-constexpr std::size_t kShortBoundary = 16;
-
 // Whether, with the edge turned round, one of its faces would bound no region, as a face seldom
-// does; then turning it mends nothing. Only faces with short boundaries, quick to trace again, are
-// asked: the answer spares the search for a clash between the faces as they are, which costs far
-// more. A face of one loop on a sphere is not asked, since turned round it bounds the rest.
+// does; then turning it mends nothing. Only the loops through the edge are traced again, which
+// costs much less than the search for a clash between the faces as they are that the answer
+// spares. A face of one loop on a sphere is not asked, since turned round it bounds the rest.
 bool LeavesAFaceWithoutRegion(Edge edge, std::span<const Face> faces) {
-  const auto quickly_told = [](Face face) {
-    const bool cap = SurfaceOf(face).kind() == QK_CLASS_sphere && face.loops().size() == 1;
-    return face.fins().size() <= kShortBoundary && !cap;
+  const auto asked_about = [](Face face) {
+    return SurfaceOf(face).kind() != QK_CLASS_sphere || face.loops().size() > 1;
   };
-  if (std::ranges::none_of(faces, quickly_told)) return false;
+  std::vector<std::pair<Face, std::shared_ptr<const FaceDomain>>> asked;
+  for (const Face face : faces) {
+    if (asked_about(face)) asked.emplace_back(face, DomainOf(face));
+  }
+  if (asked.empty()) return false;
   const ReversedForNow reversed(edge);
-  return std::ranges::any_of(faces,
-                             [&](Face face) { return quickly_told(face) && !BoundsOneRegion(face); });
+  return std::ranges::any_of(asked, [&](const auto& face_and_domain) {
+    const auto& [face, before] = face_and_domain;
+    DomainOf(face, *before, edge);
+    return !BoundsOneRegion(face);
+  });
 }
 
 // Whether the faces of an exact edge on a closed curve are at fault, and would all be sound with
 // the curve the other way round. The faces must be whole and charted; an edge with faults of its
-// own fit is left to those.
-bool TurningRoundMends(Edge edge) {
+// own fit is left to those. `clash` tells of faces as they are.
+bool TurningRoundMends(Edge edge, Clash clash) {
   if (edge.is_tolerant()) return false;
   const std::optional<Course> own = OwnCourse(edge);
   if (!own || (edge.is_open() && !own->curve->closed()) || !EdgeFitFaults(edge).empty()) {
@@ -196,14 +206,15 @@ bool TurningRoundMends(Edge edge) {
   if (faces.empty() || !std::ranges::all_of(faces, judged)) return false;
   const bool all_bound = std::ranges::all_of(faces, BoundsOneRegion);
   if (all_bound && OnClosedSurface(faces) && LeavesAFaceWithoutRegion(edge, faces)) return false;
-  if (all_bound && !FacesOfEdgeClash(faces)) return false;
+  if (all_bound && !FacesOfEdgeClash(faces, clash)) return false;
   // Of two edges that share a closed curve, the sound one turned round would bound a region too,
   // but would run over the other.
   const ReversedForNow reversed(edge);
+  const auto afresh = [](Face a, Face b) { return Clashes(a, b); };
   // The search for contact costs far more than the test of the region, so it waits for all faces
   // to pass that.
   return std::ranges::all_of(faces, BoundsOneRegion) &&
-         std::ranges::none_of(faces, HasSelfContacts) && !FacesOfEdgeClash(faces);
+         std::ranges::none_of(faces, HasSelfContacts) && !FacesOfEdgeClash(faces, afresh);
 }
 
 // Whether the face's boundary turns straight back where it passes an end of the edge, as it does
@@ -221,34 +232,43 @@ bool FoldsBackAtEdge(Face face, Edge edge) {
 
 // Whether each face of the edge bounds no region, has contact or folds back at the edge, or all
 // are sound but overlap. Faces that bound no region have no extent that could be said to overlap.
-bool AllFacesAtFault(Edge edge) {
+bool AllFacesAtFault(Edge edge, Clash clash) {
   const std::vector<Face> faces = edge.faces();
   const auto at_fault = [&](Face face) {
     return !IsSoundFace(face) || FoldsBackAtEdge(face, edge);
   };
   if (std::ranges::all_of(faces, at_fault)) return true;
-  return std::ranges::all_of(faces, IsSoundFace) && FacesOfEdgeClash(faces);
+  return std::ranges::all_of(faces, IsSoundFace) && FacesOfEdgeClash(faces, clash);
 }
 
 }  // namespace
 
 bool ReversedEdgeFinder::TurnedRoundMendsFaces(Edge edge) {
   const auto [known, fresh] = mends_.try_emplace(edge, false);
-  if (fresh) known->second = TurningRoundMends(edge);
+  if (fresh) {
+    known->second = TurningRoundMends(edge, [&](Face a, Face b) { return FaceClash(a, b); });
+  }
+  return known->second;
+}
+
+bool ReversedEdgeFinder::FaceClash(Face a, Face b) {
+  const auto [known, fresh] = clashes_.try_emplace(std::minmax(a, b), false);
+  if (fresh) known->second = Clashes(a, b);
   return known->second;
 }
 
 Faults ReversedEdgeFinder::Of(Edge edge) {
   if (!TurnedRoundMendsFaces(edge)) return {};
+  const auto clash = [&](Face a, Face b) { return FaceClash(a, b); };
   // Two edges on closed curves of one face may each, turned round, make it bound a region. The
   // one whose faces are all at fault as they are is the one that runs backwards.
   const auto meant_instead = [&](Edge other) {
-    return other != edge && TurnedRoundMendsFaces(other) && AllFacesAtFault(other);
+    return other != edge && TurnedRoundMendsFaces(other) && AllFacesAtFault(other, clash);
   };
   const auto another_meant = [&](Face face) {
     return !IsSoundFace(face) && std::ranges::any_of(face.edges(), meant_instead);
   };
-  if (!AllFacesAtFault(edge) && std::ranges::any_of(edge.faces(), another_meant)) return {};
+  if (!AllFacesAtFault(edge, clash) && std::ranges::any_of(edge.faces(), another_meant)) return {};
   return {{QK_check_edge_reversed, edge}};
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <utility>
 
 #include "qdkernel/check/fault.h"
 #include "qdkernel/topol/topology.h"
@@ -23,16 +24,18 @@ Faults EdgeFitFaults(Edge edge);
 // of its own fit is left to those.
 //
 // A finder remembers which edges it has tried turning round, so that each is turned once however
-// many edges of its faces ask about it: one finder serves one check, over which the model stays as
-// it is.
+// many edges of its faces ask about it, and which faces clash as they are, since two faces often
+// share more than one such edge: one finder serves one check, over which the model stays as it is.
 class ReversedEdgeFinder {
  public:
   Faults Of(Edge edge);
 
  private:
   bool TurnedRoundMendsFaces(Edge edge);
+  bool FaceClash(Face a, Face b);
 
   std::map<Edge, bool> mends_;
+  std::map<std::pair<Face, Face>, bool> clashes_;
 };
 
 // The fault of an exact edge between a mesh face and an ordinary one.

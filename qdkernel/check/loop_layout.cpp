@@ -107,6 +107,10 @@ std::optional<Shore> ShoreOf(Fin fin) {
 bool LoopsBoundOneRegion(Face face) {
   const auto domain = DomainOf(face);
   if (domain->closure() != FaceDomain::Closure::kLoops) return false;
+  // Two outer loops bound two regions, whatever the others do; that is told before any loop is
+  // placed against the outline, which costs the most on a face with many holes.
+  const auto lone_outer = [](const UvLoop& loop) { return !loop.winds() && IsOuter(loop); };
+  if (std::ranges::count_if(domain->loops(), lone_outer) > 1) return false;
 
   std::vector<const UvLoop*> winding;
   int outer = 0;

@@ -187,59 +187,71 @@ struct SurfaceCell::Children {
 };
 
 SurfaceCell::SurfaceCell(const Surface& surface, const UvBox& part, int halvings)
-    : part_(part), surface_(&surface) {
-  const std::array inner_break{MiddleBreak(surface.breaks(kU), surface.range(kU), part.u),
-                               MiddleBreak(surface.breaks(kV), surface.range(kV), part.v)};
-  const bool single_piece = !inner_break[kU] && !inner_break[kV];
-  const Net net = surface.Enclose(part);
-  const std::array legs{LegsOf(net, kU, single_piece), LegsOf(net, kV, single_piece)};
-  const std::array walks{WalkAlong(net, kU, legs[kU]), WalkAlong(net, kV, legs[kV])};
-  const int longer = walks[kU].length >= walks[kV].length ? kU : kV;
-  box_ = net.Bounds();
-  tight_box_ = OrientedBox::Holding(net.points, AxesAlong(Sum(legs[longer]), Sum(legs[1 - longer])),
-                                    net.margin);
-  tangents_ = {DirectionCone::Holding(legs[kU]), DirectionCone::Holding(legs[kV])};
-  normals_ = DirectionCone::Holding(CornerNormals(net, legs));
-
-  if (!single_piece) {
-    simple_ = false;
-    curvature_ = kInfinity;
-    halvings_ = halvings;
-    split_direction_ = inner_break[longer] ? longer : 1 - longer;
-    split_ = *inner_break[split_direction_];
-    return;
-  }
-
-  // Along each direction its own legs turn, and so do those that cross it.
-  Vec2 turning, excess;
-  curvature_ = 0;
-  for (int d : {kU, kV}) {
-    turning[d] = std::max(walks[d].turning, WalkAlong(net, d, legs[1 - d]).turning);
-    excess[d] = std::max(turning[d] / (2 * kSimpleSpread), walks[d].bend / kMaxBend);
-    if (walks[d].length > 0) {
-      curvature_ = std::max(curvature_, std::max(walks[d].bend, turning[d]) * 2 / walks[d].length);
-    }
-  }
-  const bool gentle = std::max(tangents_[kU].spread, tangents_[kV].spread) <= kSimpleSpread &&
-                      normals_.spread <= 2 * kSimpleSpread &&
-                      std::max(walks[kU].bend, walks[kV].bend) <= kMaxBend;
-  const bool futile = halvings >= kMaxSurfaceHalvings || surface.kind() == QK_CLASS_mesh ||
-                      !(walks[longer].length > kLinearResolution);
-  simple_ = gentle || futile;
-  halvings_ = halvings + 1;
-  split_direction_ = simple_ ? longer : excess.u >= excess.v ? kU : kV;
-  split_ = part[split_direction_].mid();
+    : part_(part), surface_(&surface), shape_(Pending{surface.Enclose(part), halvings}) {
+  box_ = std::get<Pending>(shape_).net.Bounds();
 }
 
 SurfaceCell::SurfaceCell(SurfaceCell&&) noexcept = default;
 SurfaceCell::~SurfaceCell() = default;
 
+const SurfaceCell::Shape& SurfaceCell::MakeShape() const {
+  const Surface& surface = *surface_;
+  const UvBox& part = part_;
+  const Pending& pending = std::get<Pending>(shape_);
+  const Net& net = pending.net;
+  const int halvings = pending.halvings;
+  const std::array inner_break{MiddleBreak(surface.breaks(kU), surface.range(kU), part.u),
+                               MiddleBreak(surface.breaks(kV), surface.range(kV), part.v)};
+  const bool single_piece = !inner_break[kU] && !inner_break[kV];
+  const std::array legs{LegsOf(net, kU, single_piece), LegsOf(net, kV, single_piece)};
+  const std::array walks{WalkAlong(net, kU, legs[kU]), WalkAlong(net, kV, legs[kV])};
+  const int longer = walks[kU].length >= walks[kV].length ? kU : kV;
+  Shape made;
+  made.tight_box = OrientedBox::Holding(
+      net.points, AxesAlong(Sum(legs[longer]), Sum(legs[1 - longer])), net.margin);
+  made.tangents = {DirectionCone::Holding(legs[kU]), DirectionCone::Holding(legs[kV])};
+  made.normals = DirectionCone::Holding(CornerNormals(net, legs));
+
+  if (!single_piece) {
+    made.simple = false;
+    made.curvature = kInfinity;
+    made.halvings = halvings;
+    made.split_direction = inner_break[longer] ? longer : 1 - longer;
+    made.split = *inner_break[made.split_direction];
+    return shape_.emplace<Shape>(made);
+  }
+
+  // Along each direction its own legs turn, and so do those that cross it.
+  Vec2 turning, excess;
+  made.curvature = 0;
+  for (int d : {kU, kV}) {
+    turning[d] = std::max(walks[d].turning, WalkAlong(net, d, legs[1 - d]).turning);
+    excess[d] = std::max(turning[d] / (2 * kSimpleSpread), walks[d].bend / kMaxBend);
+    if (walks[d].length > 0) {
+      made.curvature =
+          std::max(made.curvature, std::max(walks[d].bend, turning[d]) * 2 / walks[d].length);
+    }
+  }
+  const bool gentle =
+      std::max(made.tangents[kU].spread, made.tangents[kV].spread) <= kSimpleSpread &&
+      made.normals.spread <= 2 * kSimpleSpread &&
+      std::max(walks[kU].bend, walks[kV].bend) <= kMaxBend;
+  const bool futile = halvings >= kMaxSurfaceHalvings || surface.kind() == QK_CLASS_mesh ||
+                      !(walks[longer].length > kLinearResolution);
+  made.simple = gentle || futile;
+  made.halvings = halvings + 1;
+  made.split_direction = made.simple ? longer : excess.u >= excess.v ? kU : kV;
+  made.split = part[made.split_direction].mid();
+  return shape_.emplace<Shape>(made);
+}
+
 const SurfaceCell& SurfaceCell::child(int index) const {
   if (!children_) {
+    const Shape& made = shape();
     UvBox lower = part_, upper = part_;
-    lower[split_direction_].high = upper[split_direction_].low = split_;
-    children_.reset(new Children{
-        {SurfaceCell(*surface_, lower, halvings_), SurfaceCell(*surface_, upper, halvings_)}});
+    lower[made.split_direction].high = upper[made.split_direction].low = made.split;
+    children_.reset(new Children{{SurfaceCell(*surface_, lower, made.halvings),
+                                  SurfaceCell(*surface_, upper, made.halvings)}});
   }
   return children_->cells[index];
 }

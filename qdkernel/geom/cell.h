@@ -86,33 +86,50 @@ class SurfaceCell {
   const UvBox& part() const { return part_; }
   const Box3& box() const { return box_; }
   // Its last axis is the mean normal.
-  const OrientedBox& tight_box() const { return tight_box_; }
+  const OrientedBox& tight_box() const { return shape().tight_box; }
   // The directions of du or dv.
-  const DirectionCone& tangents(int direction) const { return tangents_[direction]; }
-  const DirectionCone& normals() const { return normals_; }
+  const DirectionCone& tangents(int direction) const { return shape().tangents[direction]; }
+  const DirectionCone& normals() const { return shape().normals; }
   // One smooth piece that turns little, or so small a piece that splitting is futile. It may be
   // long: a plane is one simple cell. Below a simple cell, splits halve the longer way.
-  bool simple() const { return simple_; }
+  bool simple() const { return shape().simple; }
   // A generous estimate of the greatest curvature; meaningful on a simple cell.
-  double curvature() const { return curvature_; }
+  double curvature() const { return shape().curvature; }
   const SurfaceCell& child(int index) const;
 
  private:
   struct Children;
-  SurfaceCell(const Surface& surface, const UvBox& part, int halvings);
+  // All but the box waits for the first to ask for it, with the net that it comes from in its
+  // place: a search tells most cells apart by their boxes alone.
+  struct Pending {
+    Net net;
+    int halvings;  // splits above this cell that fell on no break
+  };
+  struct Shape {
+    OrientedBox tight_box;
+    std::array<DirectionCone, 2> tangents;
+    DirectionCone normals;
+    double curvature;
+    double split;
+    int split_direction;
+    int halvings;  // of the children
+    bool simple;
+  };
 
-  OrientedBox tight_box_;
+  SurfaceCell(const Surface& surface, const UvBox& part, int halvings);
+  const Shape& shape() const {
+    const Shape* made = std::get_if<Shape>(&shape_);
+    return made ? *made : MakeShape();
+  }
+  // Replaces the pending net with the shape that it gives. The net stays until that is made, so a
+  // failure leaves the cell as it was.
+  const Shape& MakeShape() const;
+
   UvBox part_;
-  mutable std::unique_ptr<Children> children_;
-  bool simple_;
-  int split_direction_;
-  double split_;
-  double curvature_;
-  int halvings_;
   const Surface* surface_;
   Box3 box_;
-  std::array<DirectionCone, 2> tangents_;
-  DirectionCone normals_;
+  mutable std::variant<Pending, Shape> shape_;
+  mutable std::unique_ptr<Children> children_;
 };
 
 // The ends of `part` with those of the curve's simple cells between them, ascending.

@@ -59,7 +59,8 @@ Box3 Conic::Bounds(Interval part) const {
 }
 
 CurveJet Conic::Jet(double t, int, Side) const {
-  const double cos = std::cos(t), sin = std::sin(t);
+  const Vec2 turn = turn_.At(t);
+  const double cos = turn.u, sin = turn.v;
   const Vec3 radial = major_ * cos + minor_ * sin, velocity = minor_ * cos - major_ * sin;
   return {frame_.location + radial, velocity, -radial, -velocity};
 }

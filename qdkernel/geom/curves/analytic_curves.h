@@ -2,6 +2,7 @@
 #pragma once
 
 #include "qdkernel/geom/curve.h"
+#include "qdkernel/geom/numeric/turn_memo.h"
 #include "qk/classes.h"
 
 namespace qk {
@@ -47,6 +48,7 @@ class Conic : public Curve {
   Frame frame_;
   double major_radius_, minor_radius_;
   Vec3 major_, minor_;  // the semi-axes
+  TurnMemo turn_;
 };
 
 class Circle final : public Conic {

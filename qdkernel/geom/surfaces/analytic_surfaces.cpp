@@ -60,12 +60,13 @@ ParameterRange RoundSurface::MeridianRange(const Section& section) {
 std::array<Vec2, kMaxDerivative + 1> RoundSurface::MeridianJet(double v) const {
   if (section_.tube <= 0)
     return {Vec2{section_.radius + v * section_.slope, v}, {section_.slope, 1}};
-  const Vec2 spoke = Vec2{std::cos(v), std::sin(v)} * section_.tube;
+  const Vec2 spoke = across_.At(v) * section_.tube;
   return {Vec2{section_.radius, 0} + spoke, LeftOf(spoke), -spoke, -LeftOf(spoke)};
 }
 
 SurfaceJet RoundSurface::Jet(Vec2 uv, int order, Sides) const {
-  const double cos = std::cos(uv.u), sin = std::sin(uv.u);
+  const Vec2 turn = around_.At(uv.u);
+  const double cos = turn.u, sin = turn.v;
   const Vec3 outward = frame_.ref * cos + y_ * sin, around = y_ * cos - frame_.ref * sin;
   const auto meridian = MeridianJet(uv.v);
   const auto along = [&](int k) { return outward * meridian[k].u + frame_.axis * meridian[k].v; };

@@ -2,6 +2,7 @@
 // it. With the frame's location L, axis A and reference direction X, e(u) = cos u X + sin u Y.
 #pragma once
 
+#include "qdkernel/geom/numeric/turn_memo.h"
 #include "qdkernel/geom/surface.h"
 #include "qk/classes.h"
 
@@ -61,6 +62,7 @@ class RoundSurface : public Surface {
   Frame frame_;
   Vec3 y_;
   Section section_;
+  TurnMemo around_, across_;  // u, and v on a tube
 };
 
 // L + r e(u) + v A.

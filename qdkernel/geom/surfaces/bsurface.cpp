@@ -74,8 +74,8 @@ template <int kOrder>
 SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides,
                       std::array<BasisMemo, 2>& memos) {
   const KnotVector &u_knots = data.knots[kU], &v_knots = data.knots[kV];
-  const BasisMemo& u = memos[kU].At(u_knots, uv.u, sides.u, kOrder);
-  const BasisMemo& v = memos[kV].At(v_knots, uv.v, sides.v, kOrder);
+  const BasisMemo::Basis& u = memos[kU].At(u_knots, uv.u, sides.u, kOrder);
+  const BasisMemo::Basis& v = memos[kV].At(v_knots, uv.v, sides.v, kOrder);
   const int u_span = u.span, v_span = v.span;
   const std::span<const BasisRow> u_basis = u.rows, v_basis = v.rows;
 
@@ -182,16 +182,27 @@ Net BSurface::Enclose(const UvBox& part) const {
   return net;
 }
 
-const BasisMemo& BasisMemo::At(const KnotVector& knots, double t, Side side, int order) {
+const BasisMemo::Basis& BasisMemo::At(const KnotVector& knots, double t, Side side, int order) {
   const uint64_t bits = std::bit_cast<uint64_t>(t);
-  if (order != order_ || bits != bits_ || side != side_) {
-    span = knots.FindSpan(t, side);
-    knots.BasisDerivatives(span, t, std::span(rows).first(order + 1));
-    order_ = order;
-    bits_ = bits;
-    side_ = side;
+  const auto same_place = [&](const Basis& basis) {
+    return basis.bits == bits && basis.side == side && basis.order >= 0;
+  };
+  const int found = same_place(kept_[latest_])       ? latest_
+                    : same_place(kept_[1 - latest_]) ? 1 - latest_
+                                                     : -1;
+  if (found >= 0 && kept_[found].order >= order) {
+    latest_ = found;
+    return kept_[found];
   }
-  return *this;
+  // Another place takes the one asked for less lately; the same place is made again to the order.
+  latest_ = found >= 0 ? found : 1 - latest_;
+  Basis& basis = kept_[latest_];
+  basis.span = knots.FindSpan(t, side);
+  knots.BasisDerivatives(basis.span, t, std::span(basis.rows).first(order + 1));
+  basis.order = order;
+  basis.bits = bits;
+  basis.side = side;
+  return basis;
 }
 
 SurfaceJet BSurface::Jet(Vec2 uv, int order, Sides sides) const {

@@ -9,22 +9,30 @@
 
 namespace qk {
 
-// The basis functions and their derivatives at the parameter last asked for in one direction.
+// The basis functions and their derivatives at the parameters last asked for in one direction.
 // Evaluations along a line of the other parameter, as integration over a face makes them, ask for
-// the same one again and again. The parameter is compared bit for bit, so the answer is always
-// what the knots would give afresh.
+// the same one again and again; a search that projects points of one place onto another goes back
+// and forth between two. The parameter is compared bit for bit, and the rows of lower derivatives
+// do not depend on how many are made, so the answer is always what the knots would give afresh.
 class BasisMemo {
  public:
-  // The basis at t, approached from `side`, up to the derivatives of `order`.
-  const BasisMemo& At(const KnotVector& knots, double t, Side side, int order);
+  struct Basis {
+    int span = 0;
+    std::array<BasisRow, kMaxDerivative + 1> rows;
 
-  int span = 0;
-  std::array<BasisRow, kMaxDerivative + 1> rows;
+   private:
+    friend class BasisMemo;
+    int order = -1;
+    uint64_t bits = 0;
+    Side side = Side::kAny;
+  };
+
+  // The basis at t, approached from `side`, up to the derivatives of at least `order`.
+  const Basis& At(const KnotVector& knots, double t, Side side, int order);
 
  private:
-  int order_ = -1;
-  uint64_t bits_ = 0;
-  Side side_ = Side::kAny;
+  std::array<Basis, 2> kept_;
+  int latest_ = 0;
 };
 
 // A B-spline surface. The data must be well formed, but its shape may be faulty: it is kept bit for

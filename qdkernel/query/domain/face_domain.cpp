@@ -1,5 +1,7 @@
 #include "qdkernel/query/domain/face_domain.h"
 
+#include <algorithm>
+
 #include "qdkernel/query/domain/outline.h"
 #include "qdkernel/store/derived.h"
 #include "qk/errors.h"
@@ -91,9 +93,34 @@ FaceDomain::FaceDomain(Face face)
 
 FaceDomain::FaceDomain(SurfacePtr surface, bool sense, std::span<const Loop> loops)
     : chart_(std::move(surface)), sense_(sense) {
+  std::vector<UvLoop> traced;
+  for (const Loop loop : loops) traced.push_back(TraceLoop(chart_, loop, sense));
+  LayOut(std::move(traced));
+}
+
+FaceDomain::FaceDomain(Face face, const FaceDomain& before, Edge changed)
+    : chart_(ChartedSurfaceOf(face)), sense_(face.sense()) {
+  const bool same_chart = &before.surface() == &surface() && before.sense_ == sense_;
+  std::vector<UvLoop> traced;
+  for (const Loop loop : face.loops()) {
+    const auto passes_edge = [&](Fin fin) { return fin.edge() == changed; };
+    const auto earlier = std::ranges::find(before.traced_, loop, &UvLoop::loop);
+    if (same_chart && earlier != before.traced_.end() &&
+        std::ranges::none_of(loop.fins(), passes_edge)) {
+      traced.push_back(*earlier);
+    } else {
+      traced.push_back(TraceLoop(chart_, loop, sense_));
+    }
+  }
+  LayOut(std::move(traced));
+}
+
+void FaceDomain::LayOut(std::vector<UvLoop> traced) {
   UvBox of_loops;
-  for (const Loop loop : loops) loops_.push_back(TraceLoop(chart_, loop, sense));
-  Outline outline = LayOut(chart_, side(), loops_);
+  // A loop can be traced again alone only beside others.
+  if (traced.size() > 1) traced_ = traced;
+  loops_ = std::move(traced);
+  Outline outline = qk::LayOut(chart_, side(), loops_);
   boundary_ = std::move(outline.boundary);
   closure_ = outline.closure;
   wraps_ = outline.wraps;
@@ -245,8 +272,21 @@ std::vector<Vec2> FaceDomain::InteriorSamples(int count) const {
   return samples;
 }
 
+namespace {
+
+// Both ways of finding a face's domain keep it in the same place.
+std::shared_ptr<const FaceDomain> KeptDomain(Face face, FunctionRef<FaceDomain()> find) {
+  return Derived<FaceDomain>(face, find);
+}
+
+}  // namespace
+
 std::shared_ptr<const FaceDomain> DomainOf(Face face) {
-  return Derived<FaceDomain>(face, [&] { return FaceDomain(face); });
+  return KeptDomain(face, [&] { return FaceDomain(face); });
+}
+
+std::shared_ptr<const FaceDomain> DomainOf(Face face, const FaceDomain& before, Edge changed) {
+  return KeptDomain(face, [&] { return FaceDomain(face, before, changed); });
 }
 
 bool IsMeshFace(Face face) { return face.surface() && face.surface().kind() == QK_CLASS_mesh; }

@@ -24,6 +24,11 @@ class FaceDomain {
   explicit FaceDomain(Face face);
   // The domain that a face on `surface` with these loops would have; they may be any face's.
   FaceDomain(SurfacePtr surface, bool sense, std::span<const Loop> loops);
+  // The face's domain, where `before` was its domain until a change to the edge `changed` alone.
+  // Only the loops through that edge are traced again; the others are taken as `before` traced
+  // them, since a loop's trace rests on nothing but its own fins. So it is the domain that a fresh
+  // trace would give.
+  FaceDomain(Face face, const FaceDomain& before, Edge changed);
 
   const Chart& chart() const { return chart_; }
   const Surface& surface() const { return chart_.surface(); }
@@ -58,6 +63,8 @@ class FaceDomain {
   std::vector<Vec2> InteriorSamples(int count) const;
 
  private:
+  // Lays the loops out as the face's boundary, from their traces.
+  void LayOut(std::vector<UvLoop> traced);
   std::vector<Interval> StretchesAt(int direction, double value) const;
   bool Encloses(Vec2 uv) const;
   int WindingAt(Vec2 uv, const Vec3& position) const;
@@ -65,6 +72,8 @@ class FaceDomain {
   Chart chart_;
   bool sense_;
   Closure closure_ = Closure::kLoops;
+  // Each loop as it was traced, before they were laid out together; none for a face of one loop.
+  std::vector<UvLoop> traced_;
   std::vector<UvLoop> loops_;
   std::vector<UvArc> boundary_;
   std::vector<UvBox> arc_boxes_;
@@ -75,6 +84,9 @@ class FaceDomain {
 
 // The face's domain, kept until the face changes.
 std::shared_ptr<const FaceDomain> DomainOf(Face face);
+// The same, where `before` was the face's domain until a change to the edge `changed` alone: what
+// DomainOf(face) now gives, found by tracing again only the loops through the edge.
+std::shared_ptr<const FaceDomain> DomainOf(Face face, const FaceDomain& before, Edge changed);
 
 // Whether the face lies on a mesh. Such a face is all of its mesh, and has no domain.
 bool IsMeshFace(Face face);

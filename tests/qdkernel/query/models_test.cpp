@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "qdkernel/entry/entry.h"
 #include "qdkernel/query/containment.h"
+#include "qdkernel/query/domain/face_domain.h"
 #include "qdkernel/query/face_parameters.h"
 #include "qdkernel/query/mass.h"
 #include "qdkernel/query/range.h"
 #include "qdkernel/query/samples.h"
 #include "tests/qdkernel/query/facet_support.h"
+#include "tests/support/inquiries.h"
 
 namespace qk {
 namespace {
@@ -70,6 +73,45 @@ TEST_P(RealPart, HasFacesThatKnowTheirInsides) {
     if (!IsSolid()) continue;
     EXPECT_TRUE(LocateAmong(all, inside->position + step)->side.front);
     EXPECT_FALSE(LocateAmong(all, inside->position - step)->side.front);
+  }
+}
+
+void ExpectSameArcs(std::span<const UvArc> found, std::span<const UvArc> expected) {
+  ASSERT_EQ(found.size(), expected.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    ASSERT_EQ(found[i].samples.size(), expected[i].samples.size());
+    for (std::size_t j = 0; j < found[i].samples.size(); ++j) {
+      EXPECT_EQ(found[i].samples[j].t, expected[i].samples[j].t);
+      EXPECT_EQ(found[i].samples[j].uv, expected[i].samples[j].uv);
+    }
+  }
+}
+
+// An edge turned round changes only the loops through it, so the domain found by tracing those
+// alone again must be the one that a fresh trace gives.
+TEST_P(RealPart, HasDomainsThatTraceAgainOnlyTheLoopsOfAnEdge) {
+  for (const Face face : faces_) {
+    if (face.loops().size() < 2) continue;
+    const FaceDomain before(face);
+    for (const Edge edge : face.edges()) {
+      if (!edge.curve()) continue;
+      SCOPED_TRACE(face.identifier() + " " + edge.identifier());
+      const auto turn = [&] {
+        ASSERT_OK(Entry("QK_turn", [&] { edge.set_curve(edge.curve(), !edge.curve_sense()); }));
+      };
+      turn();
+      const FaceDomain fresh(face), reused(face, before, edge);
+      turn();
+      EXPECT_EQ(reused.closure(), fresh.closure());
+      EXPECT_EQ(reused.box(), fresh.box());
+      ExpectSameArcs(reused.boundary(), fresh.boundary());
+      ASSERT_EQ(reused.loops().size(), fresh.loops().size());
+      for (std::size_t i = 0; i < fresh.loops().size(); ++i) {
+        EXPECT_EQ(reused.loops()[i].type, fresh.loops()[i].type);
+        EXPECT_EQ(reused.loops()[i].area, fresh.loops()[i].area);
+        ExpectSameArcs(reused.loops()[i].arcs, fresh.loops()[i].arcs);
+      }
+    }
   }
 }
 
