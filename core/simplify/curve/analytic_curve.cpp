@@ -95,7 +95,8 @@ bool IsVouchedForByFidelity(Tag old_curve, Tag new_curve, double tolerance) {
   });
 }
 
-// A sample that cannot be measured is passed over, as long as another can.
+// A sample that cannot be measured is passed over, as long as another can: with none measured
+// nothing vouches for the new curve, and it is refused rather than taken on trust.
 bool IsNearSamples(Tag old_curve, Tag new_curve, double tolerance, int n_samples) {
   Interval range;
   if (Curve::AskInterval(old_curve, range)) return false;
