@@ -149,6 +149,44 @@ TEST(GeomSimplify, StraightensARationalSPCurveAlongAnIsoLineInPlace) {
   EXPECT_THAT(PointAt(simplified, range.high), IsAt({0.01, kV, 0}, 1e-9));
 }
 
+// A parameter polyline that bends, so that no line will do, is rebuilt as one curve of a higher
+// degree between the same ends, on the same surface.
+TEST(GeomSimplify, RebuildsABentParameterPolylineAsOneCurveOfHigherDegree) {
+  const std::vector<QK_VECTOR_t> corners = {
+      {0.001, 0.001, 0}, {0.003, 0.004, 0}, {0.006, 0.005, 0}, {0.008, 0.008, 0}, {0.01, 0.009, 0}};
+  std::vector<double> vertices;
+  for (const QK_VECTOR_t& corner : corners) vertices.insert(vertices.end(), {corner.x, corner.y});
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  QK_SPCURVE_sf_t form{plane, MakeClampedBCurve(1, {0, 1, 2, 3, 4}, 2, vertices)};
+  Tag spcurve = QK_ENTITY_null;
+  ASSERT_OK(QK_SPCURVE_create(&form, &spcurve));
+
+  const QMR_SPCURVE_simplify_o_t spcurve_options = QMR_SPCURVE_simplify_o_default();
+  QMR_GEOM_simplify_o_t options = QMR_GEOM_simplify_o_default();
+  options.spcurve_simplification = &spcurve_options;
+  Tag simplified = QK_ENTITY_null;
+  QK_LOGICAL_t sense = QK_LOGICAL_false;
+  ASSERT_EQ(QMR_GEOM_simplify(spcurve, &options, &simplified, &sense), QMR_ERROR_no_errors);
+  ASSERT_NE(simplified, QK_ENTITY_null);
+  ASSERT_EQ(ClassOf(simplified), QK_CLASS_spcurve);
+  EXPECT_TRUE(IsAlive(spcurve));
+
+  QK_SPCURVE_sf_t rebuilt;
+  ASSERT_OK(QK_SPCURVE_ask(simplified, &rebuilt));
+  EXPECT_EQ(rebuilt.surf, plane);
+  QK_BCURVE_sf_t uv;
+  ASSERT_OK(QK_BCURVE_ask(rebuilt.curve, &uv));
+  EXPECT_GE(uv.degree, 2);
+  for (void* array : {static_cast<void*>(uv.vertices), static_cast<void*>(uv.knots),
+                      static_cast<void*>(uv.multiplicities)})
+    QK_MEMORY_free(array);
+
+  QK_INTERVAL_t range;
+  ASSERT_OK(QK_CURVE_ask_interval(simplified, &range));
+  EXPECT_THAT(PointAt(simplified, range.low), IsAt(corners.front(), 1e-9));
+  EXPECT_THAT(PointAt(simplified, range.high), IsAt(corners.back(), 1e-9));
+}
+
 TEST(BodySimplifyGeom, RefusesASmoothnessConstraintWithoutAnAngle) {
   const Tag block = MakeDrilledBlock(0.01, 0.002);
   QMR_BODY_simplify_geom_o_t options = LibraryPassesOnly();
