@@ -1,7 +1,7 @@
 #include "core/simplify/curve/analytic_curve.h"
 
-#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "core/algo/curve/curve_fitting.h"
 #include "core/algo/sampling/curve_samples.h"
@@ -80,22 +80,31 @@ std::vector<Vector3> FidelityPointsOf(Tag edge) {
   return ask.records().front().test_points;
 }
 
-// Whether the edges of the old curve all have fidelity points, and the new one is near them all.
-bool IsVouchedForByFidelity(Tag old_curve, Tag new_curve, double tolerance) {
+// What the fidelity points of the old curve's edges say of the new one: true when it passes near
+// them all, false when one of them lies beyond the tolerance, and nothing when an edge has none or
+// one cannot be measured. A point known to be far refuses the new curve outright, whatever other
+// edges or samples say.
+std::optional<bool> FidelityVerdict(Tag old_curve, Tag new_curve, double tolerance) {
   std::vector<Tag> edges;
-  if (Curve::AskEdges(old_curve, edges) || edges.empty()) return false;
-  const auto is_near = [&](const Vector3& point) {
-    QKRangeResult range;
-    return Geom::RangeVectorBounded(new_curve, point, tolerance, &range) == QK_ERROR_none &&
-           range.distance <= tolerance;
-  };
-  return std::ranges::all_of(edges, [&](Tag edge) {
+  if (Curve::AskEdges(old_curve, edges) || edges.empty()) return std::nullopt;
+  bool all_measured = true;
+  for (const Tag edge : edges) {
     const std::vector<Vector3> points = FidelityPointsOf(edge);
-    return !points.empty() && std::ranges::all_of(points, is_near);
-  });
+    all_measured = all_measured && !points.empty();
+    for (const Vector3& point : points) {
+      QKRangeResult range;
+      if (Geom::RangeVectorBounded(new_curve, point, tolerance, &range) != QK_ERROR_none) {
+        all_measured = false;
+        break;
+      }
+      if (range.distance > tolerance) return false;
+    }
+  }
+  return all_measured ? std::optional(true) : std::nullopt;
 }
 
-// A sample that cannot be measured is passed over, as long as another can.
+// A sample that cannot be measured is passed over, as long as another can: with none measured
+// nothing vouches for the new curve, and it is refused rather than taken on trust.
 bool IsNearSamples(Tag old_curve, Tag new_curve, double tolerance, int n_samples) {
   Interval range;
   if (Curve::AskInterval(old_curve, range)) return false;
@@ -144,8 +153,8 @@ bool SimplifyCurveToAnalytic(const QIM_GeomSimplifier& simplifier, Tag curve, Ta
 
 bool ValidateCurveReplacement(Tag old_curve, Tag new_curve, double tolerance, bool is_2d,
                               int n_samples) {
-  if (!IsVouchedForByFidelity(old_curve, new_curve, tolerance) &&
-      !IsNearSamples(old_curve, new_curve, tolerance, n_samples))
+  const std::optional<bool> vouched = FidelityVerdict(old_curve, new_curve, tolerance);
+  if (vouched == false || (!vouched && !IsNearSamples(old_curve, new_curve, tolerance, n_samples)))
     return false;
   return tolerance != kLinearResolution || IsCoincidentInSpace(old_curve, new_curve, is_2d);
 }

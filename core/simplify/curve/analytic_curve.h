@@ -29,8 +29,8 @@ bool SimplifyCurveToAnalytic(const QIM_GeomSimplifier& simplifier, Tag curve, Ta
                              int kinds, const CurveSimplifyChoices& choices = {});
 
 // Whether the new curve passes within the tolerance of the fidelity points of the old one's edges
-// or, where those are lacking, of samples of it. At the linear resolution the kernel must also find
-// the two coincident.
+// or, where those are lacking, of samples of it; a fidelity point beyond the tolerance refuses it.
+// At the linear resolution the kernel must also find the two coincident.
 bool ValidateCurveReplacement(Tag old_curve, Tag new_curve, double tolerance, bool is_2d,
                               int n_samples);
 

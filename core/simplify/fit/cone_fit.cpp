@@ -61,8 +61,10 @@ bool Fit(std::span<const Vector3> points, const FitFrame& frame, const Vector3& 
   const Vector3 line = sense * Axis(x).direction;
   half_angle = sense * x[kHalfAngle];
   const bool proper = IsProperHalfAngle(half_angle);
-  // A rejected cone is nearly a cylinder or a plane, whose apex lies at d / sin(alpha), near or at
-  // infinity: it is given the axis point instead, as a fit about a given axis gives its foot.
+  // A rejected half-angle may have a sine at or near zero (a cone that is nearly a cylinder), which
+  // would put the apex d / sin(alpha) at or near infinity. So a rejected cone is given the axis
+  // point instead, as a fit about a given axis gives its foot, and never hands back a point that is
+  // not a number.
   const double apex_height =
       proper && std::abs(x[kOffset]) >= kZeroLength ? x[kOffset] / std::sin(half_angle) : 0;
   apex = frame.WorldPoint(AxisPoint(x) + apex_height * line);

@@ -142,6 +142,22 @@ TEST(GeomSimplify, GivesAConvertedCurveBackItsAnalyticFormRunningTheSameWay) {
   }
 }
 
+// The SP-curve on the plane with that parameter curve, simplified with the usual SP-curve options;
+// the given one stays.
+Tag SimplifySPCurveOnPlane(Tag plane, Tag uv_curve) {
+  QK_SPCURVE_sf_t form{plane, uv_curve};
+  Tag spcurve = QK_ENTITY_null;
+  EXPECT_OK(QK_SPCURVE_create(&form, &spcurve));
+  const QMR_SPCURVE_simplify_o_t spcurve_options = QMR_SPCURVE_simplify_o_default();
+  QMR_GEOM_simplify_o_t options = QMR_GEOM_simplify_o_default();
+  options.spcurve_simplification = &spcurve_options;
+  Tag simplified = QK_ENTITY_null;
+  QK_LOGICAL_t sense = QK_LOGICAL_false;
+  EXPECT_EQ(QMR_GEOM_simplify(spcurve, &options, &simplified, &sense), QMR_ERROR_no_errors);
+  EXPECT_TRUE(IsAlive(spcurve));
+  return simplified;
+}
+
 // A rational parameter curve stores its vertices times their weights; the straight SP-curve that
 // replaces it must lie where the curve lies, not where the stored numbers point.
 TEST(GeomSimplify, StraightensARationalSPCurveAlongAnIsoLineInPlace) {
@@ -150,21 +166,42 @@ TEST(GeomSimplify, StraightensARationalSPCurveAlongAnIsoLineInPlace) {
   std::vector<double> vertices;
   for (const double u : {0.001, 0.004, 0.007, 0.01})
     vertices.insert(vertices.end(), {kWeight * u, kWeight * kV, kWeight});
-  QK_SPCURVE_sf_t form{plane, MakeBezierCurve(3, vertices, /*rational=*/true)};
-  Tag spcurve = QK_ENTITY_null;
-  ASSERT_OK(QK_SPCURVE_create(&form, &spcurve));
-
-  const QMR_SPCURVE_simplify_o_t spcurve_options = QMR_SPCURVE_simplify_o_default();
-  QMR_GEOM_simplify_o_t options = QMR_GEOM_simplify_o_default();
-  options.spcurve_simplification = &spcurve_options;
-  Tag simplified = QK_ENTITY_null;
-  QK_LOGICAL_t sense = QK_LOGICAL_false;
-  ASSERT_EQ(QMR_GEOM_simplify(spcurve, &options, &simplified, &sense), QMR_ERROR_no_errors);
+  const Tag simplified =
+      SimplifySPCurveOnPlane(plane, MakeBezierCurve(3, vertices, /*rational=*/true));
   ASSERT_NE(simplified, QK_ENTITY_null);
   QK_INTERVAL_t range;
   ASSERT_OK(QK_CURVE_ask_interval(simplified, &range));
   EXPECT_THAT(PointAt(simplified, range.low), IsAt({0.001, kV, 0}, 1e-9));
   EXPECT_THAT(PointAt(simplified, range.high), IsAt({0.01, kV, 0}, 1e-9));
+}
+
+// A parameter polyline that bends, so that no line will do, is rebuilt as one curve of a higher
+// degree between the same ends, on the same surface.
+TEST(GeomSimplify, RebuildsABentParameterPolylineAsOneCurveOfHigherDegree) {
+  const std::vector<QK_VECTOR_t> corners = {
+      {0.001, 0.001, 0}, {0.003, 0.004, 0}, {0.006, 0.005, 0}, {0.008, 0.008, 0}, {0.01, 0.009, 0}};
+  std::vector<double> vertices;
+  for (const QK_VECTOR_t& corner : corners) vertices.insert(vertices.end(), {corner.x, corner.y});
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const Tag simplified =
+      SimplifySPCurveOnPlane(plane, MakeClampedBCurve(1, {0, 1, 2, 3, 4}, 2, vertices));
+  ASSERT_NE(simplified, QK_ENTITY_null);
+  ASSERT_EQ(ClassOf(simplified), QK_CLASS_spcurve);
+
+  QK_SPCURVE_sf_t rebuilt;
+  ASSERT_OK(QK_SPCURVE_ask(simplified, &rebuilt));
+  EXPECT_EQ(rebuilt.surf, plane);
+  QK_BCURVE_sf_t uv;
+  ASSERT_OK(QK_BCURVE_ask(rebuilt.curve, &uv));
+  EXPECT_GE(uv.degree, 2);
+  for (void* array : {static_cast<void*>(uv.vertices), static_cast<void*>(uv.knots),
+                      static_cast<void*>(uv.multiplicities)})
+    QK_MEMORY_free(array);
+
+  QK_INTERVAL_t range;
+  ASSERT_OK(QK_CURVE_ask_interval(simplified, &range));
+  EXPECT_THAT(PointAt(simplified, range.low), IsAt(corners.front(), 1e-9));
+  EXPECT_THAT(PointAt(simplified, range.high), IsAt(corners.back(), 1e-9));
 }
 
 TEST(BodySimplifyGeom, RefusesASmoothnessConstraintWithoutAnAngle) {
