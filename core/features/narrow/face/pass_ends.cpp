@@ -76,6 +76,8 @@ bool FaceNarrowFeatureManager::EndFind() {
   }
   small_face_radii_.clear();
   compact_face_sizes_.clear();
+  // Joining the two loops of a face at a neck splits the edges there. Where no feature came of it,
+  // the search would otherwise leave those vertices in a model that it was only to look at.
   UndoUnusedImprints();
   return true;
 }
