@@ -96,6 +96,20 @@ TEST(VertexBall, MeasuresEveryPairOfCurvesAtAManyEdgedVertexUnlessAskedForARelea
   }
 }
 
+// A request for the latest behaviour falls below the release that pairs curves when no end is
+// found; the pairs of curveless edges find nothing either, and then the search fails.
+TEST(VertexBall, PairsCurvesWhenNoEndIsFoundOnlyWhenAskedForAReleaseFrom28) {
+  for (const auto& [version, found] :
+       {std::pair(kLatestVersion, true), {Release(28, 0), false}, {Release(27, 0), true}}) {
+    const ScopedOperation operation(version);
+    Block block;
+    for (const Tag edge : EdgesOf(block.corner)) StripGeometry(edge);
+    std::vector<Vector3> points;
+    EXPECT_EQ(CollectVertexEndPoints(block.corner, kNullTag, points), found) << version;
+    EXPECT_THAT(points, IsEmpty());
+  }
+}
+
 TEST(VertexRepair, EachWayMendsACornerThatHasDrifted) {
   const ScopedOperation operation;
   const std::pair<const char*, bool (*)(Tag)> repairs[] = {
