@@ -202,6 +202,8 @@ bool BuildMidCurveOfTwoCurves(Tag curve_a, const Interval& range_a, Tag curve_b,
   std::vector<Vector3> midpoints;
   double gap = 0;
   GeomTagGuard middle;
+  // A curve whose direction cannot be checked goes with the failure rather than back to the
+  // caller: the edge builders would take it as a curve to attach, and it may run backwards.
   if (!AppendMidpoints(curve_a, range_a, curve_b, chord_tolerance, midpoints, gap) ||
       !AppendMidpoints(curve_b, range_b, curve_a, chord_tolerance, midpoints, gap) ||
       !FitCurveToPointCloud(midpoints, closed, std::max({kGapShare * gap, kFinestFit, tolerance}),

@@ -113,7 +113,10 @@ std::optional<bool> NearBoundaryPolyline(Tag face, std::span<const Vector3> poin
   bool searched = true;
   const bool near = AllInsideSamplesNear(points, on_boundary, [&](const Vector3& p) {
     std::vector<Tag> found;
-    if (!segments.FindInBox({p, p}, found, tolerance)) return !(searched = false);
+    if (!segments.FindInBox({p, p}, found, tolerance)) {
+      searched = false;  // Ends the walk: the verdict is lost either way.
+      return false;
+    }
     return std::ranges::any_of(found, [&](Tag i) {
       return PointSegmentDistance(p, {polyline[i - 1], polyline[i]}) + step <= tolerance;
     });

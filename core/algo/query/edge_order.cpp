@@ -54,6 +54,9 @@ struct EdgeJoints {
 };
 
 // Keeps the chosen fins of a loop, from the first of their run. False unless they make just one.
+// Runs are found by where they start, so a list that names every fin of the loop yet counts
+// differently (an edge given twice) has none and is refused, where stepping back along the loop
+// to the start of a run would never stop.
 bool KeepSingleRun(std::vector<Tag>& loop_fins, const std::set<Tag>& chosen) {
   std::vector<size_t> starts;
   for (size_t i = 0; i < loop_fins.size(); ++i) {

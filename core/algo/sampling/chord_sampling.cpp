@@ -129,7 +129,9 @@ bool SampleCurveChainByChordTolerance(std::span<const DirectedCurve> chain, doub
 
 bool ThinPolylineWithinTolerance(std::vector<Vector3>& points, std::vector<double>& deviations,
                                  double tolerance) {
-  // A closed polyline has a deviation for its closing segment too, which takes no part.
+  // Each segment is weighed by its deviation, so a polyline with fewer deviations than segments
+  // is left as it is rather than read past them. A closed polyline has a deviation for its
+  // closing segment too, which takes no part.
   const bool every_segment_measured = deviations.size() + 1 >= points.size();
   while (every_segment_measured && points.size() >= 3 && ThinOnce(points, deviations, tolerance)) {
   }

@@ -28,15 +28,17 @@ double MaxDistance(std::span<const Vector3> points, Tag geom) {
   return Geom::FindMaxDistanceToPoints(geom, points, distance) == 0 ? distance : kDeviationUnknown;
 }
 
-// Whether `passes` holds at every corner of a polyline that is within the tolerance of the curve.
-bool AllChordPoints(Tag curve, const Interval& range, double tolerance, const auto& passes) {
-  constexpr double kAnyAngle = 10.0, kLongestChord = 100.0;
+// The corners of a polyline that is within the tolerance of the curve.
+struct ChordPoints {
   KernelArray<QK_VECTOR_t> points;
   KernelArray<double> parameters;
+};
+
+bool OutputChordPoints(Tag curve, const Interval& range, double tolerance, ChordPoints& chords) {
+  constexpr double kAnyAngle = 10.0, kLongestChord = 100.0;
   return QK_CURVE_output_vectors(curve, range, QK_LOGICAL_false, tolerance, kAnyAngle,
-                                 kLongestChord, points.count_out(), points.out(),
-                                 parameters.out()) == 0 &&
-         std::ranges::all_of(points, passes);
+                                 kLongestChord, chords.points.count_out(), chords.points.out(),
+                                 chords.parameters.out()) == 0;
 }
 
 // A wire along a stretch of a curve, for as long as it lives.
@@ -171,8 +173,10 @@ int FinDeviationFromOtherFaceSurfs(Tag fin, int n, double& deviation) {
 
 bool IsCurveWithinGeom(Tag curve, Tag geom, double tolerance) {
   Interval range;
+  ChordPoints chords;
   return Curve::AskInterval(curve, range) == 0 &&
-         AllChordPoints(curve, range, tolerance, [&](const Vector3& point) {
+         OutputChordPoints(curve, range, tolerance, chords) &&
+         std::ranges::all_of(chords.points, [&](const Vector3& point) {
            double distance;
            return Geom::RangeVectorDistance(geom, point, distance) == 0 &&
                   distance - tolerance <= kLinearResolution;
@@ -181,9 +185,12 @@ bool IsCurveWithinGeom(Tag curve, Tag geom, double tolerance) {
 
 bool IsCurveWithinCurvePiece(Tag curve, const Interval& range, Tag other,
                              const Interval& other_range, double tolerance) {
+  // The points come first: a curve that gives none needs no scratch wire.
+  ChordPoints chords;
+  if (!OutputChordPoints(curve, range, tolerance, chords)) return false;
   const ScratchWire piece(other, other_range);
   return piece.body() != kNullTag &&
-         AllChordPoints(curve, range, tolerance, [&](const Vector3& point) {
+         std::ranges::all_of(chords.points, [&](const Vector3& point) {
            double distance;
            return Topol::RangeVectorDistance(piece.body(), point, distance) == 0 &&
                   distance <= tolerance;

@@ -29,6 +29,7 @@ void ClipAtVertices(Tag edge, ClipEnds clip, std::vector<Vector3>& points) {
   Vector3 centres[2];
   double radii[2];
   bool is_ring;
+  // A curve without length may sample to no point at all, and then there is no end to spare.
   if (points.empty() || Edge::AskVertexPositionsAndPrecisions(edge, centres, radii, is_ring) != 0 ||
       is_ring)
     return;

@@ -49,7 +49,7 @@ bool MergeEdgesOfTwoEdgeFace(Tag face, double tolerance, bool guarded) {
 int RemoveFaceByLoopWalk(Tag face, double tolerance, std::vector<Tag>& touched_edges) try {
   std::vector<Tag> loops, fins;
   if (Face::AskLoops(face, loops) != 0) return kLoopWalkFailed;
-  if (loops.size() != 1) return kFaceHasNotOneLoop;
+  if (loops.size() != 1 || loops.front() == kNullTag) return kFaceHasNotOneLoop;
   if (Loop::AskFins(loops.front(), fins) != 0) return kLoopWalkFailed;
   LoopChainWalker walker(face, tolerance);
   for (Tag fin : fins) walker.VisitFin(fin);

@@ -191,7 +191,9 @@ bool CollectVertexEndPoints(Tag vertex, Tag skip_edge, std::vector<Vector3>& poi
   if (ToQKApi::Vertex::AskOrientedEdgeList(vertex, edges, ends_here)) return false;
   const size_t before = points.size();
   AppendEndPoints(edges, ends_here, skip_edge, use_nominal, use_curve_end, points);
-  if (points.size() > before || edges.empty() || BehaviourVersion() < Release(28, 0)) return true;
+  // A request for the latest behaviour counts as older than every release here.
+  if (points.size() > before || edges.empty() || RequestedBehaviourVersion() < Release(28, 0))
+    return true;
   AppendForAllPairs(vertex, edges, skip_edge, ToQKApi::Edge::AskGeometryCurve,
                     /*stop_at_first=*/false, points);
   return !points.empty();
@@ -215,7 +217,9 @@ bool CollectCurvePairClosestPoints(Tag vertex, Tag skip_edge, std::vector<Vector
                                    bool stop_at_first) {
   std::vector<Tag> edges;
   if (ToQKApi::Vertex::AskOrientedEdges(vertex, edges)) return false;
-  if (edges.size() >= kManyEdges && BehaviourVersion() >= Release(31, 0)) {
+  // A request for the latest behaviour counts as older than every release here, and so measures
+  // every pair.
+  if (edges.size() >= kManyEdges && RequestedBehaviourVersion() >= Release(31, 0)) {
     return AppendForFaceCorners(vertex, skip_edge, stop_at_first, points);
   }
   return AppendForAllPairs(vertex, edges, skip_edge, ToQKApi::Edge::AskCurveOrFinCurve,

@@ -14,6 +14,8 @@ Tag WithDimension(Tag bcurve, int dimension) {
   const bool rational = IsTrue(original.is_rational);
   const int vertex_dim = dimension + rational;
   if (original.vertex_dim == vertex_dim) return bcurve;
+  // Only the plane and space trade places here; a vertex of any other size would be read past.
+  if (original.vertex_dim != (dimension == 2 ? 3 : 2) + rational) return kNullTag;
 
   std::vector<double> vertices(original.n_vertices * vertex_dim);
   for (int i = 0; i < original.n_vertices; ++i) {

@@ -1,5 +1,8 @@
 #include "core/algo/vertex/vertex_repair.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "core/algo/vertex/collapse.h"
 #include "core/algo/vertex/common_vertex.h"
 #include "core/algo/vertex/end_points.h"
@@ -60,6 +63,50 @@ TEST(VertexBall, OfAFreeEndIsAtThatEndWhicheverWayTheCurveRuns) {
       ASSERT_TRUE(FreeEndVertexPoint(vertex, point));
       EXPECT_THAT(point, IsAt(PositionOf(vertex)));
     }
+  }
+}
+
+// A flat fan of nine triangles about the origin, whose middle vertex has nine edges.
+Tag MakeFanOfNine() {
+  constexpr int kSpokes = 9;
+  BodyBuilder builder;
+  const int hub = builder.AddVertex({0, 0, 0});
+  std::vector<int> rim;
+  for (int i = 0; i < kSpokes; ++i) {
+    const double angle = 2 * std::numbers::pi * i / kSpokes;
+    rim.push_back(builder.AddVertex({std::cos(angle), std::sin(angle), 0}));
+  }
+  const Tag plane = MakePlane(FrameAt({}));
+  for (int i = 0; i < kSpokes; ++i)
+    builder.AddFace(plane, true, {builder.Through({hub, rim[i], rim[(i + 1) % kSpokes]})});
+  return builder.Build(/*solid=*/false);
+}
+
+// A request for the latest behaviour falls below the release that walks the corners of faces.
+TEST(VertexBall, MeasuresEveryPairOfCurvesAtAManyEdgedVertexUnlessAskedForAReleaseFrom31) {
+  constexpr size_t kEveryPair = 2 * (9 * 8 / 2);
+  for (const auto& [version, every_pair] :
+       {std::pair(kLatestVersion, true), {Release(31, 0), false}, {Release(30, 0), true}}) {
+    const ScopedOperation operation(version);
+    const Tag hub = VertexNear(MakeFanOfNine(), {0, 0, 0});
+    ASSERT_EQ(EdgesOf(hub).size(), 9u);
+    std::vector<Vector3> points;
+    ASSERT_TRUE(CollectCurvePairClosestPoints(hub, kNullTag, points, /*stop_at_first=*/false));
+    EXPECT_EQ(points.size() == kEveryPair, every_pair) << version << ": " << points.size();
+  }
+}
+
+// A request for the latest behaviour falls below the release that pairs curves when no end is
+// found; the pairs of curveless edges find nothing either, and then the search fails.
+TEST(VertexBall, PairsCurvesWhenNoEndIsFoundOnlyWhenAskedForAReleaseFrom28) {
+  for (const auto& [version, found] :
+       {std::pair(kLatestVersion, true), {Release(28, 0), false}, {Release(27, 0), true}}) {
+    const ScopedOperation operation(version);
+    Block block;
+    for (const Tag edge : EdgesOf(block.corner)) StripGeometry(edge);
+    std::vector<Vector3> points;
+    EXPECT_EQ(CollectVertexEndPoints(block.corner, kNullTag, points), found) << version;
+    EXPECT_THAT(points, IsEmpty());
   }
 }
 
