@@ -105,6 +105,33 @@ TEST_F(SampledFit, ANeedleGetsABoundedGrid) {
   EXPECT_THAT(points.size(), testing::AllOf(testing::Gt(0), testing::Le(9 * 100000)));
 }
 
+TEST_F(SampledFit, ASmallMeshGivesItsVerticesCentroidsAndEdgeMidpoints) {
+  // 9 vertices and 8 facets are fewer than one and a half times 12 points.
+  constexpr int kSide = 3;
+  const PointSet grid = kTorus.Grid(kSide);
+  const auto corners = [&](int facet) {
+    const int a = facet / 2 % 2 + facet / 4 * kSide, far = a + kSide + 1;
+    return std::array{grid[a], grid[facet % 2 ? far : a + 1], grid[facet % 2 ? a + kSide : far]};
+  };
+  PointSet points;
+  ASSERT_TRUE(SampleMeshPoints(MeshOver(grid, kSide), 12, points));
+  ASSERT_GT(points.size(), 9 + 8);
+
+  for (int i = 0; i < 9; ++i) EXPECT_THAT(points[i], IsAt(grid[i]));
+  for (int facet = 0; facet < 8; ++facet)
+    EXPECT_THAT(points[9 + facet], IsAt(PointsCentroid(corners(facet)))) << facet;
+  const auto is_a_midpoint = [&](const Vector3& point) {
+    for (int facet = 0; facet < 8; ++facet) {
+      const auto ends = corners(facet);
+      for (int i = 0; i < 3; ++i) {
+        if (VectorDistance(point, PointMidpoint(ends[i], ends[(i + 1) % 3])) < 1e-12) return true;
+      }
+    }
+    return false;
+  };
+  for (size_t i = 17; i < points.size(); ++i) EXPECT_TRUE(is_a_midpoint(points[i])) << i;
+}
+
 class PatchSampler final : public QIM_SurfSampler {
  public:
   explicit PatchSampler(const Patch& patch) : sets_{patch.Grid(5), patch.Grid(12)} {}
