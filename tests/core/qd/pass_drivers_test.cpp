@@ -6,8 +6,8 @@
 #include "core/kernel/bspline.h"
 #include "core/qd/curve/qd_bcurve.h"
 #include "core/qd/heal/pass_drivers.h"
-#include "qdkernel.h"
 #include "qmr/error.h"
+#include "tests/support/spline_forms.h"
 
 namespace qmr {
 namespace {
@@ -21,22 +21,10 @@ Tag MakeKinkedLoop() {
   std::vector<double> vertices;
   for (int i = 3; i > 0; --i)
     vertices.insert(vertices.end(), {-i * kStep * std::cos(kKink), i * kStep * std::sin(kKink), 0});
-  vertices.insert(vertices.end(), {0,     0,     0, 0.02,  0,      0, 0.035, 0,      0, 0.035, 0.01,
-                                   0,     0.02,  0.01, 0, 0.02, -0.005, 0, 0.035, -0.005, 0, 0.055,
-                                   -0.005, 0});
-  std::vector<double> knots{-1, 0, 1, 2, 3, 4, 5};
-  std::vector<int> multiplicities{4, 3, 1, 1, 1, 1, 4};
-  QK_BCURVE_sf_t form = QK_BCURVE_sf_default();
-  form.degree = 3;
-  form.n_vertices = static_cast<int>(vertices.size()) / 3;
-  form.vertex_dim = 3;
-  form.vertices = vertices.data();
-  form.n_knots = static_cast<int>(knots.size());
-  form.knots = knots.data();
-  form.multiplicities = multiplicities.data();
-  Tag curve = kNullTag;
-  EXPECT_EQ(QK_BCURVE_create(&form, &curve), QK_ERROR_none);
-  return curve;
+  vertices.insert(vertices.end(),
+                  {0,    0,    0, 0.02, 0,      0, 0.035, 0,      0, 0.035, 0.01,   0,
+                   0.02, 0.01, 0, 0.02, -0.005, 0, 0.035, -0.005, 0, 0.055, -0.005, 0});
+  return support::MakeBCurve(3, {-1, 0, 1, 2, 3, 4, 5}, {4, 3, 1, 1, 1, 1, 4}, 3, vertices);
 }
 
 // The kink goes on the first run of the discontinuity pass; the loop makes it run again, with
