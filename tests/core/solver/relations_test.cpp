@@ -214,6 +214,11 @@ TEST(PositionRelations, ChooseByClassOrderReleaseAndPriority) {
   const Tag torus_on_y = Torus({}, kY, 3, 1), torus_in_funnel = Torus({0, 0, 3 + root2}, kZ, 3, 1);
   const Tag pipe_floor = Plane({0, 0, -1}, kZ), far_ring = Torus({9, 0, 0}, kZ, 3, 1);
   const Tag pipe = Cyl({0, 3, 0}, kX, 1), stacked = Torus({0, 0, root3}, kZ, 4, 1);
+  // Bores that each agree with the pipe's, though not with each other.
+  const double hair = 0.6e-8;
+  const Tag wider_pipe = Cyl({0, 3, 0}, kX, 1 + hair);
+  const Tag wider_floor = Plane({0, 0, -1 - hair}, kZ);
+  const Tag widest_ring = Torus({9, 0, 0}, kZ, 3, 1 + 2 * hair);
   constexpr bool kPriority = true, kExhaustive = false;
   using enum RelationCode;
   const struct {
@@ -253,6 +258,8 @@ TEST(PositionRelations, ChooseByClassOrderReleaseAndPriority) {
       {"pipe between elbows", kExhaustive, 0, pipe, {pipe_floor, ring, far_ring}, kExact},
       {"pipe between elbows, floor second", kExhaustive, 0, pipe, {ring, pipe_floor, far_ring},
        kUndefined},
+      {"pipe between elbows of bores on either side of its own", kExhaustive, 0, wider_pipe,
+       {wider_floor, ring, widest_ring}, kExact},
   };
   for (const auto& [name, priority, version, working_tag, other_tags, expected] : cases) {
     SCOPED_TRACE(std::string(name) + (priority ? ", by priority" : ""));

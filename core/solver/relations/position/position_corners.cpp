@@ -18,7 +18,9 @@ struct Demand {
   Vector3 move() const { return relation.corrected() ? relation.frame.translation() : Vector3{}; }
 };
 
-// Each demand is met by sliding along its free direction, however far that takes.
+// Each demand is met by sliding along its free direction, however far that takes. The releases
+// that combine so report a correction even when neither demand can be met, and then the frame
+// moves nothing.
 Relation CombineBySliding(const Demand& first, const Demand& second) {
   Vector3 total;
   for (const Demand& demand : {first, second}) {

@@ -162,7 +162,9 @@ Relation PositionRelations::TorusWithCylinderAndTorus(const Surface& torus, cons
 Relation PositionRelations::CylinderBetweenTwoTori(const Surface& cylinder, const Surface& b,
                                                    const Surface& c) const {
   if (!ArePerpendicular(cylinder.axis, b.axis) || !AreParallel(b.axis, c.axis) ||
-      !PointOnPlane(c.location, b.location, b.axis) || !HaveOneBore(cylinder.radius, b, c)) {
+      !PointOnPlane(c.location, b.location, b.axis) ||
+      !LengthsAgree(cylinder.radius, b.minor_radius) ||
+      !LengthsAgree(cylinder.radius, c.minor_radius)) {
     return kNoRelation;
   }
   const auto [centre_b, centre_c] = LevelledCentres(b, c, b.axis);

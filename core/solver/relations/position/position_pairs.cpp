@@ -92,7 +92,8 @@ Relation PositionRelations::PlaneTorus(const Surface& plane, const Surface& toru
 }
 
 Relation PositionRelations::CylinderCylinder(const Surface& a, const Surface& b) const {
-  if (VectorLengthSquared(VectorCross(a.axis, b.axis)) < kAngularResolutionSquared) {
+  // The resolution squared as computed, which falls a hair below kAngularResolutionSquared.
+  if (VectorLengthSquared(VectorCross(a.axis, b.axis)) < Square(kAngularResolution)) {
     return MoveToTouch(a.location, b.FootOnAxis(a.location), a.radius, b.radius);
   }
   if (!From(16, 0)) return kViolatedRelation;
