@@ -249,14 +249,20 @@ class FeatureSearch {
       return Step::kRefused;
     const Comparison pair = CompareEdges(x.candidate, y.candidate);
     if (pair.nearness == Nearness::kUnknown) return Step::kFailed;
+    // Where the overlap reaches is asked of both before the pair is judged, so that an edge the
+    // kernel cannot answer for ends the search whatever the pair.
+    std::optional<bool> x_covered = false, y_covered = false;
+    if (From(26, 0)) {
+      x_covered = ReachesJoint(x, pair.reaches_ends);
+      y_covered = ReachesJoint(y, pair.reaches_ends + 2);
+    }
+    if (!x_covered || !y_covered) return Step::kFailed;
     if (!pair.IsAnyOf({Nearness::kAlongside, Nearness::kBarelyOverlapping})) return Step::kRefused;
 
     const bool soft = pair.nearness == Nearness::kBarelyOverlapping;
-    for (const auto& [side, opposite, reaches_ends] :
-         {std::tuple(&x, &y, pair.reaches_ends), std::tuple(&y, &x, pair.reaches_ends + 2)}) {
-      const std::optional<bool> covered = From(26, 0) ? ReachesJoint(*side, reaches_ends) : false;
-      if (!covered) return Step::kFailed;
-      if (*covered) continue;
+    for (const auto& [side, opposite, covered] :
+         {std::tuple(&x, &y, *x_covered), std::tuple(&y, &x, *y_covered)}) {
+      if (covered) continue;
       const Comparison behind = CompareEdges(side->candidate, opposite->latest());
       if (behind.IsAnyOf({Nearness::kAlongsideButWide, Nearness::kUnknown})) return Step::kRefused;
       if (soft && !behind.IsAnyOf({Nearness::kApart, Nearness::kEndToEnd})) return Step::kRefused;

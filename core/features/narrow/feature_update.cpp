@@ -110,8 +110,10 @@ bool NarrowFeature::UpdateToModel(NarrowFeatureManager& manager) {
       end.Set(before.back(), after.front(), *middle);
     return middle.has_value();
   };
-  return update_end(tip, inward_edges, outward_edges) &&
-         (tail.IsEmpty() || update_end(tail, outward_edges, inward_edges));
+  // The tail is brought up to date even when the tip cannot be, for the record is still reported.
+  const bool tip_updated = update_end(tip, inward_edges, outward_edges);
+  const bool tail_updated = tail.IsEmpty() || update_end(tail, outward_edges, inward_edges);
+  return tip_updated && tail_updated;
 }
 
 }  // namespace qmr

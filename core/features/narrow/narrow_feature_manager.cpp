@@ -25,6 +25,8 @@ struct Foot {
   Vector3 position;
 };
 
+// Of the two ends, the nearer: the distance to an edge is its least, and a corner at which two edges
+// meet must measure no distance between them, not the length of one.
 std::optional<Foot> NearestVertexOf(Tag edge, const Vector3& position) {
   std::vector<Tag> vertices;
   std::vector<Vector3> ends;
@@ -104,6 +106,8 @@ void NarrowFeatureManager::FindInLoop(int loop_index, std::span<const Tag> loop)
     cursor = tip + 1;
     if (TestCandidate(feature, loop_index)) {
       AddFeature(feature, loop_index);
+      // Sought past the tip: a loop that passes an edge twice may end the outward side on the tip's
+      // own edge, and a search that went back to it would find the same feature for ever.
       cursor = PositionInLoop(loop, feature.LastOutwardEdgeIfOpen(), cursor);
       // An inward side that reaches back past the head of the loop is not to be searched again.
       const size_t mouth = PositionInLoop(loop, feature.FirstInwardEdgeIfOpen(), 0);
