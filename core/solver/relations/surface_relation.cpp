@@ -1,6 +1,7 @@
 #include "core/solver/relations/surface_relation.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/algo/surface/faces_box.h"
 #include "core/frame/version.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr std::size_t kMostOthers = 3;
 
 using Surfaces = std::vector<AnalyticSurface>;
+// None for a surface that the kernel could not tell.
+using Neighbour = std::optional<AnalyticSurface>;
 
 // `relate(family, working)` gives one pass's relation.
 template <class Relate>
@@ -37,22 +40,44 @@ RelationCode RunRelationPasses(const SurfaceRelation& relation, AnalyticSurface 
   return overall;
 }
 
-// The first combination whose relation holds, or else what the last single surface gives.
+// The surfaces, unless the kernel could not tell one of them.
+std::optional<Surfaces> AllKnown(std::initializer_list<Neighbour> some) {
+  Surfaces known;
+  for (const Neighbour& surface : some) {
+    if (!surface) return std::nullopt;
+    known.push_back(*surface);
+  }
+  return known;
+}
+
+// The first combination whose relation holds, or else what the last single surface gives. A
+// surface that the kernel could not tell violates each combination that it is in, and the others
+// are still tried.
 template <class Family>
 Relation TryCombinations(const Family& family, const AnalyticSurface& working,
-                         const Surfaces& others, bool try_last_two) {
+                         const std::vector<Neighbour>& others, bool try_last_two) {
+  const auto relate = [](std::initializer_list<Neighbour> some, const auto& how) {
+    const std::optional<Surfaces> known = AllKnown(some);
+    return known ? how(Neighbours(*known)) : kViolatedRelation;
+  };
   Relation found;
   if constexpr (std::is_same_v<Family, PositionRelations>) {
-    if (others.size() == kMostOthers) found = family.RelateQuadruple(working, Neighbours(others));
+    if (others.size() == kMostOthers) {
+      found = relate({others[0], others[1], others[2]}, [&](const Neighbours& three) {
+        return family.RelateQuadruple(working, three);
+      });
+    }
   }
   for (std::size_t i = 0; i < (try_last_two ? others.size() : 1); ++i) {
     for (std::size_t j = i + 1; j < others.size() && !found.holds(); ++j) {
-      const std::array two{others[i], others[j]};
-      found = family.RelateTriple(working, Neighbours(two));
+      found = relate({others[i], others[j]},
+                     [&](const Neighbours& two) { return family.RelateTriple(working, two); });
     }
   }
-  for (const AnalyticSurface& other : others) {
-    if (!found.holds()) found = family.RelatePair(working, other);
+  for (const Neighbour& other : others) {
+    if (found.holds()) break;
+    found =
+        relate({other}, [&](const Neighbours& one) { return family.RelatePair(working, one[0]); });
   }
   return found;
 }
@@ -72,12 +97,9 @@ RelationCode DispatchSurfacePairRelation(const SurfaceRelation& relation, Surfac
 
   const std::optional<AnalyticSurface> base = AnalyticSurface::Ask(relation.base);
   if (!base) return RelationCode::kViolated;
-  Surfaces others;
-  for (const Tag tag : relation.others | std::views::take(kMostOthers)) {
-    const std::optional<AnalyticSurface> other = AnalyticSurface::Ask(tag);
-    if (!other) return RelationCode::kViolated;
-    others.push_back(*other);
-  }
+  std::vector<Neighbour> others;
+  for (const Tag tag : relation.others | std::views::take(kMostOthers))
+    others.push_back(AnalyticSurface::Ask(tag));
   return RunRelationPasses(relation, *base, from_16 ? relation.centre : Vector3{}, frame,
                            [&](const auto& family, const AnalyticSurface& working) {
                              return TryCombinations(family, working, others, !from_16);

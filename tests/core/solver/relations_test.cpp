@@ -199,6 +199,12 @@ TEST(SurfaceRelations, TheTwoDispatchesDiffer) {
   EXPECT_EQ(DispatchSurfaceRelationByPriority({roller, {floor}, 0}, frame),
             RelationCode::kCorrected);
   EXPECT_LT(VectorDistance(frame.translation(), {1, 0, -kTolerance / 2}), 1e-12);
+
+  // A neighbour that the kernel cannot tell fails only the tries that it is in: before the floor
+  // the floor still places the roller, but as the last try it fails the size pass.
+  EXPECT_EQ(Relate(roller, {kNullTag, floor}, frame), RelationCode::kCorrected);
+  EXPECT_LT(VectorDistance(frame.translation(), {0, 0, -kTolerance / 2}), 1e-12);
+  EXPECT_EQ(Relate(roller, {floor, kNullTag}, frame), RelationCode::kViolated);
 }
 
 // Which position construction, if any, the classes of the surfaces, their order, the release and
@@ -260,12 +266,17 @@ TEST(PositionRelations, ChooseByClassOrderReleaseAndPriority) {
        kUndefined},
       {"pipe between elbows of bores on either side of its own", kExhaustive, 0, wider_pipe,
        {wider_floor, ring, widest_ring}, kExact},
+      {"elbow round a ball beside a surface of no known class", kPriority, 0, ring,
+       {ball, kNullTag}, kUndefined},
+      {"elbow round a ball beside a floor", kPriority, 0, ring, {ball, floor}, kExact},
   };
   for (const auto& [name, priority, version, working_tag, other_tags, expected] : cases) {
     SCOPED_TRACE(std::string(name) + (priority ? ", by priority" : ""));
     const AnalyticSurface working = *AnalyticSurface::Ask(working_tag);
     std::vector<AnalyticSurface> others;
-    for (const Tag other : other_tags) others.push_back(*AnalyticSurface::Ask(other));
+    // As the priority dispatch reads a surface that the kernel cannot tell.
+    for (const Tag other : other_tags)
+      others.push_back(AnalyticSurface::Ask(other).value_or(AnalyticSurface{}));
     const PositionRelations family(version);
     const Neighbours neighbours(others);
     Relation found;

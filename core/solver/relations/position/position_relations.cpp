@@ -108,11 +108,13 @@ std::optional<Relation> PositionRelations::TorusWithTwo(const Surface& torus,
   return std::nullopt;
 }
 
-// On the priority side: as above, or else the relation with one sphere or torus.
+// On the priority side: as above, or else the relation with one sphere or torus. Of two others,
+// that needs the other one to be a plane: beside a surface of no known class, nothing is chosen.
 Relation PositionRelations::TorusByPriority(const Surface& torus, const Neighbours& others) const {
   if (others.size() == 2 && others.Two(QK_CLASS_plane)) return Pair(torus, others[0]);
   // A construction may find that its surfaces are no joint at all, and that too is final.
   if (const std::optional<Relation> together = TorusWithTwo(torus, others)) return *together;
+  if (others.size() == 2 && !others.First(QK_CLASS_plane)) return kNoRelation;
   for (const QK_CLASS_t kind : {QK_CLASS_sphere, QK_CLASS_torus}) {
     if (const auto other = others.First(kind)) return Pair(torus, other[0]);
   }
