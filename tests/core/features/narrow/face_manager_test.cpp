@@ -436,17 +436,21 @@ class ZipOfANarrowTop : public testing::TestWithParam<NarrowTop> {};
 INSTANTIATE_TEST_SUITE_P(
     FaceNarrowFeatures, ZipOfANarrowTop,
     testing::Values(
-        NarrowTop{"StopsShortOfAPointedTail",
-                  {{0, 0, 0}, {1, 4e-4, 0}, {5, 1.9e-3, 0}, {10, 0, 0}, {5, -1.9e-3, 0},
+        NarrowTop{
+            "StopsShortOfAPointedTail",
+            {{0, 0, 0}, {1, 4e-4, 0}, {5, 1.9e-3, 0}, {10, 0, 0}, {5, -1.9e-3, 0}, {1, -4e-4, 0}},
+            false},
+        NarrowTop{"StopsShortOfATailEdge",
+                  {{0, 0, 0},
+                   {1, 4e-4, 0},
+                   {5, 1.9e-3, 0},
+                   {10, 1e-4, 0},
+                   {10, -1e-4, 0},
+                   {5, -1.9e-3, 0},
                    {1, -4e-4, 0}},
                   false},
-        NarrowTop{"StopsShortOfATailEdge",
-                  {{0, 0, 0}, {1, 4e-4, 0}, {5, 1.9e-3, 0}, {10, 1e-4, 0}, {10, -1e-4, 0},
-                   {5, -1.9e-3, 0}, {1, -4e-4, 0}},
-                  false},
         NarrowTop{"KnitsSidesWhoseVerticesDoNotFace",
-                  {{0, 0, 0}, {1, 4e-4, 0}, {5, 4e-4, 0}, {10, 0, 0}, {6, -4e-4, 0},
-                   {2, -4e-4, 0}},
+                  {{0, 0, 0}, {1, 4e-4, 0}, {5, 4e-4, 0}, {10, 0, 0}, {6, -4e-4, 0}, {2, -4e-4, 0}},
                   true}),
     [](const testing::TestParamInfo<NarrowTop>& info) { return info.param.name; });
 
