@@ -33,7 +33,9 @@ bool Knit(const EdgePairs& pairs) {
   return !Edge::KnitEdgePairs(pairs.a, pairs.b, /*with_rollback=*/false);
 }
 
-// A walk that stops early leaves the face in the model, and by then it has been stripped.
+// A walk that stops early leaves the face in the model, and by then it has been stripped. A face
+// without a surface is a corrupt body, not a closed feature, so such a closing counts as failed and
+// the pass undoes it.
 bool IsLeftWithoutSurface(Tag face) {
   Tag surf;
   return IsEntityAlive(face) && (Face::AskSurf(face, surf) || surf == kNullTag);

@@ -418,54 +418,89 @@ class GivenFeatureManager : public FaceNarrowFeatureManager {
   Tag face_;
 };
 
-// A faceted prism 10 long whose top is narrow only near its tip at x = 0: the sides are 8e-4 apart
-// at x = 1, but 3.8e-3 at x = 5. Its tail at x = 10 is a point, or an edge across.
-TEST(FaceNarrowFeatures, ZipThatStopsShortOfTheTailLeavesTheFaceAsItWas) {
-  constexpr double near_tip = 4e-4, middle = 1.9e-3;
-  for (const double tail : {0.0, 1e-4}) {
-    SCOPED_TRACE(tail);
-    std::vector<QK_VECTOR_t> outline{{0, 0, 0},     {1, near_tip, 0}, {5, middle, 0},
-                                     {10, tail, 0}, {5, -middle, 0},  {1, -near_tip, 0}};
-    if (tail > 0) outline.insert(outline.begin() + 4, {10, -tail, 0});
-    const int n = static_cast<int>(outline.size());
-    std::vector<QK_VECTOR_t> corners;
-    std::vector<std::vector<int>> faces(2);
-    for (int i = 0; i < n; ++i) {
-      corners.push_back(outline[i]);
-      faces[0].push_back(i);
-      faces[1].push_back(i + n);
-      faces.push_back({i, (i + 1) % n, (i + 1) % n + n, i + n});
-    }
-    for (const QK_VECTOR_t& corner : outline) corners.push_back({corner.x, corner.y, 1});
-    const Tag prism = MakeConvexPolyhedron(corners, faces);
-    const ScopedOperation operation;
-    ASSERT_OK(ToQKApi::Topol::MakeFacetTopol({&prism, 1}, kTolerance, false, 0, true, 0.25, true,
-                                             0.25, false));
-    const Tag top = FaceAt(prism, {5, 0, 1});
-    Tags edges;  // Round the top from the tip.
-    for (int i = 0; i < n; ++i) {
-      const QK_VECTOR_t& p = outline[i];
-      const QK_VECTOR_t& q = outline[(i + 1) % n];
-      edges.push_back(EdgeNear(prism, {(p.x + q.x) / 2, (p.y + q.y) / 2, 1}));
-    }
-    const Tags outward(edges.begin(), edges.begin() + 3), inward(edges.end() - 3, edges.end());
-    const Tags across(edges.begin() + 3, edges.end() - 3);
-    NarrowFeature feature(kLatestVersion);
-    ASSERT_TRUE(feature.SetFromSides({}, across, inward, outward, 2 * near_tip));
-    ASSERT_TRUE(feature.IsClosed());
-    feature.kind = kFeatureConvex;
-    const Counts before = CountsOf(prism);
+// A faceted prism 1 high over an outline in z = 0, 10 long, that leaves its tip at the origin along
+// y > 0 and comes back along y < 0. Its top is closed as one narrow feature: the first three edges
+// of the outline and the last three are its sides, and those between lie across its tail.
+struct NarrowTop {
+  const char* name;
+  std::vector<QK_VECTOR_t> outline;
+  bool closes;
+};
 
-    // Only the pair at the tip is within the tolerance, so the knit cannot take the face away.
-    GivenFeatureManager manager(prism, top, std::move(feature));
-    manager.check_faults = false;
-    EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
-    EXPECT_FALSE(manager.Features()[0].IsRemoved());
+class ZipOfANarrowTop : public testing::TestWithParam<NarrowTop> {};
+
+// The sides of the first two are 8e-4 apart at x = 1 but 3.8e-3 at x = 5, so that only the pair at
+// the tip is within the tolerance and the knit cannot take the face away; the second has an edge
+// across its tail. The sides of the last are 8e-4 apart all along, with their vertices at different
+// places, so that the walk splits edges on both sides to pair them.
+INSTANTIATE_TEST_SUITE_P(
+    FaceNarrowFeatures, ZipOfANarrowTop,
+    testing::Values(
+        NarrowTop{
+            "StopsShortOfAPointedTail",
+            {{0, 0, 0}, {1, 4e-4, 0}, {5, 1.9e-3, 0}, {10, 0, 0}, {5, -1.9e-3, 0}, {1, -4e-4, 0}},
+            false},
+        NarrowTop{"StopsShortOfATailEdge",
+                  {{0, 0, 0},
+                   {1, 4e-4, 0},
+                   {5, 1.9e-3, 0},
+                   {10, 1e-4, 0},
+                   {10, -1e-4, 0},
+                   {5, -1.9e-3, 0},
+                   {1, -4e-4, 0}},
+                  false},
+        NarrowTop{"KnitsSidesWhoseVerticesDoNotFace",
+                  {{0, 0, 0}, {1, 4e-4, 0}, {5, 4e-4, 0}, {10, 0, 0}, {6, -4e-4, 0}, {2, -4e-4, 0}},
+                  true}),
+    [](const testing::TestParamInfo<NarrowTop>& info) { return info.param.name; });
+
+TEST_P(ZipOfANarrowTop, ClosesTheFaceOrLeavesItAsItWas) {
+  const std::vector<QK_VECTOR_t>& outline = GetParam().outline;
+  const int n = static_cast<int>(outline.size());
+  std::vector<QK_VECTOR_t> corners;
+  std::vector<std::vector<int>> faces(2);
+  for (int i = 0; i < n; ++i) {
+    corners.push_back(outline[i]);
+    faces[0].push_back(i);
+    faces[1].push_back(i + n);
+    faces.push_back({i, (i + 1) % n, (i + 1) % n + n, i + n});
+  }
+  for (const QK_VECTOR_t& corner : outline) corners.push_back({corner.x, corner.y, 1});
+  const Tag prism = MakeConvexPolyhedron(corners, faces);
+  const ScopedOperation operation;
+  ASSERT_OK(ToQKApi::Topol::MakeFacetTopol({&prism, 1}, kTolerance, false, 0, true, 0.25, true,
+                                           0.25, false));
+  const Tag top = FaceAt(prism, {5, 0, 1});
+  Tags edges;  // Round the top from the tip.
+  for (int i = 0; i < n; ++i) {
+    const QK_VECTOR_t& p = outline[i];
+    const QK_VECTOR_t& q = outline[(i + 1) % n];
+    edges.push_back(EdgeNear(prism, {(p.x + q.x) / 2, (p.y + q.y) / 2, 1}));
+  }
+  const Tags outward(edges.begin(), edges.begin() + 3), inward(edges.end() - 3, edges.end());
+  const Tags across(edges.begin() + 3, edges.end() - 3);
+  NarrowFeature feature(kLatestVersion);
+  ASSERT_TRUE(feature.SetFromSides({}, across, inward, outward, 8e-4));
+  ASSERT_TRUE(feature.IsClosed());
+  feature.kind = kFeatureConvex;
+  const Counts before = CountsOf(prism);
+  const double volume = VolumeOf(prism);
+
+  GivenFeatureManager manager(prism, top, std::move(feature));
+  manager.check_faults = false;
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_EQ(manager.Features()[0].IsRemoved(), GetParam().closes);
+  EXPECT_THAT(FaultsOf(prism), IsEmpty());
+  EXPECT_NEAR(VolumeOf(prism), volume, 1e-9);
+  if (GetParam().closes) {
+    EXPECT_FALSE(IsAlive(top));
+    // Two splits on each side make five pairs, and each pair is now one edge.
+    EXPECT_EQ(CountsOf(prism), (Counts{before[0] - 1, before[1] - 1, before[2]}));
+  } else {
     EXPECT_EQ(CountsOf(prism), before);
     Tag surf;
     ASSERT_OK(ToQKApi::Face::AskSurf(top, surf));
     EXPECT_NE(surf, kNullTag);
-    EXPECT_THAT(FaultsOf(prism), IsEmpty());
   }
 }
 

@@ -199,6 +199,33 @@ TEST(Gashes, GivenByTheirSidesAreRemovedOrLeftAsTheyWere) {
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
 }
 
+// The upper side is one edge, the lower two, so the upper edge is split where the first lower one
+// ends. From 16.1.0 the new piece is the one at the tip and goes into the first lower edge, and the
+// rest of the upper edge takes the second in. Before, the walk joins the first lower edge into the
+// upper edge and goes on with the new piece, which goes into the second.
+TEST(Gashes, WithALongerSideAreClosedBySplittingItsEdge) {
+  for (const auto& [version, lost] : {std::pair{kLatestVersion, 1}, {150000, 0}}) {
+    SCOPED_TRACE(version);
+    const Tag sheet = MakeCutSheet({{0.5, 0}, {1, 0}}, {{1, kWidth}});
+    const Tag upper = EdgeNear(sheet, {0.5, kWidth / 2, 0});
+    const Tags lower{EdgeNear(sheet, {0.25, 0, 0}), EdgeNear(sheet, {0.75, 0, 0})};
+    const double area = AreaOf(sheet);
+    const ScopedOperation operation(version);
+    NarrowFeature gash(version);
+    ASSERT_TRUE(gash.SetFromSides({}, {}, Tags{upper}, lower, kWidth));
+
+    GashManager manager(kBound, {gash}, version);
+    EXPECT_EQ(manager.RemoveFeatures(), GashManager::kPassDone);
+    EXPECT_TRUE(manager.Features()[0].IsRemoved());
+    EXPECT_THAT(manager.Features()[0].DeletedEdges(), ElementsAre(lower[lost]));
+    EXPECT_TRUE(IsAlive(upper));
+    EXPECT_TRUE(IsAlive(lower[1 - lost]));
+    EXPECT_EQ(CountLaminarEdges(sheet), 6);
+    EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+    EXPECT_NEAR(AreaOf(sheet), area, 4 * kWidth);
+  }
+}
+
 TEST(EntityHistory, FollowsReplacementsAndLaterSplitsAndEndsOnACycle) {
   const Tags edges = EdgesOf(MakeBlock(1));
   EntityHistory history;
