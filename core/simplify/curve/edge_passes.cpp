@@ -94,6 +94,8 @@ void SimplifyBCurveOfEdge(const QIM_GeomSimplifier& simplifier, Tag edge,
     ReplaceCurveOfEdges(simplifier, bcurve, simpler.tag(), tolerances.Replacement(), curves);
     for (const Tag curve : curves) Note(installed, curve);
   } catch (const qmr_unexpected&) {
+    // The guard still deletes the new curve when no edge took it; kept, it would be left an orphan
+    // in the caller's partition.
     DebugTrace(0, "%s::failed::unexpected::%s", "simplifycurvegeoms", "");
   }
 }
