@@ -124,7 +124,7 @@ Tag Recut(Tag pline, Tag fin, const Vector3& target, bool same_sense) {
     return kNullTag;
   const double agreement = VectorDot(along_old, along_border);
   // Where the border runs the other way it is walked backwards, so that the stretch still runs as
-  // the old polyline did: the sense of the edge or fin is then put right by that alone.
+  // the old polyline did and only the sense of the edge or fin decides whether it is reversed.
   Tag recut = kNullTag;
   if (agreement == 0 ||
       ToQKApi::RebuildPolyline(border.tag(), start, end, /*forward=*/agreement > 0, recut))
