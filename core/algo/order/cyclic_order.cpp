@@ -65,10 +65,11 @@ std::optional<CurveRecord> MakeRecord(int version, Tag curve, const CurveEnds& e
   record.saved = record.current;
 
   const bool closed = VectorDistanceSquared(low.point, high.point) < kLinearResolutionSquared;
+  const bool whole_closed_curves = VersionAtLeast(version, Release(26, 1));
   Interval period;
   bool periodic = false;
-  if (closed && VersionAtLeast(version, Release(26, 1)) &&
-      Curve::AskParamPeriodic(curve, period, periodic) == 0 && periodic) {
+  if (closed && whole_closed_curves && Curve::AskParamPeriodic(curve, period, periodic) == 0 &&
+      periodic) {
     double t = record.saved.t.value_or(*near.t);
     WrapIntoPeriod(period.low, period.high, t);
     if (std::abs(t) < kParamResolution) t = 0;
@@ -76,7 +77,7 @@ std::optional<CurveRecord> MakeRecord(int version, Tag curve, const CurveEnds& e
     high.t = t + period.Length();
     record.saved.t = starts_at_point ? *low.t : *high.t;
     record.far_end = starts_at_point ? high : low;
-  } else if (closed) {
+  } else if (closed && !whole_closed_curves) {
     record.far_end = record.saved;
   }
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <optional>
-#include <set>
 
 #include "core/algo/sampling/loop_samples.h"
 #include "core/frame/version.h"
@@ -283,7 +282,7 @@ bool RefineCellsByPriority(const SlabBox2D& region, Tag surf, double tolerance, 
                            const SampleCell start[4], int max_count, std::vector<Vector3>& points) {
   std::vector<SampleCell> pool;
   std::vector<Tag> free_cells;
-  std::set<Tag> queued;
+  size_t queued = 0;
   TagMinHeap queue;
   const auto enqueue = [&](const SampleCell& cell) {
     Tag index;
@@ -295,7 +294,7 @@ bool RefineCellsByPriority(const SlabBox2D& region, Tag surf, double tolerance, 
       free_cells.pop_back();
       pool[index] = cell;
     }
-    queued.insert(index);
+    ++queued;
     queue.Push(index, -cell.Priority());
   };
   const auto add_point = [&](const SampleCell& cell) {
@@ -306,7 +305,7 @@ bool RefineCellsByPriority(const SlabBox2D& region, Tag surf, double tolerance, 
   for (int k = 0; k < 4; ++k) enqueue(start[k]);
   Tag index;
   while (queue.Pop(index)) {
-    queued.erase(index);
+    --queued;
     free_cells.push_back(index);
     const SampleCell cell = pool[index];
     const double size = cell.SizeSquared();
@@ -325,8 +324,8 @@ bool RefineCellsByPriority(const SlabBox2D& region, Tag surf, double tolerance, 
         enqueue(*child);
       }
     }
-    if (points.size() + queued.size() >= static_cast<size_t>(max_count)) {
-      for (const Tag pending : queued) add_point(pool[pending]);
+    if (points.size() + queued >= static_cast<size_t>(max_count)) {
+      for (const Tag pending : queue.StoredTags()) add_point(pool[pending]);
       return true;
     }
   }

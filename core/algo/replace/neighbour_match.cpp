@@ -134,8 +134,8 @@ bool FitNeighbourVerticesToCurve(Tag fin, Tag curve, const Interval& range, doub
       Curve::IntersectCurvePositions(curve, range, fin_curve, fin_range, crossings) != 0)
     return false;
 
-  // Here kLatestVersion counts as older than every release.
-  const bool has_floor = BehaviourVersion() >= Release(33, 1);
+  // A request for the latest counts as older than every release here.
+  const bool has_floor = RequestedBehaviourVersion() >= Release(33, 1);
   refused = !std::ranges::all_of(crossings, [&](const Vector3& crossing) {
     GrowingVertex& nearer =
         VectorDistance(crossing, start.centre) < VectorDistance(crossing, end.centre) ? start : end;

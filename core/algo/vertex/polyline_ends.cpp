@@ -123,6 +123,8 @@ Tag Recut(Tag pline, Tag fin, const Vector3& target, bool same_sense) {
       !FindTangentAt(border.tag(), middle, along_border))
     return kNullTag;
   const double agreement = VectorDot(along_old, along_border);
+  // Where the border runs the other way it is walked backwards, so that the stretch still runs as
+  // the old polyline did and only the sense of the edge or fin decides whether it is reversed.
   Tag recut = kNullTag;
   if (agreement == 0 ||
       ToQKApi::RebuildPolyline(border.tag(), start, end, /*forward=*/agreement > 0, recut))

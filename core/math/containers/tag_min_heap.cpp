@@ -26,4 +26,11 @@ bool TagMinHeap::Pop(Tag& tag) {
   return true;
 }
 
+std::vector<Tag> TagMinHeap::StoredTags() const {
+  std::vector<Tag> tags;
+  tags.reserve(entries_.size());
+  for (const Entry& entry : entries_) tags.push_back(entry.tag);
+  return tags;
+}
+
 }  // namespace qmr

@@ -16,6 +16,9 @@ class TagMinHeap {
   // Takes out the tag with the least key; false when there is none.
   bool Pop(Tag& tag);
 
+  // The tags still in, in the order in which the heap stores them.
+  std::vector<Tag> StoredTags() const;
+
  private:
   struct Entry {
     double key;

@@ -12,6 +12,7 @@
 #include "tests/support/builders.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
 
 namespace qmr {
 namespace {
@@ -110,6 +111,17 @@ TEST(CyclicOrder, RefusesDegenerateAndLonelyCurves) {
   EXPECT_EQ(loop.Order(order, nullptr, Release(26, 0)), kCurvesNotOrdered);
   EXPECT_EQ(loop.Order(order), kCurvesOrdered);
   EXPECT_EQ(order.size(), 3u);
+
+  // A triangle that closes at the point with no period: the same. It is followed back from its
+  // end, where the point lies at the top of its interval.
+  Spokes triangle;
+  triangle.AddLine(270);
+  triangle.Add(MakeSpline(1, {0, 1, 2, 3}, {{0, 0, 0}, {1, -0.5, 0}, {1, 0.5, 0}, {0, 0, 0}}),
+               {0, 3}, /*starts_here=*/false);
+  triangle.AddLine(90);
+  EXPECT_EQ(triangle.Order(order, nullptr, Release(26, 0)), kCurvesNotOrdered);
+  ASSERT_EQ(triangle.Order(order), kCurvesOrdered);
+  EXPECT_THAT(order, ElementsAre(0, 1, 2));
 }
 
 TEST(CyclicOrder, ParametersWrapIntoThePeriodWhereOneIsGiven) {

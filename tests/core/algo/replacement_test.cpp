@@ -118,6 +118,23 @@ TEST_P(Replacement, AVertexGrowsToWhereTheCurveCrossesItsNeighbour) {
   }
 }
 
+// The curve crosses the slope just short of the tip, so the tip's ball grows only a little.
+TEST(NeighbourMatch, ASmallGrowthIsRaisedToAFloorFromItsReleaseOn) {
+  const struct {
+    int version;
+    double radius;
+  } cases[] = {{kLatestVersion, 2.75e-8}, {Release(33, 0), 2.75e-8}, {Release(33, 1), 1e-7}};
+  for (const auto& [version, radius] : cases) {
+    const ScopedOperation operation(version);
+    const Vector3 tip(kSize, 0, 0), top(0, kSize / 10, 0);
+    const Tag wedge = MakePolygon({{}, tip, top});
+    const Tag base = EdgeNear(wedge, tip / 2), vertex = VertexNear(wedge, tip);
+    const Vector3 crossing = tip + 5e-8 * Vec3Normalised(top - tip);
+    ASSERT_TRUE(MatchNeighbourEdgesToCurve(base, MakeLine({}, crossing), 1e-5));
+    EXPECT_NEAR(PrecisionOf(vertex), radius, 1e-9) << version;
+  }
+}
+
 TEST_P(Replacement, AChainSplitsTheEdgeInEitherSense) {
   EXPECT_EQ(AttachCurveChainToEdge(edge_, {}, kTolerance), 0);
   EXPECT_EQ(

@@ -1,6 +1,8 @@
 // Small questions about surfaces, copies and extensions of them, and bounding a loopless face.
 #include "core/algo/surface/surface_queries.h"
 #include "core/algo/face/loopless_face.h"
+#include "core/algo/surface/faces_box.h"
+#include "core/kernel/face.h"
 #include "core/kernel/bspline.h"
 #include "core/kernel/forms.h"
 #include "core/kernel/geom.h"
@@ -8,6 +10,7 @@
 #include "qk/derived_geom.h"
 #include "qk/surf_forms.h"
 #include "tests/support/builders.h"
+#include "tests/support/flat_sheets.h"
 #include "tests/support/operation.h"
 #include "tests/support/patches.h"
 #include "tests/support/surfaces.h"
@@ -61,6 +64,23 @@ TEST(SurfaceQueries, AFaceReachesTheSidesOfItsSurface) {
   const Tag inner = FacesOf(SheetOn(Saddle(), {0.2, 0, 0.8, 0.5})).front();
   EXPECT_FALSE(FaceTouchesSurfBoundary(inner, true, false));
   EXPECT_TRUE(FaceTouchesSurfBoundary(inner, false, true));
+}
+
+// Two squares apart on one plane: the box holds both, and its centre lies between them.
+TEST(SurfaceQueries, TheFacesOfASurfaceBoundItsBox) {
+  ScopedOperation operation;
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{3, 2}, {4, 2}, {4, 3}, {3, 3}}},
+                                  /*one_plane=*/true);
+  Tag plane = kNullTag;
+  ASSERT_OK(ToQKApi::Face::AskSurf(FacesOf(sheet).front(), plane));
+  Box3 box;
+  ASSERT_TRUE(SurfFacesBox(plane, box));
+  EXPECT_NEAR(VectorDistance(box.min, {0, 0, 0}), 0, 1e-6);
+  EXPECT_NEAR(VectorDistance(box.max, {4, 3, 0}), 0, 1e-6);
+  Vector3 centre;
+  ASSERT_TRUE(SurfFacesBoxCentre(plane, centre));
+  EXPECT_NEAR(VectorDistance(centre, {2, 1.5, 0}), 0, 1e-6);
+  EXPECT_FALSE(SurfFacesBox(MakePlane(FrameAt({})), box));
 }
 
 TEST(SurfaceQueries, OffsetsAreFoundBothWays) {
