@@ -85,9 +85,11 @@ bool QIM_PreProcessOperations::EnsurePspaceCurves(std::set<Tag>& failed, const s
       failed.insert(edge);
       continue;
     }
-    // The kernel keeps the edge clear of others, but the curves it fits to the fins may still
-    // come out invalid, or kink where the edge did (fins traced over a creased face). Such curves
-    // are undone and the edge fails.
+    // The kernel is asked to keep the edge clear of others: at the full precision an edge would
+    // reach across features thinner than it (narrow steps, small clearances) and touch edges it
+    // did not touch before. The curves it fits to the fins may still come out invalid, or kink
+    // where the edge did (fins traced over a creased face). Such curves are undone and the edge
+    // fails.
     std::set<Tag> problems;
     int code = QK_ERROR_none;
     bool kinked = false;

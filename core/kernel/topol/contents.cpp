@@ -67,6 +67,10 @@ int AddSubEntities(Tag topol, QK_CLASS_t whole, QK_CLASS_t wanted, std::set<Tag>
       entities.insert(topol);
       return QK_ERROR_none;
     case QK_CLASS_shell: {
+      // Asked of the class, not of the faces, so that a shell without faces answers alike.
+      if (wanted != QK_CLASS_vertex && wanted != QK_CLASS_edge && wanted != QK_CLASS_loop &&
+          wanted != QK_CLASS_face && wanted != QK_CLASS_fin)
+        return QK_ERROR_bad_value;
       std::set<Tag> faces;
       if (int code = AskShellFaceSet(topol, faces)) return code;
       return ForEachUntilError(

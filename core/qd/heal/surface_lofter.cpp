@@ -314,8 +314,15 @@ int SurfaceLofter::LoftRun(const Run& run) {
                                 : status;
 }
 
-// The two sides and n - 2 curves evenly between them; none if any cannot be made.
+// The two sides and n - 2 curves evenly between them, or for one the curve across the middle;
+// none if any cannot be made.
 std::vector<GeomTagGuard> SurfaceLofter::MakeIsoSections(int n, int direction) const {
+  if (n == 1) {
+    std::vector<GeomTagGuard> middle;
+    middle.push_back(MakeIsoCurve(direction, box_.Range(direction).At(0.5)));
+    if (!middle.front()) middle.clear();
+    return middle;
+  }
   std::vector<GeomTagGuard> curves(n);
   for (int k = 0; k < n; ++k) {
     if (k == 0 || k == n - 1) {

@@ -5,6 +5,7 @@
 #include "core/kernel/face.h"
 #include "core/kernel/general.h"
 #include "core/kernel/topol.h"
+#include "qk/primitives.h"
 #include "tests/support/builders.h"
 
 namespace qmr {
@@ -50,6 +51,9 @@ TEST(Conventions, SubEntitiesAreCollectedByClass) {
   const Tag block = support::MakeBlock(1);
   const Tag shell = support::ShellsOf(block)[0], face = support::FacesOf(block)[0],
             edge = support::EdgesOf(block)[0];
+  Tag acorn = kNullTag;
+  ASSERT_OK(QK_POINT_make_minimum_body(support::MakePoint({1, 2, 3}), &acorn));
+  const Tag faceless_shell = support::ShellsOf(acorn)[0];
   const std::tuple<Tag, QK_CLASS_t, size_t, int> cases[] = {
       {block, QK_CLASS_fin, 24, 0},
       {shell, QK_CLASS_vertex, 8, 0},
@@ -59,6 +63,7 @@ TEST(Conventions, SubEntitiesAreCollectedByClass) {
       {face, QK_CLASS_fin, 4, 0},
       {edge, QK_CLASS_vertex, 2, 0},
       {edge, QK_CLASS_face, 0, QK_ERROR_bad_value},
+      {faceless_shell, QK_CLASS_shell, 0, QK_ERROR_bad_value},
       {support::RegionsOf(block)[0], QK_CLASS_face, 0, QK_ERROR_wrong_class}};
   for (const auto& [topol, wanted, count, code] : cases) {
     std::set<Tag> entities = {7};
