@@ -93,7 +93,7 @@ int SpansForFit(Tag curve, const Interval& range, bool dense) {
     double below;
     int factor;
   } kShortCurves[] = {{1e-6, 1}, {1e-5, 2}, {1e-4, 4}, {1e-3, 8}};
-  // The length is measured over this many chords, and a dense fit starts from more spans.
+  // The length is measured through this many points, and a dense fit starts from more spans.
   constexpr int kChordPoints = 10, kDenseChordPoints = 20;
   constexpr int kBaseSpans = 30, kDenseBaseSpans = 120;
   const int chord_points = dense ? kDenseChordPoints : kChordPoints;

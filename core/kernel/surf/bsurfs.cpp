@@ -109,6 +109,7 @@ int MakeBSurfArray(std::span<const Tag> surfs, std::span<const UVBox> boxes, dou
                    bool force_non_rational, bool cubic, int conversion, int continuity,
                    std::vector<Tag>& bsurfs, std::vector<double>& deviations,
                    std::vector<int>& accuracies) {
+  // The kernel reads a box for every surface; a shorter list would be read past its end.
   if (boxes.size() < surfs.size()) return QK_ERROR_bad_value;
   QK_SURF_make_bsurf_array_o_t options = QK_SURF_make_bsurf_array_o_default();
   options.tolerance = tolerance;
@@ -158,6 +159,7 @@ int MakeBSurfThroughPoints(std::span<const Vector3> points, double tolerance, Ta
 int MakeConstrainedBSurf(std::span<const Vector3> points, double tolerance, double max_deviation,
                          Tag& bsurf, Tag base_surf, std::span<const Vector3> normals, int stage) {
   bsurf = kNullTag;
+  // The kernel reads a normal for every point when any are given.
   if (!normals.empty() && normals.size() < points.size()) return QK_ERROR_bad_value;
   QK_BSURF_create_constrained_o_t options = OptionsForPoints(points, tolerance);
   if (!normals.empty()) options.normals = AsKernel(normals.data());

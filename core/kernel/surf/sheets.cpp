@@ -48,6 +48,7 @@ int MakeSheetBodyInBox(Tag surf, const UVBox& box, Tag& body) {
 int MakeSheetTrimmed(Tag surf, double tolerance, std::span<const Tag> curves,
                      std::span<const Interval> intervals, Tag& body) {
   body = kNullTag;
+  // Each curve needs its interval; a shorter list would be read past its end.
   if (intervals.size() < curves.size()) return QK_ERROR_bad_value;
   std::vector<Tag> spcurves(curves.begin(), curves.end());
   std::vector<QK_INTERVAL_t> ranges(intervals.begin(), intervals.end());
