@@ -44,7 +44,8 @@ inline constexpr int kCleanOther = 4;
 inline constexpr double kCleanSimplifyNormalTolerance = 0.008726646;
 
 // Writes the simplification options of a clean into the simplifier's settings. The face tolerance
-// is the options' working tolerance; `rational` says whether rational B-geometry is simplified.
+// is the options' working tolerance and the blend tolerance their plain one; `rational` says
+// whether rational B-geometry is simplified.
 void WriteCleanSimplifierSettings(QIM_GeomSimplifier& simplifier,
                                   const QMR_BODY_simplify_geom_o_t& options, bool rational);
 

@@ -37,6 +37,7 @@ void WriteCleanSimplifierSettings(QIM_GeomSimplifier& simplifier,
                                   const QMR_BODY_simplify_geom_o_t& o, bool rational) {
   simplifier.simplify_bgeometry = o.simplify_bgeometry == QK_LOGICAL_true;
   simplifier.face_tolerance = o.use_repair_tolerance ? o.repair_tolerance : o.tolerance;
+  simplifier.blend_tolerance = o.tolerance;
   simplifier.simplify_rational_bgeometry = rational;
   simplifier.class_mask = (o.simplify_bsurfs ? kMaskBSurf : 0) |
                           (o.simplify_swept_spun_surfs ? kMaskSwept | kMaskSpun : 0);

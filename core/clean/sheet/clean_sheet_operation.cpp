@@ -205,7 +205,6 @@ void QIM_BodyCleanSheet::ReportFaults() const {
 
 void QIM_BodyCleanSheet::SetUpSimplifier(const QMR_BODY_simplify_geom_o_t& simplify) {
   WriteCleanSimplifierSettings(*simplifier_, simplify, /*rational=*/false);
-  simplifier_->blend_tolerance = simplify.tolerance;
 }
 
 void QIM_BodyCleanSheet::CleanWithBodyCleaner(std::vector<QKTrackResult>& tracks) {

@@ -25,7 +25,8 @@ bool SecondChangeStands(const BlendMergeSet& set, const EdgeSampleMap& samples) 
   return !EdgeCheckFrom300(set) || DeviatingEdges(set, samples).empty();
 }
 
-// The kernel's tracking of the change that stands goes to the operation, and only that.
+// Only the change that stands hands the kernel's tracking to the operation: the records of a change
+// that was rolled back would name entities that the rollback took away.
 bool Kept(bool stands, BlendChangeOutcome& outcome) {
   if (!stands) {
     outcome.Clear();

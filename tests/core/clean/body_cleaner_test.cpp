@@ -9,6 +9,7 @@
 #include "core/kernel/edge.h"
 #include "core/kernel/face/geometry.h"
 #include "core/kernel/surf.h"
+#include "core/simplify/geom_simplifier.h"
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
@@ -186,6 +187,18 @@ TEST_F(BodyChecks, LeaveTheGeometryAloneWhenAskedTo) {
   BodyCleaner cleaner(sheet, &neither, nullptr, nullptr, kLatestVersion, &tracks_);
   cleaner.CheckGeometry(FacesOf(sheet), EdgesOf(sheet));
   EXPECT_EQ(TextOf(sheet), before);
+}
+
+// Blends are found and made to the options' own tolerance, faces are replaced to the working one.
+TEST(CleanSimplifierSettings, TakeBothTolerancesFromTheSimplificationOptions) {
+  QMR_BODY_simplify_geom_o_t o = QMR_BODY_simplify_geom_o_default();
+  o.tolerance = 2e-5;
+  o.use_repair_tolerance = QK_LOGICAL_true;
+  o.repair_tolerance = 3e-4;
+  QIM_GeomSimplifier simplifier(kLatestVersion);
+  WriteCleanSimplifierSettings(simplifier, o, /*rational=*/false);
+  EXPECT_EQ(simplifier.blend_tolerance, 2e-5);
+  EXPECT_EQ(simplifier.face_tolerance, 3e-4);
 }
 
 // A facet without area is a defect of the mesh, which the kernel's mesh repair takes out.
