@@ -3,6 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -46,9 +49,23 @@ void FindMinimaBetween(const Probe<Other>& low, const Probe<Other>& high, const 
   constexpr double kRoundingNoise = 1e-13;
   if (std::max(low.touch.distance, high.touch.distance) < kRoundingNoise) return;
 
+  // The search mostly ends where it probed last, so that probe is kept rather than made again.
+  // It is made in its place: a copy of every probe would cost more than it saves on lines.
+  struct Made {
+    const ProbeAt& probe_at;
+    double t;
+    operator Probe<Other>() const { return probe_at(t); }
+  };
   const auto root = [&](const Probe<Other>& from, const Probe<Other>& to, const auto& f) {
-    return probe_at(FindRoot([&](double t) { return f(probe_at(t)); }, {from.touch.t, to.touch.t},
-                             f(from), f(to)));
+    std::optional<Probe<Other>> newest;
+    double newest_at = 0;
+    const auto keep = [&](double t) {
+      newest_at = t;
+      return f(newest.emplace(Made{probe_at, t}));
+    };
+    const double t = FindRoot(keep, {from.touch.t, to.touch.t}, f(from), f(to));
+    const bool probed = newest && std::bit_cast<uint64_t>(newest_at) == std::bit_cast<uint64_t>(t);
+    return probed ? *newest : probe_at(t);
   };
   const auto search = [&](const Probe<Other>& from, const Probe<Other>& to) {
     if (from.slope() < 0 && to.slope() > 0) {
