@@ -15,6 +15,8 @@
 #include "tests/support/damage.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
+#include "tests/support/spline_forms.h"
+#include "tests/support/surfaces.h"
 
 namespace support {
 namespace {
@@ -181,6 +183,55 @@ TEST(Clean, TracksAnEdgeThatItMakesExact) {
                              ResultOf(first_original, edge), ResultOf(first_class, QK_CLASS_edge),
                              ResultOf(first_product, edge))));
   QK_TOPOL_track_r_f(&tracking);
+}
+
+QK_CLASS_t CurveClassOf(Tag edge) {
+  Tag curve = kNullTag;
+  QK_LOGICAL_t sense = QK_LOGICAL_true;
+  EXPECT_OK(QK_EDGE_ask_oriented_curve(edge, &curve, &sense));
+  return ClassOf(curve);
+}
+
+// Asked to, a clean simplifies as it goes: a flat B-surface becomes its plane, and a straight
+// B-curve elsewhere its line. Without settings of the caller's it takes those of simplifying while
+// cleaning, which let the kernel simplify too; with settings that do not, the clean's own pass
+// straightens the curve.
+TEST(Clean, SimplifiesTheGeometryWhenAskedTo) {
+  QMR_BODY_simplify_geom_o_t without_kernel = QMR_BODY_simplify_geom_o_default();
+  without_kernel.simplify_rational_bgeometry = QK_LOGICAL_false;
+  const struct {
+    const char* name;
+    bool simplify;
+    const QMR_BODY_simplify_geom_o_t* settings;
+  } cases[] = {{"not asked", false, nullptr},
+               {"by the defaults", true, nullptr},
+               {"without the kernel's simplification", true, &without_kernel}};
+  for (const auto& [name, simplify, settings] : cases) {
+    SCOPED_TRACE(name);
+    const Tag block = MakeBlock(0.01);
+    const QK_VECTOR_t on_top{0.005, 0.005, 0.01};
+    const Tag flat = MakeSplineSurface(
+        {{{-0.01, -0.01, 0.01}, {-0.01, 0.02, 0.01}}, {{0.02, -0.01, 0.01}, {0.02, 0.02, 0.01}}});
+    SwapSurface(FaceAt(block, on_top), flat, true);
+    // An edge away from that face, which its new surface does not touch.
+    const Tag edge = EdgesOf(FaceAt(block, {0.005, 0.005, 0}))[0];
+    const QK_VECTOR_t middle = MiddleOf(edge);
+    const Tags ends = VerticesOf(edge);
+    SwapCurve(edge, MakeSpline(1, {0, 1}, {PositionOf(ends[0]), PositionOf(ends[1])}));
+    ASSERT_THAT(FaultsOf(block), IsEmpty());
+
+    Options options = DefaultOptions();
+    options.simplify = simplify ? QK_LOGICAL_true : QK_LOGICAL_false;
+    options.simplify_geometry_options = settings;
+    const Cleaned cleaned = Clean(block, options);
+    ASSERT_EQ(cleaned.code, QMR_ERROR_no_errors);
+    EXPECT_EQ(ClassOf(Ask(QK_FACE_ask_surf, FaceAt(cleaned.body, on_top))),
+              simplify ? QK_CLASS_plane : QK_CLASS_bsurf);
+    EXPECT_EQ(CurveClassOf(EdgeNear(cleaned.body, middle)),
+              simplify ? QK_CLASS_line : QK_CLASS_bcurve);
+    EXPECT_THAT(FaultsOf(cleaned.body), IsEmpty());
+    EXPECT_NEAR(VolumeOf(cleaned.body), 1e-6, 1e-12);
+  }
 }
 
 TEST(Clean, TurnsAnInsideOutBlockRightWayOut) {
