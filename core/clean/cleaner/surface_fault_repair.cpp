@@ -145,7 +145,9 @@ bool SurfaceFaultRepair::RepairBSurf(bool in_u) {
     };
     if (!ReplaceSurface(trimmed, false, false) ||
         (!old_is_gone() && !TransferSurfaceUsers(old_surf, trimmed, &fins))) {
+      // Given up once rolled back: its end would roll back again, and bring back what is deleted.
       mark.RollBack();
+      mark.Release();
       Geom::DeleteIfOrphan(trimmed);
       return false;
     }
@@ -186,7 +188,12 @@ bool SurfaceFaultRepair::RebuildOffsetOnCopy() {
     Geom::DeleteIfOrphan(copy);
     return false;
   }
-  if (face_ && !ReplaceSurface(offset, all_faces_, true)) return false;
+  // A refused offset is deleted by the replacement, but a surface that it was made from is not
+  // deleted with it.
+  if (face_ && !ReplaceSurface(offset, all_faces_, true)) {
+    Geom::DeleteIfOrphan(copy);
+    return false;
+  }
   if (!TransferSurfaceUsers(surf_, offset)) return false;
   return Append(offset);
 }
@@ -258,9 +265,12 @@ bool SurfaceFaultRepair::RepairSwept() {
   Vector3 direction;
   QK_SURF_t swept = kNullTag;
   if (AskSwept(surf_, profile, direction) ||
-      Curve::MakeBCurve(profile, Interval(box.low.u, box.high.u), tolerance_, bprofile) ||
-      QK_CURVE_sweep(bprofile, direction, &swept) != QK_ERROR_none)
+      Curve::MakeBCurve(profile, Interval(box.low.u, box.high.u), tolerance_, bprofile))
     return false;
+  if (QK_CURVE_sweep(bprofile, direction, &swept) != QK_ERROR_none) {
+    Geom::DeleteIfOrphan(bprofile);
+    return false;
+  }
   if (CheckFaultCount(swept) != 0) {
     Geom::DeleteIfOrphan(swept);
     return false;
@@ -294,9 +304,12 @@ bool SurfaceFaultRepair::RemakeSpun(Tag& new_surf) const {
     if (!(breaks[i] - middle < kParamSlack && middle - breaks[i + 1] < kParamSlack)) continue;
     Tag piece = kNullTag;
     QK_SURF_t spun = kNullTag;
-    if (Curve::MakeBCurve(form.curve, Interval(breaks[i], breaks[i + 1]), tolerance_, piece) ||
-        QK_CURVE_spin(piece, &form.axis, &spun) != QK_ERROR_none)
+    if (Curve::MakeBCurve(form.curve, Interval(breaks[i], breaks[i + 1]), tolerance_, piece))
       return false;
+    if (QK_CURVE_spin(piece, &form.axis, &spun) != QK_ERROR_none) {
+      Geom::DeleteIfOrphan(piece);
+      return false;
+    }
     if (CheckFaultCount(spun) != 0) {
       Geom::DeleteIfOrphan(spun);
       return false;
@@ -336,7 +349,9 @@ bool SurfaceFaultRepair::ReplaceSurface(Tag new_surf, bool all_faces, bool sense
     return true;
   };
   if (!attach_all()) {
+    // Given up once rolled back: its end would roll back again, and bring back the new surface.
     mark.RollBack();
+    mark.Release();
     Geom::DeleteIfOrphan(new_surf);
     return false;
   }

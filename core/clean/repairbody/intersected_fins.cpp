@@ -327,6 +327,9 @@ void QD_RepairBody::FindSpikesInLoop(Tag loop, std::vector<Spike>& found) {
         spike.PrependFin(fins[first]);
       }
       found.push_back(spike);
+      // The walk goes on after the spike's last fin. A second record that began among its fins
+      // would name fins that removing the first spike deletes, so its removal would fail, and the
+      // code of the last removal decides whether the whole attempt is undone.
       i = std::max(i, last < i ? n : last);
       continue;
     }

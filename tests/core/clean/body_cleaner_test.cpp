@@ -426,5 +426,83 @@ TEST_F(SurfaceFaults, TrimTheBSurfaceOfAFaceWithExactEdges) {
   EXPECT_NEAR(AreaOf(face), 0.24, 1e-9);
 }
 
+// The geometry made after `marker` that is still alive: tags are handed out in order.
+int LiveGeometryAfter(Tag marker) {
+  int live = 0;
+  for (Tag tag = marker + 1; tag < marker + 5000; ++tag) {
+    QK_LOGICAL_t is_geom = QK_LOGICAL_false;
+    if (QK_ENTITY_is_geom(tag, &is_geom) == QK_ERROR_none && is_geom == QK_LOGICAL_true) ++live;
+  }
+  return live;
+}
+
+// A new surface that cannot be made or put on leaves nothing behind: neither itself nor the
+// surface or curve that it was to be made from.
+TEST_F(SurfaceFaults, LeaveNoGeometryBehindWhenTheNewSurfaceFails) {
+  struct Case {
+    const char* name;
+    Tag (*make_sheet)();
+    int state;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"B-surface trimmed to its face",
+       [] {
+         BodyBuilder builder;
+         const int a = builder.AddVertex({0.4, 0.2, 0}), b = builder.AddVertex({0.8, 0.2, 0});
+         const int c = builder.AddVertex({0.8, 0.8, 0}), d = builder.AddVertex({0.4, 0.8, 0});
+         builder.AddFace(MakeSplineSurface({{{0, 0, 0}, {0, 1, 0}},
+                                            {{1, 0, 0}, {1, 1, 0}},
+                                            {{2, 0, 0}, {2, 1, 0}}}),
+                         true, {builder.Through({a, b, c, d})});
+         return builder.Build(false);
+       },
+       QK_check_bad_closure_u, "QK_FACE_attach_surfs"},
+      {"offset rebuilt on a copy of its base",
+       [] {
+         const QK_OFFSET_sf_t form{MakePlane(FrameAt({0, 0, 0})), 0.1};
+         Tag offset = kNullTag;
+         EXPECT_OK(QK_OFFSET_create(&form, &offset));
+         return SheetOn(offset);
+       },
+       QK_check_bad_offset_base, "QK_FACE_attach_surfs"},
+      {"profile swept again",
+       [] {
+         const QK_SWEPT_sf_t form{MakeCircle(FrameAt({0, 0, 0}), 1), {0, 0, 1}};
+         Tag swept = kNullTag;
+         EXPECT_OK(QK_SWEPT_create(&form, &swept));
+         return SheetOn(swept, {0.1, 0, 1, 1});
+       },
+       QK_check_profile_along_sweep, "QK_CURVE_sweep"},
+      {"profile spun again",
+       [] {
+         const QK_AXIS_t axis{{0, 0, 0}, {0, 0, 1}};
+         Tag frustum = kNullTag, across = kNullTag;
+         EXPECT_OK(
+             QK_CURVE_spin(MakeBezierCurve(3, {0.003, 0, 0.003, 0.01, 0, 0.01}), &axis, &frustum));
+         EXPECT_OK(
+             QK_CURVE_spin(MakeBezierCurve(3, {-0.001, 0, -0.001, 0.01, 0, 0.01}), &axis, &across));
+         const Tag sheet = SheetOn(frustum, Ask(QK_SURF_ask_uvbox, frustum));
+         SwapSurface(FacesOf(sheet).front(), across, true);
+         return sheet;
+       },
+       QK_check_profile_meets_axis, "QK_CURVE_spin"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const Tag sheet = test.make_sheet();
+    const Tag face = FacesOf(sheet)[0], surf = Ask(QK_FACE_ask_surf, face);
+    const std::string before = TextOf(sheet);
+    const Tag marker = MakePoint({0, 0, 0});
+    SurfaceFaultRepair repair(surf, face, kLatestVersion, options_, true);
+    FailCalls(test.refused);
+    EXPECT_FALSE(repair.Repair({test.state, surf, kNullTag}));
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(Ask(QK_FACE_ask_surf, face), surf);
+    EXPECT_EQ(TextOf(sheet), before);
+    EXPECT_EQ(LiveGeometryAfter(marker), 0);
+  }
+}
+
 }  // namespace
 }  // namespace qmr
