@@ -113,7 +113,8 @@ bool RemoveFaceErrors::RemoveFaultPointErrs() {
       ToQKApi::Surf::MakeBSurf(surf, box, options_->tolerance, bsurf) != 0 || bsurf == kNullTag)
     return false;
   // A refused replacement leaves the cone and its fault, so it must not count as a repair: the
-  // fault then stays on the list of those left unfixed.
+  // fault then stays on the list of those left unfixed. The spline goes on in the sense worked out
+  // for it, so that a face that runs against its cone is not turned inside out.
   return ReplaceSurf(bsurf, SenseForNewSurf(face_, bsurf), false, false);
 }
 
@@ -123,6 +124,7 @@ bool RemoveFaceErrors::TrimBSurfAtFaultParam(bool in_u) {
   if (ClassOf(surf) != QK_CLASS_bsurf || surf != fault_.entity_2) return false;
   const Tag trimmed = MakeTrimmedBSurf(surf, in_u, fault_.position.x, options_->tolerance);
   if (trimmed == kNullTag) return false;
+  // In the sense worked out for it, as the face may run against the surface that it trims.
   if (!ReplaceSurf(trimmed, SenseForNewSurf(face_, trimmed), true, true)) return false;
   fault_.entity_1 = fault_.entity_2 = trimmed;
   return true;

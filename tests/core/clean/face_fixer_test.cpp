@@ -674,5 +674,55 @@ TEST_F(FaceFixer, ReplacesAFaceByATrimmedSheetOfItself) {
   EXPECT_NEAR(AreaOf(alone.body()), 1e-4, 1e-12);
 }
 
+// A cone spun from a straight B-curve that stops 5e-8 short of the axis, whose face has for its
+// apex an isolated vertex beside the axis, where the profile carried on to the axis passes.
+Tag MakeConeStoppingShortOfItsApexVertex(double apex_gap) {
+  constexpr double kHeight = 0.01;
+  constexpr double kShort = 5e-8;
+  Tag spun = kNullTag;
+  const QK_SPUN_sf_t form{MakeBezierCurve(3, {kShort, 0, 0, kHeight, 0, kHeight - kShort}),
+                          {{0, 0, 0}, {0, 0, 1}}};
+  EXPECT_OK(QK_SPUN_create(&form, &spun));
+  const QK_VERTEX_description_t vertices[] = {{MakePoint({0, apex_gap, 0}), 0}};
+  const QK_EDGE_description_t edges[] = {
+      {QK_BODY_no_vertex, QK_BODY_no_vertex,
+       MakeCircle(FrameAt({0, 0, kHeight - kShort}), kHeight), QK_LOGICAL_true, 0}};
+  const QK_FIN_description_t ring[] = {{0, QK_LOGICAL_true, 0, QK_LOGICAL_true}};
+  const QK_LOOP_description_t loops[] = {{1, ring, 0}, {0, nullptr, 0}};
+  const QK_FACE_description_t faces[] = {{spun, QK_LOGICAL_true, 2, loops}};
+  const QK_BODY_description_t body{QK_LOGICAL_false, 1, vertices, 1, edges, 1, faces};
+  Tag sheet = kNullTag;
+  EXPECT_OK(QK_BODY_create_from_description(&body, &sheet));
+  return sheet;
+}
+
+// The face's loops bound no region, for the surface is open round the axis. The profile is carried
+// on to the axis by as much as puts the vertex on the surface, which then closes.
+TEST_F(FaceFixer, CarriesASpunProfileOnToTheAxisAtTheVertexBesideIt) {
+  constexpr double kApexGap = 5e-8;
+  const Tag sheet = MakeConeStoppingShortOfItsApexVertex(kApexGap);
+  const Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), ElementsAre(QK_check_bad_loops));
+
+  const RemoveFaceErrors fixer = Fix(face, sheet);
+  EXPECT_THAT(fixer.unfixed_faults(), IsEmpty());
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  QK_SPUN_sf_t spun;
+  ASSERT_OK(QK_SPUN_ask(Ask(QK_FACE_ask_surf, face), &spun));
+  const QK_INTERVAL_t interval = Ask(QK_CURVE_ask_interval, spun.curve);
+  QK_VECTOR_t start;
+  ASSERT_OK(QK_CURVE_eval(spun.curve, interval.low, 0, &start));
+  // Straight on, down the cone's own line, to its apex below the vertex.
+  EXPECT_THAT((Vector3{start.x, start.y, start.z}), IsAt({0, 0, -kApexGap}, 1e-12));
+
+  // A vertex farther off the axis than the surface could follow unnoticed is left alone.
+  const Tag far_off = MakeConeStoppingShortOfItsApexVertex(2e-6);
+  const Tag far_face = FacesOf(far_off).front();
+  const Tag far_surf = Ask(QK_FACE_ask_surf, far_face);
+  RemoveFaceErrors refusing(far_face, far_off, &options_, false, kLatestVersion, &tracks_);
+  EXPECT_FALSE(refusing.RepairIfVextexDisplacedFromSpinAxis(far_face));
+  EXPECT_EQ(Ask(QK_FACE_ask_surf, far_face), far_surf);
+}
+
 }  // namespace
 }  // namespace qmr
