@@ -185,7 +185,9 @@ int LoopChainWalker::MergeFaceAlongChain(std::vector<Tag>& edges) {
     first.PrependChain(last);
     ++category_counts_[first.Categorise()];
     chains_.pop_back();
-    // The join may lower the first chain's category, so the highest is sought afresh.
+    // The join may lower the first chain's category, so the highest is sought afresh: a mark left
+    // from before the join would name a chain that is no longer of the highest category, and the
+    // face would be merged across a side that is not its one sharp-ended side.
     FindHighestChain();
   } else {
     CloseLastChain();

@@ -68,6 +68,8 @@ bool FaceInsideSphere(Tag face, const Vector3& centre, double radius) {
   const int code = QK_FACE_intersect_surf(face, sphere, &options, &n_points, &points, &n_curves,
                                           &curves, &intervals, &types);
   if (code == QK_ERROR_none) {
+    // The curves of the crossing are new orphans that only told us the face reaches the sphere;
+    // left alone they would pile up in the session, one set for each face tested.
     ToQKApi::DeleteEntities(ArrayOf(n_curves, curves));
     for (const void* block : {static_cast<const void*>(points), static_cast<const void*>(curves),
                               static_cast<const void*>(intervals), static_cast<const void*>(types)})

@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "core/features/entities/driver.h"
 #include "core/features/narrow/narrow_feature.h"
 #include "core/features/spikes/spike.h"
+#include "core/features/tiny_feature_attrib.h"
+#include "core/kernel/body.h"
 #include "core/kernel/face/edits.h"
 #include "core/math/model/entities.h"
 #include "tests/core/features/small_models.h"
@@ -152,6 +156,33 @@ TEST(SmallEntityDriver, TakesACountWithoutAnArrayAsAnEmptyList) {
     EXPECT_THAT(run.AskSliverFaceResults(), IsEmpty());
     EXPECT_THAT(run.AskSpikeResults(), IsEmpty());
   }
+}
+
+// The older driver finds the sliver with the finder of its release, removes it at the finder's
+// tolerance, and takes the tiny-feature attributes off the body when it ends: the faces beside
+// the sliver were marked as its neighbours.
+TEST(SmallEntityDriver, OfOlderReleasesRemovesASliverAndLeavesNoMarks) {
+  constexpr int kVersion = 150000;
+  const ScopedOperation operation(kVersion);
+  constexpr double kWidth = 1e-4;
+  const double leg = kWidth / std::sqrt(2.0);
+  const Tag cube = MakePrism({{0, 0}, {1, 0}, {1, 1 - leg}, {1 - leg, 1}, {0, 1}}, 1);
+  const Tag chamfer = FaceAt(cube, {1 - leg / 2, 1 - leg / 2, 0.5});
+  Options options = QMR_BODY_remove_small_entity_o_default();
+  options.remove_small_edges = options.remove_small_faces = options.remove_spikes =
+      QK_LOGICAL_false;
+  options.sliver_tolerance = 1e-3;
+  SmallEntityRemover run(cube, &options, kVersion);
+  EXPECT_EQ(RemoveSmallEntities(run), 0);
+  EXPECT_THAT(run.sliver_faces, ElementsAre(chamfer));
+  EXPECT_THAT(run.sliver_widths, ElementsAre(0.0));
+  EXPECT_THAT(run.sliver_removed, ElementsAre(true));
+  EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+  std::vector<Tag> faces;
+  ASSERT_OK(ToQKApi::Body::AskFaces(cube, faces));
+  for (Tag face : faces)
+    EXPECT_THAT(TinyFeatureFaceAttrib(face).AskSliverFaceNeighbours(), IsEmpty());
 }
 
 }  // namespace
