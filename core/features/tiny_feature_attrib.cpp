@@ -31,12 +31,15 @@ int TinyFeatureAttrib::CreateDefinition(const Definition& definition) {
   return QK_ATTDEF_create(&form, &attdef_);
 }
 
-// Null unless the entity has exactly one.
-Tag TinyFeatureAttrib::AskAttrib() const {
+// Null when the entity has none, and when it has several and `several` reads none.
+Tag TinyFeatureAttrib::AskAttrib(OfSeveral several) const {
   std::vector<Tag> attribs;
   if (attdef_ != kNullTag) ToQKApi::AskAttribs(entity_, attdef_, attribs);
-  if (attribs.size() > 1) DebugTrace(0, "Unexpected attribs\n");
-  return attribs.size() == 1 ? attribs.front() : kNullTag;
+  if (attribs.size() > 1 && several == OfSeveral::kReadNone) {
+    DebugTrace(0, "Unexpected attribs\n");
+    return kNullTag;
+  }
+  return attribs.empty() ? kNullTag : attribs.front();
 }
 
 int TinyFeatureAttrib::Write(const auto& write) {
@@ -63,15 +66,15 @@ int TinyFeatureAttrib::AddToIntField(int field, int value) {
   });
 }
 
-std::vector<int> TinyFeatureAttrib::AskIntField(int field) const {
+std::vector<int> TinyFeatureAttrib::AskIntField(int field, OfSeveral several) const {
   std::vector<int> values;
-  AskList(values, QK_ATTRIB_ask_ints, AskAttrib(), field);
+  AskList(values, QK_ATTRIB_ask_ints, AskAttrib(several), field);
   return values;
 }
 
-std::optional<double> TinyFeatureAttrib::AskRealField(int field) const {
+std::optional<double> TinyFeatureAttrib::AskRealField(int field, OfSeveral several) const {
   std::vector<double> values;
-  AskList(values, QK_ATTRIB_ask_doubles, AskAttrib(), field);
+  AskList(values, QK_ATTRIB_ask_doubles, AskAttrib(several), field);
   return values.empty() ? std::nullopt : std::optional(values.front());
 }
 
@@ -82,14 +85,15 @@ int TinyFeatureAttrib::SetLabel(int field, int label, double measure) {
   });
 }
 
-bool TinyFeatureAttrib::HasLabel(int field, int label) const {
-  const std::vector<int> values = AskIntField(field);
+bool TinyFeatureAttrib::HasLabel(int field, int label, OfSeveral several) const {
+  const std::vector<int> values = AskIntField(field, several);
   return !values.empty() && values.front() == label;
 }
 
-std::optional<double> TinyFeatureAttrib::AskMeasureIfLabelled(int field, int label) const {
-  if (!HasLabel(field, label)) return std::nullopt;
-  return AskRealField(field + 1).value_or(0.0);
+std::optional<double> TinyFeatureAttrib::AskMeasureIfLabelled(int field, int label,
+                                                              OfSeveral several) const {
+  if (!HasLabel(field, label, several)) return std::nullopt;
+  return AskRealField(field + 1, several).value_or(0.0);
 }
 
 bool TinyFeatureAttrib::IsClusterised() const { return HasLabel(kClusterised, kYes); }

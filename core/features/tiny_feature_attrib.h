@@ -51,18 +51,23 @@ class TinyFeatureAttrib {
 
   TinyFeatureAttrib(Tag entity, const Definition& definition);
 
+  // The kernel lets an entity hold one attribute of these definitions, so there is never a second;
+  // were there one, most inquiries would read neither, and those of what a face is the first.
+  enum class OfSeveral { kReadNone, kReadFirst };
+
   int AddToIntField(int field, int value);
-  std::vector<int> AskIntField(int field) const;
-  std::optional<double> AskRealField(int field) const;
+  std::vector<int> AskIntField(int field, OfSeveral several = OfSeveral::kReadNone) const;
+  std::optional<double> AskRealField(int field, OfSeveral several = OfSeveral::kReadNone) const;
 
   // A label says what the entity is, and the field after it holds the measure that goes with it.
   int SetLabel(int field, int label, double measure);
-  bool HasLabel(int field, int label) const;
-  std::optional<double> AskMeasureIfLabelled(int field, int label) const;
+  bool HasLabel(int field, int label, OfSeveral several = OfSeveral::kReadNone) const;
+  std::optional<double> AskMeasureIfLabelled(int field, int label,
+                                             OfSeveral several = OfSeveral::kReadNone) const;
 
  private:
   int CreateDefinition(const Definition& definition);
-  Tag AskAttrib() const;
+  Tag AskAttrib(OfSeveral several) const;
   int Write(const auto& write);
 
   Tag entity_;
@@ -106,8 +111,12 @@ class TinyFeatureFaceAttrib : public TinyFeatureAttrib {
   // A face is the kind that was set last. The inquiries give its width or size if it is their kind.
   int SetSliver(double width) { return SetLabel(kFaceKind, kSliver, width); }
   int SetSmall(double size) { return SetLabel(kFaceKind, kSmall, size); }
-  std::optional<double> IsSliver() const { return AskMeasureIfLabelled(kFaceKind, kSliver); }
-  std::optional<double> IsSmall() const { return AskMeasureIfLabelled(kFaceKind, kSmall); }
+  std::optional<double> IsSliver() const {
+    return AskMeasureIfLabelled(kFaceKind, kSliver, OfSeveral::kReadFirst);
+  }
+  std::optional<double> IsSmall() const {
+    return AskMeasureIfLabelled(kFaceKind, kSmall, OfSeveral::kReadFirst);
+  }
 
  private:
   enum Field { kFaceKind = kFirstOwnField, kFaceMeasure, kFieldCount };
