@@ -488,6 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const testing::TestParamInfo<NarrowTop>& info) { return info.param.name; });
 
+// The prism over the outline, with planes for faces.
 Tag MakePrismOver(const std::vector<QK_VECTOR_t>& outline) {
   const int n = static_cast<int>(outline.size());
   std::vector<QK_VECTOR_t> corners;
@@ -502,6 +503,7 @@ Tag MakePrismOver(const std::vector<QK_VECTOR_t>& outline) {
   return MakeConvexPolyhedron(corners, faces);
 }
 
+// Its top as the one narrow feature, 8e-4 wide.
 NarrowFeature NarrowTopOf(Tag prism, const std::vector<QK_VECTOR_t>& outline) {
   const int n = static_cast<int>(outline.size());
   Tags edges;  // Round the top from the tip.
