@@ -55,8 +55,9 @@ class QIM_BodyInspect : public QIM_API {
     bool is_corrupt;
     if (int code = inspector_->CheckBodyFirst(is_corrupt)) return code;
     if (!is_corrupt) return inspector_->CheckEntities();
-    // The journal notes that the inspection was cut short, though that is no failure.
-    ReportError(QMR_ERROR_no_errors, QMR_ERROR_mild);
+    // The journal notes that the inspection was cut short, though that is no failure. The entry
+    // stays open for the faults that are handed back.
+    NoteError(QMR_ERROR_no_errors, QMR_ERROR_mild);
     return QMR_ERROR_no_errors;
   }
 

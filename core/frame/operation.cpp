@@ -248,9 +248,15 @@ void QIM_API::WriteJournalResults() {
 }
 
 int QIM_API::ReportError(int code, int severity) {
-  if (!BeginJournalResults()) return QMR_ERROR_dbg_rprt_not_started;
-  context_->journal_record->error.emplace(code, severity);
+  if (int refusal = NoteError(code, severity)) return refusal;
+  BeginJournalResults();
   WriteJournalResults();
+  return QMR_ERROR_no_errors;
+}
+
+int QIM_API::NoteError(int code, int severity) {
+  if (!context_->journal_record || !IsDebugReportActive()) return QMR_ERROR_dbg_rprt_not_started;
+  context_->journal_record->error.emplace(code, severity);
   return QMR_ERROR_no_errors;
 }
 

@@ -61,6 +61,9 @@ class QIM_API {
   // Closes the call's journal entry with an error. QMR_ERROR_dbg_rprt_not_started when it has none
   // that is open.
   int ReportError(int code, int severity);
+  // Attaches an error to the call's journal entry and leaves it open, so that the results are
+  // journalled with it: for a run that stops early but still hands results back. The same answer.
+  int NoteError(int code, int severity);
 
  protected:
   struct AsDebugReport {};

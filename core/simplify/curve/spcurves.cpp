@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/algo/sampling/curve_samples.h"
+#include "core/algo/sampling/deviation.h"
 #include "core/kernel/bspline.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/forms.h"
@@ -44,6 +45,18 @@ bool SnapToIsoLine(const Vector3& direction, const Vector3& start, Vector3& end)
     }
   }
   return false;
+}
+
+// Whether each curve lies within the tolerance of the other: the corners of the first, and the
+// spans of the second between the kernel's own points.
+bool StaysWithin(Tag curve, Tag other, double tolerance) {
+  constexpr int kPointsPerSpan = 4;
+  Interval range, other_range;
+  if (Curve::AskInterval(curve, range) || Curve::AskInterval(other, other_range)) return false;
+  return SampledDeviationFromGeom(curve, range, other, 0) - tolerance <= kLinearResolution &&
+         SampledDeviationFromGeom(other, other_range, curve, kPointsPerSpan, /*refine=*/true) -
+                 tolerance <=
+             kLinearResolution;
 }
 
 // The SP-curve takes the parameter curve over.
@@ -92,10 +105,17 @@ bool SimplifySPCurveGeometry(const QIM_GeomSimplifier& simplifier, Tag spcurve, 
 
 bool SimplifySPCurve(Tag spcurve, Tag& new_spcurve, double tolerance) {
   SetSimplifyTolerance(tolerance);
+  new_spcurve = kNullTag;
   QK_SPCURVE_sf_t form, rebuilt;
-  return AskSPCurveForm(spcurve, form) == QK_ERROR_none &&
-         RebuildLinearSPCurveForm(form, rebuilt) &&
-         PutOnSurf(GeomTagGuard(rebuilt.curve), rebuilt.surf, new_spcurve);
+  GeomTagGuard smooth;
+  if (AskSPCurveForm(spcurve, form) != QK_ERROR_none || !RebuildLinearSPCurveForm(form, rebuilt) ||
+      !PutOnSurf(GeomTagGuard(rebuilt.curve), rebuilt.surf, smooth.out()))
+    return false;
+  // Healing the joints of the polyline rounds off its corners, on a sharp bend by far more than
+  // was asked: a curve that strays beyond the tolerance does not stand for this one.
+  if (!StaysWithin(spcurve, smooth.tag(), tolerance)) return false;
+  new_spcurve = smooth.Release();
+  return true;
 }
 
 bool RebuildLinearSPCurveForm(const QK_SPCURVE_sf_t& form, QK_SPCURVE_sf_t& new_form) {

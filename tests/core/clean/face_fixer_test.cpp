@@ -647,6 +647,67 @@ TEST_F(FaceFixer, KnitsASlitWhoseSidesCoincide) {
   EXPECT_NEAR(AreaOf(fixer.body()), 1e-4, 1e-12);
 }
 
+Tag FaceOnSurfaceOfClass(Tag body, int surface_class) {
+  const Tags faces = FacesOf(body);
+  return *std::ranges::find_if(faces, [&](Tag face) {
+    return Ask(QK_ENTITY_ask_class, Ask(QK_FACE_ask_surf, face)) == surface_class;
+  });
+}
+
+// The vertex of the face's loop without fins.
+Tag ApexOf(Tag face) {
+  const Tags loops = LoopsOf(face);
+  return VerticesOf(*std::ranges::find_if(loops, [](Tag loop) { return FinsOf(loop).empty(); }))
+      .front();
+}
+
+// A cone 1 cm high whose side is spun from a B-curve that leaves its apex along the axis, and
+// whose apex vertex has been moved off the axis by `off` and on beyond the apex by 8e-8, where its
+// ball of 7.5e-8 no longer reaches the surface.
+Tag MakeSpunConeWithApexAside(double off) {
+  constexpr double kHeight = 0.01, kRadius = 0.001;
+  const Tag cone = MakeCone(0, kHeight, std::atan(kRadius / kHeight));
+  const Tag side = FaceOnSurfaceOfClass(cone, QK_CLASS_cone);
+  const QK_AXIS_t axis{{0, 0, 0}, {0, 0, 1}};
+  Tag spun = kNullTag;
+  EXPECT_OK(QK_CURVE_spin(MakeBezierCurve(3, {0, 0, 0, 0, 0, kHeight / 2, kRadius, 0, kHeight}),
+                          &axis, &spun));
+  SwapSurface(side, spun, false);
+  EXPECT_THAT(FaultsOf(cone), IsEmpty());
+  const Tag apex = ApexOf(side);
+  ShiftVertex(apex, {off, 0, -8e-8});
+  ForcePrecision(apex, 7e-8);
+  return cone;
+}
+
+// Where the vertex is a hair off the axis, the profile is carried on past its end on the axis, here
+// straight down it, by as far as the vertex is off it: the new tip lies in the vertex's ball. A
+// vertex 2e-6 off is too far for the surface to follow.
+TEST_F(FaceFixer, CarriesASpunProfileOnToAnApexVertexBesideTheAxis) {
+  for (const auto& [off, repaired] : {std::pair{5e-8, true}, {2e-6, false}}) {
+    SCOPED_TRACE(off);
+    const Tag cone = MakeSpunConeWithApexAside(off);
+    const Tag side = FaceOnSurfaceOfClass(cone, QK_CLASS_spun);
+    const Tag old_surf = Ask(QK_FACE_ask_surf, side);
+    const double volume = VolumeOf(cone);
+    ASSERT_THAT(FaultsOf(side), Contains(QK_check_vertex_off_face));
+    RemoveFaceErrors fixer(side, cone, &options_, false, kLatestVersion, &tracks_);
+    EXPECT_EQ(fixer.RepairIfVextexDisplacedFromSpinAxis(side), repaired);
+    if (!repaired) {
+      EXPECT_EQ(Ask(QK_FACE_ask_surf, side), old_surf);
+      continue;
+    }
+    EXPECT_THAT(FaultsOf(cone), IsEmpty());
+    QK_SPUN_sf_t spun;
+    ASSERT_OK(QK_SPUN_ask(Ask(QK_FACE_ask_surf, side), &spun));
+    const QK_INTERVAL_t interval = Ask(QK_CURVE_ask_interval, spun.curve);
+    QK_VECTOR_t start;
+    ASSERT_OK(QK_CURVE_eval(spun.curve, interval.low, 0, &start));
+    EXPECT_THAT((Vector3{start.x, start.y, start.z}), IsAt({0, 0, -off}, 1e-12));
+    EXPECT_NEAR(VolumeOf(cone), volume, 1e-6 * volume);
+  }
+}
+
 // The face is remade as a trimmed sheet and sewn back where it was; a body of that face alone is
 // the sheet.
 TEST_F(FaceFixer, ReplacesAFaceByATrimmedSheetOfItself) {

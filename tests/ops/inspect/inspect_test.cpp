@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "core/kernel/curve.h"
 #include "qdkernel.h"
 #include "qmr.h"
+#include "tests/core/report/parsed_report.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
 #include "tests/support/face_splits.h"
@@ -114,6 +118,30 @@ TEST(Inspect, FindsABodyInsideOut) {
   const Tag block = MakeBlock(0.01);
   ASSERT_OK(QK_BODY_reverse_orientation(block));
   EXPECT_THAT(Briefly(Inspect(block)), ElementsAre(Brief{QMR_inspect_inside_out, block, 0}));
+}
+
+// An inspection cut short by the first check of the whole body journals that it was, as an error
+// of code 0, and the faults that it returns like those of any other inspection.
+TEST(Inspect, JournalsTheFaultsOfAnInspectionCutShort) {
+  const Tag block = WithEmptyRegion(MakeBlock(0.01));
+  const std::string path = testing::TempDir() + "inspect_cut_short.xml";
+  const QMR_DEBUG_report_start_o_t start = QMR_DEBUG_report_start_o_default();
+  ASSERT_EQ(QMR_DEBUG_report_start(path.c_str(), &start), QMR_ERROR_no_errors);
+  EXPECT_THAT(Inspect(block), SizeIs(1));
+  const QMR_DEBUG_report_stop_o_t stop = QMR_DEBUG_report_stop_o_default();
+  ASSERT_EQ(QMR_DEBUG_report_stop(&stop), QMR_ERROR_no_errors);
+  const qmr::Node report =
+      qmr::ParseXml((std::stringstream() << std::ifstream(path).rdbuf()).str());
+  std::filesystem::remove(path);
+
+  const qmr::Node& call = report.First("QMR_BODY_inspect");
+  ASSERT_THAT(call.All("ReturnedArguments"), SizeIs(1));
+  EXPECT_THAT(call.First("ReturnedArguments").Outline(),
+              ElementsAre("int n_faults=1", "QMR_inspect_fault_t[] faults"));
+  const auto errors = call.All("Error");
+  ASSERT_THAT(errors, SizeIs(1));
+  EXPECT_EQ((*errors[0])["type"], "QMR_ERROR_mild");
+  EXPECT_EQ((*errors[0])["code"], "QMR_ERROR_no_errors");
 }
 
 TEST(Inspect, LocatesTheCrossingOfABowTieOnBothFins) {

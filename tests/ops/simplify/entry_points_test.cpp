@@ -144,12 +144,13 @@ TEST(GeomSimplify, GivesAConvertedCurveBackItsAnalyticFormRunningTheSameWay) {
 
 // The SP-curve on the plane with that parameter curve, simplified with the usual SP-curve options;
 // the given one stays.
-Tag SimplifySPCurveOnPlane(Tag plane, Tag uv_curve) {
+Tag SimplifySPCurveOnPlane(Tag plane, Tag uv_curve, double tolerance = 1e-6) {
   QK_SPCURVE_sf_t form{plane, uv_curve};
   Tag spcurve = QK_ENTITY_null;
   EXPECT_OK(QK_SPCURVE_create(&form, &spcurve));
   const QMR_SPCURVE_simplify_o_t spcurve_options = QMR_SPCURVE_simplify_o_default();
   QMR_GEOM_simplify_o_t options = QMR_GEOM_simplify_o_default();
+  options.tolerance = tolerance;
   options.spcurve_simplification = &spcurve_options;
   Tag simplified = QK_ENTITY_null;
   QK_LOGICAL_t sense = QK_LOGICAL_false;
@@ -176,32 +177,47 @@ TEST(GeomSimplify, StraightensARationalSPCurveAlongAnIsoLineInPlace) {
 }
 
 // A parameter polyline that bends, so that no line will do, is rebuilt as one curve of a higher
-// degree between the same ends, on the same surface.
-TEST(GeomSimplify, RebuildsABentParameterPolylineAsOneCurveOfHigherDegree) {
+// degree between the same ends, on the same surface. Rounding off its corners moves the curve by
+// a tenth of a millimetre: a tolerance of 2e-4 allows that, and one of 1e-6 keeps the polyline.
+TEST(GeomSimplify, RebuildsABentParameterPolylineAsOneCurveWithinTheTolerance) {
   const std::vector<QK_VECTOR_t> corners = {
       {0.001, 0.001, 0}, {0.003, 0.004, 0}, {0.006, 0.005, 0}, {0.008, 0.008, 0}, {0.01, 0.009, 0}};
   std::vector<double> vertices;
   for (const QK_VECTOR_t& corner : corners) vertices.insert(vertices.end(), {corner.x, corner.y});
-  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
-  const Tag simplified =
-      SimplifySPCurveOnPlane(plane, MakeClampedBCurve(1, {0, 1, 2, 3, 4}, 2, vertices));
-  ASSERT_NE(simplified, QK_ENTITY_null);
-  ASSERT_EQ(ClassOf(simplified), QK_CLASS_spcurve);
+  for (const double tolerance : {2e-4, 1e-6}) {
+    SCOPED_TRACE(tolerance);
+    const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+    const Tag simplified = SimplifySPCurveOnPlane(
+        plane, MakeClampedBCurve(1, {0, 1, 2, 3, 4}, 2, vertices), tolerance);
+    if (tolerance < 1e-4) {
+      EXPECT_EQ(simplified, QK_ENTITY_null);
+      continue;
+    }
+    ASSERT_NE(simplified, QK_ENTITY_null);
+    ASSERT_EQ(ClassOf(simplified), QK_CLASS_spcurve);
 
-  QK_SPCURVE_sf_t rebuilt;
-  ASSERT_OK(QK_SPCURVE_ask(simplified, &rebuilt));
-  EXPECT_EQ(rebuilt.surf, plane);
-  QK_BCURVE_sf_t uv;
-  ASSERT_OK(QK_BCURVE_ask(rebuilt.curve, &uv));
-  EXPECT_GE(uv.degree, 2);
-  for (void* array : {static_cast<void*>(uv.vertices), static_cast<void*>(uv.knots),
-                      static_cast<void*>(uv.multiplicities)})
-    QK_MEMORY_free(array);
+    QK_SPCURVE_sf_t rebuilt;
+    ASSERT_OK(QK_SPCURVE_ask(simplified, &rebuilt));
+    EXPECT_EQ(rebuilt.surf, plane);
+    QK_BCURVE_sf_t uv;
+    ASSERT_OK(QK_BCURVE_ask(rebuilt.curve, &uv));
+    EXPECT_GE(uv.degree, 2);
+    for (void* array : {static_cast<void*>(uv.vertices), static_cast<void*>(uv.knots),
+                        static_cast<void*>(uv.multiplicities)})
+      QK_MEMORY_free(array);
 
-  QK_INTERVAL_t range;
-  ASSERT_OK(QK_CURVE_ask_interval(simplified, &range));
-  EXPECT_THAT(PointAt(simplified, range.low), IsAt(corners.front(), 1e-9));
-  EXPECT_THAT(PointAt(simplified, range.high), IsAt(corners.back(), 1e-9));
+    QK_INTERVAL_t range;
+    ASSERT_OK(QK_CURVE_ask_interval(simplified, &range));
+    EXPECT_THAT(PointAt(simplified, range.low), IsAt(corners.front(), 1e-9));
+    EXPECT_THAT(PointAt(simplified, range.high), IsAt(corners.back(), 1e-9));
+    for (const QK_VECTOR_t& corner : corners) {
+      const QK_GEOM_range_vector_o_t options = QK_GEOM_range_vector_o_default();
+      QK_range_1_r_t nearest{};
+      int status = 0;
+      ASSERT_OK(QK_GEOM_range_vector(simplified, corner, &options, &status, &nearest));
+      EXPECT_LE(nearest.distance, tolerance);
+    }
+  }
 }
 
 TEST(BodySimplifyGeom, RefusesASmoothnessConstraintWithoutAnAngle) {

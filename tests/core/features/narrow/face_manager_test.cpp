@@ -5,7 +5,10 @@
 
 #include "core/frame/rollback.h"
 #include "core/kernel/face.h"
+#include "core/kernel/face/replace_surfs.h"
 #include "core/kernel/topol.h"
+#include "core/math/resolution.h"
+#include "qk/mesh.h"
 #include "tests/core/features/small_models.h"
 #include "tests/support/face_splits.h"
 #include "tests/support/failing_calls.h"
@@ -16,25 +19,27 @@ namespace qmr {
 namespace {
 
 using namespace support;
+using testing::DoubleNear;
 using testing::ElementsAre;
+using testing::FieldsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
 
 constexpr double kTolerance = 1e-3, kWidth = 1e-4;
 
-// A unit cube whose vertical edge at x = y = 1 is cut off by a flat face `width` across.
-Tag MakeChamferedCube(double width) {
-  const double cut = width / std::sqrt(2.0);
+// A unit cube whose vertical edge at x = y = 1 is cut off by a flat face that leaves the face
+// x = 1 at `along_y` from the edge and the face y = 1 at `along_x`.
+Tag MakeCubeCutAtAnEdge(double along_x, double along_y) {
   return MakeConvexPolyhedron({{0, 0, 0},
                                {1, 0, 0},
-                               {1 - cut, 1, 0},
+                               {1 - along_x, 1, 0},
                                {0, 1, 0},
                                {0, 0, 1},
                                {1, 0, 1},
-                               {1 - cut, 1, 1},
+                               {1 - along_x, 1, 1},
                                {0, 1, 1},
-                               {1, 1 - cut, 0},
-                               {1, 1 - cut, 1}},
+                               {1, 1 - along_y, 0},
+                               {1, 1 - along_y, 1}},
                               {{0, 3, 2, 8, 1},
                                {4, 5, 9, 6, 7},
                                {0, 1, 5, 4},
@@ -42,6 +47,12 @@ Tag MakeChamferedCube(double width) {
                                {8, 2, 6, 9},
                                {2, 3, 7, 6},
                                {3, 0, 4, 7}});
+}
+
+// A unit cube whose vertical edge at x = y = 1 is cut off by a flat face `width` across.
+Tag MakeChamferedCube(double width) {
+  const double cut = width / std::sqrt(2.0);
+  return MakeCubeCutAtAnEdge(cut, cut);
 }
 
 // The straight line from one point to another imprinted on the face.
@@ -400,6 +411,29 @@ TEST(FaceNarrowFeatures, FacetedChamferIsASliverAndItsRemovalLeavesTheBodySound)
   EXPECT_NEAR(VolumeOf(cube), 1, 1e-4);
 }
 
+// On a faceted body a narrow face that runs on smoothly from its neighbour across one side, here
+// at 10 degrees, is merged into that neighbour: the edges of that side go, and nothing is knitted.
+TEST(FaceNarrowFeatures, FacetedBevelIsMergedIntoTheFaceThatItRunsOnFrom) {
+  const double along_x = kWidth * std::sin(kPi / 18), along_y = kWidth * std::cos(kPi / 18);
+  const Tag cube = MakeCubeCutAtAnEdge(along_x, along_y);
+  const ScopedOperation operation;
+  ASSERT_OK(ToQKApi::Topol::MakeFacetTopol({&cube, 1}, kTolerance, false, 0, true, 0.25, true, 0.25,
+                                           false));
+  const Tag bevel = SmallestFaceOf(cube);
+  const Tag side = FaceAt(cube, {1, 0.5, 0.5});
+  FaceNarrowFeatureManager manager = SliverSearch(cube);
+  ASSERT_THAT(FindSlivers(manager), ElementsAre(bevel));
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true));
+  EXPECT_FALSE(IsAlive(bevel));
+  // The corners where the side met the bevel are left with two edges, and go with it: the body is
+  // a cube again.
+  EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+  EXPECT_NEAR(VolumeOf(cube), 1, 1e-9);
+  EXPECT_NEAR(AreaOf(side), 1 - along_y + kWidth, 1e-9);
+}
+
 // Holds one feature that a caller describes, on a face that it names.
 class GivenFeatureManager : public FaceNarrowFeatureManager {
  public:
@@ -454,8 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const testing::TestParamInfo<NarrowTop>& info) { return info.param.name; });
 
-TEST_P(ZipOfANarrowTop, ClosesTheFaceOrLeavesItAsItWas) {
-  const std::vector<QK_VECTOR_t>& outline = GetParam().outline;
+// The prism over the outline, with planes for faces.
+Tag MakePrismOver(const std::vector<QK_VECTOR_t>& outline) {
   const int n = static_cast<int>(outline.size());
   std::vector<QK_VECTOR_t> corners;
   std::vector<std::vector<int>> faces(2);
@@ -466,11 +500,12 @@ TEST_P(ZipOfANarrowTop, ClosesTheFaceOrLeavesItAsItWas) {
     faces.push_back({i, (i + 1) % n, (i + 1) % n + n, i + n});
   }
   for (const QK_VECTOR_t& corner : outline) corners.push_back({corner.x, corner.y, 1});
-  const Tag prism = MakeConvexPolyhedron(corners, faces);
-  const ScopedOperation operation;
-  ASSERT_OK(ToQKApi::Topol::MakeFacetTopol({&prism, 1}, kTolerance, false, 0, true, 0.25, true,
-                                           0.25, false));
-  const Tag top = FaceAt(prism, {5, 0, 1});
+  return MakeConvexPolyhedron(corners, faces);
+}
+
+// Its top as the one narrow feature, 8e-4 wide.
+NarrowFeature NarrowTopOf(Tag prism, const std::vector<QK_VECTOR_t>& outline) {
+  const int n = static_cast<int>(outline.size());
   Tags edges;  // Round the top from the tip.
   for (int i = 0; i < n; ++i) {
     const QK_VECTOR_t& p = outline[i];
@@ -480,9 +515,20 @@ TEST_P(ZipOfANarrowTop, ClosesTheFaceOrLeavesItAsItWas) {
   const Tags outward(edges.begin(), edges.begin() + 3), inward(edges.end() - 3, edges.end());
   const Tags across(edges.begin() + 3, edges.end() - 3);
   NarrowFeature feature(kLatestVersion);
-  ASSERT_TRUE(feature.SetFromSides({}, across, inward, outward, 8e-4));
-  ASSERT_TRUE(feature.IsClosed());
+  EXPECT_TRUE(feature.SetFromSides({}, across, inward, outward, 8e-4));
+  EXPECT_TRUE(feature.IsClosed());
   feature.kind = kFeatureConvex;
+  return feature;
+}
+
+TEST_P(ZipOfANarrowTop, ClosesTheFaceOrLeavesItAsItWas) {
+  const std::vector<QK_VECTOR_t>& outline = GetParam().outline;
+  const Tag prism = MakePrismOver(outline);
+  const ScopedOperation operation;
+  ASSERT_OK(ToQKApi::Topol::MakeFacetTopol({&prism, 1}, kTolerance, false, 0, true, 0.25, true,
+                                           0.25, false));
+  const Tag top = FaceAt(prism, {5, 0, 1});
+  NarrowFeature feature = NarrowTopOf(prism, outline);
   const Counts before = CountsOf(prism);
   const double volume = VolumeOf(prism);
 
@@ -502,6 +548,47 @@ TEST_P(ZipOfANarrowTop, ClosesTheFaceOrLeavesItAsItWas) {
     ASSERT_OK(ToQKApi::Face::AskSurf(top, surf));
     EXPECT_NE(surf, kNullTag);
   }
+}
+
+// The same top, closed across a tail edge whose face beyond is a mesh while the rest of the prism
+// keeps its planes. The tail edge is halved, each half is slit open from its corner and the corners
+// are drawn to the middle, and the sides are knitted. The mesh has a vertex where the halves meet,
+// for their polylines to end at.
+TEST(FaceNarrowFeatures, ZipsATailEdgeThatBordersAMesh) {
+  const std::vector<QK_VECTOR_t> outline{{0, 0, 0},      {1, 4e-4, 0},  {5, 4e-4, 0}, {10, 4e-4, 0},
+                                         {10, -4e-4, 0}, {5, -4e-4, 0}, {1, -4e-4, 0}};
+  const Tag prism = MakePrismOver(outline);
+  const ScopedOperation operation;
+  const Tag tail = FaceAt(prism, {10, 0, 0.5});
+  const QK_VECTOR_t corners[] = {
+      {10, -4e-4, 0}, {10, 4e-4, 0}, {10, 4e-4, 1}, {10, 0, 1}, {10, -4e-4, 1}};
+  const int facets[] = {0, 1, 2, 0, 2, 3, 0, 3, 4};
+  const QK_MESH_sf_t form{5, corners, 3, facets};
+  Tag mesh = kNullTag;
+  ASSERT_OK(QK_MESH_create(&form, &mesh));
+  QKReplaceSurfsOptions options = QK_FACE_replace_surfs_o_default();
+  const QK_LOGICAL_t with = QK_LOGICAL_true;
+  ASSERT_OK(ToQKApi::Face::ReplaceSurfs({&tail, 1}, {&mesh, 1}, {&with, 1}, kTolerance, options,
+                                        false, true, false));
+  ASSERT_THAT(FaultsOf(prism), IsEmpty());
+  const Tag top = FaceAt(prism, {5, 0, 1});
+  const double volume = VolumeOf(prism);
+
+  GivenFeatureManager manager(prism, top, NarrowTopOf(prism, outline));
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_TRUE(manager.Features()[0].IsRemoved());
+  EXPECT_FALSE(IsAlive(top));
+  EXPECT_THAT(FaultsOf(prism), IsEmpty());
+  // The three pairs of sides are one edge each, on the middle line, and the corners of the tail
+  // have gone into the vertex between its halves, which holds where they were.
+  EXPECT_EQ(CountsOf(prism), (Counts{8, 17, 11}));
+  for (const double x : {0.0, 1.0, 5.0, 10.0}) {
+    const Tag vertex = VertexNear(prism, {x, 0, 1});
+    EXPECT_THAT(PositionOf(vertex), FieldsAre(x, DoubleNear(0, 1e-12), 1)) << x;
+    EXPECT_GT(PrecisionOf(vertex), 4e-4) << x;
+  }
+  // Measured over edges tolerant to 8.4e-4, the volume moves by about a thousandth.
+  EXPECT_NEAR(VolumeOf(prism), volume, 2 * kTolerance * volume);
 }
 
 }  // namespace
