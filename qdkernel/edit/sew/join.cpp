@@ -12,6 +12,7 @@
 #include "qdkernel/edit/precision/gaps.h"
 #include "qdkernel/edit/precision/vertex_precision.h"
 #include "qdkernel/edit/split_edge.h"
+#include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/intersect/contact.h"
 #include "qdkernel/geom/measure/length.h"
 #include "qdkernel/geom/measure/nearest.h"
@@ -87,6 +88,55 @@ class CourseKeeper {
  private:
   std::vector<std::pair<Edge, Course>> courses_;
 };
+
+// The share of a curve's distance from the origin by which its points, and the distances between
+// them, may be out: a few roundings, and a wide margin.
+constexpr double kRoundingShare = 1e-12;
+
+// The sine of the angle between two lines, or between a line and the plane of a conic; none for
+// other curves.
+std::optional<double> SineBetween(const Curve& a, const Curve& b) {
+  const auto along = [](const Curve& curve) -> std::optional<Vec3> {
+    if (curve.kind() != Line::kKind) return std::nullopt;
+    return Normalised(static_cast<const Line&>(curve).direction());
+  };
+  const auto across = [](const Curve& curve) -> std::optional<Vec3> {
+    const Conic* conic = AsConic(curve);
+    if (!conic) return std::nullopt;
+    return Normalised(Cross(conic->frame().ref, conic->frame().y()));
+  };
+  if (const auto line_a = along(a), line_b = along(b); line_a && line_b) {
+    return Norm(Cross(*line_a, *line_b));
+  }
+  for (const auto& [line, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    const auto direction = along(*line), normal = across(*other);
+    if (direction && normal) return std::abs(Dot(*direction, *normal));
+  }
+  return std::nullopt;
+}
+
+// How far from the origin the course reaches, for a line or a conic.
+double FarthestFromOrigin(const Course& course) {
+  if (const Conic* conic = AsConic(*course.curve)) {
+    return Norm(conic->frame().location) + conic->major_radius() + conic->minor_radius();
+  }
+  return std::max(Norm(course.start()), Norm(course.end()));
+}
+
+// Whether the curves of the two strands can have no overlap within `tolerance`. A line meets
+// another line, or the plane of a conic, at an angle: a point within d of both curves lies within
+// d / sine of where the line passes nearest the other line, or crosses the conic's plane. Each
+// point that IntersectCurves notes as near lies on one curve and within the tolerance of the
+// other, up to rounding, so all of them lie within 2 (tolerance + slack) / sine of each other,
+// wherever it looks; when that is shorter than an overlap must span, it finds none.
+bool CannotOverlap(const Strand& a, const Strand& b, double tolerance) {
+  const std::optional<double> sine = SineBetween(*a.course().curve, *b.course().curve);
+  if (!sine) return false;
+  const double slack = kRoundingShare * (1 + std::max(FarthestFromOrigin(a.course()),
+                                                      FarthestFromOrigin(b.course())));
+  const double span = 2 * (tolerance + 4 * slack) / *sine + 4 * slack;
+  return span < kLeastOverlapInTolerances * tolerance;
+}
 
 // The strands of the fins at the vertices that are being settled, which come in ascending order.
 // Unless settling has moved an end of its edge, a fin runs over the same stretch at the edge's
@@ -219,6 +269,7 @@ double ReachOfClingingEdges(Vertex vertex, StrandKeeper& keeper) {
       const Edge first = strands[i].kept->strand.edge(), second = strands[j].kept->strand.edge();
       if (first == second) continue;
       const double precisions = first.precision() + second.precision();
+      if (CannotOverlap(strands[i].kept->strand, strands[j].kept->strand, precisions)) continue;
       keeper.ForEachOverlap(strands[i], strands[j], precisions, stretch_out);
     }
   }
