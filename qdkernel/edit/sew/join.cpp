@@ -1,6 +1,8 @@
 #include "qdkernel/edit/sew/join.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -10,6 +12,7 @@
 #include "qdkernel/edit/precision/gaps.h"
 #include "qdkernel/edit/precision/vertex_precision.h"
 #include "qdkernel/edit/split_edge.h"
+#include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/intersect/contact.h"
 #include "qdkernel/geom/measure/length.h"
 #include "qdkernel/geom/measure/nearest.h"
@@ -86,28 +89,140 @@ class CourseKeeper {
   std::vector<std::pair<Edge, Course>> courses_;
 };
 
+// The share of a curve's distance from the origin by which its points, and the distances between
+// them, may be out: a few roundings, and a wide margin.
+constexpr double kRoundingShare = 1e-12;
+
+// The sine of the angle between two lines, or between a line and the plane of a conic; none for
+// other curves.
+std::optional<double> SineBetween(const Curve& a, const Curve& b) {
+  const auto along = [](const Curve& curve) -> std::optional<Vec3> {
+    if (curve.kind() != Line::kKind) return std::nullopt;
+    return Normalised(static_cast<const Line&>(curve).direction());
+  };
+  const auto across = [](const Curve& curve) -> std::optional<Vec3> {
+    const Conic* conic = AsConic(curve);
+    if (!conic) return std::nullopt;
+    return Normalised(Cross(conic->frame().ref, conic->frame().y()));
+  };
+  if (const auto line_a = along(a), line_b = along(b); line_a && line_b) {
+    return Norm(Cross(*line_a, *line_b));
+  }
+  for (const auto& [line, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    const auto direction = along(*line), normal = across(*other);
+    if (direction && normal) return std::abs(Dot(*direction, *normal));
+  }
+  return std::nullopt;
+}
+
+// How far from the origin the course reaches, for a line or a conic.
+double FarthestFromOrigin(const Course& course) {
+  if (const Conic* conic = AsConic(*course.curve)) {
+    return Norm(conic->frame().location) + conic->major_radius() + conic->minor_radius();
+  }
+  return std::max(Norm(course.start()), Norm(course.end()));
+}
+
+// Whether the curves of the two strands can have no overlap within `tolerance`. A line meets
+// another line, or the plane of a conic, at an angle: a point within d of both curves lies within
+// d / sine of where the line passes nearest the other line, or crosses the conic's plane. Each
+// point that IntersectCurves notes as near lies on one curve and within the tolerance of the
+// other, up to rounding, so all of them lie within 2 (tolerance + slack) / sine of each other,
+// wherever it looks; when that is shorter than an overlap must span, it finds none.
+bool CannotOverlap(const Strand& a, const Strand& b, double tolerance) {
+  const std::optional<double> sine = SineBetween(*a.course().curve, *b.course().curve);
+  if (!sine) return false;
+  const double slack = kRoundingShare * (1 + std::max(FarthestFromOrigin(a.course()),
+                                                      FarthestFromOrigin(b.course())));
+  const double span = 2 * (tolerance + 4 * slack) / *sine + 4 * slack;
+  return span < kLeastOverlapInTolerances * tolerance;
+}
+
 // The strands of the fins at the vertices that are being settled, which come in ascending order.
 // Unless settling has moved an end of its edge, a fin runs over the same stretch at the edge's
 // other vertex, and its strand serves there again with the part of its box hierarchy that is built.
+//
+// Two edges that share both their vertices are tried against each other at each. Where the second
+// finds both strands as the first left them, they run on the very same stretches of the very same
+// curves, whose cells answer as they did: IntersectCurves depends on nothing else. So what it found
+// at the first vertex serves again, for the same tolerance and in the same order.
 class StrandKeeper {
  public:
+  // The ends of the stretches over which one curve lies along another.
+  using Overlaps = std::vector<std::pair<Vec3, Vec3>>;
+
+  // What was found of a strand against a later one, kept for a vertex that they share.
+  struct Found {
+    int later;  // that strand's serial
+    double tolerance;
+    Overlaps overlaps;
+  };
+
+  // A strand as it is handed out, with the serial that no other strand of the keeper has.
+  struct Kept {
+    Strand strand;
+    int serial;
+    std::vector<Found> found;
+  };
+
+  // A strand, what was found of it, and the later vertex that it is kept for, if any.
+  struct Held {
+    Kept* kept;
+    Vertex kept_for;
+  };
+
   explicit StrandKeeper(std::span<const Vertex> settling) : settling_(settling) {}
 
   // The strand of the fin, which runs on `course` now; it lasts until Release.
-  const Strand& At(Vertex vertex, Fin fin, const Course& course) {
-    std::unique_ptr<Strand> strand;
+  Held At(Vertex vertex, Fin fin, const Course& course) {
+    std::unique_ptr<Kept> held;
     if (const auto kept = kept_.find(fin); kept != kept_.end()) {
-      strand = std::move(kept->second);
+      held = std::move(kept->second);
       kept_.erase(kept);
       const Course now = fin.positive() ? course : course.Reversed();
-      if (strand->edge() != fin.edge() || !IsSameStretch(strand->course(), now)) strand.reset();
+      if (held->strand.edge() != fin.edge() || !IsSameStretch(held->strand.course(), now)) {
+        held.reset();
+      }
     }
-    if (!strand) strand = std::make_unique<Strand>(fin, course);
+    if (!held) held = std::make_unique<Kept>(Strand(fin, course), serials_++);
     const Vertex other = fin.edge().OtherVertex(vertex);
     if (other > vertex && std::ranges::binary_search(settling_, other)) {
-      return *(kept_[fin] = std::move(strand));
+      return {(kept_[fin] = std::move(held)).get(), other};
     }
-    return *in_use_.emplace_back(std::move(strand));
+    return {in_use_.emplace_back(std::move(held)).get(), Vertex()};
+  }
+
+  // Calls `visit(first, last)` with the ends of each stretch over which the curves of the two
+  // strands, in that order, lie along each other within `tolerance`, as IntersectCurves finds them.
+  template <class Visit>
+  void ForEachOverlap(const Held& a, const Held& b, double tolerance, const Visit& visit) {
+    const auto intersect = [&] {
+      return IntersectCurves(a.kept->strand.cell(), b.kept->strand.cell(), tolerance);
+    };
+    const bool keep = a.kept_for && a.kept_for == b.kept_for;
+    std::vector<Found>& found = a.kept->found;
+    if (!keep && found.empty()) {
+      for (const CurveContact& contact : intersect()) {
+        if (contact.kind == ContactKind::kOverlap) visit(contact.first.point, contact.last.point);
+      }
+      return;
+    }
+    if (const auto earlier = std::ranges::find(found, b.kept->serial, &Found::later);
+        earlier != found.end()) {
+      const Found same = std::move(*earlier);
+      found.erase(earlier);
+      if (std::bit_cast<std::uint64_t>(same.tolerance) == std::bit_cast<std::uint64_t>(tolerance)) {
+        for (const auto& [first, last] : same.overlaps) visit(first, last);
+        return;
+      }
+    }
+    Overlaps overlaps;
+    for (const CurveContact& contact : intersect()) {
+      if (contact.kind != ContactKind::kOverlap) continue;
+      visit(contact.first.point, contact.last.point);
+      overlaps.emplace_back(contact.first.point, contact.last.point);
+    }
+    if (keep) found.push_back({b.kept->serial, tolerance, std::move(overlaps)});
   }
 
   // Lets go of the strands that no later vertex can ask for.
@@ -115,8 +230,9 @@ class StrandKeeper {
 
  private:
   std::span<const Vertex> settling_;
-  std::unordered_map<Fin, std::unique_ptr<Strand>> kept_;  // for their edges' other vertices
-  std::vector<std::unique_ptr<Strand>> in_use_;            // at the present vertex only
+  std::unordered_map<Fin, std::unique_ptr<Kept>> kept_;  // for their edges' other vertices
+  std::vector<std::unique_ptr<Kept>> in_use_;            // at the present vertex only
+  int serials_ = 0;
 };
 
 // How far from the vertex the curves of two of its edges stay within the sum of the edges'
@@ -125,7 +241,7 @@ class StrandKeeper {
 // it, as soon as its edges grow tolerant. Each fin may have its own curve, so each is tried.
 double ReachOfClingingEdges(Vertex vertex, StrandKeeper& keeper) {
   const Ball ball = BallOf(vertex);
-  std::vector<const Strand*> strands;
+  std::vector<StrandKeeper::Held> strands;
   for (const Edge edge : vertex.edges()) {
     if (edge.is_closed()) continue;
     const std::size_t first_of_edge = strands.size();
@@ -134,27 +250,27 @@ double ReachOfClingingEdges(Vertex vertex, StrandKeeper& keeper) {
       if (!course) continue;
       // Fins that run on the very same stretch of the same curve would only find the same
       // contacts again.
-      const auto repeated = [&](const Strand* strand) {
-        return strand->course().curve == course->curve &&
-               strand->course().interval == course->interval;
+      const auto repeated = [&](const StrandKeeper::Held& held) {
+        const Course& kept = held.kept->strand.course();
+        return kept.curve == course->curve && kept.interval == course->interval;
       };
       if (std::any_of(strands.begin() + first_of_edge, strands.end(), repeated)) continue;
-      strands.push_back(&keeper.At(vertex, fin, *course));
+      strands.push_back(keeper.At(vertex, fin, *course));
     }
   }
   double reach = 0;
+  // An overlap that starts in the ball reaches as far as its farther end.
+  const auto stretch_out = [&](const Vec3& low, const Vec3& high) {
+    const double from = Distance(low, ball.centre), to = Distance(high, ball.centre);
+    if (std::min(from, to) <= ball.radius) reach = std::max({reach, from, to});
+  };
   for (std::size_t i = 0; i < strands.size(); ++i) {
     for (std::size_t j = i + 1; j < strands.size(); ++j) {
-      const Edge first = strands[i]->edge(), second = strands[j]->edge();
+      const Edge first = strands[i].kept->strand.edge(), second = strands[j].kept->strand.edge();
       if (first == second) continue;
       const double precisions = first.precision() + second.precision();
-      for (const CurveContact& contact :
-           IntersectCurves(strands[i]->cell(), strands[j]->cell(), precisions)) {
-        if (contact.kind != ContactKind::kOverlap) continue;
-        const double from = Distance(contact.first.point, ball.centre),
-                     to = Distance(contact.last.point, ball.centre);
-        if (std::min(from, to) <= ball.radius) reach = std::max({reach, from, to});
-      }
+      if (CannotOverlap(strands[i].kept->strand, strands[j].kept->strand, precisions)) continue;
+      keeper.ForEachOverlap(strands[i], strands[j], precisions, stretch_out);
     }
   }
   keeper.Release();

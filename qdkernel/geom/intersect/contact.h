@@ -27,6 +27,10 @@ struct Touch {
   double distance = 0;
 };
 
+// An overlap is a contact with two points more than this many tolerances apart. Nearer than that,
+// curves that meet and part again touch, however long they stay within the tolerance.
+inline constexpr double kLeastOverlapInTolerances = 4;
+
 // One connected place over which the curve stays within the tolerance of the other geometry.
 template <class Other>
 struct Contact {

@@ -92,7 +92,6 @@ void FindMinimaBetween(const Probe<Other>& low, const Probe<Other>& high, const 
 // One contact from connected sightings, which ascend in t.
 template <class Other>
 Contact<Other> ContactOf(std::span<const Sighting<Other>> run, double tolerance) {
-  constexpr double kLeastOverlapInTolerances = 4;
   const auto apart = [&](const Sighting<Other>& a, const Sighting<Other>& b) {
     return Distance(a.touch.point, b.touch.point) > kLeastOverlapInTolerances * tolerance;
   };

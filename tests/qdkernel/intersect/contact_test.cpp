@@ -70,6 +70,29 @@ TEST(IntersectCurves, LocatesTangenciesAndTheEndsOfOverlaps) {
   EXPECT_NEAR(overlap.last.other, 2, 1e-9);
 }
 
+// Sewing relies on this: the points of either curve within the tolerance of the other lie within
+// 2 tolerances / sine of where a line crosses the other line or the conic's plane, nearer each
+// other than an overlap must span, however large the tolerance. The lines are cut to the stretch
+// that stays within the tolerance, where every probe is near.
+TEST(IntersectCurves, CallsNoMeetingAtASteepAngleAnOverlap) {
+  const CurvePtr x_axis = LineAlong({}, kX), circle = FlatCircle({}, 1);
+  const std::vector<std::tuple<const char*, CurvePtr, CurvePtr, double>> cases{
+      {"lines at a sine of 0.6", x_axis, LineAlong({}, {0.8, 0.6, 0}), 0.6},
+      {"square lines", x_axis, LineAlong({}, kY), 1},
+      {"line leaving the plane at a sine of 0.6", circle, LineAlong({1, 0, 0}, {0, 0.8, 0.6}), 0.6},
+      {"line square to the plane", circle, LineAlong({1, 0, 0}, kZ), 1},
+  };
+  for (const auto& [name, a, b, sine] : cases) {
+    for (const double tolerance : {1e-8, 1e-4, 1e-2}) {
+      SCOPED_TRACE(testing::Message() << name << " within " << tolerance);
+      const double reach = 0.99 * tolerance / sine;
+      const Interval near{-reach, reach};
+      EXPECT_EQ(Kinds(IntersectCurves(*a, near, *b, near, tolerance)), "x");
+      EXPECT_EQ(Kinds(IntersectCurves(*b, near, *a, near, tolerance)), "x");
+    }
+  }
+}
+
 TEST(IntersectCurveSurface, FindsEachContactOnceWithItsKind) {
   const SurfacePtr torus = Make<Torus>({}, kZ, 0.02, 0.005), plane = Make<Plane>({}, kZ);
   const SurfacePtr flat = Landscape(3, [](double, double) { return 0.0; });
