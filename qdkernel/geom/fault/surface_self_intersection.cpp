@@ -100,10 +100,12 @@ class SurfaceSearch {
 
   // Where a line of a grid over `a` meets the surface over `b`.
   std::optional<Vec3> Pierces(const UvBox& a, const UvBox& b) const {
+    // Every probe sets off from the middle of `b`, so the surface there is evaluated once.
+    const SurfaceJet start = StartOfDescent(surface_, b.mid(), b);
     const auto probe = [&](Vec2 uv) {
       const Vec3 point = surface_.Position(uv);
       const SurfacePoint foot =
-          Descend(surface_, point, b.mid(), b, {b.u.length(), b.v.length()}).end;
+          Descend(surface_, point, b.mid(), b, {b.u.length(), b.v.length()}, &start).end;
       return Probe{uv, foot,
                    Dot(point - foot.position, surface_.Normal(foot.uv, SidesWithin(b, foot.uv)))};
     };
