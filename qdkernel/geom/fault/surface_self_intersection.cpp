@@ -1,3 +1,6 @@
+#include <bit>
+#include <cstdint>
+
 #include "qdkernel/geom/cell.h"
 #include "qdkernel/geom/fault/self_intersection.h"
 #include "qdkernel/geom/measure/chords.h"
@@ -132,12 +135,19 @@ class SurfaceSearch {
     const SurfacePoint& foot = probe.foot;
     if (foot.distance > kLinearResolution) return std::nullopt;
     // The way from one place to the other may lead over a seam, whether or not that is declared.
+    // An image that is the foot itself, bit for bit, would only give the same excursion again.
+    std::array<int, 2> images;
     Vec2 over_seam;
-    for (int d : {kU, kV}) over_seam[d] = NearestImage(foot.uv[d], probe.uv[d], whole_[d].length());
+    for (int d : {kU, kV}) {
+      over_seam[d] = NearestImage(foot.uv[d], probe.uv[d], whole_[d].length());
+      images[d] =
+          std::bit_cast<uint64_t>(over_seam[d]) == std::bit_cast<uint64_t>(foot.uv[d]) ? 1 : 2;
+    }
     double excursion = kInfinity;
-    for (double u : {foot.uv.u, over_seam.u}) {
-      for (double v : {foot.uv.v, over_seam.v}) {
-        excursion = std::min(excursion, Excursion(probe.uv, {u, v}, foot.position));
+    for (int i = 0; i < images[kU]; ++i) {
+      for (int j = 0; j < images[kV]; ++j) {
+        const Vec2 image{i == 0 ? foot.uv.u : over_seam.u, j == 0 ? foot.uv.v : over_seam.v};
+        excursion = std::min(excursion, Excursion(probe.uv, image, foot.position));
       }
     }
     return IsSelfContact(foot.distance, excursion) ? std::optional(foot.position) : std::nullopt;
