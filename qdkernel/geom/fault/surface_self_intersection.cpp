@@ -114,9 +114,17 @@ class SurfaceSearch {
     };
     const auto crossing = [&](const Probe& from, const Probe& to) -> std::optional<Vec3> {
       if (!(from.height * to.height < 0)) return std::nullopt;
-      const auto height = [&](double s) { return probe(Lerp(from.uv, to.uv, s)).height; };
+      // The root is mostly the place probed last, and a probe is a function of its place alone.
+      std::optional<Probe> newest;
+      double newest_at = 0;
+      const auto height = [&](double s) {
+        newest_at = s;
+        return newest.emplace(probe(Lerp(from.uv, to.uv, s))).height;
+      };
       const double s = FindRoot(height, {0, 1}, from.height, to.height, kParameterResolution);
-      return ContactAt(probe(Lerp(from.uv, to.uv, s)));
+      const bool probed =
+          newest && std::bit_cast<uint64_t>(newest_at) == std::bit_cast<uint64_t>(s);
+      return ContactAt(probed ? *newest : probe(Lerp(from.uv, to.uv, s)));
     };
     std::array<std::array<Probe, kSteps + 1>, kSteps + 1> grid;
     for (int i = 0; i <= kSteps; ++i) {
