@@ -25,11 +25,15 @@ std::vector<CurveSelfContact> FindSelfContacts(const Curve& curve);
 // is tangled all over gives only some.
 std::vector<SurfaceSelfContact> FindSelfContacts(const Surface& surface);
 
+// A way between two points that leads no farther than this from them is only a bend.
+inline constexpr double kLeastExcursion = 4 * kLinearResolution;
+// Two sides of a corner are a contact only where their gap is at most this times the excursion.
+inline constexpr double kSharpestCorner = 1e-4;
+
 // Whether two points that are `gap` apart are a contact, if the way between them along the geometry
 // leads `excursion` away. Two sides of a sharp corner or of a cusp are not.
 inline bool IsSelfContact(double gap, double excursion) {
-  constexpr double kSharpestCorner = 1e-4;
-  return excursion > 4 * kLinearResolution &&
+  return excursion > kLeastExcursion &&
          gap <= std::min(kLinearResolution, kSharpestCorner * excursion);
 }
 

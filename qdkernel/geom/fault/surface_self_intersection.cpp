@@ -1,9 +1,17 @@
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
 #include "qdkernel/geom/cell.h"
 #include "qdkernel/geom/fault/self_intersection.h"
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/descent.h"
 #include "qdkernel/geom/numeric/roots.h"
 #include "qdkernel/geom/surfaces/analytic_surfaces.h"
+#include "qdkernel/geom/surfaces/bsurface.h"
 #include "qdkernel/geom/surfaces/offset.h"
 #include "qdkernel/geom/surfaces/profile_surfaces.h"
 #include "qdkernel/store/error.h"
@@ -25,6 +33,111 @@ void Merge(std::vector<SurfaceSelfContact>& contacts, const SurfaceSelfContact& 
     return;
   }
   contacts.push_back(found);
+}
+
+// The most that `weight_a(i) / weight_b(i)` grows over i < n, as a fraction, with room for
+// rounding.
+template <class A, class B>
+double RatioSpread(int n, const A& weight_a, const B& weight_b) {
+  double least = kInfinity, most = 0;
+  for (int i = 0; i < n; ++i) {
+    const double ratio = weight_a(i) / weight_b(i);
+    least = std::min(least, ratio);
+    most = std::max(most, ratio);
+  }
+  return most / least - 1 + 8 * kEpsilon;
+}
+
+// Whether no two points of a rational Bezier patch make a contact, where the excursion between them
+// is measured at points of the straight way between them in the parameters. `net` is the patch's
+// homogeneous vertices, `columns` of them along v. The patch must be thin `across` one parameter
+// and turn little along the other.
+//
+// Say S bounds the distance between two points of one line across (at one value s along), and the
+// derivative along lies in a cone {d : d.e >= c |d|}. Take two points x and y, and z between them,
+// and let l be the length from x's value of s to y's along the line through y. Then |z - y| <=
+// S + l, going across and then along; and |x - y| >= c l - S, as the chord of that line is at
+// least c l along e. A contact needs an excursion E > kLeastExcursion and a gap of at most
+// k E (k = kSharpestCorner), so l > kLeastExcursion - S and c l - S <= k (l + S), which cannot
+// both hold once S (1 + (1 + k) / (c - k)) <= kLeastExcursion.
+//
+// Both bounds come from the net. A line across is a rational Bezier curve with positive weights, so
+// it lies in the hull of its vertices; those blend the vertices of the net's lines across, each
+// with the same factors but for how the weights of one line differ from another's. So S is the
+// widest line of the net across, plus that spread times the size of the net. The derivative along
+// is a positive blend of the differences of the vertices of a line along, each of which blends the
+// legs of the net along, again up to the spread of the weights; so a cone round the legs, with
+// room for that spread, holds the derivatives. The margins cover rounding in the net and in the
+// positions that the search compares, which are below `noise`.
+bool MeetsNowhere(std::span<const Vec4> net, int columns, int across, double noise) {
+  constexpr double kRoom = 1e-3;  // of the least leg along, for the spread of the weights
+  const int along = 1 - across;
+  const int rows = static_cast<int>(net.size()) / columns;
+  const int lines = along == kU ? rows : columns;  // lines across, one for each vertex along
+  const int steps = along == kU ? columns : rows;  // the vertices of each
+  const auto vertex = [&](int line, int step) -> const Vec4& {
+    return along == kU ? net[line * columns + step] : net[step * columns + line];
+  };
+
+  Box3 box;
+  for (const Vec4& v : net) {
+    if (!(v.w > 0)) return false;
+    box.Include(v.point());
+  }
+  // The size of the net, also as the one that the rounding may make.
+  const double size = box.diagonal() + 2 * noise;
+  if (!std::isfinite(size)) return false;
+
+  double widest = 0, across_spread = 0, along_spread = 0;
+  for (int line = 0; line < lines; ++line) {
+    Box3 across_box;
+    for (int step = 0; step < steps; ++step) across_box.Include(vertex(line, step).point());
+    widest = std::max(widest, across_box.diagonal());
+  }
+  for (int one = 0; one < steps; ++one) {
+    for (int other = one + 1; other < steps; ++other) {
+      across_spread = std::max(across_spread, RatioSpread(
+                                                  lines, [&](int i) { return vertex(i, one).w; },
+                                                  [&](int i) { return vertex(i, other).w; }));
+    }
+  }
+  for (int one = 0; one < lines; ++one) {
+    for (int other = one + 1; other < lines; ++other) {
+      along_spread = std::max(along_spread, RatioSpread(
+                                                steps, [&](int j) { return vertex(other, j).w; },
+                                                [&](int j) { return vertex(one, j).w; }));
+    }
+  }
+
+  const auto leg = [&](int line, int step) {
+    return vertex(line + 1, step).point() - vertex(line, step).point();
+  };
+  Vec3 sum;
+  for (int line = 0; line + 1 < lines; ++line) {
+    for (int step = 0; step < steps; ++step) {
+      const Vec3 l = leg(line, step);
+      if (!(NormSquared(l) > 0)) return false;
+      sum += Normalised(l);
+    }
+  }
+  if (!(NormSquared(sum) > 0)) return false;
+  const Vec3 axis = Normalised(sum);
+  double least_leg = kInfinity, least_cosine = 1;
+  for (int line = 0; line + 1 < lines; ++line) {
+    for (int step = 0; step < steps; ++step) {
+      const Vec3 l = leg(line, step);
+      least_leg = std::min(least_leg, Dot(l, axis));
+      least_cosine = std::min(least_cosine, Dot(l, axis) / Norm(l));
+    }
+  }
+  const double blending = along_spread * size + 2 * noise;
+  if (!(least_leg > 0) || !(kRoom * least_leg >= 2 * blending)) return false;
+  const double cosine = least_cosine * (1 - kRoom);
+  if (!(cosine > kSharpestCorner)) return false;
+
+  const double thickness = widest + across_spread * size + 4 * noise;
+  const double needed = thickness * (1 + (1 + kSharpestCorner) / (cosine - kSharpestCorner));
+  return needed * (1 + 1e-6) <= kLeastExcursion;
 }
 
 class SurfaceSearch {
@@ -93,25 +206,91 @@ class SurfaceSearch {
 
   void Test(const UvBox& a, const UvBox& b) {
     PollAbort();
+    if (MeetNowhere(a, b)) return;
     std::optional<Vec3> position = Pierces(a, b);
     if (!position) position = Pierces(b, a);
     if (position) Merge(contacts_, {{a, b}, *position});
   }
 
+  // Whether neither cell can find a contact on the other. Every place that Pierces compares lies
+  // in the box round both, where it is a patch that MeetsNowhere: the probes of a cell lie in it,
+  // their feet in the other, and the excursion is measured between those.
+  bool MeetNowhere(const UvBox& a, const UvBox& b) const {
+    const BSurface* spline = surface_.As<BSurface>();
+    if (!spline || !ProbesStayWithin(a) || !ProbesStayWithin(b)) return false;
+    UvBox both = a;
+    both.u.Include(b.u);
+    both.v.Include(b.v);
+    // Inside the range Excursion's wrapping leaves every place as it is.
+    if (!whole_.Contains(both.At(0, 0)) || !whole_.Contains(both.At(1, 1))) return false;
+    // A probe on a side of the box may be evaluated on the polynomial beyond it, which has the
+    // same value there unless the surface breaks off.
+    for (int d : {kU, kV}) {
+      const KnotVector& knots = spline->knots(d);
+      for (double end : {both[d].low, both[d].high}) {
+        if (knots.Multiplicity(end) > knots.degree && end != whole_[d].low && end != whole_[d].high)
+          return false;
+      }
+    }
+    const std::optional<std::vector<Vec4>> net = spline->BezierNet(both);
+    if (!net) return false;
+    const int columns = spline->knots(kV).degree + 1;
+    const double noise = RoundingOf(*spline);
+    return MeetsNowhere(*net, columns, kV, noise) || MeetsNowhere(*net, columns, kU, noise);
+  }
+
+  // Far more than the rounding in a position on the surface, or in its Bezier nets: those blend
+  // the vertices with factors that sum to one, a few hundred at most.
+  double RoundingOf(const BSurface& spline) const {
+    if (!rounding_) {
+      Vec3 farthest;
+      for (const Vec4& v : spline.data().vertices) {
+        const Vec3 p = v.point();
+        farthest = {std::max(farthest.x, std::abs(p.x)), std::max(farthest.y, std::abs(p.y)),
+                    std::max(farthest.z, std::abs(p.z))};
+      }
+      rounding_ = 1024 * Noise(farthest);
+    }
+    return *rounding_;
+  }
+
+  // Whether the places that Pierces probes in `cell` lie in it. A place between two neighbours of
+  // the grid is a + (b - a) s for some s in [0, 1], which rounds to no farther from a than
+  // a + (b - a) does; so they do where that gives b exactly, and the grid itself does.
+  static bool ProbesStayWithin(const UvBox& cell) {
+    for (int d : {kU, kV}) {
+      for (int i = 0; i < kSteps; ++i) {
+        const double from = cell[d].At(1.0 * i / kSteps), to = cell[d].At(1.0 * (i + 1) / kSteps);
+        if (from + (to - from) != to || to + (from - to) != from) return false;
+      }
+    }
+    return true;
+  }
+
   // Where a line of a grid over `a` meets the surface over `b`.
   std::optional<Vec3> Pierces(const UvBox& a, const UvBox& b) const {
+    // Every probe sets off from the middle of `b`, so the surface there is evaluated once.
+    const SurfaceJet start = StartOfDescent(surface_, b.mid(), b);
     const auto probe = [&](Vec2 uv) {
       const Vec3 point = surface_.Position(uv);
       const SurfacePoint foot =
-          Descend(surface_, point, b.mid(), b, {b.u.length(), b.v.length()}).end;
+          Descend(surface_, point, b.mid(), b, {b.u.length(), b.v.length()}, &start).end;
       return Probe{uv, foot,
                    Dot(point - foot.position, surface_.Normal(foot.uv, SidesWithin(b, foot.uv)))};
     };
     const auto crossing = [&](const Probe& from, const Probe& to) -> std::optional<Vec3> {
       if (!(from.height * to.height < 0)) return std::nullopt;
-      const auto height = [&](double s) { return probe(Lerp(from.uv, to.uv, s)).height; };
+      // The root is mostly the place probed last, and a probe is a function of its place alone.
+      std::optional<Probe> newest;
+      double newest_at = 0;
+      const auto height = [&](double s) {
+        newest_at = s;
+        return newest.emplace(probe(Lerp(from.uv, to.uv, s))).height;
+      };
       const double s = FindRoot(height, {0, 1}, from.height, to.height, kParameterResolution);
-      return ContactAt(probe(Lerp(from.uv, to.uv, s)));
+      const bool probed =
+          newest && std::bit_cast<uint64_t>(newest_at) == std::bit_cast<uint64_t>(s);
+      return ContactAt(probed ? *newest : probe(Lerp(from.uv, to.uv, s)));
     };
     std::array<std::array<Probe, kSteps + 1>, kSteps + 1> grid;
     for (int i = 0; i <= kSteps; ++i) {
@@ -130,12 +309,19 @@ class SurfaceSearch {
     const SurfacePoint& foot = probe.foot;
     if (foot.distance > kLinearResolution) return std::nullopt;
     // The way from one place to the other may lead over a seam, whether or not that is declared.
+    // An image that is the foot itself, bit for bit, would only give the same excursion again.
+    std::array<int, 2> images;
     Vec2 over_seam;
-    for (int d : {kU, kV}) over_seam[d] = NearestImage(foot.uv[d], probe.uv[d], whole_[d].length());
+    for (int d : {kU, kV}) {
+      over_seam[d] = NearestImage(foot.uv[d], probe.uv[d], whole_[d].length());
+      images[d] =
+          std::bit_cast<uint64_t>(over_seam[d]) == std::bit_cast<uint64_t>(foot.uv[d]) ? 1 : 2;
+    }
     double excursion = kInfinity;
-    for (double u : {foot.uv.u, over_seam.u}) {
-      for (double v : {foot.uv.v, over_seam.v}) {
-        excursion = std::min(excursion, Excursion(probe.uv, {u, v}, foot.position));
+    for (int i = 0; i < images[kU]; ++i) {
+      for (int j = 0; j < images[kV]; ++j) {
+        const Vec2 image{i == 0 ? foot.uv.u : over_seam.u, j == 0 ? foot.uv.v : over_seam.v};
+        excursion = std::min(excursion, Excursion(probe.uv, image, foot.position));
       }
     }
     return IsSelfContact(foot.distance, excursion) ? std::optional(foot.position) : std::nullopt;
@@ -155,6 +341,7 @@ class SurfaceSearch {
   UvBox whole_;
   std::vector<std::array<UvBox, 2>> suspects_;
   std::vector<SurfaceSelfContact> contacts_;
+  mutable std::optional<double> rounding_;
 };
 
 // An offset folds where it reaches a centre of curvature of its base.

@@ -131,11 +131,11 @@ CurvePoint Descend(const Curve& curve, const Vec3& point, double start, Interval
 // Newton's method with a box as its trust region. The box's quadratic problem is solved exactly,
 // which takes care of sides, saddles, poles and parallel partials alike.
 Descent Descend(const Surface& surface, const Vec3& point, Vec2 start, const UvBox& part,
-                Vec2 reach) {
+                Vec2 reach, const SurfaceJet* at_start) {
   constexpr double kLeastGain = 0.1;  // of the decrease that the model promised
   constexpr double kShrink = 0.25;
   constexpr double kCrawl = 1e-3;
-  SurfaceJet jet = surface.Evaluate(start, 2, SidesWithin(part, start));
+  SurfaceJet jet = at_start ? *at_start : StartOfDescent(surface, start, part);
   SurfacePoint best{start, jet.p, Distance(jet.p, point)};
   const double noise = std::max(Noise(point), Noise(jet.p));
   double trust = 1;

@@ -21,9 +21,16 @@ struct Descent {
   bool converged = false;  // false where a crease got in the way
 };
 
-// The same on a surface. No step is longer than `reach` in either parameter.
+// The same on a surface. No step is longer than `reach` in either parameter. `at_start`, if given,
+// is StartOfDescent(surface, start, part).
 Descent Descend(const Surface& surface, const Vec3& point, Vec2 start, const UvBox& part,
-                Vec2 reach);
+                Vec2 reach, const SurfaceJet* at_start = nullptr);
+
+// The surface's jet of order 2 at `start` within `part`: what a descent on it begins from, so that
+// many descents from one start can share it.
+inline SurfaceJet StartOfDescent(const Surface& surface, Vec2 start, const UvBox& part) {
+  return surface.Evaluate(start, 2, SidesWithin(part, start));
+}
 
 // A function of two parameters that is put to Descend as a surface, but is no geometry.
 class AuxiliarySurface : public Surface {

@@ -120,9 +120,11 @@ Grid VerticesOf(const BSurfaceData& data, VertexRun rows, VertexRun columns) {
   return grid;
 }
 
-// The Bezier nets of all pairs of stretches, side by side.
-Grid BezierNets(const BSurfaceData& data, std::span<const SpanPart> u_parts,
-                std::span<const SpanPart> v_parts) {
+// The Bezier nets of all pairs of stretches, side by side. Built in place where it is called, since
+// Enclose makes one for every cell of a B-surface, and as a call it costs Enclose some 5 %.
+[[gnu::always_inline]] inline Grid BezierNets(const BSurfaceData& data,
+                                              std::span<const SpanPart> u_parts,
+                                              std::span<const SpanPart> v_parts) {
   const int rows = data.knots[kU].degree + 1, columns = data.knots[kV].degree + 1;
   Grid grid{{}, static_cast<int>(v_parts.size()) * columns};
   grid.vertices.resize(u_parts.size() * rows * grid.columns);
@@ -180,6 +182,13 @@ Net BSurface::Enclose(const UvBox& part) const {
     net.points.push_back(vertex.point());
   }
   return net;
+}
+
+std::optional<std::vector<Vec4>> BSurface::BezierNet(const UvBox& part) const {
+  const std::vector<SpanPart> u_parts = SpanParts(knots(kU), Pieces(kU, part.u));
+  const std::vector<SpanPart> v_parts = SpanParts(knots(kV), Pieces(kV, part.v));
+  if (u_parts.size() != 1 || v_parts.size() != 1) return std::nullopt;
+  return BezierNets(data_, u_parts, v_parts).vertices;
 }
 
 const BasisMemo::Basis& BasisMemo::At(const KnotVector& knots, double t, Side side, int order) {

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "qdkernel/geom/basis/bspline_data.h"
 #include "qdkernel/geom/surface.h"
@@ -50,6 +52,9 @@ class BSurface final : public Surface {
   GeometryPtr With(std::span<const GeometryPtr> dependents) const override;
   GeometryPtr Transformed(const Transform& transform) const override;
   Net Enclose(const UvBox& part) const override;
+  // The homogeneous Bezier vertices of the surface over `part`, (degree + 1) each way, v varying
+  // fastest; none where `part` passes a break, where the surface is not one polynomial.
+  std::optional<std::vector<Vec4>> BezierNet(const UvBox& part) const;
 
  private:
   SurfaceJet Jet(Vec2 uv, int order, Sides sides) const override;

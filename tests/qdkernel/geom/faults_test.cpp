@@ -107,6 +107,25 @@ void FoldFlat(BSurfaceData& data) {
   for (int j = 2; j < 6; ++j) data.at(3, j).xyz.x += 0.06;
 }
 
+// A quarter-round fillet a centimetre long whose length doubles back by `fold`, as where a fitted
+// net wanders; `lift` keeps the sheets that much apart along the length.
+SurfacePtr FoldedFillet(double fold, double lift) {
+  constexpr double kLength = 0.01, kRadius = 3e-4;
+  // The cubic along x overshoots by this at either inner vertex, and doubles back by `fold`.
+  const double overshoot = std::pow(fold / 2 * std::sqrt(8 * kLength), 2.0 / 3);
+  const double along[] = {0, kLength + overshoot, -overshoot, kLength};
+  const Vec3 arc[] = {{0, kRadius, 0}, {0, kRadius, kRadius}, {0, 0, kRadius}};
+  const double weights[] = {1, std::sqrt(0.5), 1};
+  BSurfaceData data{{KnotVector::Bezier(2), KnotVector::Bezier(3)}, {}, true};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      const Vec3 point = arc[i] + Vec3{along[j], lift * j, lift * j};
+      data.vertices.push_back(Vec4::Weighted(point, weights[i]));
+    }
+  }
+  return make_shared<BSurface>(data);
+}
+
 TEST(GeometryCheck, PassesSeamsPolesAndSharpButSoundShapes) {
   for (const CurveSpecimen& specimen : Curves())
     EXPECT_THAT(StatesOf(Adopt(specimen.curve)), IsEmpty()) << specimen.name;
@@ -122,6 +141,7 @@ TEST(GeometryCheck, PassesSeamsPolesAndSharpButSoundShapes) {
       EditedCurve([](BCurveData& d) { d.vertices[3] = d.vertices[2]; }),
       OnSheet(2, {{0.2, 0.2, 0}, {0.2 + 1e-8, 0.2, 0}, {0.8, 0.3, 0}}),
       Extruded(*MakeSpline(3, {{0, 0, 0}, {0.1, 0, 0}, {0.1, 1e-5, 0}, {0, 1e-5, 0}})),
+      FoldedFillet(3e-9, 1e-9),
   };
   for (const GeometryPtr& value : awkward)
     EXPECT_THAT(StatesOf(Adopt(value)), IsEmpty()) << &value - awkward;
@@ -184,6 +204,10 @@ TEST(GeometryCheck, NamesEachFault) {
        make_shared<Offset>(make_shared<BSurface>(Revolved(bent->data())), 1e-3),
        {kBad, QK_check_offset_of_creased}},
       {"offset past the centres", make_shared<Offset>(sheet, 0.04), {kCrossing}},
+      {"fillet folded back", FoldedFillet(1e-5, 1e-9), {kCrossing}},
+      {"fillet folded back a tenth of a micron",
+       FoldedFillet(1e-7, 1e-10),
+       {kDegenerate, kCrossing}},
   };
   for (const auto& [name, value, states] : cases) EXPECT_EQ(StatesOf(Adopt(value)), states) << name;
   EXPECT_THAT(StatesOf(Adopt(EditedSheet(FoldFlat))), testing::Contains(kCrossing));
