@@ -96,10 +96,10 @@ struct SmallEdgeChain::MergePlan {
 };
 
 bool SmallEdgeChain::Merge(SmallEdgeChainFinder& finder) {
-  if (status != kValid || edges.empty()) return false;
   MergePlan plan;
-  const bool merged =
-      !result_edges.empty() || (ChooseTarget(finder, plan) && MergeIntoTarget(finder, plan));
+  const bool merged = status == kValid && !edges.empty() &&
+                      (!result_edges.empty() ||
+                       (ChooseTarget(finder, plan) && MergeIntoTarget(finder, plan)));
   if (merged && RepairResultEdges(plan.kind, finder.geom_tol)) return true;
   result_edges.clear();
   return false;

@@ -27,7 +27,8 @@ struct SmallEdgeChain {
   bool HasNeighbour() const { return neighbour_edge[0] || neighbour_edge[1]; }
 
   // Makes the chain one edge: a part of a neighbour if it is short and has one, otherwise an edge
-  // of its own. Fills `result_edges`. A failure may leave the model half changed.
+  // of its own. Fills `result_edges`, which a failure leaves empty. A failure may leave the model
+  // half changed.
   bool Merge(SmallEdgeChainFinder& finder);
 
   // Collapses all of a run of edges but `target`, which then joins the run's outer vertices. No

@@ -5,6 +5,7 @@
 #include "core/features/protected_removal.h"
 #include "core/features/slivers/sliver_face_finder.h"
 #include "core/features/slivers/sliver_removal.h"
+#include "qk/topology_edit.h"
 #include "tests/support/builders.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
@@ -68,6 +69,25 @@ TEST(SliverRemoval, MeasuresTheWidthWhenGivenNone) {
   EXPECT_EQ(finder.RemoveSliverFace(ChamferOf(cube, 1e-4), 0), 0);
   EXPECT_EQ(CountsOf(cube), (Counts{6, 12, 8}));
   EXPECT_THAT(FaultsOf(cube), testing::IsEmpty());
+}
+
+// A long side of two edges: the face is cut across at the vertex between them, and both halves
+// go as slivers of their own, so that the corner comes back as two edges meeting at that vertex.
+TEST(SliverRemoval, SplitsAFaceWhoseSideHasTwoEdges) {
+  const ScopedOperation operation;
+  const double width = 1e-4, leg = width / std::sqrt(2.0);
+  const Tag cube = MakeChamferedCube(width);
+  Tag vertex = kNullTag, rest = kNullTag;
+  ASSERT_OK(QK_EDGE_imprint_point(EdgeNear(cube, {1, 1 - leg, 0.5}), MakePoint({1, 1 - leg, 0.3}),
+                                  &vertex, &rest));
+  ASSERT_EQ(CountsOf(cube), (Counts{7, 16, 11}));
+  SliverFaceRecord record(ChamferOf(cube, width), kTolerance, kLatestVersion,
+                          {.try_chain_collapse = false});
+  std::vector<Tag> touched_edges;
+  EXPECT_EQ(RemoveSliver(record, touched_edges), 0);
+  EXPECT_EQ(CountsOf(cube), (Counts{6, 13, 9}));
+  EXPECT_THAT(FaultsOf(cube), testing::IsEmpty());
+  EXPECT_NEAR(VolumeOf(cube), 1, 1e-6);
 }
 
 TEST(SliverRemoval, RefusesAFaceWithLongEnds) {
