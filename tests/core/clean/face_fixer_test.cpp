@@ -661,6 +661,16 @@ Tag ApexOf(Tag face) {
       .front();
 }
 
+// Where the profile of a spun face begins.
+Vector3 StartOfProfile(Tag face) {
+  QK_SPUN_sf_t spun;
+  EXPECT_OK(QK_SPUN_ask(Ask(QK_FACE_ask_surf, face), &spun));
+  const QK_INTERVAL_t interval = Ask(QK_CURVE_ask_interval, spun.curve);
+  QK_VECTOR_t start{};
+  EXPECT_OK(QK_CURVE_eval(spun.curve, interval.low, 0, &start));
+  return {start.x, start.y, start.z};
+}
+
 // A cone 1 cm high whose side is spun from a B-curve that leaves its apex along the axis, and
 // whose apex vertex has been moved off the axis by `off` and on beyond the apex by 8e-8, where its
 // ball of 7.5e-8 no longer reaches the surface.
@@ -698,12 +708,7 @@ TEST_F(FaceFixer, CarriesASpunProfileOnToAnApexVertexBesideTheAxis) {
       continue;
     }
     EXPECT_THAT(FaultsOf(cone), IsEmpty());
-    QK_SPUN_sf_t spun;
-    ASSERT_OK(QK_SPUN_ask(Ask(QK_FACE_ask_surf, side), &spun));
-    const QK_INTERVAL_t interval = Ask(QK_CURVE_ask_interval, spun.curve);
-    QK_VECTOR_t start;
-    ASSERT_OK(QK_CURVE_eval(spun.curve, interval.low, 0, &start));
-    EXPECT_THAT((Vector3{start.x, start.y, start.z}), IsAt({0, 0, -off}, 1e-12));
+    EXPECT_THAT(StartOfProfile(side), IsAt({0, 0, -off}, 1e-12));
     EXPECT_NEAR(VolumeOf(cone), volume, 1e-6 * volume);
   }
 }
@@ -768,13 +773,8 @@ TEST_F(FaceFixer, CarriesASpunProfileOnToTheAxisAtTheVertexBesideIt) {
   const RemoveFaceErrors fixer = Fix(face, sheet);
   EXPECT_THAT(fixer.unfixed_faults(), IsEmpty());
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
-  QK_SPUN_sf_t spun;
-  ASSERT_OK(QK_SPUN_ask(Ask(QK_FACE_ask_surf, face), &spun));
-  const QK_INTERVAL_t interval = Ask(QK_CURVE_ask_interval, spun.curve);
-  QK_VECTOR_t start;
-  ASSERT_OK(QK_CURVE_eval(spun.curve, interval.low, 0, &start));
   // Straight on, down the cone's own line, to its apex below the vertex.
-  EXPECT_THAT((Vector3{start.x, start.y, start.z}), IsAt({0, 0, -kApexGap}, 1e-12));
+  EXPECT_THAT(StartOfProfile(face), IsAt({0, 0, -kApexGap}, 1e-12));
 
   // A vertex farther off the axis than the surface could follow unnoticed is left alone.
   const Tag far_off = MakeConeStoppingShortOfItsApexVertex(2e-6);
