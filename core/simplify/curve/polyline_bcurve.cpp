@@ -22,6 +22,8 @@ Tag JoinCurvesToBCurve(std::span<const Tag> curves, std::span<const Interval> in
   QD_BCurve wrapper(joined.tag());
   const Tag healed =
       HealBCurveGeom(wrapper, kHealing) == QMR_ERROR_no_errors ? wrapper.CreateBCurve() : kNullTag;
+  // Healing that the kernel will not make a curve of costs nothing: the joined curve is sound as
+  // it is, and is handed back rather than lost.
   return healed == kNullTag || healed == joined.tag() ? joined.Release() : healed;
 }
 
