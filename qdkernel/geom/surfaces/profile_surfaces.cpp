@@ -1,5 +1,8 @@
 #include "qdkernel/geom/surfaces/profile_surfaces.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "qdkernel/geom/net.h"
 
 namespace qk {
@@ -80,8 +83,16 @@ GeometryPtr Spun::Transformed(const Transform& transform) const {
 }
 
 Net Spun::Enclose(const UvBox& part) const {
-  const Net profile = profile_->Enclose(part.u);
-  const std::vector<Vec2> turns = ArcPolygon(part.v);
+  const auto same = [](Interval a, Interval b) {
+    return std::bit_cast<uint64_t>(a.low) == std::bit_cast<uint64_t>(b.low) &&
+           std::bit_cast<uint64_t>(a.high) == std::bit_cast<uint64_t>(b.high);
+  };
+  if (!profile_net_ || !same(profile_net_->first, part.u)) {
+    profile_net_.emplace(part.u, profile_->Enclose(part.u));
+  }
+  if (!turns_ || !same(turns_->first, part.v)) turns_.emplace(part.v, ArcPolygon(part.v));
+  const Net& profile = profile_net_->second;
+  const std::vector<Vec2>& turns = turns_->second;
   Net net{{}, static_cast<int>(turns.size()), profile.margin};
   for (const Vec3& point : profile.points) {
     for (Vec2 turn : turns)
