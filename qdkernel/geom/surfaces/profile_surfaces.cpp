@@ -94,9 +94,14 @@ Net Spun::Enclose(const UvBox& part) const {
   const Net& profile = profile_net_->second;
   const std::vector<Vec2>& turns = turns_->second;
   Net net{{}, static_cast<int>(turns.size()), profile.margin};
+  net.points.reserve(profile.points.size() * turns.size());
   for (const Vec3& point : profile.points) {
-    for (Vec2 turn : turns)
-      net.points.push_back(location_ + Turned(point - location_, axis_, turn));
+    // Turned, with what does not depend on the turn made once for each point.
+    const Vec3 arm = point - location_;
+    const Vec3 along = axis_ * Dot(arm, axis_), across = arm - along, aside = Cross(axis_, arm);
+    for (Vec2 turn : turns) {
+      net.points.push_back(location_ + (along + across * turn.u + aside * turn.v));
+    }
   }
   return net;
 }
