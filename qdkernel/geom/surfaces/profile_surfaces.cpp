@@ -108,7 +108,7 @@ Net Spun::Enclose(const UvBox& part) const {
 
 SurfaceJet Spun::Jet(Vec2 uv, int order, Sides sides) const {
   const CurveJet profile = profile_->Evaluate(uv.u, order, sides.u);
-  const Vec2 turn{std::cos(uv.v), std::sin(uv.v)};
+  const Vec2 turn = turn_.At(uv.v);
   const Vec3 arm = Turned(profile.p - location_, axis_, turn);
   SurfaceJet jet;
   jet.p = location_ + arm;

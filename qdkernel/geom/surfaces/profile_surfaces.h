@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qdkernel/geom/net.h"
+#include "qdkernel/geom/numeric/turn_memo.h"
 #include "qdkernel/geom/surface.h"
 #include "qk/classes.h"
 
@@ -66,6 +67,7 @@ class Spun final : public Surface {
   // evaluated from one thread.
   mutable std::optional<std::pair<Interval, Net>> profile_net_;
   mutable std::optional<std::pair<Interval, std::vector<Vec2>>> turns_;
+  TurnMemo turn_;  // of v
 };
 
 // `vector` turned about the unit `axis` by the angle whose cosine and sine are `turn`.
