@@ -1,5 +1,8 @@
 #include "qdkernel/geom/curve.h"
 
+#include <bit>
+#include <unordered_map>
+
 #include "qdkernel/geom/cell.h"
 
 namespace qk {
@@ -46,9 +49,21 @@ void GrowBounds(const Curve& curve, Interval part, int depth, Box3& inner, Box3&
 
 }  // namespace
 
+// A sample that Enclose takes: the position and the first derivative there.
+struct NetSample {
+  Vec3 p, d1;
+};
+
+// Those samples by the bits of their parameter, one table for each side. Over many pieces, every
+// level of cells encloses each piece again, at the very same parameters; the jet is a function of
+// the parameter and the side alone, so a sample kept is the one that would be taken again.
+using NetSamples = std::array<std::unordered_map<uint64_t, NetSample>, 3>;
+
 struct Curve::Derived {
   std::optional<std::vector<double>> breaks;
   std::unique_ptr<CurveCell> root_cell;
+  // Only the classes that are enclosed by sampling make them.
+  std::unique_ptr<NetSamples> net_samples;
 };
 
 Curve::Curve(const ParameterRange& range) : range_(range) {}
@@ -79,24 +94,35 @@ std::vector<double> Curve::Pieces(Interval part) const {
 // The Bezier polygons of cubics that match the curve's positions and derivatives. The margin is
 // their error at twice the step, so some sixteen times what is needed.
 Net Curve::Enclose(Interval part) const {
+  // Enough for the cells of a curve of a few hundred pieces; past it the samples start afresh.
+  constexpr size_t kMostKeptSamples = 4096;
   const std::vector<double> pieces = Pieces(part);
   const int pairs = pieces.size() == 2 ? 2 : 1;
+  std::unique_ptr<NetSamples>& samples = derived().net_samples;
+  if (!samples) samples = std::make_unique<NetSamples>();
+  NetSamples& kept = *samples;
   Net net;
   for (size_t i = 1; i < pieces.size(); ++i) {
     const Interval piece{pieces[i - 1], pieces[i]};
     const double step = piece.length() / (2 * pairs);
     const auto sample = [&](int k) {
       const double t = piece.At(0.5 * k / pairs);
-      return Jet(t, 1, SideWithin(piece, t));
+      const Side side = SideWithin(piece, t);
+      std::unordered_map<uint64_t, NetSample>& by_bits = kept[static_cast<int>(side)];
+      const uint64_t bits = std::bit_cast<uint64_t>(t);
+      if (const auto found = by_bits.find(bits); found != by_bits.end()) return found->second;
+      if (by_bits.size() >= kMostKeptSamples) by_bits.clear();
+      const CurveJet jet = Jet(t, 1, side);
+      return by_bits.emplace(bits, NetSample{jet.p, jet.d1}).first->second;
     };
-    const auto add = [&](const CurveJet& from, const CurveJet& to) {
+    const auto add = [&](const NetSample& from, const NetSample& to) {
       net.points.insert(net.points.end(),
                         {from.p + from.d1 * (step / 3), to.p - to.d1 * (step / 3), to.p});
     };
-    CurveJet start = sample(0);
+    NetSample start = sample(0);
     net.points.push_back(start.p);
     for (int k = 0; k < pairs; ++k) {
-      const CurveJet middle = sample(2 * k + 1), end = sample(2 * k + 2);
+      const NetSample middle = sample(2 * k + 1), end = sample(2 * k + 2);
       const Vec3 position = Midpoint(start.p, end.p) + (start.d1 - end.d1) * (step / 4);
       const Vec3 stride = (end.p - start.p) * 0.75 - (start.d1 + end.d1) * (step / 4);
       net.margin = std::max(net.margin,

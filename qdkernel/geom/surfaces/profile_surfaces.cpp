@@ -1,5 +1,8 @@
 #include "qdkernel/geom/surfaces/profile_surfaces.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "qdkernel/geom/net.h"
 
 namespace qk {
@@ -80,19 +83,32 @@ GeometryPtr Spun::Transformed(const Transform& transform) const {
 }
 
 Net Spun::Enclose(const UvBox& part) const {
-  const Net profile = profile_->Enclose(part.u);
-  const std::vector<Vec2> turns = ArcPolygon(part.v);
+  const auto same = [](Interval a, Interval b) {
+    return std::bit_cast<uint64_t>(a.low) == std::bit_cast<uint64_t>(b.low) &&
+           std::bit_cast<uint64_t>(a.high) == std::bit_cast<uint64_t>(b.high);
+  };
+  if (!profile_net_ || !same(profile_net_->first, part.u)) {
+    profile_net_.emplace(part.u, profile_->Enclose(part.u));
+  }
+  if (!turns_ || !same(turns_->first, part.v)) turns_.emplace(part.v, ArcPolygon(part.v));
+  const Net& profile = profile_net_->second;
+  const std::vector<Vec2>& turns = turns_->second;
   Net net{{}, static_cast<int>(turns.size()), profile.margin};
+  net.points.reserve(profile.points.size() * turns.size());
   for (const Vec3& point : profile.points) {
-    for (Vec2 turn : turns)
-      net.points.push_back(location_ + Turned(point - location_, axis_, turn));
+    // Turned, with what does not depend on the turn made once for each point.
+    const Vec3 arm = point - location_;
+    const Vec3 along = axis_ * Dot(arm, axis_), across = arm - along, aside = Cross(axis_, arm);
+    for (Vec2 turn : turns) {
+      net.points.push_back(location_ + (along + across * turn.u + aside * turn.v));
+    }
   }
   return net;
 }
 
 SurfaceJet Spun::Jet(Vec2 uv, int order, Sides sides) const {
   const CurveJet profile = profile_->Evaluate(uv.u, order, sides.u);
-  const Vec2 turn{std::cos(uv.v), std::sin(uv.v)};
+  const Vec2 turn = turn_.At(uv.v);
   const Vec3 arm = Turned(profile.p - location_, axis_, turn);
   SurfaceJet jet;
   jet.p = location_ + arm;

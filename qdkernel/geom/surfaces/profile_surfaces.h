@@ -1,6 +1,12 @@
 // The surfaces that a moving curve leaves behind. On both, u is the profile's parameter.
 #pragma once
 
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "qdkernel/geom/net.h"
+#include "qdkernel/geom/numeric/turn_memo.h"
 #include "qdkernel/geom/surface.h"
 #include "qk/classes.h"
 
@@ -55,6 +61,13 @@ class Spun final : public Surface {
   CurvePtr profile_;
   Vec3 location_, axis_;
   std::optional<Interval> part_;
+  // The profile's net over the u part of the last piece enclosed, and the turns over its v part.
+  // The cells of a search split one way at a time, so each half has one of its parent's parts;
+  // the parts are compared bit for bit, so what is kept is what would be made again. Geometry is
+  // evaluated from one thread.
+  mutable std::optional<std::pair<Interval, Net>> profile_net_;
+  mutable std::optional<std::pair<Interval, std::vector<Vec2>>> turns_;
+  TurnMemo turn_;  // of v
 };
 
 // `vector` turned about the unit `axis` by the angle whose cosine and sine are `turn`.
