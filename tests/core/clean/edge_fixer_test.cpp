@@ -11,6 +11,7 @@
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/forms.h"
+#include "core/kernel/general.h"
 #include "core/kernel/geom.h"
 #include "core/kernel/topol.h"
 #include "qdkernel.h"
@@ -680,6 +681,55 @@ TEST_F(EdgeFixerRun, RemakesAnEdgeThatStraysFromItsFacesAtItsVertex) {
   EXPECT_EQ(CountsOf(block), counts);
   EXPECT_LT(PrecisionOf(vertex), options_.tolerance);
   EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
+}
+
+// The curves made since `first` that nothing uses: neither topology nor other geometry.
+Tags LooseCurvesSince(Tag first) {
+  Tags loose;
+  for (Tag tag = first + 1, last = MakePoint({}); tag < last; ++tag) {
+    bool curve = false;
+    Tag part = kNullTag;
+    std::vector<Tag> owners;
+    if (IsAlive(tag) && ToQKApi::IsCurve(tag, curve) == 0 && curve &&
+        ToQKApi::Geom::AskPart(tag, part) == 0 && !part &&
+        ToQKApi::Geom::AskOwners(tag, owners) == 0 && owners.empty())
+      loose.push_back(tag);
+  }
+  return loose;
+}
+
+// A sheet on a spline surface, cut in three across it, whose middle edge along the side v = 0 falls
+// short of a vertex by five tolerances. The edge is made again from the surface's iso curve there,
+// which is not left behind.
+TEST_F(EdgeFixerRun, RemakesAnEdgeAlongTheSideOfItsSurfaceFromTheIsoCurveThere) {
+  constexpr double kShort = 5e-5, kSize = 3 * kBlockSize;
+  const Tag sheet =
+      SheetOn(MakeSplineSurface({{{0, 0, 0}, {0, kSize, 0}}, {{kSize, 0, 0}, {kSize, kSize, 0}}}));
+  for (const double x : {kBlockSize, 2 * kBlockSize}) {
+    const QK_CURVE_t cut = MakeSpline(1, {0, 1}, {{x, -kBlockSize, 0}, {x, 2 * kSize, 0}});
+    const QK_INTERVAL_t whole = {0, 1};
+    int n_edges = 0, n_faces = 0;
+    QK_EDGE_t* new_edges = nullptr;
+    QK_FACE_t* new_faces = nullptr;
+    ASSERT_OK(QK_BODY_imprint_curves_normal(sheet, 1, &cut, &whole, 1e-6, &n_edges, &new_edges,
+                                            &n_faces, &new_faces));
+    QK_MEMORY_free(new_edges);
+    QK_MEMORY_free(new_faces);
+  }
+  const Tag edge = EdgeNear(sheet, {1.5 * kBlockSize, 0, 0});
+  const bool along = PositionOf(VerticesOf(edge)[0]).x < 1.5 * kBlockSize;
+  SwapCurve(edge, MakeSpline(1, {0, 1}, {{kBlockSize, 0, 0}, {2 * kBlockSize - kShort, 0, 0}}),
+            along);
+  const Tag vertex = VertexNear(sheet, {2 * kBlockSize, 0, 0});
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_vertex_off_curve));
+  const Tag first = MakePoint({});
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_vertex_off_curve, edge, vertex});
+  EXPECT_TRUE(fixer.FixVertexNotOnCurve());
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), kSize * kSize, 1e-12);
+  EXPECT_THAT(LooseCurvesSince(first), IsEmpty());
 }
 
 // On real parts: one edge damaged, the fixer run on the edges it touches.
