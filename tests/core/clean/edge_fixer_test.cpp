@@ -472,6 +472,37 @@ TEST_F(EdgeFixerRun, HealsAFinCurveThatTurnsInTheSurfaceParameters) {
   EXPECT_NEAR(AreaOf(sheet), kBlockSize * kBlockSize, 1e-8);
 }
 
+// The fin curve of a laminar tolerant edge runs along it, turns back and runs on again, crossing
+// itself in the surface's parameters. The fin is given a healed curve that runs the right way.
+TEST_F(EdgeFixerRun, HealsAFinCurveThatCrossesItself) {
+  const Tag surface = MakeSplineSurface(
+      {{{0, 0, 0}, {0, kBlockSize, 0}}, {{kBlockSize, 0, 0}, {kBlockSize, kBlockSize, 0}}});
+  const Tag sheet = SheetOn(surface);
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 2, 0, 0});
+  EXPECT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
+  const Tag fin = FinsOf(edge)[0];
+  std::vector<double> plan = {0, 0, 2, 1e-2, -1, 1e-2, 1, 0};
+  if (PositionOf(VerticesOf(fin)[0]).x > kBlockSize / 2)
+    for (size_t i = 0; i < plan.size(); i += 2) plan[i] = 1 - plan[i];
+  Tag looped = QK_ENTITY_null;
+  const QK_SPCURVE_sf_t sp{surface, MakeBCurve(3, {0, 1}, {4, 4}, 2, std::move(plan))};
+  ASSERT_OK(QK_SPCURVE_create(&sp, &looped));
+  StripGeometry(fin);
+  ASSERT_OK(QK_FIN_force_curve(fin, looped, {0, 1}, QK_LOGICAL_true));
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_self_intersecting));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_self_intersecting, looped, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixSelfIntersection());
+  const Tag now = Ask(QK_FIN_ask_curve, fin);
+  ASSERT_NE(now, looped);
+  EXPECT_THAT(GeometryStates(now), IsEmpty());
+  for (const Tag each : EdgesOf(sheet)) EXPECT_THAT(FaultsOf(each), IsEmpty());
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  // The loop stood at most 3/4 of a hundredth of the side off the edge.
+  EXPECT_NEAR(AreaOf(sheet), kBlockSize * kBlockSize, 0.0075 * kBlockSize * kBlockSize);
+}
+
 // The sheet's surface folds along its middle, and a fin curve that runs straight in the parameters
 // turns in space where it crosses the fold. The edge is split there.
 TEST_F(EdgeFixerRun, SplitsAnEdgeWhereItsFinCurveTurnsInSpace) {
