@@ -429,17 +429,21 @@ TEST_F(EdgeFixerRun, DropsTheControlVertexOfAFinCurveThatLiesBeyondTheSurface) {
 }
 
 // A tolerant edge along a side of a sheet whose fin curve runs through the plan's vertices in the
-// parameters of the sheet's surface: degree two, with a double knot at 1 where the sides meet.
-Tag GiveFinCurve(Tag surface, Tag edge, std::vector<double> plan) {
+// parameters of the sheet's surface: degree two, with a double knot at 1 where the sides meet; or,
+// with `bezier`, one span of the degree that the vertices give.
+Tag GiveFinCurve(Tag surface, Tag edge, std::vector<double> plan, bool bezier = false) {
   EXPECT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
   const Tag fin = FinsOf(edge)[0];
   if (PositionOf(VerticesOf(fin)[0]).x > kBlockSize / 2)
     for (size_t i = 0; i < plan.size(); i += 2) plan[i] = 1 - plan[i];
+  const int vertices = static_cast<int>(plan.size() / 2);
+  const Tag uv_curve = bezier ? MakeBCurve(vertices - 1, {0, 1}, {vertices, vertices}, 2, plan)
+                              : MakeBCurve(2, {0, 1, 2}, {3, 2, 3}, 2, plan);
   Tag curve = QK_ENTITY_null;
-  const QK_SPCURVE_sf_t sp{surface, MakeBCurve(2, {0, 1, 2}, {3, 2, 3}, 2, std::move(plan))};
+  const QK_SPCURVE_sf_t sp{surface, uv_curve};
   EXPECT_OK(QK_SPCURVE_create(&sp, &curve));
   StripGeometry(fin);
-  EXPECT_OK(QK_FIN_force_curve(fin, curve, {0, 2}, QK_LOGICAL_true));
+  EXPECT_OK(QK_FIN_force_curve(fin, curve, {0, bezier ? 1.0 : 2.0}, QK_LOGICAL_true));
   return curve;
 }
 
@@ -479,16 +483,8 @@ TEST_F(EdgeFixerRun, HealsAFinCurveThatCrossesItself) {
       {{{0, 0, 0}, {0, kBlockSize, 0}}, {{kBlockSize, 0, 0}, {kBlockSize, kBlockSize, 0}}});
   const Tag sheet = SheetOn(surface);
   const Tag edge = EdgeNear(sheet, {kBlockSize / 2, 0, 0});
-  EXPECT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
   const Tag fin = FinsOf(edge)[0];
-  std::vector<double> plan = {0, 0, 2, 1e-2, -1, 1e-2, 1, 0};
-  if (PositionOf(VerticesOf(fin)[0]).x > kBlockSize / 2)
-    for (size_t i = 0; i < plan.size(); i += 2) plan[i] = 1 - plan[i];
-  Tag looped = QK_ENTITY_null;
-  const QK_SPCURVE_sf_t sp{surface, MakeBCurve(3, {0, 1}, {4, 4}, 2, std::move(plan))};
-  ASSERT_OK(QK_SPCURVE_create(&sp, &looped));
-  StripGeometry(fin);
-  ASSERT_OK(QK_FIN_force_curve(fin, looped, {0, 1}, QK_LOGICAL_true));
+  const Tag looped = GiveFinCurve(surface, edge, {0, 0, 2, 1e-2, -1, 1e-2, 1, 0}, true);
   ASSERT_THAT(FaultsOf(edge), Contains(QK_check_self_intersecting));
 
   RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
