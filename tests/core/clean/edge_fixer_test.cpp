@@ -499,6 +499,42 @@ TEST_F(EdgeFixerRun, HealsAFinCurveThatCrossesItself) {
   EXPECT_NEAR(AreaOf(sheet), kBlockSize * kBlockSize, 0.0075 * kBlockSize * kBlockSize);
 }
 
+// A crossing reported on the edge itself, not on one of its curves, goes straight to the kernel's
+// repair of the edge's curve: here a loop a fifth of a micrometre across in a straight run,
+// which the kernel cuts out, and whose one piece the edge then takes.
+TEST_F(EdgeFixerRun, LetsTheKernelRepairACrossingReportedOnTheEdge) {
+  constexpr double kSide = 0.1, kLoop = 2e-7, kMiddle = kSide / 2;
+  const Tag sheet = SquareWithEdgeOn(
+      MakeSpline(3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+                 {{0, 0, 0},
+                  {0.3 * kSide, 0, 0},
+                  {kMiddle - 3 * kLoop, 0, 0},
+                  {kMiddle - kLoop, 0, 0},
+                  {kMiddle + kLoop, 0, 0},
+                  {kMiddle + kLoop, kLoop, 0},
+                  {kMiddle - kLoop, kLoop, 0},
+                  {kMiddle - kLoop, 0, 0},
+                  {kMiddle + kLoop, 0, 0},
+                  {kMiddle + 3 * kLoop, 0, 0},
+                  {0.7 * kSide, 0, 0},
+                  {kSide, 0, 0}}),
+      kSide);
+  const Tag edge = EdgeNear(sheet, {kSide / 4, 0, 0});
+  const Tag looped = Ask(QK_EDGE_ask_curve, edge);
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_self_intersecting));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.InitCheckOptions();
+  fixer.SetCurrentFault({QK_check_self_intersecting, edge, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixSelfIntersection());
+  const Tag now = Ask(QK_EDGE_ask_curve, edge);
+  ASSERT_NE(now, looped);
+  EXPECT_THAT(GeometryStates(now), IsEmpty());
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(4));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), kSide * kSide, 1e-9);
+}
+
 // The sheet's surface folds along its middle, and a fin curve that runs straight in the parameters
 // turns in space where it crosses the fold. The edge is split there.
 TEST_F(EdgeFixerRun, SplitsAnEdgeWhereItsFinCurveTurnsInSpace) {
