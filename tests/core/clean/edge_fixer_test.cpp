@@ -324,6 +324,45 @@ const SheetDamage kSheetDamages[] = {
 INSTANTIATE_TEST_SUITE_P(Square, EdgeFixerOnSheet, ValuesIn(kSheetDamages),
                          [](const auto& info) { return info.param.name; });
 
+// A 2 x 1 rectangle with a slit down from the middle of its top side: two straight edges that run
+// down to (1, 0.5) and back up along each other, from and to two vertices at (1, 1). At the foot of
+// the slit the loop turns on a collapsed edge, a small teardrop whose two vertices are one point.
+struct SlitSheet {
+  Tag sheet, foot;
+};
+
+SlitSheet MakeSlitSheet() {
+  BodyBuilder builder;
+  std::vector<int> around;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {2.0, 0.0}, {2.0, 1.0}, {1.0, 1.0}, {1.0, 0.5},
+                             {1.0, 0.5}, {1.0, 1.0}, {0.0, 1.0}})
+    around.push_back(builder.AddVertex({x, y, 0}));
+  constexpr double kDrop = 1e-7;
+  builder.AddEdge(
+      around[4], around[5],
+      MakeBezierCurve(3, {1, 0.5, 0, 1 + kDrop, 0.5 - kDrop, 0, 1 - kDrop, 0.5 - kDrop, 0, 1, 0.5, 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, {builder.Through(around)});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  return {sheet, EdgeNear(sheet, {1, 0.5 - 0.75 * kDrop, 0})};
+}
+
+// The slit's two edges lie on one line and run apart from its foot in opposite directions: the
+// last rung of the vertex separation repair merges them, and the foot's vertices become one. (From
+// 33.1.1 a rung before it takes the foot away with the small faces at it, and the slit stays.)
+TEST_F(EdgeFixerRun, MergesTheTwoSidesOfASlitAtWhoseFootTheVerticesTouch) {
+  const auto [sheet, foot] = MakeSlitSheet();
+  ASSERT_THAT(EdgesOf(sheet), SizeIs(8));
+  ASSERT_THAT(FaultsOf(foot), Contains(QK_check_vertices_touch));
+
+  RemoveEdgeErrors fixer(foot, &options_, Release(33, 1, 0), &tracks_);
+  fixer.InitCheckOptions();
+  fixer.SetCurrentFault({QK_check_vertices_touch, foot, VerticesOf(foot)[1], {1, 0.5, 0}});
+  EXPECT_TRUE(fixer.FixVertexSeparation());
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(7));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), 2, 1e-9);
+}
+
 TEST(EdgeFixerOnKinkedEdge, SplitsTheEdgeAtTheKink) {
   ScopedOperation operation;
   const double size = kBlockSize, rise = kKinkRise;
