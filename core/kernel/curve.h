@@ -208,7 +208,7 @@ int MakeSingleSpcurveWhole(Tag curve, Tag surf, bool same_sense, double toleranc
 int MakeSingleSpcurve2(Tag curve, double tolerance, Tag surf, Tag& spcurve,
                        const Interval* interval = nullptr);
 
-// Null, and no error, unless the projection is one curve.
+// Null, and no error, unless the projection is one curve; the pieces of any other are deleted.
 int ProjectWithOptions(Tag curve, const Interval& interval, Tag target,
                        const QKProjectOptions& options, Tag& projected);
 // To 1e-6 unless `exactly`. QK_ERROR_no_single_curve, with nothing left behind, unless it is one.

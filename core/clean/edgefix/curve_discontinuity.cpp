@@ -29,7 +29,8 @@ Tag WithSense(Tag curve, bool same_sense) {
 
 // The nested simplification of a B-curve: a simpler curve and whether it runs as the original.
 Tag SimplifyBCurve(Tag curve, double tolerance, bool& same_sense) {
-  const QMR_SPCURVE_simplify_o_t spcurves{1, QK_LOGICAL_false, QK_LOGICAL_false};
+  // Every field zero: the SP-curve steps of the simplification are not wanted on a B-curve.
+  const QMR_SPCURVE_simplify_o_t spcurves{};
   const QMR_GEOM_simplify_o_t options{2, kLatestVersion, &spcurves, tolerance};
   Tag simplified = kNullTag;
   QK_LOGICAL_t sense = QK_LOGICAL_true;

@@ -19,6 +19,7 @@
 #include "core/kernel/curve.h"
 #include "core/kernel/face.h"
 #include "core/kernel/fin.h"
+#include "core/kernel/geom_guard.h"
 #include "core/kernel/surf.h"
 #include "core/kernel/topol.h"
 #include "core/math/resolution.h"
@@ -143,19 +144,22 @@ bool RemoveEdgeErrors::RepairEdgeCurvesAtVertices(Tag edge, bool& give_up) {
   double param = 0;
   Tag fin = kNullTag;
   if (FindSurfBoundarySideFin(edge, PlainTolerance() / 2, side, param, fin) && fin) {
-    Tag surf = kNullTag, side_curve = kNullTag;
+    Tag surf = kNullTag;
+    // The fins take SP-curves made from the iso curve, which then goes unless the edge kept it.
+    GeomTagGuard side_curve;
     bool face_sense = true, positive = true;
     Interval range;
     if (ToQKApi::Fin::AskOrientedSurf(fin, surf, face_sense) == 0 && surf &&
         ToQKApi::Fin::IsPositive(fin, positive) == 0 &&
-        ToQKApi::Surf::MakeSideCurve(surf, side, side_curve) == 0 && side_curve &&
-        FinIntervalOnCurve(fin, side_curve, range) == 0) {
+        ToQKApi::Surf::MakeSideCurve(surf, side, side_curve.out()) == 0 && side_curve &&
+        FinIntervalOnCurve(fin, side_curve.tag(), range) == 0) {
       bool with_edge = true;
       if (side == 1 || side == 4) with_edge = face_sense != positive;
       if (side == 2 || side == 3) with_edge = face_sense == positive;
       double tolerance = PlainTolerance() / 2;
       if (VersionFrom(31, 0, 10)) tolerance = std::max(tolerance, kLinearResolution);
-      if (ReplaceEdgeCurveByFinSPCurves(edge, side_curve, range, with_edge, tolerance, false))
+      if (ReplaceEdgeCurveByFinSPCurves(edge, side_curve.tag(), range, with_edge, tolerance,
+                                        false))
         return true;
     }
   }

@@ -121,7 +121,7 @@ bool RemoveEdgeErrors::MergeHairpinEdges(Tag fin_a, Tag fin_b, double tolerance)
   // Older releases merged what the walk had paired, wherever it stopped.
   const bool go = reached_tip || !VersionFrom(32, 0, 7);
   if (side_a.empty()) return false;
-  QKOrThrow::Edge::AskBody(QKOrDefault::Fin::AskEdge(side_a.front()));
+  QKOrThrow::Edge::AskBody(QKOrDefault::Fin::AskEdge(fin_a));
   if (!go) return false;
   bool all_merged = true;
   for (size_t i = 0; i < side_a.size() && i < side_b.size(); ++i)

@@ -26,6 +26,7 @@
 #include "core/math/resolution.h"
 #include "qk/fitting.h"
 #include "qk/imprint.h"
+#include "qk/tokens.h"
 
 namespace qmr {
 namespace {
@@ -188,6 +189,8 @@ int RemoveEdgeErrors::MakeStraightSPCurve(const Vector3& start, const Vector3& e
   form.n_knots = 2;
   form.multiplicities = multiplicities;
   form.knots = knots;
+  form.knot_type = QK_knots_single_span;
+  form.self_intersecting = QK_self_intersecting_no;
   Tag uv_curve = kNullTag;
   if ((code = ToQKApi::CreateBCurve(form, uv_curve)) != 0) return code;
   code = ToQKApi::CreateSpcurveOnSurf(uv_curve, surf, curve, /*allow_kinks=*/true);

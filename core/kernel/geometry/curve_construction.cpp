@@ -262,8 +262,9 @@ int MakeSingleSpcurve2(Tag curve, double tolerance, Tag surf, Tag& spcurve,
 int ProjectWithOptions(Tag curve, const Interval& interval, Tag target,
                        const QKProjectOptions& options, Tag& projected) {
   std::vector<Tag> curves;
+  projected = kNullTag;
   const int code = Project(curve, interval, target, options, curves);
-  projected = curves.size() == 1 ? curves.front() : kNullTag;
+  TakeOnly(curves, projected);
   return code;
 }
 

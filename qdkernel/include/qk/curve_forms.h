@@ -58,7 +58,7 @@ typedef struct {
   int n_knots;
   int* multiplicities;
   double* knots; /* distinct, ascending */
-  int knot_type; /* QK_knots_unset */
+  int knot_type; /* QK_knots_* */
   QK_LOGICAL_t is_periodic;
   QK_LOGICAL_t is_closed;
   int self_intersecting; /* QK_self_intersecting_* */

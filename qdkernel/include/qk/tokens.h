@@ -94,6 +94,7 @@
 
 /* What the form of B-geometry declares. */
 #define QK_knots_unset 8500
+#define QK_knots_single_span 8504 /* one span, its end knots of full multiplicity */
 #define QK_self_intersecting_unset 8550
 #define QK_self_intersecting_no 8551
 #define QK_BCURVE_form_unset 8650

@@ -11,6 +11,7 @@
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/forms.h"
+#include "core/kernel/general.h"
 #include "core/kernel/geom.h"
 #include "core/kernel/topol.h"
 #include "qdkernel.h"
@@ -323,6 +324,45 @@ const SheetDamage kSheetDamages[] = {
 INSTANTIATE_TEST_SUITE_P(Square, EdgeFixerOnSheet, ValuesIn(kSheetDamages),
                          [](const auto& info) { return info.param.name; });
 
+// A 2 x 1 rectangle with a slit down from the middle of its top side: two straight edges that run
+// down to (1, 0.5) and back up along each other, from and to two vertices at (1, 1). At the foot of
+// the slit the loop turns on a collapsed edge, a small teardrop whose two vertices are one point.
+struct SlitSheet {
+  Tag sheet, foot;
+};
+
+SlitSheet MakeSlitSheet() {
+  BodyBuilder builder;
+  std::vector<int> around;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {2.0, 0.0}, {2.0, 1.0}, {1.0, 1.0}, {1.0, 0.5},
+                             {1.0, 0.5}, {1.0, 1.0}, {0.0, 1.0}})
+    around.push_back(builder.AddVertex({x, y, 0}));
+  constexpr double kDrop = 1e-7;
+  builder.AddEdge(
+      around[4], around[5],
+      MakeBezierCurve(3, {1, 0.5, 0, 1 + kDrop, 0.5 - kDrop, 0, 1 - kDrop, 0.5 - kDrop, 0, 1, 0.5, 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, {builder.Through(around)});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  return {sheet, EdgeNear(sheet, {1, 0.5 - 0.75 * kDrop, 0})};
+}
+
+// The slit's two edges lie on one line and run apart from its foot in opposite directions: the
+// last rung of the vertex separation repair merges them, and the foot's vertices become one. (From
+// 33.1.1 a rung before it takes the foot away with the small faces at it, and the slit stays.)
+TEST_F(EdgeFixerRun, MergesTheTwoSidesOfASlitAtWhoseFootTheVerticesTouch) {
+  const auto [sheet, foot] = MakeSlitSheet();
+  ASSERT_THAT(EdgesOf(sheet), SizeIs(8));
+  ASSERT_THAT(FaultsOf(foot), Contains(QK_check_vertices_touch));
+
+  RemoveEdgeErrors fixer(foot, &options_, Release(33, 1, 0), &tracks_);
+  fixer.InitCheckOptions();
+  fixer.SetCurrentFault({QK_check_vertices_touch, foot, VerticesOf(foot)[1], {1, 0.5, 0}});
+  EXPECT_TRUE(fixer.FixVertexSeparation());
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(7));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), 2, 1e-9);
+}
+
 TEST(EdgeFixerOnKinkedEdge, SplitsTheEdgeAtTheKink) {
   ScopedOperation operation;
   const double size = kBlockSize, rise = kKinkRise;
@@ -428,17 +468,21 @@ TEST_F(EdgeFixerRun, DropsTheControlVertexOfAFinCurveThatLiesBeyondTheSurface) {
 }
 
 // A tolerant edge along a side of a sheet whose fin curve runs through the plan's vertices in the
-// parameters of the sheet's surface: degree two, with a double knot at 1 where the sides meet.
-Tag GiveFinCurve(Tag surface, Tag edge, std::vector<double> plan) {
+// parameters of the sheet's surface: degree two, with a double knot at 1 where the sides meet; or,
+// with `bezier`, one span of the degree that the vertices give.
+Tag GiveFinCurve(Tag surface, Tag edge, std::vector<double> plan, bool bezier = false) {
   EXPECT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-5, false));
   const Tag fin = FinsOf(edge)[0];
   if (PositionOf(VerticesOf(fin)[0]).x > kBlockSize / 2)
     for (size_t i = 0; i < plan.size(); i += 2) plan[i] = 1 - plan[i];
+  const int vertices = static_cast<int>(plan.size() / 2);
+  const Tag uv_curve = bezier ? MakeBCurve(vertices - 1, {0, 1}, {vertices, vertices}, 2, plan)
+                              : MakeBCurve(2, {0, 1, 2}, {3, 2, 3}, 2, plan);
   Tag curve = QK_ENTITY_null;
-  const QK_SPCURVE_sf_t sp{surface, MakeBCurve(2, {0, 1, 2}, {3, 2, 3}, 2, std::move(plan))};
+  const QK_SPCURVE_sf_t sp{surface, uv_curve};
   EXPECT_OK(QK_SPCURVE_create(&sp, &curve));
   StripGeometry(fin);
-  EXPECT_OK(QK_FIN_force_curve(fin, curve, {0, 2}, QK_LOGICAL_true));
+  EXPECT_OK(QK_FIN_force_curve(fin, curve, {0, bezier ? 1.0 : 2.0}, QK_LOGICAL_true));
   return curve;
 }
 
@@ -469,6 +513,65 @@ TEST_F(EdgeFixerRun, HealsAFinCurveThatTurnsInTheSurfaceParameters) {
   EXPECT_THAT(GeometryStates(now), IsEmpty());
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
   EXPECT_NEAR(AreaOf(sheet), kBlockSize * kBlockSize, 1e-8);
+}
+
+// The fin curve of a laminar tolerant edge runs along it, turns back and runs on again, crossing
+// itself in the surface's parameters. The fin is given a healed curve that runs the right way.
+TEST_F(EdgeFixerRun, HealsAFinCurveThatCrossesItself) {
+  const Tag surface = MakeSplineSurface(
+      {{{0, 0, 0}, {0, kBlockSize, 0}}, {{kBlockSize, 0, 0}, {kBlockSize, kBlockSize, 0}}});
+  const Tag sheet = SheetOn(surface);
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 2, 0, 0});
+  const Tag fin = FinsOf(edge)[0];
+  const Tag looped = GiveFinCurve(surface, edge, {0, 0, 2, 1e-2, -1, 1e-2, 1, 0}, true);
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_self_intersecting));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_self_intersecting, looped, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixSelfIntersection());
+  const Tag now = Ask(QK_FIN_ask_curve, fin);
+  ASSERT_NE(now, looped);
+  EXPECT_THAT(GeometryStates(now), IsEmpty());
+  for (const Tag each : EdgesOf(sheet)) EXPECT_THAT(FaultsOf(each), IsEmpty());
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  // The loop stood at most 3/4 of a hundredth of the side off the edge.
+  EXPECT_NEAR(AreaOf(sheet), kBlockSize * kBlockSize, 0.0075 * kBlockSize * kBlockSize);
+}
+
+// A crossing reported on the edge itself, not on one of its curves, goes straight to the kernel's
+// repair of the edge's curve: here a loop a fifth of a micrometre across in a straight run,
+// which the kernel cuts out, and whose one piece the edge then takes.
+TEST_F(EdgeFixerRun, LetsTheKernelRepairACrossingReportedOnTheEdge) {
+  constexpr double kSide = 0.1, kLoop = 2e-7, kMiddle = kSide / 2;
+  const Tag sheet = SquareWithEdgeOn(
+      MakeSpline(3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+                 {{0, 0, 0},
+                  {0.3 * kSide, 0, 0},
+                  {kMiddle - 3 * kLoop, 0, 0},
+                  {kMiddle - kLoop, 0, 0},
+                  {kMiddle + kLoop, 0, 0},
+                  {kMiddle + kLoop, kLoop, 0},
+                  {kMiddle - kLoop, kLoop, 0},
+                  {kMiddle - kLoop, 0, 0},
+                  {kMiddle + kLoop, 0, 0},
+                  {kMiddle + 3 * kLoop, 0, 0},
+                  {0.7 * kSide, 0, 0},
+                  {kSide, 0, 0}}),
+      kSide);
+  const Tag edge = EdgeNear(sheet, {kSide / 4, 0, 0});
+  const Tag looped = Ask(QK_EDGE_ask_curve, edge);
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_self_intersecting));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.InitCheckOptions();
+  fixer.SetCurrentFault({QK_check_self_intersecting, edge, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixSelfIntersection());
+  const Tag now = Ask(QK_EDGE_ask_curve, edge);
+  ASSERT_NE(now, looped);
+  EXPECT_THAT(GeometryStates(now), IsEmpty());
+  EXPECT_THAT(EdgesOf(sheet), SizeIs(4));
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), kSide * kSide, 1e-9);
 }
 
 // The sheet's surface folds along its middle, and a fin curve that runs straight in the parameters
@@ -680,6 +783,55 @@ TEST_F(EdgeFixerRun, RemakesAnEdgeThatStraysFromItsFacesAtItsVertex) {
   EXPECT_EQ(CountsOf(block), counts);
   EXPECT_LT(PrecisionOf(vertex), options_.tolerance);
   EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
+}
+
+// The curves made since `first` that nothing uses: neither topology nor other geometry.
+Tags LooseCurvesSince(Tag first) {
+  Tags loose;
+  for (Tag tag = first + 1, last = MakePoint({}); tag < last; ++tag) {
+    bool curve = false;
+    Tag part = kNullTag;
+    std::vector<Tag> owners;
+    if (IsAlive(tag) && ToQKApi::IsCurve(tag, curve) == 0 && curve &&
+        ToQKApi::Geom::AskPart(tag, part) == 0 && !part &&
+        ToQKApi::Geom::AskOwners(tag, owners) == 0 && owners.empty())
+      loose.push_back(tag);
+  }
+  return loose;
+}
+
+// A sheet on a spline surface, cut in three across it, whose middle edge along the side v = 0 falls
+// short of a vertex by five tolerances. The edge is made again from the surface's iso curve there,
+// which is not left behind.
+TEST_F(EdgeFixerRun, RemakesAnEdgeAlongTheSideOfItsSurfaceFromTheIsoCurveThere) {
+  constexpr double kShort = 5e-5, kSize = 3 * kBlockSize;
+  const Tag sheet =
+      SheetOn(MakeSplineSurface({{{0, 0, 0}, {0, kSize, 0}}, {{kSize, 0, 0}, {kSize, kSize, 0}}}));
+  for (const double x : {kBlockSize, 2 * kBlockSize}) {
+    const QK_CURVE_t cut = MakeSpline(1, {0, 1}, {{x, -kBlockSize, 0}, {x, 2 * kSize, 0}});
+    const QK_INTERVAL_t whole = {0, 1};
+    int n_edges = 0, n_faces = 0;
+    QK_EDGE_t* new_edges = nullptr;
+    QK_FACE_t* new_faces = nullptr;
+    ASSERT_OK(QK_BODY_imprint_curves_normal(sheet, 1, &cut, &whole, 1e-6, &n_edges, &new_edges,
+                                            &n_faces, &new_faces));
+    QK_MEMORY_free(new_edges);
+    QK_MEMORY_free(new_faces);
+  }
+  const Tag edge = EdgeNear(sheet, {1.5 * kBlockSize, 0, 0});
+  const bool along = PositionOf(VerticesOf(edge)[0]).x < 1.5 * kBlockSize;
+  SwapCurve(edge, MakeSpline(1, {0, 1}, {{kBlockSize, 0, 0}, {2 * kBlockSize - kShort, 0, 0}}),
+            along);
+  const Tag vertex = VertexNear(sheet, {2 * kBlockSize, 0, 0});
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_vertex_off_curve));
+  const Tag first = MakePoint({});
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_vertex_off_curve, edge, vertex});
+  EXPECT_TRUE(fixer.FixVertexNotOnCurve());
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), kSize * kSize, 1e-12);
+  EXPECT_THAT(LooseCurvesSince(first), IsEmpty());
 }
 
 // On real parts: one edge damaged, the fixer run on the edges it touches.

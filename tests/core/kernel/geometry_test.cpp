@@ -326,6 +326,11 @@ TEST(CurveWrappers, SpcurveThroughAPoleIsNotSingle) {
   EXPECT_EQ(Curve::MakeSingleSpcurve(meridian, over_pole, sphere, true, 1e-6, spcurve), kFailed);
   EXPECT_EQ(Curve::MakeSingleSpcurve2(meridian, 1e-6, sphere, spcurve, &over_pole),
             QMR_ERROR_unsuitable_entity);
+  // The projection comes in two pieces, one on each side of the pole; neither may stay behind.
+  Tag projected = meridian;
+  EXPECT_OK(Curve::ProjectWithOptions(meridian, over_pole, sphere, QK_CURVE_project_o_default(),
+                                      projected));
+  EXPECT_EQ(projected, kNullTag);
   EXPECT_THAT(made.Alive(), IsEmpty());
 }
 
