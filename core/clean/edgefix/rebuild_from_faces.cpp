@@ -203,7 +203,9 @@ bool RemoveEdgeErrors::RebuildEdgeCurve(Tag& edge, double tolerance, int mode) {
     mark.Keep();
     return true;
   }
+  // Given up once rolled back: its end would roll back again, and bring back the deleted curve.
   mark.RollBack();
+  mark.Release();
   ToQKApi::Geom::DeleteIfOrphan(reversed);
   return code == 0;
 }
