@@ -800,6 +800,16 @@ Tags LooseCurvesSince(Tag first) {
   return loose;
 }
 
+// The edge of `sheet` between x = 1 and 2 blocks is given a straight curve that stops `gap` short
+// of its vertex at 2 blocks; returns the edge and that vertex.
+std::pair<Tag, Tag> FallShortOfVertex(Tag sheet, double gap) {
+  const Tag edge = EdgeNear(sheet, {1.5 * kBlockSize, 0, 0});
+  const bool along = PositionOf(VerticesOf(edge)[0]).x < 1.5 * kBlockSize;
+  SwapCurve(edge, MakeSpline(1, {0, 1}, {{kBlockSize, 0, 0}, {2 * kBlockSize - gap, 0, 0}}),
+            along);
+  return {edge, VertexNear(sheet, {2 * kBlockSize, 0, 0})};
+}
+
 // A sheet on a spline surface, cut in three across it, whose middle edge along the side v = 0 falls
 // short of a vertex by five tolerances. The edge is made again from the surface's iso curve there,
 // which is not left behind.
@@ -818,11 +828,7 @@ TEST_F(EdgeFixerRun, RemakesAnEdgeAlongTheSideOfItsSurfaceFromTheIsoCurveThere) 
     QK_MEMORY_free(new_edges);
     QK_MEMORY_free(new_faces);
   }
-  const Tag edge = EdgeNear(sheet, {1.5 * kBlockSize, 0, 0});
-  const bool along = PositionOf(VerticesOf(edge)[0]).x < 1.5 * kBlockSize;
-  SwapCurve(edge, MakeSpline(1, {0, 1}, {{kBlockSize, 0, 0}, {2 * kBlockSize - kShort, 0, 0}}),
-            along);
-  const Tag vertex = VertexNear(sheet, {2 * kBlockSize, 0, 0});
+  const auto [edge, vertex] = FallShortOfVertex(sheet, kShort);
   ASSERT_THAT(FaultsOf(edge), Contains(QK_check_vertex_off_curve));
   const Tag first = MakePoint({});
 
@@ -969,11 +975,7 @@ TEST_F(EdgeFixerRun, RemakesASmoothEdgeThatFallsShortOfAVertexAlongTheLineBetwee
 TEST_F(EdgeFixerRun, RefitsALaminarEdgeThatFallsShortOfAVertexThroughIt) {
   constexpr double kShort = 5e-5;
   const Tag sheet = MakeGridSheet(3, 1, kBlockSize);
-  const Tag edge = EdgeNear(sheet, {1.5 * kBlockSize, 0, 0});
-  const bool along = PositionOf(VerticesOf(edge)[0]).x < 1.5 * kBlockSize;
-  SwapCurve(edge, MakeSpline(1, {0, 1}, {{kBlockSize, 0, 0}, {2 * kBlockSize - kShort, 0, 0}}),
-            along);
-  const Tag vertex = VertexNear(sheet, {2 * kBlockSize, 0, 0});
+  const auto [edge, vertex] = FallShortOfVertex(sheet, kShort);
   ASSERT_THAT(FaultsOf(edge), Contains(QK_check_vertex_off_curve));
 
   RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
