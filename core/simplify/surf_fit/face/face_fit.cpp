@@ -131,9 +131,10 @@ bool FitFaceSurf(const SurfFitOptions& options, Tag face, bool keep_shared_surfa
   if (!boxes) return false;
 
   Plan plan = PlanFits(options, face, surf, *boxes, keep_shared_surfaces);
+  // `face_sense` is written however the fit ends: from the last region fitted, false if none was.
+  bool same_sense = false;
   for (CandidateMode mode : plan.modes) {
     for (Region& region : plan.regions) {
-      bool same_sense = false;
       if (SampleSurfOverBox(options, surf, region.box, region.record) &&
           FitBestCandidateSurf(options, region.record, mode, new_surf, same_sense)) {
         face_sense = old_sense == same_sense;
@@ -142,6 +143,7 @@ bool FitFaceSurf(const SurfFitOptions& options, Tag face, bool keep_shared_surfa
       }
     }
   }
+  face_sense = old_sense == same_sense;
   return false;
 }
 

@@ -46,8 +46,9 @@ double RankKey(const analytic_su_t& fit) {
   return penalty + fit.error.max_error;
 }
 
+// Failed fits rank last; `stop_at_failed` ends the walk at the first of them.
 std::vector<analytic_su_t> AcceptInRankOrder(std::span<const analytic_su_t> results,
-                                             double tolerance) {
+                                             double tolerance, bool stop_at_failed) {
   std::vector<double> keys;
   for (const analytic_su_t& fit : results) keys.push_back(RankKey(fit));
   std::vector<int> order = IndexRange(results.size());
@@ -56,6 +57,7 @@ std::vector<analytic_su_t> AcceptInRankOrder(std::span<const analytic_su_t> resu
   std::vector<analytic_su_t> accepted;
   for (int index : order) {
     const analytic_su_t& fit = results[index];
+    if (stop_at_failed && fit.IsEmpty()) break;
     const bool repeats_last =
         !accepted.empty() && fit.surf_class == accepted.back().surf_class &&
         fit.error.max_error <= kSameFitRatio * accepted.back().error.max_error;
@@ -106,8 +108,11 @@ int RunFitTasksParallel(const std::vector<FitTask>& tasks, std::vector<analytic_
   return kRunSucceeded;
 }
 
-bool FitAndRankCandidateSets(const SurfFitOptions& options, std::span<const PointSet* const> sets,
-                             std::span<std::vector<analytic_su_t>> candidates, bool& any_accepted) {
+namespace {
+
+bool FitAndRank(const SurfFitOptions& options, std::span<const PointSet* const> sets,
+                std::span<std::vector<analytic_su_t>> candidates, bool stop_at_failed,
+                bool& any_accepted) {
   std::vector<FitTask> tasks;
   for (size_t i = 0; i < sets.size(); ++i) {
     for (const analytic_su_t& candidate : candidates[i]) tasks.push_back({sets[i], candidate});
@@ -119,17 +124,24 @@ bool FitAndRankCandidateSets(const SurfFitOptions& options, std::span<const Poin
   std::span<const analytic_su_t> rest = results;
   for (std::vector<analytic_su_t>& list : candidates) {
     const size_t count = list.size();
-    list = AcceptInRankOrder(rest.first(count), options.tolerance);
+    list = AcceptInRankOrder(rest.first(count), options.tolerance, stop_at_failed);
     rest = rest.subspan(count);
     any_accepted |= !list.empty();
   }
   return true;
 }
 
+}  // namespace
+
+bool FitAndRankCandidateSets(const SurfFitOptions& options, std::span<const PointSet* const> sets,
+                             std::span<std::vector<analytic_su_t>> candidates, bool& any_accepted) {
+  return FitAndRank(options, sets, candidates, true, any_accepted);
+}
+
 bool FitAndRankCandidates(const SurfFitOptions& options, const PointSet* set,
                           std::vector<analytic_su_t>& candidates) {
   bool any_accepted = false;
-  return FitAndRankCandidateSets(options, {&set, 1}, {&candidates, 1}, any_accepted);
+  return FitAndRank(options, {&set, 1}, {&candidates, 1}, false, any_accepted);
 }
 
 }  // namespace qmr
