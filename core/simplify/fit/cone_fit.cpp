@@ -57,7 +57,9 @@ bool Fit(std::span<const Vector3> points, const FitFrame& frame, const Vector3& 
   }
 
   // A negative half-angle is the same cone about the reversed line.
-  const double sense = IsProperHalfAngle(-x[kHalfAngle]) ? -1 : 1;
+  const double fitted_angle = x[kHalfAngle];
+  const double sense =
+      -fitted_angle > kAngularResolution && fitted_angle + kHalfPi > kAngularResolution ? -1 : 1;
   const Vector3 line = sense * Axis(x).direction;
   half_angle = sense * x[kHalfAngle];
   const bool proper = IsProperHalfAngle(half_angle);
