@@ -1,5 +1,8 @@
 #include "qdkernel/query/mass.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/length.h"
@@ -564,8 +567,23 @@ class RoundIntegral {
 
 // A lower bound of the integral round the face's loops, or 0. A piece that is not fine is halved,
 // so many times at most. Each fin is followed from its start to its end.
+// Length(curve, part), or the same taken from what is known of it already.
+double LengthOf(const Curve& curve, Interval part, std::span<const KnownLength> known) {
+  const auto same = [](double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  for (const KnownLength& length : known) {
+    if (length.curve == &curve && same(length.interval.low, part.low) &&
+        same(length.interval.high, part.high)) {
+      return length.length;
+    }
+  }
+  return Length(curve, part);
+}
+
 template <class Integral>
-double LeastIntegral(const std::vector<std::vector<Course>>& loops, Integral integral) {
+double LeastIntegral(const std::vector<std::vector<Course>>& loops, Integral integral,
+                     std::span<const KnownLength> lengths) {
   constexpr int kMaxHalvings = 4;
   constexpr double kLengthSlack = 1 + 1e-6;  // over the length, found to about ten digits
   double error = 0;
@@ -606,7 +624,8 @@ double LeastIntegral(const std::vector<std::vector<Course>>& loops, Integral int
         add(add, curve, Interval::Spanning(pieces[k - 1], pieces[k]), course.sense, kMaxHalvings,
             per_length);
       }
-      if (per_length > 0) error += per_length * Length(curve, course.interval) * kLengthSlack;
+      if (per_length > 0)
+        error += per_length * LengthOf(curve, course.interval, lengths) * kLengthSlack;
       integral.Gap(course.end(), courses[(i + 1) % courses.size()].start());
     }
     integral.EndLoop();
@@ -664,7 +683,9 @@ double ConeVolume(Face face, const Vec3& origin) {
 
 double Area(Face face) { return *AreaOf(face); }
 
-double AreaAtLeast(Face face) {
+double AreaAtLeast(Face face) { return AreaAtLeast(face, {}); }
+
+double AreaAtLeast(Face face, std::span<const KnownLength> known) {
   // For rounding in the chords, and for the error of the integral that Area finds.
   constexpr double kRoundingSlack = 1e-9, kIntegralSlack = 1e-6;
   const Surface& surface = SurfaceOf(face);
@@ -695,8 +716,9 @@ double AreaAtLeast(Face face) {
   if (loops.empty()) return 0;
 
   const double least =
-      plane ? LeastIntegral(loops, PlaneIntegral(*plane, face.sense(), box.centre()))
-            : LeastIntegral(loops, RoundIntegral(*round, radius, tube, face.sense(), box.centre()));
+      plane ? LeastIntegral(loops, PlaneIntegral(*plane, face.sense(), box.centre()), known)
+            : LeastIntegral(loops, RoundIntegral(*round, radius, tube, face.sense(), box.centre()),
+                            known);
   const double rounding = kRoundingSlack * NormSquared(box.max - box.min);
   return std::max(0.0, (least - rounding) * (1 - kIntegralSlack));
 }

@@ -41,6 +41,16 @@ double Area(Face face);
 // more than Area(face), whose refusals it leaves to that.
 double AreaAtLeast(Face face);
 
+// The length of a curve over an interval, found already.
+struct KnownLength {
+  const Curve* curve = nullptr;
+  Interval interval;
+  double length = 0;
+};
+// The same, where some lengths of the fins' curves are known: a curve over an interval that is one
+// of them, bit for bit, takes the length found rather than measuring it again.
+double AreaAtLeast(Face face, std::span<const KnownLength> known);
+
 // What a closed set of faces encloses: positive when their normals point outwards.
 double EnclosedVolume(std::span<const Face> faces);
 

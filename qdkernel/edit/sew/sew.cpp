@@ -45,15 +45,21 @@ bool IsClear(const EdgeMatch& match, const MatchGroup& group) {
 
 // Whether twice the area over the length of the boundary, the width of a long strip, is at least
 // `width`. A lower bound of the area settles most faces, and finding the area itself is what costs.
+// The bound measures the lengths of some of the same curves over the same intervals, so it is given
+// those found here: the very numbers it would find.
 bool IsAsWideAs(Face face, double width) {
   double boundary = 0;
+  std::vector<KnownLength> lengths;
   for (const Edge edge : face.edges()) {
     const std::optional<Course> course = CourseOf(edge);
-    if (course) boundary += Length(*course->curve, course->interval);
+    if (!course) continue;
+    const double length = Length(*course->curve, course->interval);
+    boundary += length;
+    lengths.push_back({course->curve.get(), course->interval, length});
   }
   // Without a boundary a face has no width.
   if (!(boundary > 0)) return 0 >= width;
-  return 2 * AreaAtLeast(face) / boundary >= width || 2 * Area(face) / boundary >= width;
+  return 2 * AreaAtLeast(face, lengths) / boundary >= width || 2 * Area(face) / boundary >= width;
 }
 
 // Whether two of the face's edges are joined to its neighbours once the matches are: a strip is
