@@ -10,6 +10,7 @@
 #include "qdkernel/geom/net.h"
 #include "qdkernel/geom/numeric/quadrature.h"
 #include "qdkernel/geom/surfaces/analytic_surfaces.h"
+#include "qdkernel/geom/surfaces/bsurface.h"
 #include "qdkernel/geom/surfaces/mesh.h"
 #include "qdkernel/query/boxes.h"
 #include "qdkernel/query/domain/face_domain.h"
@@ -62,19 +63,112 @@ class FaceIntegral {
 
   // Positive for a face that is on the left of its boundary.
   Value Evaluate() const {
-    Value sum{};
+    return Sum([&](Vec2 uv, double) { return OutTo(uv); });
+  }
+
+  // A lower bound of what Evaluate gives times `side`, where `density_over(cell)` bounds the
+  // density over each cell between the stops, and none where it cannot. The bound follows Evaluate
+  // line by line and place by place: each integral out from the base line is at least the lower
+  // bound of every cell that it crosses times the length it runs through it, and at most the upper
+  // one, so each term is bounded as its sign in the sum requires. None where a place on the
+  // boundary lies beyond the stops across.
+  template <class DensityOver>
+  std::optional<double> Least(const DensityOver& density_over, int side) const {
+    // For rounding, over the sizes of the terms.
+    constexpr double kRoundingSlack = 1e-9;
+    const std::vector<double>&inner = stops_[inner_], &outer = stops_[1 - inner_];
+    if (inner.size() < 2 || outer.size() < 2) return std::nullopt;
+    const std::size_t rows = outer.size() - 1;
+    std::vector<Interval> cells;
+    for (std::size_t i = 0; i + 1 < inner.size(); ++i) {
+      for (std::size_t j = 0; j < rows; ++j) {
+        UvBox cell;
+        cell[inner_] = {inner[i], inner[i + 1]};
+        cell[1 - inner_] = {outer[j], outer[j + 1]};
+        const std::optional<Interval> density = density_over(cell);
+        if (!density) return std::nullopt;
+        cells.push_back(*density);
+      }
+    }
+    const int outward = side * (inner_ == kU ? 1 : -1);
+    // Rounding may put a place of a piece on the stop that ends it, or just past, only where the
+    // piece ends within far less than this of that stop; and a place of the boundary so far past
+    // the first or last stop across. Past a stop within a span the surface is the same polynomial,
+    // and such a place is as good as on the stop; past a break it is another, so a place on a
+    // break, which is evaluated as of the span that begins there, takes the bound of the next cell.
+    const double spill = kSpillShare * RangeLength(inner_);
+    const double reach = kSpillShare * RangeLength(1 - inner_);
+    const auto is_break = [&](int direction, double t) {
+      return std::ranges::binary_search(chart_.surface().breaks(direction), t);
+    };
+    const bool open_below = !is_break(1 - inner_, outer.front());
+    const bool open_above = !is_break(1 - inner_, outer.back());
+    const bool inner_open_above = !is_break(inner_, inner.back());
+    bool beyond = false;
+    const auto out_to = [&](Vec2 uv, double rate) {
+      const double across = uv[1 - inner_];
+      const bool held = across >= outer.front() ? across < outer.back() ||
+                                                      (open_above && across <= outer.back() + reach)
+                                                : open_below && across >= outer.front() - reach;
+      if (!held) {
+        beyond = true;
+        return BoundedSum{};
+      }
+      const std::size_t row = std::clamp<std::ptrdiff_t>(
+          std::ranges::upper_bound(outer, across) - outer.begin() - 1, 0, rows - 1);
+      const bool counts_for = outward * rate > 0;
+      BoundedSum sum;
+      for (size_t i = 0; i + 1 < inner.size() && inner[i] < uv[inner_]; ++i) {
+        const double end = std::min(inner[i + 1], uv[inner_]), length = end - inner[i];
+        Interval density = cells[i * rows + row];
+        if ((end < inner[i + 1] ? inner[i + 1] - end : length) <= spill) {
+          if (i + 2 < inner.size()) {
+            density.Include(cells[(i + 1) * rows + row]);
+          } else if (!inner_open_above) {
+            beyond = true;
+            return BoundedSum{};
+          }
+        }
+        sum.value += (counts_for ? density.low : density.high) * length;
+        sum.size += density.high * length;
+      }
+      return sum;
+    };
+    const BoundedSum sum = Sum(out_to) * side;
+    if (beyond) return std::nullopt;
+    return sum.value - kRoundingSlack * sum.size;
+  }
+
+ private:
+  // A sum, and the sum of the sizes of its terms.
+  struct BoundedSum {
+    double value = 0, size = 0;
+
+    BoundedSum& operator+=(const BoundedSum& other) {
+      value += other.value;
+      size += other.size;
+      return *this;
+    }
+    BoundedSum operator*(double factor) const { return {value * factor, size * std::abs(factor)}; }
+  };
+
+  // The integral round the boundary, where `out_to(uv, rate)` is the integral out from the base
+  // line to `uv`, and `rate` is how fast the boundary runs across there in the way of the sum.
+  template <class OutTo>
+  auto Sum(const OutTo& out_to) const {
+    decltype(out_to(Vec2{}, 0.0)) sum{};
     for (const UvArc& arc : domain_.boundary()) {
       PollAbort();
-      for (int i = 0; i < arc.segment_count(); ++i) sum += AlongSegment(arc, i);
+      for (int i = 0; i < arc.segment_count(); ++i) sum += AlongSegment(arc, i, out_to);
     }
     return sum * (inner_ == kU ? 1 : -1);
   }
 
- private:
   // Gauss points for a piece that may bend much, for one that bends little, and for one of many.
   static constexpr int kCoarsePoints = 7, kFinePoints = 5, kFinestPoints = 3;
   static constexpr size_t kManyPieces = 48;
   static constexpr double kLongestPiece = 0.25, kShortPiece = 1.0 / 16;  // of the range
+  static constexpr double kSpillShare = 1e-12;                             // of the range
 
   // Along a straight line of the surface the density is a polynomial of low degree.
   bool IsStraight(int direction) const {
@@ -123,11 +217,13 @@ class FaceIntegral {
     return sum;
   }
 
-  Value AlongSegment(const UvArc& arc, int segment) const {
+  template <class OutTo>
+  auto AlongSegment(const UvArc& arc, int segment, const OutTo& out_to) const {
+    using Result = decltype(out_to(Vec2{}, 0.0));
     const int outer = 1 - inner_;
     const UvSample &from = arc.samples[segment], &to = arc.samples[segment + 1];
     const Interval span = Interval::Spanning(from.uv[outer], to.uv[outer]);
-    if (span.length() <= kEpsilon * domain_.extent()[outer].length()) return Value{};
+    if (span.length() <= kEpsilon * domain_.extent()[outer].length()) return Result{};
 
     std::vector<double> ts{from.t, to.t};
     for (const double stop : stops_[outer]) {
@@ -136,9 +232,10 @@ class FaceIntegral {
       }
     }
     std::ranges::sort(ts);
+    const double way = from.t <= to.t ? 1 : -1;
     const auto integrand = [&](double t) {
       const UvJet jet = arc.At(chart_, segment, t);
-      return OutTo(jet.uv) * jet.rate[outer];
+      return out_to(jet.uv, way * jet.rate[outer]) * jet.rate[outer];
     };
     // Near a pole the parameters of an arc swing about, however short it is.
     const int least = !chart_.surface().poles().empty()  ? kCoarsePoints
@@ -146,9 +243,9 @@ class FaceIntegral {
                                                          : kFinePoints;
     const int points = std::max({least, PointsFor(outer, span.length() / (ts.size() - 1)),
                                  PointsFor(inner_, to.uv[inner_] - from.uv[inner_])});
-    Value sum{};
+    Result sum{};
     for (size_t i = 1; i < ts.size(); ++i) sum += Integrate(integrand, {ts[i - 1], ts[i]}, points);
-    return sum * (from.t <= to.t ? 1 : -1);
+    return sum * way;
   }
 
   const FaceDomain& domain_;
@@ -634,6 +731,77 @@ double LeastIntegral(const std::vector<std::vector<Course>>& loops, Integral int
   return known && total ? *total - error : 0;
 }
 
+// Bounds of the density of area, the size of Su x Sv, over a cell of a B-surface that is not
+// rational and lies within one span each way. There the surface is one polynomial patch, whose
+// Bezier net Enclose gives; its derivative each way is a patch too, of the differences of
+// neighbouring points of the net, scaled, with basis functions that are not negative and add up
+// to 1. So it lies in their hull, and Su x Sv, being linear in each, in the hull of their products.
+// Its size is at least its component along any one normal, which the products' parts in two
+// tangent directions bound, and at most the largest sizes of the two derivatives multiplied. None
+// where the net is not such a patch.
+std::optional<Interval> DensityOver(const BSurface& surface, const UvBox& cell) {
+  constexpr double kRoundingSlack = 1e-9;
+  const int u_degree = surface.knots(kU).degree, v_degree = surface.knots(kV).degree;
+  const Net net = surface.Enclose(cell);
+  if (net.margin != 0 || net.columns != v_degree + 1 || net.rows() != u_degree + 1 ||
+      !(cell.u.length() > 0) || !(cell.v.length() > 0)) {
+    return {};
+  }
+  std::array<std::vector<Vec3>, 2> hulls;
+  for (int i = 0; i <= u_degree; ++i) {
+    for (int j = 0; j <= v_degree; ++j) {
+      if (i < u_degree)
+        hulls[kU].push_back((net.at(i + 1, j) - net.at(i, j)) * (u_degree / cell.u.length()));
+      if (j < v_degree)
+        hulls[kV].push_back((net.at(i, j + 1) - net.at(i, j)) * (v_degree / cell.v.length()));
+    }
+  }
+  const auto mean = [](const std::vector<Vec3>& points) {
+    Vec3 sum;
+    for (const Vec3& point : points) sum += point;
+    return sum / static_cast<double>(points.size());
+  };
+  const auto largest = [](const std::vector<Vec3>& points) {
+    double most = 0;
+    for (const Vec3& point : points) most = std::max(most, Norm(point));
+    return most;
+  };
+  const double most = largest(hulls[kU]) * largest(hulls[kV]) * (1 + kRoundingSlack);
+  const Vec3 along_u = mean(hulls[kU]), normal = Cross(along_u, mean(hulls[kV]));
+  if (!(Norm(normal) > 0)) return Interval{0, most};
+  const Vec3 first = Normalised(along_u), second = Cross(Normalised(normal), first);
+  const auto spread = [](const std::vector<Vec3>& points, const Vec3& direction) {
+    Interval taken = Interval::Empty();
+    for (const Vec3& point : points) taken.Include(Dot(point, direction));
+    return taken;
+  };
+  const auto product = [](Interval a, Interval b) {
+    const double corners[] = {a.low * b.low, a.low * b.high, a.high * b.low, a.high * b.high};
+    return Interval{std::ranges::min(corners), std::ranges::max(corners)};
+  };
+  // The component along the normal is u1 v2 - u2 v1, in the tangent directions chosen.
+  const Interval across = product(spread(hulls[kU], first), spread(hulls[kV], second));
+  const Interval against = product(spread(hulls[kU], second), spread(hulls[kV], first));
+  const double least = std::max(0.0, (across.low - against.high) * (1 - kRoundingSlack));
+  return Interval{std::min(least, most), most};
+}
+
+// On a B-surface that is neither rational nor closed, Area's integral taken with bounds of the
+// density over the cells between its stops, for the places where it is taken, in place of the
+// density itself: the boundary is traced, but the surface is not evaluated inside the face.
+double BSurfaceAreaAtLeast(Face face) {
+  const std::shared_ptr<const FaceDomain> domain = DomainOf(face);
+  const BSurface* surface = domain->surface().As<BSurface>();
+  if (!surface || surface->data().rational || surface->range(kU).closed() ||
+      surface->range(kV).closed() || domain->closure() == FaceDomain::Closure::kInfinite) {
+    return 0;
+  }
+  const FaceIntegral<double> integral(*domain, Vec3{}, AreaAmount);
+  const std::optional<double> least = integral.Least(
+      [&](const UvBox& cell) { return DensityOver(*surface, cell); }, domain->side());
+  return least ? std::max(0.0, *least) : 0;
+}
+
 }  // namespace
 
 Moments& Moments::operator+=(const Moments& other) {
@@ -689,6 +857,7 @@ double AreaAtLeast(Face face, std::span<const KnownLength> known) {
   // For rounding in the chords, and for the error of the integral that Area finds.
   constexpr double kRoundingSlack = 1e-9, kIntegralSlack = 1e-6;
   const Surface& surface = SurfaceOf(face);
+  if (surface.As<BSurface>()) return BSurfaceAreaAtLeast(face);
   const Plane* plane = surface.As<Plane>();
   const RoundSurface* round = surface.As<Cone>() ? nullptr : AsRound(surface);
   // On a torus whose tube reaches the axis the kernel would not trace along the meridian's normal.
