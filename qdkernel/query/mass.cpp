@@ -79,12 +79,28 @@ class FaceIntegral {
     const std::vector<double>&inner = stops_[inner_], &outer = stops_[1 - inner_];
     if (inner.size() < 2 || outer.size() < 2) return std::nullopt;
     const std::size_t rows = outer.size() - 1;
+    // The boundary may pass the first and last stops across a little between its samples. Beyond a
+    // stop that is not a break the surface is the polynomial of the cell within, up to the next
+    // break, so the end cells reach that far, or a little way; beyond a break it is another.
+    const std::vector<double>& across_breaks = chart_.surface().breaks(1 - inner_);
+    const double grow = kGrowShare * RangeLength(1 - inner_);
+    const auto next_below = std::ranges::lower_bound(across_breaks, outer.front());
+    const auto next_above = std::ranges::upper_bound(across_breaks, outer.back());
+    const double low_reach =
+        next_below != across_breaks.end() && *next_below == outer.front() ? 0
+        : next_below == across_breaks.begin() ? grow
+                                              : std::min(grow, outer.front() - *(next_below - 1));
+    const double high_reach =
+        std::ranges::binary_search(across_breaks, outer.back()) ? 0
+        : next_above == across_breaks.end()                      ? grow
+                                                                 : std::min(grow, *next_above - outer.back());
     std::vector<Interval> cells;
     for (std::size_t i = 0; i + 1 < inner.size(); ++i) {
       for (std::size_t j = 0; j < rows; ++j) {
         UvBox cell;
         cell[inner_] = {inner[i], inner[i + 1]};
-        cell[1 - inner_] = {outer[j], outer[j + 1]};
+        cell[1 - inner_] = {j == 0 ? outer[j] - low_reach : outer[j],
+                            j + 1 == rows ? outer[j + 1] + high_reach : outer[j + 1]};
         const std::optional<Interval> density = density_over(cell);
         if (!density) return std::nullopt;
         cells.push_back(*density);
@@ -92,24 +108,18 @@ class FaceIntegral {
     }
     const int outward = side * (inner_ == kU ? 1 : -1);
     // Rounding may put a place of a piece on the stop that ends it, or just past, only where the
-    // piece ends within far less than this of that stop; and a place of the boundary so far past
-    // the first or last stop across. Past a stop within a span the surface is the same polynomial,
-    // and such a place is as good as on the stop; past a break it is another, so a place on a
-    // break, which is evaluated as of the span that begins there, takes the bound of the next cell.
+    // piece ends within far less than this of that stop. Past a stop within a span the surface is
+    // the same polynomial, and such a place is as good as on the stop; past a break it is another,
+    // so a place on a break, which is evaluated as of the span that begins there, takes the bound
+    // of the next cell.
     const double spill = kSpillShare * RangeLength(inner_);
-    const double reach = kSpillShare * RangeLength(1 - inner_);
-    const auto is_break = [&](int direction, double t) {
-      return std::ranges::binary_search(chart_.surface().breaks(direction), t);
-    };
-    const bool open_below = !is_break(1 - inner_, outer.front());
-    const bool open_above = !is_break(1 - inner_, outer.back());
-    const bool inner_open_above = !is_break(inner_, inner.back());
+    const bool inner_open_above =
+        !std::ranges::binary_search(chart_.surface().breaks(inner_), inner.back());
     bool beyond = false;
     const auto out_to = [&](Vec2 uv, double rate) {
       const double across = uv[1 - inner_];
-      const bool held = across >= outer.front() ? across < outer.back() ||
-                                                      (open_above && across <= outer.back() + reach)
-                                                : open_below && across >= outer.front() - reach;
+      const bool held = across >= outer.front() - low_reach &&
+                        (across < outer.back() + high_reach || (high_reach > 0 && across <= outer.back()));
       if (!held) {
         beyond = true;
         return BoundedSum{};
@@ -168,7 +178,7 @@ class FaceIntegral {
   static constexpr int kCoarsePoints = 7, kFinePoints = 5, kFinestPoints = 3;
   static constexpr size_t kManyPieces = 48;
   static constexpr double kLongestPiece = 0.25, kShortPiece = 1.0 / 16;  // of the range
-  static constexpr double kSpillShare = 1e-12;                             // of the range
+  static constexpr double kSpillShare = 1e-12, kGrowShare = 1e-3;         // of the range
 
   // Along a straight line of the surface the density is a polynomial of low degree.
   bool IsStraight(int direction) const {
