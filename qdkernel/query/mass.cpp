@@ -84,16 +84,16 @@ class FaceIntegral {
     // break, so the end cells reach that far, or a little way; beyond a break it is another.
     const std::vector<double>& across_breaks = chart_.surface().breaks(1 - inner_);
     const double grow = kGrowShare * RangeLength(1 - inner_);
-    const auto next_below = std::ranges::lower_bound(across_breaks, outer.front());
-    const auto next_above = std::ranges::upper_bound(across_breaks, outer.back());
-    const double low_reach =
-        next_below != across_breaks.end() && *next_below == outer.front() ? 0
-        : next_below == across_breaks.begin() ? grow
-                                              : std::min(grow, outer.front() - *(next_below - 1));
-    const double high_reach =
-        std::ranges::binary_search(across_breaks, outer.back()) ? 0
-        : next_above == across_breaks.end()                      ? grow
-                                                                 : std::min(grow, *next_above - outer.back());
+    // How far past `stop`, the way `way` goes, the cell within stays one polynomial.
+    const auto reach = [&](double stop, int way) {
+      if (std::ranges::binary_search(across_breaks, stop)) return 0.0;
+      double room = grow;
+      for (const double knot : across_breaks) {
+        if ((knot - stop) * way > 0) room = std::min(room, std::abs(knot - stop));
+      }
+      return room;
+    };
+    const double low_reach = reach(outer.front(), -1), high_reach = reach(outer.back(), 1);
     std::vector<Interval> cells;
     for (std::size_t i = 0; i + 1 < inner.size(); ++i) {
       for (std::size_t j = 0; j < rows; ++j) {
@@ -118,8 +118,9 @@ class FaceIntegral {
     bool beyond = false;
     const auto out_to = [&](Vec2 uv, double rate) {
       const double across = uv[1 - inner_];
-      const bool held = across >= outer.front() - low_reach &&
-                        (across < outer.back() + high_reach || (high_reach > 0 && across <= outer.back()));
+      const bool held =
+          across >= outer.front() - low_reach &&
+          (across < outer.back() + high_reach || (high_reach > 0 && across <= outer.back()));
       if (!held) {
         beyond = true;
         return BoundedSum{};
@@ -178,7 +179,7 @@ class FaceIntegral {
   static constexpr int kCoarsePoints = 7, kFinePoints = 5, kFinestPoints = 3;
   static constexpr size_t kManyPieces = 48;
   static constexpr double kLongestPiece = 0.25, kShortPiece = 1.0 / 16;  // of the range
-  static constexpr double kSpillShare = 1e-12, kGrowShare = 1e-3;         // of the range
+  static constexpr double kSpillShare = 1e-12, kGrowShare = 1e-3;        // of the range
 
   // Along a straight line of the surface the density is a polynomial of low degree.
   bool IsStraight(int direction) const {
