@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "qdkernel/geom/curves/analytic_curves.h"
+#include "qdkernel/geom/curves/bcurve.h"
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/length.h"
 #include "qdkernel/geom/measure/nearest.h"
@@ -12,6 +13,7 @@
 #include "qdkernel/geom/surfaces/analytic_surfaces.h"
 #include "qdkernel/geom/surfaces/bsurface.h"
 #include "qdkernel/geom/surfaces/mesh.h"
+#include "qdkernel/geom/surfaces/profile_surfaces.h"
 #include "qdkernel/query/boxes.h"
 #include "qdkernel/query/domain/face_domain.h"
 #include "qdkernel/store/derived.h"
@@ -67,13 +69,16 @@ class FaceIntegral {
   }
 
   // A lower bound of what Evaluate gives times `side`, where `density_over(cell)` bounds the
-  // density over each cell between the stops, and none where it cannot. The bound follows Evaluate
+  // density over each cell between the stops, and none where it cannot; `breaks_of(direction)`
+  // are the places, sorted, between which the surface is each one polynomial, so that a cell within
+  // goes on as it is past a stop that is not one of them. The bound follows Evaluate
   // line by line and place by place: each integral out from the base line is at least the lower
   // bound of every cell that it crosses times the length it runs through it, and at most the upper
   // one, so each term is bounded as its sign in the sum requires. None where a place on the
   // boundary lies beyond the stops across.
-  template <class DensityOver>
-  std::optional<double> Least(const DensityOver& density_over, int side) const {
+  template <class DensityOver, class BreaksOf>
+  std::optional<double> Least(const DensityOver& density_over, const BreaksOf& breaks_of,
+                              int side) const {
     // For rounding, over the sizes of the terms.
     constexpr double kRoundingSlack = 1e-9;
     const std::vector<double>&inner = stops_[inner_], &outer = stops_[1 - inner_];
@@ -82,7 +87,7 @@ class FaceIntegral {
     // The boundary may pass the first and last stops across a little between its samples. Beyond a
     // stop that is not a break the surface is the polynomial of the cell within, up to the next
     // break, so the end cells reach that far, or a little way; beyond a break it is another.
-    const std::vector<double>& across_breaks = chart_.surface().breaks(1 - inner_);
+    const std::vector<double>& across_breaks = breaks_of(1 - inner_);
     const double grow = kGrowShare * RangeLength(1 - inner_);
     // How far past `stop`, the way `way` goes, the cell within stays one polynomial.
     const auto reach = [&](double stop, int way) {
@@ -94,6 +99,17 @@ class FaceIntegral {
       return room;
     };
     const double low_reach = reach(outer.front(), -1), high_reach = reach(outer.back(), 1);
+    // The stops pass over a break within the resolution of an end of the face; a cell across one
+    // would hold two polynomials.
+    const auto passes_over = [&](int direction, double low, double high) {
+      return std::ranges::any_of(breaks_of(direction), [&](double knot) {
+        return knot > low && knot < high && !std::ranges::binary_search(stops_[direction], knot);
+      });
+    };
+    if (passes_over(inner_, inner.front(), inner.back()) ||
+        passes_over(1 - inner_, outer.front() - low_reach, outer.back() + high_reach)) {
+      return std::nullopt;
+    }
     std::vector<Interval> cells;
     for (std::size_t i = 0; i + 1 < inner.size(); ++i) {
       for (std::size_t j = 0; j < rows; ++j) {
@@ -113,8 +129,7 @@ class FaceIntegral {
     // so a place on a break, which is evaluated as of the span that begins there, takes the bound
     // of the next cell.
     const double spill = kSpillShare * RangeLength(inner_);
-    const bool inner_open_above =
-        !std::ranges::binary_search(chart_.surface().breaks(inner_), inner.back());
+    const bool inner_open_above = !std::ranges::binary_search(breaks_of(inner_), inner.back());
     bool beyond = false;
     const auto out_to = [&](Vec2 uv, double rate) {
       const double across = uv[1 - inner_];
@@ -742,16 +757,48 @@ double LeastIntegral(const std::vector<std::vector<Course>>& loops, Integral int
   return known && total ? *total - error : 0;
 }
 
+// Bounds of the size of a x b, where a lies in the hull of `as` and b in that of `bs`. Being
+// linear in each, a x b lies in the hull of their products; its size is at least its component
+// along any one normal, which the products' parts in two tangent directions bound, and at most the
+// largest sizes of the two multiplied.
+Interval CrossSizes(const std::vector<Vec3>& as, const std::vector<Vec3>& bs) {
+  constexpr double kRoundingSlack = 1e-9;
+  const auto mean = [](const std::vector<Vec3>& points) {
+    Vec3 sum;
+    for (const Vec3& point : points) sum += point;
+    return sum / static_cast<double>(points.size());
+  };
+  const auto largest = [](const std::vector<Vec3>& points) {
+    double most = 0;
+    for (const Vec3& point : points) most = std::max(most, Norm(point));
+    return most;
+  };
+  const double most = largest(as) * largest(bs) * (1 + kRoundingSlack);
+  const Vec3 along = mean(as), normal = Cross(along, mean(bs));
+  if (!(Norm(normal) > 0)) return {0, most};
+  const Vec3 first = Normalised(along), second = Cross(Normalised(normal), first);
+  const auto spread = [](const std::vector<Vec3>& points, const Vec3& direction) {
+    Interval taken = Interval::Empty();
+    for (const Vec3& point : points) taken.Include(Dot(point, direction));
+    return taken;
+  };
+  const auto product = [](Interval x, Interval y) {
+    const double corners[] = {x.low * y.low, x.low * y.high, x.high * y.low, x.high * y.high};
+    return Interval{std::ranges::min(corners), std::ranges::max(corners)};
+  };
+  // The component along the normal is a1 b2 - a2 b1, in the tangent directions chosen.
+  const Interval across = product(spread(as, first), spread(bs, second));
+  const Interval against = product(spread(as, second), spread(bs, first));
+  const double least = std::max(0.0, (across.low - against.high) * (1 - kRoundingSlack));
+  return {std::min(least, most), most};
+}
+
 // Bounds of the density of area, the size of Su x Sv, over a cell of a B-surface that is not
 // rational and lies within one span each way. There the surface is one polynomial patch, whose
 // Bezier net Enclose gives; its derivative each way is a patch too, of the differences of
 // neighbouring points of the net, scaled, with basis functions that are not negative and add up
-// to 1. So it lies in their hull, and Su x Sv, being linear in each, in the hull of their products.
-// Its size is at least its component along any one normal, which the products' parts in two
-// tangent directions bound, and at most the largest sizes of the two derivatives multiplied. None
-// where the net is not such a patch.
+// to 1, so it lies in their hull. None where the net is not such a patch.
 std::optional<Interval> DensityOver(const BSurface& surface, const UvBox& cell) {
-  constexpr double kRoundingSlack = 1e-9;
   const int u_degree = surface.knots(kU).degree, v_degree = surface.knots(kV).degree;
   const Net net = surface.Enclose(cell);
   if (net.margin != 0 || net.columns != v_degree + 1 || net.rows() != u_degree + 1 ||
@@ -767,34 +814,25 @@ std::optional<Interval> DensityOver(const BSurface& surface, const UvBox& cell) 
         hulls[kV].push_back((net.at(i, j + 1) - net.at(i, j)) * (v_degree / cell.v.length()));
     }
   }
-  const auto mean = [](const std::vector<Vec3>& points) {
-    Vec3 sum;
-    for (const Vec3& point : points) sum += point;
-    return sum / static_cast<double>(points.size());
-  };
-  const auto largest = [](const std::vector<Vec3>& points) {
-    double most = 0;
-    for (const Vec3& point : points) most = std::max(most, Norm(point));
-    return most;
-  };
-  const double most = largest(hulls[kU]) * largest(hulls[kV]) * (1 + kRoundingSlack);
-  const Vec3 along_u = mean(hulls[kU]), normal = Cross(along_u, mean(hulls[kV]));
-  if (!(Norm(normal) > 0)) return Interval{0, most};
-  const Vec3 first = Normalised(along_u), second = Cross(Normalised(normal), first);
-  const auto spread = [](const std::vector<Vec3>& points, const Vec3& direction) {
-    Interval taken = Interval::Empty();
-    for (const Vec3& point : points) taken.Include(Dot(point, direction));
-    return taken;
-  };
-  const auto product = [](Interval a, Interval b) {
-    const double corners[] = {a.low * b.low, a.low * b.high, a.high * b.low, a.high * b.high};
-    return Interval{std::ranges::min(corners), std::ranges::max(corners)};
-  };
-  // The component along the normal is u1 v2 - u2 v1, in the tangent directions chosen.
-  const Interval across = product(spread(hulls[kU], first), spread(hulls[kV], second));
-  const Interval against = product(spread(hulls[kU], second), spread(hulls[kV], first));
-  const double least = std::max(0.0, (across.low - against.high) * (1 - kRoundingSlack));
-  return Interval{std::min(least, most), most};
+  return CrossSizes(hulls[kU], hulls[kV]);
+}
+
+// The same on a surface spun from a B-curve that is not rational, over a cell within one span of
+// it. Turning about the axis changes no size, so Su x Sv is as large as c' x (axis x (c -
+// location)) for the profile c at u: c' lies in the hull of the differences of the span's Bezier
+// polygon, scaled, and axis x (c - location), linear in c, in the hull of the same for the
+// polygon's points.
+std::optional<Interval> DensityOver(const Spun& surface, const BCurve& profile, Interval part) {
+  const int degree = profile.degree();
+  const Net net = profile.Enclose(part);
+  if (net.margin != 0 || std::ssize(net.points) != degree + 1 || !(part.length() > 0)) return {};
+  std::vector<Vec3> tangents, arms;
+  for (int i = 0; i <= degree; ++i) {
+    if (i < degree)
+      tangents.push_back((net.points[i + 1] - net.points[i]) * (degree / part.length()));
+    arms.push_back(Cross(surface.axis(), net.points[i] - surface.location()));
+  }
+  return CrossSizes(tangents, arms);
 }
 
 // On a B-surface that is neither rational nor closed, Area's integral taken with bounds of the
@@ -809,7 +847,30 @@ double BSurfaceAreaAtLeast(Face face) {
   }
   const FaceIntegral<double> integral(*domain, Vec3{}, AreaAmount);
   const std::optional<double> least = integral.Least(
-      [&](const UvBox& cell) { return DensityOver(*surface, cell); }, domain->side());
+      [&](const UvBox& cell) { return DensityOver(*surface, cell); },
+      [&](int direction) -> const std::vector<double>& { return surface->breaks(direction); },
+      domain->side());
+  return least ? std::max(0.0, *least) : 0;
+}
+
+// The same on a surface spun from a B-curve that is neither rational nor periodic. The density
+// does not change round the axis, so the turn needs no bound, and one that closes none.
+double SpunAreaAtLeast(Face face) {
+  const std::shared_ptr<const FaceDomain> domain = DomainOf(face);
+  const Spun* surface = domain->surface().As<Spun>();
+  const BCurve* profile = surface ? surface->profile()->As<BCurve>() : nullptr;
+  if (!profile || profile->data().rational || profile->periodic() || surface->range(kU).closed() ||
+      domain->closure() == FaceDomain::Closure::kInfinite) {
+    return 0;
+  }
+  const std::vector<double> none;
+  const FaceIntegral<double> integral(*domain, Vec3{}, AreaAmount);
+  const std::optional<double> least =
+      integral.Least([&](const UvBox& cell) { return DensityOver(*surface, *profile, cell[kU]); },
+                     [&](int direction) -> const std::vector<double>& {
+                       return direction == kU ? profile->breaks() : none;
+                     },
+                     domain->side());
   return least ? std::max(0.0, *least) : 0;
 }
 
@@ -869,6 +930,7 @@ double AreaAtLeast(Face face, std::span<const KnownLength> known) {
   constexpr double kRoundingSlack = 1e-9, kIntegralSlack = 1e-6;
   const Surface& surface = SurfaceOf(face);
   if (surface.As<BSurface>()) return BSurfaceAreaAtLeast(face);
+  if (surface.As<Spun>()) return SpunAreaAtLeast(face);
   const Plane* plane = surface.As<Plane>();
   const RoundSurface* round = surface.As<Cone>() ? nullptr : AsRound(surface);
   // On a torus whose tube reaches the axis the kernel would not trace along the meridian's normal.
