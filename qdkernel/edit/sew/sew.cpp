@@ -12,6 +12,7 @@
 #include "qdkernel/edit/sew/matching.h"
 #include "qdkernel/geom/measure/length.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/query/area_bound.h"
 #include "qdkernel/query/boxes.h"
 #include "qdkernel/query/mass.h"
 #include "qdkernel/topol/course.h"

@@ -5,6 +5,7 @@
 #include "qdkernel/geom/surfaces/analytic_surfaces.h"
 #include "qdkernel/geom/surfaces/bsurface.h"
 #include "qdkernel/geom/surfaces/profile_surfaces.h"
+#include "qdkernel/query/area_bound.h"
 #include "qdkernel/query/containment.h"
 #include "qdkernel/query/face_parameters.h"
 #include "qdkernel/query/mass.h"

@@ -5,6 +5,7 @@
 
 #include "qdkernel/entry/entry.h"
 #include "qdkernel/geom/surfaces/bsurface.h"
+#include "qdkernel/query/area_bound.h"
 #include "qdkernel/query/containment.h"
 #include "qdkernel/query/domain/face_domain.h"
 #include "qdkernel/query/face_parameters.h"
