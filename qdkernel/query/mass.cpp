@@ -1,12 +1,9 @@
 #include "qdkernel/query/mass.h"
 
-#include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/length.h"
 #include "qdkernel/geom/measure/nearest.h"
-#include "qdkernel/geom/net.h"
 #include "qdkernel/geom/numeric/quadrature.h"
-#include "qdkernel/geom/surfaces/analytic_surfaces.h"
 #include "qdkernel/geom/surfaces/mesh.h"
 #include "qdkernel/query/boxes.h"
 #include "qdkernel/query/domain/face_domain.h"
@@ -59,19 +56,136 @@ class FaceIntegral {
 
   // Positive for a face that is on the left of its boundary.
   Value Evaluate() const {
-    Value sum{};
+    return Sum([&](Vec2 uv, double) { return OutTo(uv); });
+  }
+
+  // A lower bound of what Evaluate gives times `side`, where `density_over(cell)` bounds the
+  // density over each cell between the stops, and none where it cannot; `breaks_of(direction)`
+  // are the places, sorted, between which the surface is each one polynomial, so that a cell within
+  // goes on as it is past a stop that is not one of them. The bound follows Evaluate
+  // line by line and place by place: each integral out from the base line is at least the lower
+  // bound of every cell that it crosses times the length it runs through it, and at most the upper
+  // one, so each term is bounded as its sign in the sum requires. None where a place on the
+  // boundary lies beyond the stops across.
+  template <class DensityOver, class BreaksOf>
+  std::optional<double> Least(const DensityOver& density_over, const BreaksOf& breaks_of,
+                              int side) const {
+    // For rounding, over the sizes of the terms.
+    constexpr double kRoundingSlack = 1e-9;
+    const std::vector<double>&inner = stops_[inner_], &outer = stops_[1 - inner_];
+    if (inner.size() < 2 || outer.size() < 2) return std::nullopt;
+    const std::size_t rows = outer.size() - 1;
+    // The boundary may pass the first and last stops across a little between its samples. Beyond a
+    // stop that is not a break the surface is the polynomial of the cell within, up to the next
+    // break, so the end cells reach that far, or a little way; beyond a break it is another.
+    const std::vector<double>& across_breaks = breaks_of(1 - inner_);
+    const double grow = kGrowShare * RangeLength(1 - inner_);
+    // How far past `stop`, the way `way` goes, the cell within stays one polynomial.
+    const auto reach = [&](double stop, int way) {
+      if (std::ranges::binary_search(across_breaks, stop)) return 0.0;
+      double room = grow;
+      for (const double knot : across_breaks) {
+        if ((knot - stop) * way > 0) room = std::min(room, std::abs(knot - stop));
+      }
+      return room;
+    };
+    const double low_reach = reach(outer.front(), -1), high_reach = reach(outer.back(), 1);
+    // The stops pass over a break within the resolution of an end of the face; a cell across one
+    // would hold two polynomials.
+    const auto passes_over = [&](int direction, double low, double high) {
+      return std::ranges::any_of(breaks_of(direction), [&](double knot) {
+        return knot > low && knot < high && !std::ranges::binary_search(stops_[direction], knot);
+      });
+    };
+    if (passes_over(inner_, inner.front(), inner.back()) ||
+        passes_over(1 - inner_, outer.front() - low_reach, outer.back() + high_reach)) {
+      return std::nullopt;
+    }
+    std::vector<Interval> cells;
+    for (std::size_t i = 0; i + 1 < inner.size(); ++i) {
+      for (std::size_t j = 0; j < rows; ++j) {
+        UvBox cell;
+        cell[inner_] = {inner[i], inner[i + 1]};
+        cell[1 - inner_] = {j == 0 ? outer[j] - low_reach : outer[j],
+                            j + 1 == rows ? outer[j + 1] + high_reach : outer[j + 1]};
+        const std::optional<Interval> density = density_over(cell);
+        if (!density) return std::nullopt;
+        cells.push_back(*density);
+      }
+    }
+    const int outward = side * (inner_ == kU ? 1 : -1);
+    // Rounding may put a place of a piece on the stop that ends it, or just past, only where the
+    // piece ends within far less than this of that stop. Past a stop within a span the surface is
+    // the same polynomial, and such a place is as good as on the stop; past a break it is another,
+    // so a place on a break, which is evaluated as of the span that begins there, takes the bound
+    // of the next cell.
+    const double spill = kSpillShare * RangeLength(inner_);
+    const bool inner_open_above = !std::ranges::binary_search(breaks_of(inner_), inner.back());
+    bool beyond = false;
+    const auto out_to = [&](Vec2 uv, double rate) {
+      const double across = uv[1 - inner_];
+      const bool held =
+          across >= outer.front() - low_reach &&
+          (across < outer.back() + high_reach || (high_reach > 0 && across <= outer.back()));
+      if (!held) {
+        beyond = true;
+        return BoundedSum{};
+      }
+      const std::size_t row = std::clamp<std::ptrdiff_t>(
+          std::ranges::upper_bound(outer, across) - outer.begin() - 1, 0, rows - 1);
+      const bool counts_for = outward * rate > 0;
+      BoundedSum sum;
+      for (size_t i = 0; i + 1 < inner.size() && inner[i] < uv[inner_]; ++i) {
+        const double end = std::min(inner[i + 1], uv[inner_]), length = end - inner[i];
+        Interval density = cells[i * rows + row];
+        if ((end < inner[i + 1] ? inner[i + 1] - end : length) <= spill) {
+          if (i + 2 < inner.size()) {
+            density.Include(cells[(i + 1) * rows + row]);
+          } else if (!inner_open_above) {
+            beyond = true;
+            return BoundedSum{};
+          }
+        }
+        sum.value += (counts_for ? density.low : density.high) * length;
+        sum.size += density.high * length;
+      }
+      return sum;
+    };
+    const BoundedSum sum = Sum(out_to) * side;
+    if (beyond) return std::nullopt;
+    return sum.value - kRoundingSlack * sum.size;
+  }
+
+ private:
+  // A sum, and the sum of the sizes of its terms.
+  struct BoundedSum {
+    double value = 0, size = 0;
+
+    BoundedSum& operator+=(const BoundedSum& other) {
+      value += other.value;
+      size += other.size;
+      return *this;
+    }
+    BoundedSum operator*(double factor) const { return {value * factor, size * std::abs(factor)}; }
+  };
+
+  // The integral round the boundary, where `out_to(uv, rate)` is the integral out from the base
+  // line to `uv`, and `rate` is how fast the boundary runs across there in the way of the sum.
+  template <class OutTo>
+  auto Sum(const OutTo& out_to) const {
+    decltype(out_to(Vec2{}, 0.0)) sum{};
     for (const UvArc& arc : domain_.boundary()) {
       PollAbort();
-      for (int i = 0; i < arc.segment_count(); ++i) sum += AlongSegment(arc, i);
+      for (int i = 0; i < arc.segment_count(); ++i) sum += AlongSegment(arc, i, out_to);
     }
     return sum * (inner_ == kU ? 1 : -1);
   }
 
- private:
   // Gauss points for a piece that may bend much, for one that bends little, and for one of many.
   static constexpr int kCoarsePoints = 7, kFinePoints = 5, kFinestPoints = 3;
   static constexpr size_t kManyPieces = 48;
   static constexpr double kLongestPiece = 0.25, kShortPiece = 1.0 / 16;  // of the range
+  static constexpr double kSpillShare = 1e-12, kGrowShare = 1e-3;        // of the range
 
   // Along a straight line of the surface the density is a polynomial of low degree.
   bool IsStraight(int direction) const {
@@ -120,11 +234,13 @@ class FaceIntegral {
     return sum;
   }
 
-  Value AlongSegment(const UvArc& arc, int segment) const {
+  template <class OutTo>
+  auto AlongSegment(const UvArc& arc, int segment, const OutTo& out_to) const {
+    using Result = decltype(out_to(Vec2{}, 0.0));
     const int outer = 1 - inner_;
     const UvSample &from = arc.samples[segment], &to = arc.samples[segment + 1];
     const Interval span = Interval::Spanning(from.uv[outer], to.uv[outer]);
-    if (span.length() <= kEpsilon * domain_.extent()[outer].length()) return Value{};
+    if (span.length() <= kEpsilon * domain_.extent()[outer].length()) return Result{};
 
     std::vector<double> ts{from.t, to.t};
     for (const double stop : stops_[outer]) {
@@ -133,9 +249,10 @@ class FaceIntegral {
       }
     }
     std::ranges::sort(ts);
+    const double way = from.t <= to.t ? 1 : -1;
     const auto integrand = [&](double t) {
       const UvJet jet = arc.At(chart_, segment, t);
-      return OutTo(jet.uv) * jet.rate[outer];
+      return out_to(jet.uv, way * jet.rate[outer]) * jet.rate[outer];
     };
     // Near a pole the parameters of an arc swing about, however short it is.
     const int least = !chart_.surface().poles().empty()  ? kCoarsePoints
@@ -143,9 +260,9 @@ class FaceIntegral {
                                                          : kFinePoints;
     const int points = std::max({least, PointsFor(outer, span.length() / (ts.size() - 1)),
                                  PointsFor(inner_, to.uv[inner_] - from.uv[inner_])});
-    Value sum{};
+    Result sum{};
     for (size_t i = 1; i < ts.size(); ++i) sum += Integrate(integrand, {ts[i - 1], ts[i]}, points);
-    return sum * (from.t <= to.t ? 1 : -1);
+    return sum * way;
   }
 
   const FaceDomain& domain_;
@@ -331,290 +448,6 @@ std::shared_ptr<const double> AreaOf(Face face) {
   return Derived<double>(face, [&] { return IntegrateFace<double>(face, Vec3{}, AreaAmount); });
 }
 
-// How far a piece of a fin's curve may take the integral round a face's loops that gives its area
-// from what the chord between the piece's ends gives.
-struct PieceError {
-  double chord = 0;               // what the chord adds, on a plane
-  double u_turn = 0, v_turn = 0;  // or the step it makes, on a round surface
-  double outright = 0;
-  double per_length = 0;  // for each unit of the piece's length, which costs more to find
-  bool fine = true;       // halving the piece would gain little
-  bool known = true;      // the net says too little
-};
-
-// The integral round the loops of a plane face, which is the area that they enclose about its
-// normal: the kernel traces each fin into the plane along that normal, which changes no such area,
-// and joins ends that do not meet by straight gaps. A piece of curve strays from its chord by no
-// more than its net, and the area between them is at most the piece's length times that distance,
-// across the normal.
-class PlaneIntegral {
- public:
-  PlaneIntegral(const Plane& plane, bool sense, const Vec3& origin)
-      : normal_(plane.frame().axis * (sense ? 1 : -1)), origin_(origin) {}
-
-  void StartLoop(const Vec3&) {}
-  void Gap(const Vec3& from, const Vec3& to) { value_ += Chord(from, to); }
-  void Take(const PieceError& piece) { value_ += piece.chord; }
-
-  // Along a conic, from parameter `from` to `to`, the area swept about the origin is known.
-  std::optional<PieceError> Exact(const Curve& curve, double from, double to) const {
-    const Conic* conic = AsConic(curve);
-    if (!conic) return std::nullopt;
-    const Frame& frame = conic->frame();
-    const Vec3 moved = curve.Position(to) - curve.Position(from);
-    const double swept = conic->major_radius() * conic->minor_radius() * (to - from);
-    return PieceError{.chord = (Dot(Cross(frame.location - origin_, moved), normal_) +
-                                swept * Dot(frame.axis, normal_)) /
-                               2};
-  }
-
-  PieceError Piece(const Curve&, const Vec3& from, const Vec3& to, const Net& net) const {
-    constexpr double kStrayShare = 1.0 / 8;  // of the chord's length, for a fine piece
-    const Vec3 chord = Rejection(to - from, normal_);
-    const double length = Norm(chord);
-    double farthest = 0;
-    for (const Vec3& point : net.points) {
-      const Vec3 off = Rejection(point - from, normal_);
-      farthest = std::max(farthest, length > 0 ? Norm(Cross(off, chord)) / length : Norm(off));
-    }
-    farthest += net.margin;
-    return {
-        .chord = Chord(from, to), .per_length = farthest, .fine = farthest <= kStrayShare * length};
-  }
-  void EndLoop() {}
-  std::optional<double> Total() const { return value_; }
-
- private:
-  double Chord(const Vec3& from, const Vec3& to) const {
-    return Dot(Cross(from - origin_, to - origin_), normal_) / 2;
-  }
-
-  Vec3 normal_, origin_;
-  double value_ = 0;
-};
-
-// The same on a cylinder, sphere or ring torus, where the area is minus the integral of F(v) du
-// round the loops, in the direction that the face's sense gives, F' being the size of Su x Sv.
-// The kernel traces a fin into the surface along the radius and the meridian's normal, which is
-// what (u, v) are found from here, and joins ends that do not meet straight across the nearer way
-// round. A piece turns about the axis by no more than its length over its least distance from
-// the axis, or by what its ends say for a line, and its v stays within what a box round its net
-// in the plane of the meridian allows.
-class RoundIntegral {
- public:
-  // Heights are taken from `origin`, which changes nothing once the loops wind round the axis as
-  // often one way as the other.
-  RoundIntegral(const RoundSurface& surface, double radius, double tube, bool sense,
-                const Vec3& origin)
-      : frame_(surface.frame()),
-        radius_(radius),
-        tube_(tube),
-        sign_(sense ? -1 : 1),
-        base_(tube > 0 ? 0 : Dot(origin - frame_.location, frame_.axis)) {}
-
-  void StartLoop(const Vec3& start) {
-    loop_ = {};
-    v_ = RawV(start);
-    loop_.v_start = v_;
-  }
-  void Gap(const Vec3& from, const Vec3& to) {
-    Step(std::remainder(AngleOf(to) - AngleOf(from), 2 * kPi), VTurn(from, to));
-  }
-
-  void Take(const PieceError& piece) { Step(piece.u_turn, piece.v_turn); }
-
-  // Round a circle about the axis, v stays as it is and u turns with the circle. One that is a
-  // little off the axis or askew strays in v by no more than its offsets allow.
-  std::optional<PieceError> Exact(const Curve& curve, double from, double to) const {
-    const Circle* circle = curve.As<Circle>();
-    if (!circle) return std::nullopt;
-    const Frame& frame = circle->frame();
-    const double tilt = Norm(Cross(frame.axis, frame_.axis));
-    const double offset = Norm(Rejection(frame.location - frame_.location, frame_.axis));
-    const double stray = offset + circle->radius() * tilt;
-    if (tilt > kAngularResolution || offset > kLinearResolution) return std::nullopt;
-    const Vec3 start = curve.Position(from);
-    const double distance =
-        tube_ > 0
-            ? Distance(Vec2{Norm(Rejection(start - frame_.location, frame_.axis)), Height(start)},
-                       Vec2{radius_, 0})
-            : 1;
-    if (!(distance > stray)) return std::nullopt;
-    const double turn = (to - from) * (Dot(frame.axis, frame_.axis) > 0 ? 1 : -1);
-    const double v_stray = tube_ > 0 ? stray / (distance - stray) : stray;
-    const double most_f = tube_ > 0 ? tube_ * (radius_ + tube_) : radius_;
-    return PieceError{.u_turn = turn,
-                      .v_turn = VTurn(start, curve.Position(to)),
-                      .outright = 2 * most_f * v_stray * std::abs(turn)};
-  }
-
-  PieceError Piece(const Curve& curve, const Vec3& from, const Vec3& to, const Net& net) const {
-    constexpr double kSpanShare = 1.0 / 8;  // of the least distance from the axis, for a fine piece
-    constexpr double kLineTurn = 1.0 / 16;  // radians about the axis, for a fine piece of a line
-    const Vec3 side = Normalised(Rejection(Midpoint(from, to) - frame_.location, frame_.axis));
-    Interval heights = Interval::Empty(), reach = Interval::Empty(), radii = Interval::Empty();
-    for (const Vec3& point : net.points) {
-      const Vec3 off = point - frame_.location;
-      heights.Include(Dot(off, frame_.axis));
-      reach.Include(Dot(off, side));
-      radii.Include(Norm(Rejection(off, frame_.axis)));
-    }
-    heights = heights.Grown(net.margin);
-    const double nearest = reach.low - net.margin;
-    if (!(nearest > 0)) return {.fine = false, .known = false};
-    const std::optional<Interval> vs = VSpan(heights, {nearest, radii.high + net.margin}, from);
-    if (!vs) return {.fine = false, .known = false};
-    const double v_from = v_;
-    const auto angle = [&](const Vec3& point) {
-      const Vec3 off = point - frame_.location;
-      return std::atan2(Dot(off, Cross(frame_.axis, side)), Dot(off, side));
-    };
-    const double turn = angle(to) - angle(from);
-    // F grows with v, so over the piece it stays within this of the middle of its range.
-    const double spread = (F(v_from + vs->high) - F(v_from + vs->low)) / 2;
-    PieceError error{.u_turn = turn,
-                     .v_turn = VTurn(from, to),
-                     .fine = vs->length() * LengthPerV() <= kSpanShare * nearest};
-    // Seen from the axis a line turns one way only, so one that turns little is fine however long.
-    if (curve.kind() == QK_CLASS_line) {
-      error.outright = 2 * spread * std::abs(turn);
-      error.fine = std::abs(turn) <= kLineTurn;
-    } else {
-      error.per_length = 2 * spread / nearest;
-    }
-    return error;
-  }
-
-  void EndLoop() {
-    loop_.v_turns = static_cast<int>(std::lround((v_ - loop_.v_start) / (2 * kPi)));
-    loop_.u_turns = static_cast<int>(std::lround(loop_.u_turned / (2 * kPi)));
-    loops_.push_back(loop_);
-  }
-
-  // None where the loops wind round as the kernel lays out otherwise: round the tube, or round the
-  // axis more one way than the other, or where a torus is wound round by other than one loop each
-  // way, whose stacking is left to the kernel.
-  std::optional<double> Total() const {
-    double total = 0;
-    int u_turns = 0, rails = 0;
-    for (const Loop& loop : loops_) {
-      if (loop.v_turns != 0) return std::nullopt;
-      total += loop.value;
-      u_turns += loop.u_turns;
-      rails += loop.u_turns != 0;
-    }
-    if (u_turns != 0 || (tube_ > 0 && rails > 0)) return std::nullopt;
-    return sign_ * total;
-  }
-
- private:
-  struct Loop {
-    double value = 0, u_turned = 0, v_start = 0;
-    int u_turns = 0, v_turns = 0;
-  };
-
-  void Step(double u_turn, double v_turn) {
-    const double v_from = v_;
-    v_ += v_turn;
-    loop_.value += (F(v_from) + F(v_)) / 2 * u_turn;
-    loop_.u_turned += u_turn;
-  }
-
-  double AngleOf(const Vec3& point) const {
-    const Vec3 off = point - frame_.location;
-    return std::atan2(Dot(off, frame_.y()), Dot(off, frame_.ref));
-  }
-  double Height(const Vec3& point) const { return Dot(point - frame_.location, frame_.axis); }
-  // Across the tube, the angle about the meridian's centre; along a cylinder, the height.
-  double RawV(const Vec3& point) const {
-    const double height = Height(point);
-    if (tube_ <= 0) return height - base_;
-    return std::atan2(height, Norm(Rejection(point - frame_.location, frame_.axis)) - radius_);
-  }
-  double VTurn(const Vec3& from, const Vec3& to) const {
-    const double turn = RawV(to) - RawV(from);
-    return tube_ > 0 ? std::remainder(turn, 2 * kPi) : turn;
-  }
-  // The values of v over the box of heights and distances from the axis, less v at `from`; none
-  // where the box holds the meridian's centre.
-  std::optional<Interval> VSpan(Interval heights, Interval radii, const Vec3& from) const {
-    if (tube_ <= 0) return Interval{heights.low - Height(from), heights.high - Height(from)};
-    if (heights.Contains(0) && radii.Contains(radius_)) return std::nullopt;
-    Interval span = Interval::Empty();
-    for (const double height : {heights.low, heights.high}) {
-      for (const double distance : {radii.low, radii.high}) {
-        span.Include(std::remainder(std::atan2(height, distance - radius_) - RawV(from), 2 * kPi));
-      }
-    }
-    return span;
-  }
-  double F(double v) const {
-    return tube_ > 0 ? tube_ * (radius_ * v + tube_ * std::sin(v)) : radius_ * v;
-  }
-  double LengthPerV() const { return tube_ > 0 ? tube_ : 1; }
-
-  Frame frame_;
-  double radius_, tube_;
-  int sign_;
-  double base_;
-  double v_ = 0;
-  Loop loop_;
-  std::vector<Loop> loops_;
-};
-
-// A lower bound of the integral round the face's loops, or 0. A piece that is not fine is halved,
-// so many times at most. Each fin is followed from its start to its end.
-template <class Integral>
-double LeastIntegral(const std::vector<std::vector<Course>>& loops, Integral integral) {
-  constexpr int kMaxHalvings = 4;
-  constexpr double kLengthSlack = 1 + 1e-6;  // over the length, found to about ten digits
-  double error = 0;
-  bool known = true;
-  const auto add = [&](const auto& self, const Curve& curve, Interval piece, bool forward,
-                       int halvings, double& per_length) -> void {
-    if (const std::optional<PieceError> exact =
-            forward ? integral.Exact(curve, piece.low, piece.high)
-                    : integral.Exact(curve, piece.high, piece.low)) {
-      integral.Take(*exact);
-      error += exact->outright;
-      return;
-    }
-    const Vec3 low = curve.Position(piece.low), high = curve.Position(piece.high);
-    const Net net = curve.Enclose(piece);
-    const PieceError measured =
-        forward ? integral.Piece(curve, low, high, net) : integral.Piece(curve, high, low, net);
-    if (!measured.fine && halvings > 0) {
-      const Interval lower{piece.low, piece.mid()}, upper{piece.mid(), piece.high};
-      self(self, curve, forward ? lower : upper, forward, halvings - 1, per_length);
-      self(self, curve, forward ? upper : lower, forward, halvings - 1, per_length);
-      return;
-    }
-    integral.Take(measured);
-    known = known && measured.known;
-    error += measured.outright;
-    per_length = std::max(per_length, measured.per_length);
-  };
-  for (const std::vector<Course>& courses : loops) {
-    integral.StartLoop(courses.front().start());
-    for (size_t i = 0; i < courses.size() && known; ++i) {
-      const Course& course = courses[i];
-      const Curve& curve = *course.curve;
-      std::vector<double> pieces = curve.Pieces(course.interval);
-      if (!course.sense) std::ranges::reverse(pieces);
-      double per_length = 0;
-      for (size_t k = 1; k < pieces.size(); ++k) {
-        add(add, curve, Interval::Spanning(pieces[k - 1], pieces[k]), course.sense, kMaxHalvings,
-            per_length);
-      }
-      if (per_length > 0) error += per_length * Length(curve, course.interval) * kLengthSlack;
-      integral.Gap(course.end(), courses[(i + 1) % courses.size()].start());
-    }
-    integral.EndLoop();
-  }
-  const std::optional<double> total = integral.Total();
-  return known && total ? *total - error : 0;
-}
-
 }  // namespace
 
 Moments& Moments::operator+=(const Moments& other) {
@@ -664,41 +497,12 @@ double ConeVolume(Face face, const Vec3& origin) {
 
 double Area(Face face) { return *AreaOf(face); }
 
-double AreaAtLeast(Face face) {
-  // For rounding in the chords, and for the error of the integral that Area finds.
-  constexpr double kRoundingSlack = 1e-9, kIntegralSlack = 1e-6;
-  const Surface& surface = SurfaceOf(face);
-  const Plane* plane = surface.As<Plane>();
-  const RoundSurface* round = surface.As<Cone>() ? nullptr : AsRound(surface);
-  // On a torus whose tube reaches the axis the kernel would not trace along the meridian's normal.
-  double radius = 0, tube = 0;
-  if (const Cylinder* cylinder = surface.As<Cylinder>()) radius = cylinder->radius();
-  if (const Sphere* sphere = surface.As<Sphere>()) tube = sphere->radius();
-  if (const Torus* torus = surface.As<Torus>()) {
-    radius = torus->major_radius();
-    tube = torus->minor_radius();
-    if (!(radius > tube)) round = nullptr;
-  }
-  if (!plane && !round) return 0;
-  std::vector<std::vector<Course>> loops;
-  Box3 box;
-  for (const Loop loop : face.loops()) {
-    std::vector<Course>& courses = loops.emplace_back();
-    for (const Fin fin : loop.fins()) {
-      std::optional<Course> course = CourseOf(fin);
-      if (!course) return 0;
-      box.Include(course->start());
-      courses.push_back(std::move(*course));
-    }
-    if (courses.empty()) loops.pop_back();
-  }
-  if (loops.empty()) return 0;
-
-  const double least =
-      plane ? LeastIntegral(loops, PlaneIntegral(*plane, face.sense(), box.centre()))
-            : LeastIntegral(loops, RoundIntegral(*round, radius, tube, face.sense(), box.centre()));
-  const double rounding = kRoundingSlack * NormSquared(box.max - box.min);
-  return std::max(0.0, (least - rounding) * (1 - kIntegralSlack));
+std::optional<double> AreaAtLeastByCells(Face face, DensityBounds density_over,
+                                         FunctionRef<const std::vector<double>&(int)> breaks_of) {
+  const std::shared_ptr<const FaceDomain> domain = DomainOf(face);
+  if (domain->closure() == FaceDomain::Closure::kInfinite) return std::nullopt;
+  return FaceIntegral<double>(*domain, Vec3{}, AreaAmount)
+      .Least(density_over, breaks_of, domain->side());
 }
 
 double EnclosedVolume(std::span<const Face> faces) {

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
+#include <vector>
 
+#include "qdkernel/store/function_ref.h"
 #include "qdkernel/topol/topology.h"
 
 namespace qk {
@@ -33,13 +36,16 @@ double ConeVolume(Face face, const Vec3& origin);
 
 double Area(Face face);
 
-// A lower bound of Area(face) found from the fins' curves alone, at a small part of its cost: on a
-// plane the area is what the loops enclose about its normal, on a cylinder, sphere or ring torus
-// an integral round the loops in the parameters that the kernel traces them in, and a curve strays
-// from the chords of its pieces by no more than its nets allow. 0 on other surfaces, where loops
-// wind round in a way whose layout is left to the kernel, or where the bound says nothing; never
-// more than Area(face), whose refusals it leaves to that.
-double AreaAtLeast(Face face);
+// Bounds of the size of Su x Sv over a box of the surface's parameters; none where not known.
+using DensityBounds = FunctionRef<std::optional<Interval>(const UvBox&)>;
+// A lower bound of Area(face), or none: Area's own integral, taken along the same lines and at the
+// same places, with `density_over` each cell between its stops in place of the density, and each
+// integral out from the base line bounded from the side that its sign in the sum needs, whatever
+// the loops. `breaks_of(direction)` are the places, sorted, between which the surface is each one
+// polynomial, and past which a cell does not go on as it is. None on an unbounded face, or where a
+// bound is missing or a place lies beyond the cells.
+std::optional<double> AreaAtLeastByCells(Face face, DensityBounds density_over,
+                                         FunctionRef<const std::vector<double>&(int)> breaks_of);
 
 // What a closed set of faces encloses: positive when their normals point outwards.
 double EnclosedVolume(std::span<const Face> faces);

@@ -1,6 +1,7 @@
 #include "qdkernel/edit/sew/sew.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@
 #include "qdkernel/edit/sew/matching.h"
 #include "qdkernel/geom/measure/length.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/query/area_bound.h"
 #include "qdkernel/query/boxes.h"
 #include "qdkernel/query/mass.h"
 #include "qdkernel/topol/course.h"
@@ -45,15 +47,25 @@ bool IsClear(const EdgeMatch& match, const MatchGroup& group) {
 
 // Whether twice the area over the length of the boundary, the width of a long strip, is at least
 // `width`. A lower bound of the area settles most faces, and finding the area itself is what costs.
+// The bound measures the lengths of some of the same curves over the same intervals, so it is given
+// those found here: the very numbers it would find. Those of the first few edges are enough for
+// most faces, and keeping them costs no allocation.
 bool IsAsWideAs(Face face, double width) {
+  constexpr std::size_t kKeptLengths = 16;
   double boundary = 0;
+  std::array<KnownLength, kKeptLengths> lengths;
+  std::size_t kept = 0;
   for (const Edge edge : face.edges()) {
     const std::optional<Course> course = CourseOf(edge);
-    if (course) boundary += Length(*course->curve, course->interval);
+    if (!course) continue;
+    const double length = Length(*course->curve, course->interval);
+    boundary += length;
+    if (kept < kKeptLengths) lengths[kept++] = {course->curve.get(), course->interval, length};
   }
   // Without a boundary a face has no width.
   if (!(boundary > 0)) return 0 >= width;
-  return 2 * AreaAtLeast(face) / boundary >= width || 2 * Area(face) / boundary >= width;
+  return 2 * AreaAtLeast(face, std::span(lengths).first(kept)) / boundary >= width ||
+         2 * Area(face) / boundary >= width;
 }
 
 // Whether two of the face's edges are joined to its neighbours once the matches are: a strip is

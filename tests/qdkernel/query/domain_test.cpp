@@ -1,8 +1,11 @@
 // Faces over seams and poles, tiny ones and faulty ones, through everything that rests on a domain.
 #include <gmock/gmock.h>
 
+#include "qdkernel/geom/curves/bcurve.h"
 #include "qdkernel/geom/surfaces/analytic_surfaces.h"
+#include "qdkernel/geom/surfaces/bsurface.h"
 #include "qdkernel/geom/surfaces/profile_surfaces.h"
+#include "qdkernel/query/area_bound.h"
 #include "qdkernel/query/containment.h"
 #include "qdkernel/query/face_parameters.h"
 #include "qdkernel/query/mass.h"
@@ -34,6 +37,33 @@ SurfacePtr ASpunBall() {
   return std::make_shared<Spun>(profile, Vec3{}, Vec3{0, 0, 1}, Interval{0, kPi});
 }
 
+// A flat patch of quadratics, whose density of area is the same everywhere.
+constexpr Vec3 kAlongU{0.02, 0, 0}, kAlongV{0, 0.01, 0.005};
+SurfacePtr ASplinePatch() {
+  BSurfaceData data{{KnotVector::Bezier(2), KnotVector::Bezier(2)}, {}};
+  for (int i = 0; i <= 2; ++i) {
+    for (int j = 0; j <= 2; ++j) {
+      data.vertices.push_back(
+          Vec4::Weighted(kFrame.location + kAlongU * (i / 2.0) + kAlongV * (j / 2.0)));
+    }
+  }
+  return std::make_shared<BSurface>(std::move(data));
+}
+// A frustum spun from a quadratic B-curve along a straight line, out from radius kR / 2 to kR.
+SurfacePtr ASplineFrustum() {
+  BCurveData data{KnotVector::Bezier(2), {}};
+  for (const double t : {0.0, 0.5, 1.0}) {
+    data.vertices.push_back(Vec4::Weighted({kR / 2 * (1 + t), 0, kR / 2 * t}));
+  }
+  return std::make_shared<Spun>(std::make_shared<BCurve>(std::move(data)), Vec3{}, Vec3{0, 0, 1});
+}
+double OnPatch(double uv_area) { return uv_area * Norm(Cross(kAlongU, kAlongV)); }
+// Between u = u0 and u1 of the frustum, turning by `turn`.
+double OnFrustum(double turn, Interval u) {
+  const double slant = kR / 2 * std::sqrt(2.0);
+  return turn * slant * kR / 2 * (u.length() + (u.high * u.high - u.low * u.low) / 2);
+}
+
 Path Rectangle(Interval u, Interval v) {
   return {{u.low, v.low}, {u.high, v.low}, {u.high, v.high}, {u.low, v.high}, {u.low, v.low}};
 }
@@ -57,6 +87,8 @@ struct Shape {
   UvBox box;
   Path inside, outside;
   bool fills_box = false;
+  // Whether the lower bound of its area says much: within a tenth of it.
+  bool bounded = false;
 };
 
 void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
@@ -108,6 +140,11 @@ const Shape kShapes[] = {
    OnTorus(kTwoPi - 4, kRoundTube), {{5, kTwoPi + 1}, kRoundTube}, {{0, 0}}, {{3, 0}}, true},
   {"SlantedBand", ATorus, {{{0, 0}, {kTwoPi, kTwoPi}}, {{kTwoPi, kTwoPi + 1}, {0, 1}}}, {kWinding, kWinding},
    kTwoPi * kR * kTube, {kFullTurn, kRoundTube}, {{1, 1.5}, {5, 5.5}}, {{1, 0.5}, {5, 0}}},
+  {"SplinePatchWithHole", ASplinePatch, {Rectangle({0.1, 0.9}, {0.1, 0.9}), Hole({0.3, 0.5}, {0.3, 0.5})},
+   {kOuter, kInner}, OnPatch(0.64 - 0.04), {{0.1, 0.9}, {0.1, 0.9}}, {{0.2, 0.2}, {0.7, 0.4}},
+   {{0.4, 0.4}, {0.95, 0.5}}, false, true},
+  {"SplineFrustumSector", ASplineFrustum, {Rectangle({0.2, 0.8}, {1, 3})}, {kOuter},
+   OnFrustum(2, {0.2, 0.8}), {{0.2, 0.8}, {1, 3}}, {{0.5, 2}}, {{0.5, 4}, {0.9, 2}}, true, true},
 };
 // clang-format on
 
@@ -149,6 +186,10 @@ TEST_P(ShapedFace, IsMeasuredAndFaceted) {
   for (const Vec2 uv : shape_.outside)
     EXPECT_FALSE(LocateOnFace(face_, surface.Position(uv))) << uv.u;
   EXPECT_EQ(LocateOnFace(face_, InteriorPoint(face_)->position), face_);
+  EXPECT_LE(AreaAtLeast(face_), Area(face_));
+  if (shape_.bounded) {
+    EXPECT_GE(AreaAtLeast(face_), 0.9 * Area(face_));
+  }
 
   // The area of facets across a sliver is all in their twist.
   if (shape_.area < 1e-6) return;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "qdkernel/entry/entry.h"
+#include "qdkernel/geom/surfaces/bsurface.h"
+#include "qdkernel/query/area_bound.h"
 #include "qdkernel/query/containment.h"
 #include "qdkernel/query/domain/face_domain.h"
 #include "qdkernel/query/face_parameters.h"
@@ -130,6 +132,29 @@ std::vector<std::string> SoundModels() {
   for (const char* folder : {"solids", "splines", "faces"})
     Append(models, support::ModelsIn(folder));
   return models;
+}
+
+// On a B-surface that is neither rational nor closed the bound follows the surface's patches, and
+// says something on most such faces of the collection, though a patch that turns far within one
+// stretch of the integral can leave it nothing to say.
+TEST(RealParts, HaveSplineAreasMostlyBoundedFromBelow) {
+  const std::vector<std::string> models = SoundModels();
+  if (models.empty()) GTEST_SKIP() << "no real parts" << support::kModelsAbsent;
+  double bounded = 0, whole = 0;
+  for (const std::string& model : models) {
+    for (const Tag body : support::ReceiveBodies(model)) {
+      for (const Face face : Body(body).faces()) {
+        const BSurface* spline = SurfaceOf(face).As<BSurface>();
+        if (!spline || spline->data().rational || spline->range(kU).closed() ||
+            spline->range(kV).closed()) {
+          continue;
+        }
+        bounded += AreaAtLeast(face);
+        whole += Area(face);
+      }
+    }
+  }
+  EXPECT_GE(bounded, 0.5 * whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RealPart, testing::ValuesIn(SoundModels()));
