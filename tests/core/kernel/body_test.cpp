@@ -4,6 +4,7 @@
 #include "core/kernel/conventions.h"
 #include "core/kernel/face/edits.h"
 #include "core/kernel/general.h"
+#include "core/kernel/group.h"
 #include "core/kernel/matcher.h"
 #include "core/kernel/topol.h"
 #include "qk/loft.h"
@@ -125,6 +126,47 @@ TEST_F(BodyWrappers, GroupEntitiesThatMatchThroughOthers) {
   ASSERT_OK(Body::GroupMatchingEntities(Tags{a, far, c, b, a}, &matcher, singles, groups));
   EXPECT_THAT(groups, ElementsAre(UnorderedElementsAre(a, b, c)));
   EXPECT_THAT(singles, ElementsAre(far));
+}
+
+TEST_F(BodyWrappers, GatherAShellByItsFacesAndEdges) {
+  const Tag block = MakeBlock(1);
+  Tags regions, shells;
+  ASSERT_OK(Body::AskRegions(block, regions));
+  ASSERT_THAT(regions, SizeIs(2));
+  ASSERT_OK(AskRegionShells(regions[1], shells));
+  ASSERT_THAT(shells, SizeIs(1));
+  Tag region;
+  EXPECT_OK(AskShellRegion(shells[0], region));
+  EXPECT_EQ(region, regions[1]);
+  std::set<Tag> edges;
+  EXPECT_OK(AskShellEdgeSet(shells[0], edges));
+  EXPECT_THAT(edges, SizeIs(12));
+
+  // Both sides of a sheet's face lie in its one shell.
+  const Tag sheet = MakeRectangle(2, 1), face = FacesOf(sheet)[0];
+  std::set<Tag> sheet_shells;
+  ASSERT_OK(Body::AskShellSet(sheet, sheet_shells));
+  ASSERT_THAT(sheet_shells, SizeIs(1));
+  Tags faces = {1};
+  std::vector<bool> sides;
+  ASSERT_OK(AskShellOrientedFaces(*sheet_shells.begin(), faces, sides));
+  EXPECT_THAT(faces, ElementsAre(face, face));
+  EXPECT_THAT(sides, UnorderedElementsAre(true, false));
+  ASSERT_OK(AskShellFacesUnique(*sheet_shells.begin(), faces));
+  EXPECT_THAT(faces, ElementsAre(face));
+}
+
+TEST_F(BodyWrappers, FindTheGroupsOfABodyAmongThoseOfItsPart) {
+  const Tag sheet = MakeRectangle(2, 1), face = FacesOf(sheet)[0];
+  Tag group;
+  ASSERT_OK(Group::CreateFromEntity(face, group));
+  std::set<Tag> groups = {1};
+  EXPECT_OK(AskOwningGroupsOfEntity(sheet, groups));
+  EXPECT_THAT(groups, ElementsAre(group));
+  EXPECT_OK(AskOwningGroupsOfEntity(face, groups));
+  EXPECT_THAT(groups, ElementsAre(group));
+  EXPECT_OK(AskOwningGroupsOfEntity(EdgesOf(face)[0], groups));
+  EXPECT_THAT(groups, IsEmpty());
 }
 
 TEST_F(BodyWrappers, SortToolsByHowTheyClash) {
