@@ -240,11 +240,14 @@ class SurfaceSearch {
   }
 
   // Far more than the rounding in a position on the surface, or in its Bezier nets: those blend
-  // the vertices with factors that sum to one, a few hundred at most.
+  // the vertices with factors that sum to one, a few hundred at most. The factors are positive
+  // only where the weights are: a weight that is not can cancel the others, so that a net whose
+  // own weights are positive still rounds without bound, and then no rounding is promised.
   double RoundingOf(const BSurface& spline) const {
     if (!rounding_) {
       Vec3 farthest;
       for (const Vec4& v : spline.data().vertices) {
+        if (!(v.w > 0)) return *(rounding_ = kInfinity);
         const Vec3 p = v.point();
         farthest = {std::max(farthest.x, std::abs(p.x)), std::max(farthest.y, std::abs(p.y)),
                     std::max(farthest.z, std::abs(p.z))};

@@ -126,6 +126,21 @@ SurfacePtr FoldedFillet(double fold, double lift) {
   return make_shared<BSurface>(data);
 }
 
+// A strip a centimetre long whose net is flat across it, nearly a line, but whose far row is
+// `heavier` in its middle column: each line across then leads out along the strip and back again,
+// folding the strip over itself by the weights alone.
+SurfacePtr WeightFoldedStrip(double heavier) {
+  constexpr double kLength = 0.01, kWidth = 1e-9;
+  BSurfaceData data{{KnotVector::Bezier(1), KnotVector::Bezier(2)}, {}, true};
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const Vec3 point{kLength * i, j == 1 ? kWidth : 0, 0};
+      data.vertices.push_back(Vec4::Weighted(point, i == 1 && j == 1 ? heavier : 1));
+    }
+  }
+  return make_shared<BSurface>(data);
+}
+
 TEST(GeometryCheck, PassesSeamsPolesAndSharpButSoundShapes) {
   for (const CurveSpecimen& specimen : Curves())
     EXPECT_THAT(StatesOf(Adopt(specimen.curve)), IsEmpty()) << specimen.name;
@@ -205,6 +220,7 @@ TEST(GeometryCheck, NamesEachFault) {
        {kBad, QK_check_offset_of_creased}},
       {"offset past the centres", make_shared<Offset>(sheet, 0.04), {kCrossing}},
       {"fillet folded back", FoldedFillet(1e-5, 1e-9), {kCrossing}},
+      {"strip folded back by its weights", WeightFoldedStrip(1 + 2e-4), {kDegenerate, kCrossing}},
       {"fillet folded back a tenth of a micron",
        FoldedFillet(1e-7, 1e-10),
        {kDegenerate, kCrossing}},

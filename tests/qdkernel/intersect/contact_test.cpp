@@ -1,5 +1,6 @@
 #include "qdkernel/geom/intersect/contact.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "tests/qdkernel/intersect/shapes.h"
@@ -78,9 +79,13 @@ TEST(IntersectCurves, CallsNoMeetingAtASteepAngleAnOverlap) {
   const CurvePtr x_axis = LineAlong({}, kX), circle = FlatCircle({}, 1);
   const std::vector<std::tuple<const char*, CurvePtr, CurvePtr, double>> cases{
       {"lines at a sine of 0.6", x_axis, LineAlong({}, {0.8, 0.6, 0}), 0.6},
+      {"lines just steep enough", x_axis, LineAlong({}, {std::sqrt(1 - 0.51 * 0.51), 0.51, 0}),
+       0.51},
       {"square lines", x_axis, LineAlong({}, kY), 1},
       {"line leaving the plane at a sine of 0.6", circle, LineAlong({1, 0, 0}, {0, 0.8, 0.6}), 0.6},
       {"line square to the plane", circle, LineAlong({1, 0, 0}, kZ), 1},
+      {"line just steep enough to the plane", circle,
+       LineAlong({1, 0, 0}, {0, std::sqrt(1 - 0.51 * 0.51), 0.51}), 0.51},
   };
   for (const auto& [name, a, b, sine] : cases) {
     for (const double tolerance : {1e-8, 1e-4, 1e-2}) {
