@@ -183,7 +183,9 @@ bool RecordEvaluatorChanges(int version, const RunGroups& grouped, const FaceSur
     for (const Tag member : members) {
       for (const Tag moved : grouped.MovingWith(member)) {
         const std::set<Tag>& faces = gathered.FacesOf(moved);
-        // A value whose state closes it to this run may be taken, but keeps its own.
+        // The change state says what earlier steps settled on the surface (a snap, or a run
+        // before this one); a value it closes to this run may be taken by others, but moving it
+        // would undo what was settled.
         if (faces.empty() || !gathered.IsOpenTo(kind, moved)) continue;
         const std::optional<Box3> box = boxed ? BoxOf(faces) : std::nullopt;
         Tag surface = kNullTag;
