@@ -406,6 +406,8 @@ SurfaceLofter::Bodies SurfaceLofter::MakeDegenerateSections(int direction, int e
   for (int k = 1; k <= n; ++k) {
     const GeomTagGuard curve =
         MakeIsoCurve(direction, Interval(range[end], range[1 - end]).At(k / (n + 1.0)));
+    // An iso-curve that cannot be made ends the attempt: a loft that went without it would no
+    // longer follow the surface there.
     if (!curve) return {};
     if (n >= kEnoughToSpare && (LengthOf(curve.tag()) < kLeastSectionSize ||
                                 IsSharperThan(curve.tag(), kLeastSectionSize)))

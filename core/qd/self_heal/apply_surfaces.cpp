@@ -198,6 +198,8 @@ bool Self_Heal_Surf::ImprintPatchBoundary(Tag patch, Tag face, std::vector<Tag>&
   std::vector<Tag> curves;
   for (const GeomTagGuard& side : BoundaryCurvesOf(patch)) {
     if (IsCurveOnFaceEdge(face, side.tag())) continue;
+    // A side that cannot be made a B-curve fails the patch: imprinting the others alone would cut
+    // the face along only part of the patch's boundary.
     if (Curve::MakeBCurveWhole(side.tag(), options_.tolerance, held.emplace_back().out()) != 0)
       return false;
     curves.push_back(held.back().tag());

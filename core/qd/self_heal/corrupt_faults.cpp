@@ -93,6 +93,9 @@ bool Self_Heal_state_corrupt_bcurve::MakeBCurveDataPeriodic() {
     return true;
 
   const int n_faults = CountGeomCheckFaults(geom());
+  // Each placement starts again from the data as it was corrected so far, not as read from the
+  // curve: a curve that was closed above has its closure only in the data. A conversion that
+  // misses the tolerance, or that adds check faults, is not kept.
   for (int level = 1; level < kLevelLimit; level += kLevelStep) {
     BCurveData periodic = data_;
     periodic.MakePeriodic(level);
@@ -175,6 +178,8 @@ Tag self_heal_state_corrupt_spcurve::HealByNestedHealer(Tag uv_curve) const {
   if (!healer || !healer->FindAndHealFaults(/*final_pass=*/false) || healer->healed().size() != 1)
     return kNullTag;
   const Tag healed = healer->healed().front().geom;
+  // A 2-D curve that needed no repair is no heal: put back on its surface, it would only make the
+  // same SP-curve again.
   bool flat;
   if (healed == uv_curve || Curve::IsTwoDimensionalBCurve(healed, flat) != 0 || !flat)
     return kNullTag;

@@ -115,7 +115,9 @@ bool Self_Heal_Geom::HealFaults(bool final_pass) {
   return !HasFaults();
 }
 
-// The repair of one piece takes that piece's place among the others.
+// The repair of one piece takes that piece's place among the others. Once a repair has cut the
+// geometry into pieces, the outputs of a fault on one piece stand only for that piece: putting
+// them in place of the whole list would drop the other, sound pieces.
 bool Self_Heal_Geom::FixOneFault() {
   const auto fixed = std::ranges::find_if(
       faults_, [](const auto& fault) { return fault->Detect() && fault->Fix(); });

@@ -35,6 +35,7 @@ Tag MakeOffsetOfRefit(Tag offset, double tolerance) {
       Surf::AskUVBox(form.underlying_surf, box) != 0)
     return kNullTag;
 
+  // As with a refused offset, a refit that no offset could be made over is deleted with its guard.
   GeomTagGuard refit;
   double achieved;
   bool exact;

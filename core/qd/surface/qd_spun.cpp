@@ -50,6 +50,8 @@ bool FindProfileBesideAxis(const QK_SPUN_sf_t& form, Interval& kept) {
 }
 
 Tag SpinProfilePiece(const QK_SPUN_sf_t& form, const Interval& kept, double tolerance) {
+  // The piece of profile is made for this spin alone: when the spin is refused nothing holds it,
+  // and it goes rather than lie in the session.
   GeomTagGuard profile;
   Tag surf;
   if (Curve::MakeBCurve(form.curve, kept, tolerance, profile.out()) != 0 || !profile ||

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/algo/sampling/deviation.h"
+#include "core/kernel/bspline.h"
 #include "core/qd/self_heal/curve_healers.h"
 #include "core/qd/self_heal/self_healer.h"
 #include "qk/curve.h"
@@ -266,6 +268,37 @@ TEST(SelfHealer, PutsThePlaneOnEachFaceOfTheFoldedSurface) {
   }
   EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
   EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, 1e-12);
+}
+
+// A sound B-surface that is creased along its middle: with creases to be removed, the healer
+// hands back a smooth refit that keeps within the tolerance, and leaves the creased one alone.
+TEST(SelfHealer, RefitsACreasedSurfaceSmoothlyWithinTheTolerance) {
+  ScopedOperation operation;
+  constexpr double kRise = 2e-5;
+  std::vector<std::vector<QK_VECTOR_t>> rows;
+  for (int i = 0; i < 3; ++i) {
+    const double z = i == 1 ? kRise : 0;
+    rows.push_back({{i * kSize / 2, 0, z}, {i * kSize / 2, kSize, z}});
+  }
+  const Tag creased = MakeSplineSurface(rows);
+  ASSERT_FALSE(HasFaults(creased));
+  bool has_crease = false;
+  ASSERT_OK(ToQKApi::HasBSurfG1Discontinuity(creased, has_crease));
+  ASSERT_TRUE(has_crease);
+
+  SelfHealOptions options = HealOptionsFor(creased);
+  options.heal_discontinuity = true;
+  const auto healer = CreateSelfHealer(options);
+  ASSERT_NE(healer, nullptr);
+  ASSERT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
+  ASSERT_EQ(healer->healed().size(), 1u);
+  const Tag smooth = healer->healed().front().geom;
+  ASSERT_NE(smooth, creased);
+  EXPECT_TRUE(IsAlive(creased));
+  EXPECT_EQ(ClassOf(smooth), QK_CLASS_bsurf);
+  ASSERT_OK(ToQKApi::HasBSurfG1Discontinuity(smooth, has_crease));
+  EXPECT_FALSE(has_crease);
+  EXPECT_LE(SurfaceToSurfaceDeviation(creased, smooth, kLatestVersion), kTolerance);
 }
 
 // A cubic sheet over the looped line, swept along y and bent down towards its sides.
