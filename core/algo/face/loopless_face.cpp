@@ -5,6 +5,7 @@
 #include "core/frame/version.h"
 #include "core/kernel/face.h"
 #include "core/kernel/general.h"
+#include "core/kernel/geom_guard.h"
 #include "core/kernel/surf.h"
 #include "core/math/box.h"
 
@@ -42,10 +43,12 @@ bool BoundLooplessFace(Tag face, Tag& result, int version) {
     if (periodic[direction] || range.high - range.low < kLeastRange) continue;
     const Interval across = box.Range(1 - direction);
     for (const double parameter : {range.low, range.high}) {
-      Tag curve = kNullTag;
-      const int made = direction == 0 ? ToQKApi::Surf::MakeUIsoCurve(surf, parameter, curve)
-                                      : ToQKApi::Surf::MakeVIsoCurve(surf, parameter, curve);
+      // The new edges take a copy of the iso-curve, so the curve itself goes at the end.
+      GeomTagGuard iso;
+      const int made = direction == 0 ? ToQKApi::Surf::MakeUIsoCurve(surf, parameter, iso.out())
+                                      : ToQKApi::Surf::MakeVIsoCurve(surf, parameter, iso.out());
       if (made != 0) return false;
+      const Tag curve = iso.tag();
       // The fourth closes the boundary of a surface periodic in neither direction.
       const bool closes_boundary = ++imprints == 4;
       if (!periodic_in_one && !closes_boundary) {

@@ -118,8 +118,9 @@ bool ReplaceSurfacesKeepingShape(const Replacement& plan, const std::vector<Tag>
   std::vector<std::vector<double>> deviations;
   if (!SampleEdgesForComparison(edges, plan.max_precision, shapes, deviations, version))
     return false;
-  // The kernel may rebuild the listed edges on the new surfaces; all other edges of the faces
-  // keep their geometry.
+  // The kernel's call leaves the edges that it is given where they are, so it is given every other
+  // edge of the faces: the listed edges are those that it may rebuild on the new surfaces, and an
+  // edge that moved keeps its geometry once it is left out of the list.
   std::set<Tag> around;
   for (Tag face : plan.faces) {
     std::vector<Tag> face_edges;

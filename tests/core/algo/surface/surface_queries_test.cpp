@@ -7,6 +7,7 @@
 #include "core/kernel/forms.h"
 #include "core/kernel/geom.h"
 #include "core/kernel/surf.h"
+#include "qk/attachment.h"
 #include "qk/derived_geom.h"
 #include "qk/surf_forms.h"
 #include "tests/support/builders.h"
@@ -133,6 +134,17 @@ TEST(SurfaceQueries, BoundedSidesGrowByATenth) {
   EXPECT_EQ(ExtendSurfaceSides(none), 0);
 }
 
+// The curves made since `first` that nothing has come to own.
+int OrphanCurvesMadeSince(Tag first) {
+  const Tag last = MakePoint({0, 0, 0});
+  int orphans = 0;
+  for (Tag tag = first + 1; tag < last; ++tag) {
+    QK_PART_t part = kNullTag;
+    if (QK_CURVE_ask_part(tag, &part) == QK_ERROR_none && part == kNullTag) ++orphans;
+  }
+  return orphans;
+}
+
 TEST(LooplessFace, ABandIsCutFromAPeriodicSurface) {
   ScopedOperation operation;
   Tag cylinder = kNullTag;
@@ -143,9 +155,11 @@ TEST(LooplessFace, ABandIsCutFromAPeriodicSurface) {
   const Tag sheet = builder.Build(false);
   const Tag face = FacesOf(sheet).front();
   Tag band = kNullTag;
+  const Tag before = MakePoint({0, 0, 0});
   ASSERT_TRUE(BoundLooplessFace(face, band, kLatestVersion));
   EXPECT_EQ(FacesOf(sheet), Tags{band});
   EXPECT_EQ(LoopsOf(band).size(), 2);
+  EXPECT_EQ(OrphanCurvesMadeSince(before), 0);
 }
 
 TEST(LooplessFace, AClosedSurfaceCannotBeBounded) {
