@@ -39,8 +39,9 @@ inline int CreateBSurf(const QKBSurfForm& form, Tag& bsurf) {
 }
 
 // The straight B-curve over [0, 1] between two points of two or three coordinates each, and a
-// weight if it is rational.
-int CreateSegmentBCurve(std::initializer_list<double> ends, Tag& bcurve, bool rational = false);
+// weight if it is rational. A segment cannot cross itself, and says so unless told otherwise.
+int CreateSegmentBCurve(std::initializer_list<double> ends, Tag& bcurve, bool rational = false,
+                        int self_intersecting = QK_self_intersecting_no);
 
 // ---- Inquiries ----
 

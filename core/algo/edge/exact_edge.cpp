@@ -167,6 +167,8 @@ class ExactEdgeMaker {
            });
   }
 
+  // The balls are read afresh for each fault: two faults near one vertex must both end up inside
+  // it, which growing the ball read before the first would not give.
   bool GrowNearerVertexTo(const Vector3& position) const {
     if (vertices_.empty()) return false;
     const auto first = PrecisionBall::Of(vertices_.front().vertex),

@@ -174,6 +174,8 @@ int CurveIntervalBetweenPositions(Tag curve, const Vector3& from, const Vector3&
   Interval ends(start, start);
   if (apart) {
     if (int code = ParamOfPosition(curve, to, ends.high)) return code;
+    // At the point where a closed curve that is not periodic meets itself the nearest parameter may
+    // be either end; read the wrong one and a stretch to or from there seems to run backwards.
     Curve::SettleEndsAtClosure(curve, ends);
   }
   const bool ascends = ends.Length() > kShortestInterval;

@@ -63,6 +63,8 @@ void DeleteOldCurves(const EdgeCurveSet& old, const EdgeCurveSet& attached) {
 
 int ReplaceEdgeAndFinCurves(Tag edge, const EdgeCurveSet& curves, double tolerance,
                             bool delete_old) {
+  // A set of fin curves alone gives the vertices no edge curve to reach; asking them to reach a
+  // null curve would refuse every such set.
   if (curves.curve != kNullTag && !FitEdgeVerticesToCurve(edge, curves.curve, tolerance))
     return kFailed;
   const ScopedGeometryChecksOff unchecked;

@@ -140,7 +140,9 @@ bool RecutEdge(Tag edge, Tag pline, const Vector3& target) {
     return false;
   const Tag recut = Recut(pline, fin, target, same_sense);
   Interval range;
-  // The vertex has yet to move, so the curve is not checked against it.
+  // The vertex has yet to move, so the curve is not checked against it. The old polyline goes
+  // unless something else uses it: no caller holds its tag, so left detached it would only linger
+  // in the session.
   return !ToQKApi::Curve::AskInterval(recut, range) &&
          !ToQKApi::Topol::DetachGeom(edge, /*delete_geometry=*/true) &&
          !ToQKApi::Edge::AttachCurveWithRecord(edge, recut, /*same_sense=*/true, range,
@@ -152,6 +154,7 @@ bool RecutFin(Tag fin, Tag pline, const Vector3& target) {
   if (ToQKApi::Fin::AskOrientedCurve(fin, pline, same_sense)) return false;
   const Tag recut = Recut(pline, fin, target, same_sense);
   Interval range;
+  // As for an edge, the old polyline is deleted where nothing else uses it.
   return !ToQKApi::Curve::AskInterval(recut, range) &&
          !ToQKApi::Topol::DetachGeom(fin, /*delete_geometry=*/true) &&
          !ToQKApi::Fin::AttachCurve(fin, recut, range, /*allow_kinks=*/false);

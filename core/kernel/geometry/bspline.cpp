@@ -108,7 +108,8 @@ int CreateBCurve(const QKBCurveForm& form, Tag& bcurve) {
   return AskValue(bcurve, QK_BCURVE_create, &form);
 }
 
-int CreateSegmentBCurve(std::initializer_list<double> ends, Tag& bcurve, bool rational) {
+int CreateSegmentBCurve(std::initializer_list<double> ends, Tag& bcurve, bool rational,
+                        int self_intersecting) {
   std::vector<double> vertices = ends;
   double knots[] = {0, 1};
   int multiplicities[] = {2, 2};
@@ -120,6 +121,7 @@ int CreateSegmentBCurve(std::initializer_list<double> ends, Tag& bcurve, bool ra
   form.vertices = vertices.data();
   form.knots = knots;
   form.multiplicities = multiplicities;
+  form.self_intersecting = self_intersecting;
   return CreateBCurve(form, bcurve);
 }
 

@@ -102,7 +102,9 @@ int EmbedUVSegmentInSurf(Tag surf, Vector2 start, Vector2 end, std::vector<Tag>&
   if (v_periodic) SnapToPeriod(start.v, end.v, v_period);
 
   Tag segment;
-  if (int code = CreateSegmentBCurve({start.u, start.v, end.u, end.v}, segment)) return code;
+  if (int code = CreateSegmentBCurve({start.u, start.v, end.u, end.v}, segment,
+                                     /*rational=*/false, QK_self_intersecting_unset))
+    return code;
   const int code = EmbedCurveInSurf(segment, surf, spcurves, true);
   Geom::DeleteIfNoOwners(segment);
   return code;

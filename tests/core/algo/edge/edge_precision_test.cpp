@@ -188,6 +188,10 @@ TEST(SmallFaces, LooseningAFaceTreatsTheEdgesAskedFor) {
   const Block blocked;
   CutShortEdge(blocked.edge, 1e-6);
   EXPECT_FALSE(ResetFaceEdgePrecisions(blocked.face, 1e-5, false, false));
+  EXPECT_TRUE(ResetFaceEdgePrecisions(blocked.face, 1e-5, false, true));
+  EXPECT_EQ(CountsOf(blocked.body), kBlockCounts);
+  for (const Tag edge : EdgesOf(blocked.face)) EXPECT_EQ(PrecisionOf(edge), 1e-5);
+  EXPECT_THAT(FaultsOf(blocked.body), IsEmpty());
 }
 
 TEST(RealParts, ComeThroughTheRepairOfEdgesAndVerticesClean) {
