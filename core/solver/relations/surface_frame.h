@@ -14,7 +14,7 @@ class SurfaceFrame {
  public:
   // Right-handedly about the line through `point` along the unit `axis`.
   static SurfaceFrame Rotation(const Vector3& point, const Vector3& axis, double angle);
-  // About `point`. The identity for a ratio that is not positive.
+  // About `point`. The identity for a ratio below kZeroLength, which no similarity can take.
   static SurfaceFrame Scaling(double ratio, const Vector3& point);
   static SurfaceFrame Translation(const Vector3& offset);
   // The turn about the origin that lays unit `a` on the line of unit `b`. The identity when they

@@ -316,5 +316,20 @@ TEST(ValueGroups, AnchorTheBestValueOfAComponentFromRelease16_1) {
   EXPECT_THAT(anchors, ElementsAre(2));
 }
 
+TEST(ValueGroups, BreakATieByTheAnchorsSquareToEachCandidate) {
+  const auto plane = [](const Vector3& normal) {
+    return Make({QK_CLASS_plane, {}, VectorUnit(normal), VectorUnit(VectorPerpendicular(normal))});
+  };
+  const Tag floor = plane(kZ), wall = plane(kX), slope = plane({0, 1, 1}), side = plane({0, 1, 0});
+  NormalEvaluator evaluator(0);
+  std::vector<Tag> ids;
+  ASSERT_TRUE(evaluator.CollectValues({floor, wall, slope, side}, ids));
+  // The wall stands square to the floor and the slope does not; the side and the wall both do,
+  // and the first of them is taken.
+  std::set<Tag> chosen;
+  ASSERT_TRUE(BreakAnchorTies(evaluator, {{slope, wall}, {side, wall}}, {floor}, chosen));
+  EXPECT_THAT(chosen, UnorderedElementsAre(wall, side));
+}
+
 }  // namespace
 }  // namespace qmr
