@@ -53,6 +53,8 @@ int GuardedUnite(Tag target, std::span<const Tag> tools) {
         throw CQDSeriousErrorException(kBooleanRefused);
     });
     if (!finished) {
+      // A jump that left no error behind is still a failure: the union is rolled back below, so
+      // it must not read as done.
       code = LastErrorCode() != 0 ? LastErrorCode() : QMR_ERROR_kernel_rte;
       mark.RollBack();
     }
