@@ -144,5 +144,33 @@ TEST_F(XmlWriter, AnArgumentStopsWritingTagsOnceOneFails) {
   EXPECT_LE(n_writes, 2) << "only the count's start tag and its value were tried";
 }
 
+TEST_F(XmlWriter, AValueThatFailsEndsItsArgumentWithoutEndTags) {
+  static std::string written;
+  written.clear();
+  const QK_SESSION_frustrum_t failing_on_7{
+      .open_write = [](const int*, const int*, const char*, const int*, const char*, const int*,
+                       int* key, int*) { *key = 1; },
+      .close = [](const int*, const int*, const int*, int*) {},
+      .write =
+          [](const int*, const int*, const int* n_bytes, const char* bytes, int* status) {
+            const std::string_view text(bytes, *n_bytes);
+            *status = text == "7";
+            if (*status == 0) written += text;
+          }};
+  QK_SESSION_register_frustrum(&failing_on_7);
+  {
+    DebugFileStream stream;
+    ASSERT_TRUE(stream.Open(0, 0, path_, DebugFileStream::Mode::kWrite));
+    XmlReportWriter writer(stream);
+    serial_linear_arg<int>("int", "values", std::vector{7, 8}, Shape::kArray).Write(writer);
+    EXPECT_TRUE(stream.Close(0));
+  }
+  const QK_SESSION_frustrum_t none{};
+  QK_SESSION_register_frustrum(&none);
+  EXPECT_EQ(
+      written,
+      "\n<Argument type=\"int[]\" name=\"values\">\n  <Argument type=\"int\" name=\"values\">");
+}
+
 }  // namespace
 }  // namespace qmr
