@@ -29,7 +29,9 @@ class QIM_DebugReport : public QIM_API {
   bool active() const { return writer_.has_value(); }
   bool wants_binary_parts() const { return start_options_.output_binary_parts == QK_LOGICAL_true; }
 
-  // Open and close the Function element of a call. The second does nothing when none is open.
+  // Open and close the Function element of a call. The second does nothing when none is open: a
+  // call that fails before its head is written would otherwise leave an end tag that matches no
+  // start tag, and the rest of the report could not be read.
   void WriteHead(const serial_kernel_call& call);
   void WriteResults(const serial_kernel_call& call);
 

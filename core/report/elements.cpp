@@ -14,11 +14,28 @@ bool WriteArgument(XmlReportWriter& writer, std::string_view type, std::string_v
   return opened && writer.EndElement("Argument");
 }
 
-void WriteValue(XmlReportWriter& writer, int value) { writer.WriteInt(value); }
-void WriteValue(XmlReportWriter& writer, double value) { writer.WriteDouble(value); }
-void WriteValue(XmlReportWriter& writer, unsigned char value) { writer.WriteLogical(value); }
-void WriteValue(XmlReportWriter& writer, unsigned long long value) { writer.WriteSize(value); }
-void WriteValue(XmlReportWriter& writer, const serial_qx_part& part) { part.Write(writer); }
+bool WriteValue(XmlReportWriter& writer, int value) { return writer.WriteInt(value); }
+bool WriteValue(XmlReportWriter& writer, double value) { return writer.WriteDouble(value); }
+bool WriteValue(XmlReportWriter& writer, unsigned char value) { return writer.WriteLogical(value); }
+bool WriteValue(XmlReportWriter& writer, unsigned long long value) {
+  return writer.WriteSize(value);
+}
+// A part reference pairs its own tags.
+bool WriteValue(XmlReportWriter& writer, const serial_qx_part& part) {
+  part.Write(writer);
+  return true;
+}
+
+// An Argument element holding one value. A value that fails leaves the element open, so that no
+// end tag is written for a start tag the file may not hold; a part reference is still handed its
+// turn, since it keeps the numbering of the parts.
+template <class T>
+bool WriteValueArgument(XmlReportWriter& writer, std::string_view type, std::string_view name,
+                        const T& value) {
+  const bool opened = writer.OpenElement("Argument", {{"type", type}, {"name", name}});
+  const bool written = (opened || std::same_as<T, serial_qx_part>)&&WriteValue(writer, value);
+  return opened && written && writer.EndElement("Argument");
+}
 
 }  // namespace
 
@@ -49,23 +66,26 @@ void serial_linear_arg<T>::Write(XmlReportWriter& writer) const {
     // Once a tag of this argument fails, the rest of its tags are skipped; part references are
     // still handed their turn, since they keep the numbering of the parts.
     bool failed = false;
-    const auto write_values = [&](bool opened) {
-      failed = failed || !opened;
+    const auto write_value = [&](const T& value) {
+      failed = !WriteValueArgument(writer, type_, name_, value);
+    };
+    const auto write_values = [&] {
       for (const T& value : values_) {
         if (!failed) {
-          failed = !WriteArgument(writer, type_, name_, [&](bool) { WriteValue(writer, value); });
+          write_value(value);
         } else if constexpr (std::same_as<T, serial_qx_part>) {
           WriteValue(writer, value);
         }
       }
     };
-    if (shape_ == Shape::kScalars) return write_values(true);
+    if (shape_ == Shape::kScalars) return write_values();
     if (shape_ == Shape::kCountedArray) {
-      failed = !WriteArgument(writer, "int", "n_" + name_,
-                              [&](bool) { writer.WriteSize(values_.size()); });
+      failed = !WriteValueArgument(writer, "int", "n_" + name_,
+                                   static_cast<unsigned long long>(values_.size()));
     }
-    if (failed) return write_values(false);
-    WriteArgument(writer, type_ + "[]", name_, write_values);
+    failed = failed || !writer.OpenElement("Argument", {{"type", type_ + "[]"}, {"name", name_}});
+    write_values();
+    if (!failed) writer.EndElement("Argument");
   }
 }
 

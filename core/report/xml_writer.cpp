@@ -91,15 +91,27 @@ bool XmlReportWriter::WriteDouble(double value) {
 }
 
 bool XmlReportWriter::WriteBase64(std::string_view bytes) {
-  std::string text;
-  text.reserve(kBase64BufferSize);
+  // The text goes to the stream in whole blocks, and once more at the end with what is left.
+  std::string block;
+  block.reserve(kBase64BufferSize);
+  const auto emit = [&](std::string_view text) {
+    for (char c : text) {
+      block += c;
+      if (block.size() == kBase64BufferSize) {
+        if (!WriteText(block)) return false;
+        block.clear();
+      }
+    }
+    return true;
+  };
+  std::string group;
   for (size_t start = 0; start < bytes.size(); start += 3) {
-    if (start > 0 && start % kBase64BytesPerLine == 0) text += '\n';
-    // A group and its line feed take at most five characters.
-    if (text.size() + 5 > kBase64BufferSize && !WriteText(std::exchange(text, {}))) return false;
-    AppendBase64Group(bytes.substr(start, 3), text);
+    group.clear();
+    if (start > 0 && start % kBase64BytesPerLine == 0) group += '\n';
+    AppendBase64Group(bytes.substr(start, 3), group);
+    if (!emit(group)) return false;
   }
-  return WriteText(text);
+  return WriteText(block);
 }
 
 bool XmlReportWriter::OpenRoot() {

@@ -68,6 +68,31 @@ TEST_F(XmlWriter, Base64IsInLinesOf72WithPaddingAndNoLineFeedAtEitherEnd) {
   EXPECT_EQ(DecodeBase64(digits), bytes);
 }
 
+TEST_F(XmlWriter, Base64ReachesTheApplicationInWholeBlocks) {
+  static std::vector<int> sizes;
+  sizes.clear();
+  const QK_SESSION_frustrum_t recording{
+      .open_write = [](const int*, const int*, const char*, const int*, const char*, const int*,
+                       int* key, int*) { *key = 1; },
+      .close = [](const int*, const int*, const int*, int*) {},
+      .write = [](const int*, const int*, const int* n_bytes, const char*,
+                  int* status) { sizes.push_back(*n_bytes), *status = 0; }};
+  QK_SESSION_register_frustrum(&recording);
+  {
+    DebugFileStream stream;
+    ASSERT_TRUE(stream.Open(0, 0, path_, DebugFileStream::Mode::kWrite));
+    EXPECT_TRUE(XmlReportWriter(stream).WriteBase64(std::string(200000, 'x')));
+    EXPECT_TRUE(stream.Close(0));
+  }
+  const QK_SESSION_frustrum_t none{};
+  QK_SESSION_register_frustrum(&none);
+  // 66,667 groups of four digits, with a line feed between each 18 of them.
+  const int length = 66667 * 4 + 66667 / 18;
+  ASSERT_THAT(sizes, SizeIs(length / 65536 + 1));
+  EXPECT_THAT(std::vector(sizes.begin(), sizes.end() - 1), Each(65536));
+  EXPECT_EQ(sizes.back(), length % 65536);
+}
+
 TEST_F(XmlWriter, IndentationStopsAt32BlanksAndDoesNotRememberTheDepth) {
   const auto lines = Lines(Written([](XmlReportWriter& writer) {
     for (int level = 0; level < 18; ++level) writer.OpenElement("a&<", {{"b", "<\"&"}});
@@ -117,6 +142,34 @@ TEST_F(XmlWriter, AnArgumentStopsWritingTagsOnceOneFails) {
   const QK_SESSION_frustrum_t none{};
   QK_SESSION_register_frustrum(&none);
   EXPECT_LE(n_writes, 2) << "only the count's start tag and its value were tried";
+}
+
+TEST_F(XmlWriter, AValueThatFailsEndsItsArgumentWithoutEndTags) {
+  static std::string written;
+  written.clear();
+  const QK_SESSION_frustrum_t failing_on_7{
+      .open_write = [](const int*, const int*, const char*, const int*, const char*, const int*,
+                       int* key, int*) { *key = 1; },
+      .close = [](const int*, const int*, const int*, int*) {},
+      .write =
+          [](const int*, const int*, const int* n_bytes, const char* bytes, int* status) {
+            const std::string_view text(bytes, *n_bytes);
+            *status = text == "7";
+            if (*status == 0) written += text;
+          }};
+  QK_SESSION_register_frustrum(&failing_on_7);
+  {
+    DebugFileStream stream;
+    ASSERT_TRUE(stream.Open(0, 0, path_, DebugFileStream::Mode::kWrite));
+    XmlReportWriter writer(stream);
+    serial_linear_arg<int>("int", "values", std::vector{7, 8}, Shape::kArray).Write(writer);
+    EXPECT_TRUE(stream.Close(0));
+  }
+  const QK_SESSION_frustrum_t none{};
+  QK_SESSION_register_frustrum(&none);
+  EXPECT_EQ(
+      written,
+      "\n<Argument type=\"int[]\" name=\"values\">\n  <Argument type=\"int\" name=\"values\">");
 }
 
 }  // namespace
