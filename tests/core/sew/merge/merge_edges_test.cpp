@@ -2,6 +2,8 @@
 
 #include "core/algo/edge/knit.h"
 #include "core/kernel/edge.h"
+#include "core/math/model/entities.h"
+#include "core/sew/merge/euler_steps.h"
 #include "core/sew/merge/zip.h"
 #include "qk/debug.h"
 #include "tests/support/builders.h"
@@ -246,6 +248,19 @@ TEST_F(Merge, JoinsLoopsThatTouch) {
   EXPECT_EQ(MergeLoopsAtVertex(loops[0], loops[1], VertexNear(sheet, {})), kMerged);
   EXPECT_EQ(LoopsOf(sheet).size(), 1u);
   ExpectSound(sheet, {1, 7, 6});
+}
+
+TEST_F(Merge, CollapsesAnEdgeIntoItsEarlierVertexAtTheMiddle) {
+  const Tag sheet = MakeSheet({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {{{0, 1, 2, 3}}});
+  const Tag a = VertexNear(sheet, {0, 0, 0}), b = VertexNear(sheet, {2, 0, 0});
+  ASSERT_EQ(CollapseEdgeToMidpoint(EdgeNear(sheet, {1, 0, 0})), kMerged);
+  EXPECT_FALSE(IsEntity(std::max(a, b)));
+  ASSERT_TRUE(IsEntity(std::min(a, b)));
+  const QK_VECTOR_t middle = PositionOf(std::min(a, b));
+  EXPECT_NEAR(middle.x, 1, 1e-12);
+  EXPECT_NEAR(middle.y, 0, 1e-12);
+  EXPECT_TRUE(IsLinked(sheet));
+  EXPECT_EQ(CountsOf(sheet), (Counts{1, 3, 3}));
 }
 
 }  // namespace
