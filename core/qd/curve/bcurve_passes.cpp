@@ -39,8 +39,9 @@ GeomTagGuard Approximate(GeomTagGuard curve, double tolerance) {
   const int version = BehaviourVersion();
   GeomTagGuard other;
   if (Curve::MakeApprox(curve.tag(), tolerance, other.out()) == QK_ERROR_none) {
-    // The numbers are compared as they stand, so here kLatestVersion is the oldest.
-    if (GeomPassesCheck(other.tag()) || version < Release(33, 0, 4)) return other;
+    // The request is compared as it stands, so here kLatestVersion is the oldest.
+    if (GeomPassesCheck(other.tag()) || RequestedBehaviourVersion() < Release(33, 0, 4))
+      return other;
   }
   const double fit_tolerance = std::max(kFitShare * tolerance, kTightestFit);
   if (BehaviourFrom(31, 0, 4) &&

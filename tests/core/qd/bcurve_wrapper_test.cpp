@@ -82,5 +82,28 @@ TEST(BCurveWrapper, TakesThePeriodicFlagFromTheKernelBeforeLookingAtTheEnds) {
   EXPECT_FALSE(wrapper.data().periodic);
 }
 
+// A control point doubled at the start makes the curve stand still there: the kernel's
+// approximation of the parted points takes its place, and keeps its ends.
+TEST(BCurveWrapper, ReplacesACurveThatStandsStillByItsApproximation) {
+  constexpr double kTolerance = 1e-5;
+  const Tag doubled = support::MakeBezierCurve(3, {0, 0, 0, 0, 0, 0, 0.02, 0.01, 0, 0.03, 0, 0});
+  QD_BCurve wrapper(doubled);
+  std::vector<CheckRecord> faults;
+  wrapper.CheckDegen(faults);
+  ASSERT_FALSE(faults.empty());
+
+  ASSERT_EQ(wrapper.HealByApproximation(kTolerance), kHealChanged);
+  EXPECT_NE(wrapper.working_tag(), doubled);
+  EXPECT_FALSE(wrapper.HasFaults());
+  Interval range;
+  ASSERT_OK(ToQKApi::Curve::AskInterval(wrapper.working_tag(), range));
+  Vector3 start, end;
+  ASSERT_OK(ToQKApi::Curve::Eval(wrapper.working_tag(), range.low, start));
+  ASSERT_OK(ToQKApi::Curve::Eval(wrapper.working_tag(), range.high, end));
+  EXPECT_THAT(start, IsAt({0, 0, 0}, kTolerance));
+  EXPECT_THAT(end, IsAt({0.03, 0, 0}, kTolerance));
+  EXPECT_TRUE(support::IsAlive(doubled));
+}
+
 }  // namespace
 }  // namespace qmr
