@@ -227,7 +227,9 @@ const char* DescribeFault(const siginfo_t& info) {
       ->text;
 }
 
-// Written past the buffer of stdout, whose lock the interrupted code may hold.
+// Written past the buffer of stdout, whose lock the interrupted code may hold. Every fault reaches
+// the library as a signal, so the code printed is the signal's number: 6 for SIGABRT, 11 for a
+// bad memory access.
 void PrintSignalMessage(int signal, const char* description) {
   const char* function = "QMR Function";
   if (innermost_frame->kind != FrameKind::kTask && IsInKernel()) {
