@@ -148,7 +148,8 @@ int AppendFinsOnFace(Tag edge, Tag face, std::vector<Tag>& fins);
 int AskFinsOnFace(Tag edge, Tag face, std::vector<Tag>& fins);
 int AskFinsNotOnFace(Tag edge, Tag face, std::vector<Tag>& fins);
 
-// QK_ERROR_not_applicable unless there is exactly one.
+// QK_ERROR_not_applicable unless there is exactly one; the code of the edge's own inquiry when
+// its fins cannot be asked.
 int AskFinOnFace(Tag edge, Tag face, Tag& fin);
 int AskFinNotOnFace(Tag edge, Tag face, Tag& fin);
 

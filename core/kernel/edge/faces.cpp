@@ -29,11 +29,10 @@ int AskCommon(std::span<const Tag> edges, int (*ask)(Tag, std::vector<Tag>&),
   return QK_ERROR_none;
 }
 
-// Appends the fins that do, or do not, have that owner.
-int AppendFinsByOwner(Tag edge, int (*ask_owner)(Tag, Tag&), Tag owner, bool owned,
-                      std::vector<Tag>& selected) {
-  std::vector<Tag> fins;
-  if (int code = AskFins(edge, fins)) return code;
+// Appends those of the fins that do, or do not, have that owner, up to the first that cannot be
+// asked.
+int SelectFinsByOwner(std::span<const Tag> fins, int (*ask_owner)(Tag, Tag&), Tag owner,
+                      bool owned, std::vector<Tag>& selected) {
   return ForEachUntilError(fins, [&](Tag fin) {
     Tag found = kNullTag;
     const int code = ask_owner(fin, found);
@@ -42,12 +41,20 @@ int AppendFinsByOwner(Tag edge, int (*ask_owner)(Tag, Tag&), Tag owner, bool own
   });
 }
 
+int AppendFinsByOwner(Tag edge, int (*ask_owner)(Tag, Tag&), Tag owner, bool owned,
+                      std::vector<Tag>& selected) {
+  std::vector<Tag> fins;
+  if (int code = AskFins(edge, fins)) return code;
+  return SelectFinsByOwner(fins, ask_owner, owner, owned, selected);
+}
+
 int AskSingleFin(Tag edge, Tag face, bool on_face, Tag& fin) {
   fin = kNullTag;
-  std::vector<Tag> fins;
-  const int code = AppendFinsByOwner(edge, Fin::AskFace, face, on_face, fins);
-  if (fins.size() != 1) return QK_ERROR_not_applicable;
-  fin = fins[0];
+  std::vector<Tag> fins, selected;
+  if (int code = AskFins(edge, fins)) return code;
+  const int code = SelectFinsByOwner(fins, Fin::AskFace, face, on_face, selected);
+  if (selected.size() != 1) return QK_ERROR_not_applicable;
+  fin = selected[0];
   return code;
 }
 

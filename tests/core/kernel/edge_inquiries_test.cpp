@@ -48,6 +48,9 @@ TEST(EdgeWrappers, NullAndDeadTagsLeaveThePresets) {
     EXPECT_THAT(tags, IsEmpty());
     EXPECT_EQ(Fin::AskGeometryWithInterval(tag, found, interval, flag), code);
     EXPECT_EQ(std::tuple(found, interval, flag), std::tuple(kNullTag, Interval{}, true));
+    found = 1;
+    EXPECT_EQ(Edge::AskFinOnFace(tag, kNullTag, found), code);
+    EXPECT_EQ(found, kNullTag);
     EXPECT_EQ(Edge::AskPrecisionAtPosition(tag, {}, number), code);
     EXPECT_EQ(number, QK_EXACT_PRECISION);
     EXPECT_EQ(Edge::FindDeviation(tag, tag, number, true, 1), code);
