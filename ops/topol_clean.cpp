@@ -59,6 +59,8 @@ class QIM_TopolClean : public QIM_API {
   QIM_TopolClean() : QIM_API(false, false) {}
 
   void SetArguments(const GivenDescription& given, const DescriptionStorage& storage) {
+    // The arrays are read, even for the journal, only once they are there and every relation
+    // names an entity of the description: an index past the classes would read outside them.
     Require(IsReadable(given) && AllGiven(storage.n_topols, storage.n_relations) &&
             IsArray(given.n_topols, storage.classes));
     JournalArguments([&](ArgumentList& in) { Journal(in, "", given); });

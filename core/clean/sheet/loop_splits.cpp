@@ -137,14 +137,24 @@ bool SheetFaceCleaner::MakeSheetsFromChains(const std::vector<Tag>& chain_a,
   const bool gathered =
       ToQKApi::Face::OutputSurfTrimmed(face(), surf, sense, intervals, curves, fins, newer) == 0 &&
       ToQKApi::CopyEntity(surf, copies[0]) == 0 && ToQKApi::CopyEntity(surf, copies[1]) == 0;
+  // A copy that bounds no sheet would stay behind in the session as loose geometry.
+  const auto drop_copy = [&](int i) {
+    if (copies[i] != kNullTag) ToQKApi::DeleteEntity(copies[i]);
+  };
+  if (!gathered) {
+    drop_copy(0);
+    drop_copy(1);
+  }
   if (gathered) {
     const std::vector<Tag>* chains[2] = {&chain_a, &chain_b};
     for (int i = 0; i < 2; ++i) {
       std::vector<Tag> chain_curves;
       std::vector<Interval> chain_intervals;
       if (!SelectChainTrimCurves(*chains[i], fins, curves, intervals, chain_curves,
-                                 chain_intervals))
+                                 chain_intervals)) {
+        drop_copy(i);
         continue;
+      }
       if (!sense) {
         std::ranges::reverse(chain_curves);
         std::ranges::reverse(chain_intervals);
