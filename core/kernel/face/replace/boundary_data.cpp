@@ -24,6 +24,13 @@ std::vector<T> CopyOrZeros(int count, const auto* items) {
   return copy;
 }
 
+// The curve of an exact edge is an SP-curve.
+bool IsExactSPCurve(Tag curve, double edge_precision) {
+  QK_CLASS_t curve_class;
+  return edge_precision <= QK_EXACT_PRECISION && AskClass(curve, curve_class) == QK_ERROR_none &&
+         curve_class == QK_CLASS_spcurve;
+}
+
 // Whether the surface may be that of one of the faces at the edge.
 bool MayBeSurfOf(Tag surf, Tag edge, std::span<const Tag> faces) {
   std::vector<Tag> own_faces;
@@ -86,11 +93,8 @@ Tag CurveToOffer(Tag edge) {
 }
 
 Tag SurfUnderExactCurve(Tag curve, double edge_precision) {
-  QK_CLASS_t curve_class;
   Tag surf = kNullTag;
-  if (edge_precision <= QK_EXACT_PRECISION && AskClass(curve, curve_class) == QK_ERROR_none &&
-      curve_class == QK_CLASS_spcurve)
-    AskSPCurveSurf(curve, surf);
+  if (IsExactSPCurve(curve, edge_precision)) AskSPCurveSurf(curve, surf);
   return surf;
 }
 
@@ -116,8 +120,11 @@ int CollectReplaceEdgeData(std::span<const Tag> faces, double tolerance, bool wi
   for (Tag edge : edges) {
     const double precision = EdgePrecisionOrZero(edge);
     const Tag curve = with_curves ? CurveToOffer(edge) : kNullTag;
+    // An SP-curve whose surface cannot be told is judged by the faces at the edge all the same:
+    // when they cannot be asked either, it is not offered.
+    const bool exact_spcurve = IsExactSPCurve(curve, precision);
     const Tag under = SurfUnderExactCurve(curve, precision);
-    curves.push_back(under != kNullTag && MayBeSurfOf(under, edge, faces) ? kNullTag : curve);
+    curves.push_back(exact_spcurve && MayBeSurfOf(under, edge, faces) ? kNullTag : curve);
     tolerances.push_back(std::max(tolerance, precision));
   }
   return QK_ERROR_none;
