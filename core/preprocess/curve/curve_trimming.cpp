@@ -129,8 +129,10 @@ int QIM_CurveConversion::TrimAtDiscontinuities() {
     bool same_sense = true;
     Interval interval;
     double precision = 0.0;
-    if (Edge::AskNmnlCurveAndSense(edge, curve, same_sense) != 0 || curve == kNullTag ||
-        Edge::FindInterval(edge, interval) != 0 || Edge::AskPrecision(edge, precision) != 0)
+    if (Edge::AskNmnlCurveAndSense(edge, curve, same_sense) != 0 || curve == kNullTag) return false;
+    curve_ = curve;
+    if (!MayTrimOn(edge, periodic_) || Edge::FindInterval(edge, interval) != 0 ||
+        Edge::AskPrecision(edge, precision) != 0)
       return false;
     MakeTrimmedCopy(interval);
     Tag reversed;
