@@ -46,7 +46,7 @@ bool IsWellFormed(const QK_SURF_trim_data_t& record) {
 // A straight extension in the parameter plane is not to be trusted near a pole or a crease.
 bool RefusesGapClosing(Tag surf) {
   QK_CLASS_t surf_class;
-  AskClass(surf, surf_class);
+  if (AskClass(surf, surf_class) != 0) return false;  // Nothing known against it.
   if (surf_class == QK_CLASS_bsurf) {
     const ScopedSwitch checked(kCheckContinuity, true);
     bool creased;

@@ -22,7 +22,7 @@ std::optional<double> FindFaultParameter(const QD_BCurve& curve) {
   std::vector<CheckRecord> faults;
   curve.CheckSelfInt(faults);
   if (faults.empty()) return std::nullopt;
-  double t;
+  double t = 0;  // The start, when the point cannot be put on the curve.
   Curve::ParameteriseVector(curve.working_tag(), faults.front().position, t);
   return t;
 }
@@ -66,7 +66,8 @@ class Part {
     double precision;
     if (QK_SESSION_ask_precision(&precision)) precision = kLinearResolution;
     if (!((at_end ? range_.high - t : t - range_.low) > precision)) return;
-    if (const Tag trimmed = Trimmed(tag(), t, at_end)) curve_.Reset(trimmed);
+    // A part that cannot be trimmed is lost, rather than joined up with its loop still on it.
+    curve_.Reset(Trimmed(tag(), t, at_end));
   }
 
  private:
@@ -177,7 +178,8 @@ bool QD_BCurve::CutLoopFrom(double t) {
   tail.Trim(on_tail[0], /*at_end=*/!loop_is_shorter);
 
   Tag joined;
-  if (JoinBCurvesKeepingThem(std::array{head.tag(), tail.tag()}, joined) == QK_ERROR_none)
+  if (head.tag() != kNullTag && tail.tag() != kNullTag &&
+      JoinBCurvesKeepingThem(std::array{head.tag(), tail.tag()}, joined) == QK_ERROR_none)
     ReplaceWorkingCurve(joined, /*reload=*/true);
   return true;
 }

@@ -156,25 +156,31 @@ std::optional<BSurfData> QD_BSurf::TrySmoothKnot(int direction, double t,
   if (!spans || data().KinkAngleAt(direction, t) > angular_tolerance) return std::nullopt;
 
   KnotBand band(working_tag_, direction, t, *spans, across.Range());
+  // A level at which the corner cannot be cut at all ends the search, and the knot keeps its corner.
+  bool uncut = false;
   const auto try_level = [&](int level) -> std::optional<BSurfData> {
     BSurfData smoothed = data();
-    if (smoothed.SmoothKnot(direction, t, angular_tolerance, level) != BSurfData::Smoothing::kDone)
+    if (smoothed.SmoothKnot(direction, t, angular_tolerance, level) != BSurfData::Smoothing::kDone) {
+      uncut = true;
       return std::nullopt;
+    }
     const GeomTagGuard surf(CreateBSurf(&smoothed));
     if (!band.Holds(surf.tag(), tolerance)) return std::nullopt;
     return smoothed;
   };
 
   std::optional<BSurfData> accepted = try_level(1);
-  for (int refused = 1; !accepted && refused < kHighestLevel;) {
+  for (int refused = 1; !accepted && !uncut && refused < kHighestLevel;) {
     const int next = NextSmoothingLevel(refused, kHighestLevel);
     const int level = next > refused ? next : kHighestLevel;
     if ((accepted = try_level(level))) {
-      if (auto wider = try_level(NextSmoothingLevel(refused, level))) return wider;
+      auto wider = try_level(NextSmoothingLevel(refused, level));
+      if (uncut) return std::nullopt;
+      if (wider) return wider;
     }
     refused = level;
   }
-  return accepted;
+  return uncut ? std::nullopt : accepted;
 }
 
 }  // namespace qmr
