@@ -64,6 +64,7 @@ void WidenParamRange(double low, double high, double& a, double& b, double facto
 
 void UnwrapPeriodicPolyline(std::span<Vector2> points, int coordinate, double period,
                             double lower_bound) {
+  // No whole number of a vanishing period can be counted; the values are left as they are.
   if (points.empty() || period < kParamResolution) return;
   double previous = points.front()[coordinate];
   double least = previous;

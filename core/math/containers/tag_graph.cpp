@@ -230,6 +230,8 @@ void TagGraph::MoveEdge(const Edge& old_edge, const Edge& new_edge, WeightRule r
 
 bool TagGraph::ContractNode(Tag keep, Tag other, WeightRule rule) {
   if (!HasNode(keep) || !HasNode(other)) return false;
+  // A node contracted into itself keeps its edges: moved onto itself and then cut from the node
+  // it left, each would be lost, and the node with them. A list that names a node twice asks this.
   if (keep == other) return true;
   for (Tag to : TagSet(SuccessorsOf(other))) MoveEdge({other, to}, {keep, to}, rule);
   for (Tag from : TagSet(PredecessorsOf(other))) MoveEdge({from, other}, {from, keep}, rule);

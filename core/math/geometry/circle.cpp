@@ -41,6 +41,8 @@ Meeting MeetLineInPlane(const Circle& circle, const Vector3& p, const Vector3& d
   const Vector3 foot = ProjectPointToLine(centre, p, direction);
   if (!VectorsPerpendicular(direction, normal) || !PointOnPlane(foot, centre, normal)) return {};
   const double offset = VectorDistance(foot, centre);
+  // A miss of exactly the resolution is a miss: taken as a crossing, its half chord would be the
+  // root of a negative number.
   if (offset - radius >= kLinearResolution) return {};
   if (radius - offset >= kLinearResolution) {
     const Vector3 half_chord = std::sqrt(Square(radius) - Square(offset)) * direction;
@@ -96,6 +98,7 @@ Meeting MeetCircleInPlane(const Circle& one, const Circle& other) {
   const double distance = VectorDistance(c1, c2);
   const double gap_outside = distance - (r1 + r2);
   const double gap_inside = std::abs(r1 - r2) - distance;
+  // Gaps of exactly the resolution are misses too, for the same reason as for a line.
   if (distance < kLinearResolution || gap_outside >= kLinearResolution) return {};
 
   const Vector3 u = (c2 - c1) / distance;

@@ -33,9 +33,13 @@ Tag WithDimension(Tag bcurve, int dimension) {
   return result;
 }
 
+// A straight segment makes no claim about crossing itself: it leaves the token empty for the
+// kernel to decide.
+constexpr int kSelfIntersectionNotStated = 0;
+
 Tag MakeSegment(std::initializer_list<double> ends) {
   Tag segment = kNullTag;
-  ToQKApi::CreateSegmentBCurve(ends, segment);
+  ToQKApi::CreateSegmentBCurve(ends, segment, /*rational=*/false, kSelfIntersectionNotStated);
   return segment;
 }
 

@@ -59,6 +59,15 @@ TEST(TagGraph, MergeAndContractionCombineWeights) {
     EXPECT_EQ(WeightOf(graph, 1, 3), weight);
     EXPECT_EQ(WeightOf(graph, 4, 1), 9);
   }
+
+  // A node listed twice is not contracted into itself.
+  TagGraph graph = Weighted({{1, 3, 3}, {2, 3, 5}, {4, 1, 9}});
+  Tag kept = 0;
+  ASSERT_TRUE(graph.MergeNodes(Tags{1, 2, 1}, kept));
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(graph.NodeCount(), 3);
+  EXPECT_EQ(WeightOf(graph, 1, 3), 3);
+  EXPECT_EQ(WeightOf(graph, 4, 1), 9);
 }
 
 TEST(TagGraph, OrdersAreFixedByTheGraph) {
