@@ -45,7 +45,8 @@ int AskPeriodicityAndBounds(Tag surf, bool& u_periodic, bool& v_periodic, bool& 
 // With the sides of AskDegenerateSides, which here are not preset.
 int AskParamInfo(Tag surf, bool& u_periodic, bool& v_periodic, bool u_sides[2], bool v_sides[2],
                  UVBox* box = nullptr);
-// The directions in which `surf` is periodic and `other` is not.
+// The directions in which `surf` is periodic and `other` is not. A surface that cannot be asked
+// counts as periodic in neither; the first code of the two inquiries is returned.
 int AskLostPeriodicity(Tag surf, Tag other, bool& u_lost, bool& v_lost);
 // Whether it has no boundary: a torus, or a sphere.
 int IsClosed(Tag surf, bool& closed);

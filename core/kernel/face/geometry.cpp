@@ -161,6 +161,7 @@ int EvalMassProps(Tag face, double accuracy, double& area, double& perimeter, Ve
 
 int MaxCurveDistance(Tag face, Tag curve, const Interval& range, double& max_distance) {
   constexpr int kPointsPerSpan = 100;
+  if (Tag surf; int code = AskSurf(face, surf)) return code;
   if (UVBox box; int code = FindUvBox(face, box)) return code;
   std::vector<Vector3> points;
   if (!SampleCurvePoints(curve, range, points, kPointsPerSpan, /*refine=*/true, /*min_points=*/0))

@@ -89,7 +89,8 @@ int FitBSurfOverFace(Tag face, double tolerance, double angular_tolerance, Tag& 
 // For a face that has strayed off its cone: the other nappe, or else the mirrored cone, whichever
 // the face lies on; null for neither. With `keep_first` the other nappe is taken even if it does
 // not fit. From `version` 33.1.0 the second also tries the other sheet of a spun surface, and the
-// third only tells whether the second finds one. All return 0.
+// third only tells whether the second finds one. All return 0; when the face's orientation cannot
+// be asked, the first leaves `surf` as it was.
 int FindAlternativeCone(Tag face, double tolerance, bool keep_first, Tag& surf);
 int FindAlternativeConeOrSpun(Tag face, double tolerance, bool keep_first, int version, Tag& surf);
 int HasAlternativeConeOrSpun(Tag face, double tolerance, bool keep_first, int version, bool& found);

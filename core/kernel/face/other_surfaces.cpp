@@ -1,4 +1,6 @@
 // Surfaces that could take the place of a face's own.
+#include <optional>
+
 #include "core/frame/version.h"
 #include "core/kernel/conventions.h"
 #include "core/kernel/face/geometry.h"
@@ -45,10 +47,13 @@ Tag KeepIfFits(Tag face, Tag candidate, double tolerance) {
   return kNullTag;
 }
 
-Tag AlternativeCone(Tag face, double tolerance, bool keep_first) {
+// Nothing, rather than null, when the face's orientation cannot be asked.
+std::optional<Tag> AlternativeCone(Tag face, double tolerance, bool keep_first) {
   const Tag cone = SurfOfClass(face, QK_CLASS_cone);
-  Tag other_nappe, mirrored;
-  if (cone == kNullTag || MakeApexCone(cone, nullptr, other_nappe)) return kNullTag;
+  if (cone == kNullTag) return kNullTag;
+  Tag own_surf, other_nappe, mirrored;
+  if (QK_LOGICAL_t sense; AskOrientedSurf(face, own_surf, sense)) return std::nullopt;
+  if (MakeApexCone(cone, nullptr, other_nappe)) return kNullTag;
   bool fits;
   const bool tested = LiesOnSurf(face, other_nappe, tolerance, fits) == QK_ERROR_none;
   if (tested && (fits || keep_first)) return other_nappe;
@@ -84,12 +89,12 @@ int FitBSurfOverFace(Tag face, double tolerance, double angular_tolerance, Tag& 
 }
 
 int FindAlternativeCone(Tag face, double tolerance, bool keep_first, Tag& surf) {
-  surf = AlternativeCone(face, tolerance, keep_first);
+  if (const std::optional<Tag> found = AlternativeCone(face, tolerance, keep_first)) surf = *found;
   return QK_ERROR_none;
 }
 
 int FindAlternativeConeOrSpun(Tag face, double tolerance, bool keep_first, int version, Tag& surf) {
-  surf = AlternativeCone(face, tolerance, keep_first);
+  surf = AlternativeCone(face, tolerance, keep_first).value_or(kNullTag);
   if (surf == kNullTag && VersionAtLeast(version, Release(33, 1)))
     surf = AlternativeSpun(face, tolerance);
   return QK_ERROR_none;

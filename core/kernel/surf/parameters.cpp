@@ -73,13 +73,12 @@ int AskParamInfo(Tag surf, bool& u_periodic, bool& v_periodic, bool u_sides[2], 
 }
 
 int AskLostPeriodicity(Tag surf, Tag other, bool& u_lost, bool& v_lost) {
-  u_lost = v_lost = false;
   QKSurfParams before, after;
-  if (int code = AskParamsOrPlain(surf, before)) return code;
-  if (int code = AskParamsOrPlain(other, after)) return code;
+  const int code_before = AskParamsOrPlain(surf, before);
+  const int code_after = AskParamsOrPlain(other, after);
   u_lost = Wraps(before.u) && !Wraps(after.u);
   v_lost = Wraps(before.v) && !Wraps(after.v);
-  return QK_ERROR_none;
+  return code_before ? code_before : code_after;
 }
 
 int IsClosed(Tag surf, bool& closed) {

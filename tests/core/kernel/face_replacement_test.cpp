@@ -170,10 +170,15 @@ class MeshTop : public BlockTop {
 
 TEST_F(MeshTop, BorderLosesItsCurvesAndFromOneReleaseOnItsVertices) {
   const Tag edge = EdgesOf(top_).front(), curve = Ask(QK_EDGE_ask_curve, edge);
+  // A corner listed twice: the first entry is loosened, and a second is taken as it is.
+  const Tag corner = VerticesOf(top_).front(), corners[] = {corner, corner};
+  const QK_VECTOR_t at[] = {PositionOf(corner), PositionOf(corner)};
+  const double given[] = {0, 0};
   QKReplaceSurfsOptions options = QK_FACE_replace_surfs_o_default();
   options.edge_data = {1, &edge, &curve, nullptr, QK_edge_curves_guide};
+  options.vertex_data = {2, corners, at, given};
   for (const auto& [version, n_vertices] :
-       {std::pair(Release(33, 0), 4u), {Release(33, 1), 0u}, {kLatestVersion, 0u}}) {
+       {std::pair(Release(33, 0), 5u), {Release(33, 1), 0u}, {kLatestVersion, 0u}}) {
     const ScopedOperation operation(version);
     EdgeSection edges;
     VertexSection vertices;
@@ -184,6 +189,11 @@ TEST_F(MeshTop, BorderLosesItsCurvesAndFromOneReleaseOnItsVertices) {
     EXPECT_THAT(edges.curves, Each(kNullTag));
     EXPECT_THAT(edges.tolerances, Each(5e-8));
     EXPECT_EQ(vertices.vertices.size(), n_vertices);
+    if (n_vertices == 0) continue;
+    EXPECT_THAT(std::vector(vertices.vertices.begin(), vertices.vertices.begin() + 2),
+                Each(corner));
+    EXPECT_THAT(std::vector(vertices.tolerances.begin(), vertices.tolerances.begin() + 2),
+                ElementsAre(5e-8, 0));
   }
 }
 

@@ -301,6 +301,22 @@ TEST_F(Faces, RepairSplitsACreaseAndHandsOverItsTracking) {
   ReleaseTrackResult(tracking.front());
 }
 
+TEST_F(Faces, MeshDefectsAreFixedFaceByFaceOrTogether) {
+  // The middle vertex lies on a side of the square, so that one facet has no area.
+  const auto defective = [] {
+    return MakeMeshFace({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0, 0}},
+                        {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4});
+  };
+  const Tag alone = defective(), first = defective(), second = defective();
+  ASSERT_THAT(FaultsOf(alone), testing::Contains(QK_check_mesh_defect_at_point));
+  ASSERT_OK(FixMeshDefects(alone, 1e-8));
+  ASSERT_OK(FixMeshDefectsOfFaces(std::vector{first, second}, 0));
+  for (Tag face : {alone, first, second}) {
+    EXPECT_THAT(FaultsOf(face), IsEmpty());
+    EXPECT_NEAR(AreaOf(face), 1, 1e-12);
+  }
+}
+
 TEST_F(Faces, DeletingMayPartOrEmptyASheet) {
   EXPECT_OK(DeleteFromSheet(FacesOf(MakeGridSheet(3, 1, kSize))[1], /*keep_together=*/true, false));
   EXPECT_EQ(DeleteFromSheet(FacesOf(MakeGridSheet(3, 1, kSize))[1], /*keep_together=*/false, false),
@@ -329,6 +345,15 @@ TEST_F(Faces, ConeFaceOnTheWrongNappeFindsTheOther) {
   FindAlternativeConeOrSpun(face, 1e-6, /*keep_first=*/false, kLatestVersion, surf);
   EXPECT_EQ(surf, kNullTag);
 
+  // Without the face's orientation there is no answer: the first leaves its output alone.
+  FailCalls("QK_FACE_ask_oriented_surf");
+  Tag untouched = SurfOf(face);
+  FindAlternativeCone(face, 1e-6, /*keep_first=*/true, untouched);
+  EXPECT_EQ(untouched, SurfOf(face));
+  FindAlternativeConeOrSpun(face, 1e-6, /*keep_first=*/true, kLatestVersion, surf);
+  EXPECT_EQ(surf, kNullTag);
+  QK_DEBUG_inject_fault(nullptr);
+
   Tag wrong_nappe;
   FindAlternativeCone(face, 1e-6, /*keep_first=*/true, wrong_nappe);
   SwapSurface(face, wrong_nappe, true);
@@ -336,6 +361,21 @@ TEST_F(Faces, ConeFaceOnTheWrongNappeFindsTheOther) {
   ASSERT_NE(surf, kNullTag);
   SwapSurface(face, surf, true);
   EXPECT_THAT(FaultsOf(face), IsEmpty());
+}
+
+TEST_F(Faces, CurveDistanceIsThatOfItsFarthestPoint) {
+  const Tag top = FacesOf(MakeBlock(kSize)).back();
+  // Rising from a height of kSize over the face to 2 kSize over its far side.
+  const Tag line = MakeLine({0, kSize / 2, 2 * kSize}, {kSize, kSize / 2, 3 * kSize});
+  double distance = 0;
+  ASSERT_OK(MaxCurveDistance(top, line, {0, kSize * std::sqrt(2.0)}, distance));
+  EXPECT_NEAR(distance, 2 * kSize, 1e-9);
+
+  FailCalls("QK_FACE_ask_surf");
+  distance = 0;
+  EXPECT_EQ(MaxCurveDistance(top, line, {0, kSize}, distance), QK_ERROR_failed);
+  EXPECT_EQ(distance, 0);
+  QK_DEBUG_inject_fault(nullptr);
 }
 
 TEST_F(Faces, TrimmedOutputLeadsFromEachEdgeToItsCurves) {

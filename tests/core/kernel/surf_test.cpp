@@ -102,6 +102,12 @@ TEST(SurfWrappers, MakeNoCurveAtAPole) {
   ASSERT_OK(Surf::MakeSeamCurves(sphere, Plane(), curve, v_curve));
   EXPECT_TRUE(IsAlive(curve));
   EXPECT_EQ(v_curve, kNullTag);
+  // A surface that cannot be asked is periodic in neither direction.
+  bool u_lost = false, v_lost = true;
+  EXPECT_EQ(Surf::AskLostPeriodicity(Cylinder(), kNullTag, u_lost, v_lost),
+            QMR_ERROR_unsuitable_entity);
+  EXPECT_TRUE(u_lost);
+  EXPECT_FALSE(v_lost);
 
   Tag sides[4] = {};
   EXPECT_EQ(Surf::MakeBoundaryCurves(sphere, sides), QK_ERROR_zero_length);

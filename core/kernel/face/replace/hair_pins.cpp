@@ -20,8 +20,7 @@ constexpr double kHairPinAngle = 0.087266462599716;  // Five degrees.
 int AskConsecutiveEdges(Tag fin_a, Tag fin_b, Tag& earlier, Tag& later) {
   earlier = later = kNullTag;
   Tag neighbour;
-  if (int code = Fin::AskPreviousInLoop(fin_a, neighbour)) return code;
-  if (neighbour == fin_b) {
+  if (Fin::AskPreviousInLoop(fin_a, neighbour) == QK_ERROR_none && neighbour == fin_b) {
     std::swap(fin_a, fin_b);
   } else if (int code = Fin::AskNextInLoop(fin_a, neighbour); code || neighbour != fin_b) {
     return code;

@@ -101,11 +101,14 @@ std::set<Tag> HeldVertices(const MeshBorder& border) {
 VertexSection LoosenVertices(const VertexSection& given, const MeshBorder& border, double least) {
   VertexSection section;
   std::set<Tag> held = HeldVertices(border);
+  // Once a border vertex has its entry, a further entry for it is taken as it is given.
+  std::set<Tag> unlisted = border.vertices;
   for (size_t i = 0; i < given.vertices.size(); ++i) {
     const Tag vertex = given.vertices[i];
     if (held.erase(vertex)) {
+      unlisted.erase(vertex);
       section.Add(vertex, given.positions[i], std::max(given.tolerances[i], least));
-    } else if (!border.vertices.contains(vertex)) {
+    } else if (!unlisted.contains(vertex)) {
       section.Add(vertex, given.positions[i], given.tolerances[i]);
     }
   }

@@ -37,10 +37,10 @@ int ListEdgesToRebuild(std::span<const Tag> faces, std::span<const Tag> kept_edg
 
 // All but those that only kept edges reach.
 int ListVerticesToRebuild(std::span<const Tag> faces, std::span<const Tag> kept_edges,
-                          std::span<const Tag> listed_edges, VertexSection& section) {
-  std::set<Tag> on_kept_edges, on_listed_edges;
+                          const std::set<Tag>& on_kept_edges, std::span<const Tag> listed_edges,
+                          VertexSection& section) {
+  std::set<Tag> on_listed_edges;
   if (!kept_edges.empty()) {
-    if (int code = Edge::AskVertexSetOfEdges(kept_edges, on_kept_edges)) return code;
     if (int code = Edge::AskVertexSetOfEdges(listed_edges, on_listed_edges)) return code;
   }
   std::vector<Tag> vertices;
@@ -131,10 +131,13 @@ int ReplaceSurfsKeepingEdges(std::span<const Tag> faces, std::span<const Tag> su
                              std::span<const QK_LOGICAL_t> senses, double tolerance,
                              const std::vector<Tag>* kept_edges) {
   const std::span<const Tag> kept = kept_edges ? *kept_edges : std::span<const Tag>();
+  std::set<Tag> on_kept_edges;
+  if (int code = Edge::AskVertexSetOfEdges(kept, on_kept_edges)) return code;
   EdgeSection edges;
   VertexSection vertices;
   if (int code = ListEdgesToRebuild(faces, kept, edges)) return code;
-  if (int code = ListVerticesToRebuild(faces, kept, edges.edges, vertices)) return code;
+  if (int code = ListVerticesToRebuild(faces, kept, on_kept_edges, edges.edges, vertices))
+    return code;
 
   QKReplaceSurfsOptions options =
       OptionsFor(edges, vertices, /*merge_faces=*/false, /*check_face_face=*/false);
