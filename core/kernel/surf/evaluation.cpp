@@ -26,7 +26,9 @@ std::vector<double> EvenSteps(const Interval& range, int n) {
   return steps;
 }
 
+// None for a count below 1.
 std::vector<double> ScaleSamples(const Interval& range, int n) {
+  if (n < 1) return {};
   return EvenSteps(range, std::abs(range.Length()) < kParamResolution ? 1 : n);
 }
 

@@ -38,6 +38,8 @@ constexpr Containment kContainments[] = {{QK_CLASS_edge, QK_CLASS_fin, QK_EDGE_a
                                          {QK_CLASS_body, QK_CLASS_shell, QK_BODY_ask_shells},
                                          {QK_CLASS_body, QK_CLASS_region, QK_BODY_ask_regions}};
 
+// The kernel gives a ring null tags for its ends. They name no vertex, so they are left out rather
+// than handed on as an entity of the edge.
 int AddEdgeVertices(Tag edge, std::set<Tag>& vertices) {
   std::set<Tag> ends;
   const int code = Edge::AskVertexSet(edge, ends);

@@ -40,8 +40,8 @@ int RequireExtent(Tag edge) {
   if (param.low_bound == QK_bound_closed && param.high_bound == QK_bound_closed)
     return QK_ERROR_none;
   if (int code = Edge::HasFirstTypeToken3650(edge, open); code || open) return code;
-  const int code = Edge::FindInterval(edge, interval);
-  return std::abs(interval.Length()) < kParamResolution ? QK_ERROR_empty_interval : code;
+  if (int code = Edge::FindInterval(edge, interval)) return code;
+  return std::abs(interval.Length()) < kParamResolution ? QK_ERROR_empty_interval : QK_ERROR_none;
 }
 
 // Has the kernel optimise a vertex whose precision is `change.before`, or leaves it as it was. The
@@ -55,8 +55,13 @@ int RunOptimiser(Tag vertex, double ceiling, PrecisionChange& change) {
   SetVersionedVertexOptimiseOptions(options);
   ScopedMark mark({.clear_exclusion = true});
   int status = QK_VERTEX_optimise_failure;
-  if (int code = QK_VERTEX_optimise(vertex, &options, &status, &change.reported)) return code;
-  if (!mark.KeepIf(status == QK_VERTEX_optimise_success)) return kFailed;
+  const int code = QK_VERTEX_optimise(vertex, &options, &status, &change.reported);
+  if (!mark.KeepIf(code == QK_ERROR_none && status == QK_VERTEX_optimise_success)) {
+    // The attempt is rolled back; giving up the mark must not then clear an exclusion or tidy the
+    // thread as well.
+    mark.KeepExclusion();
+    return code != QK_ERROR_none ? code : kFailed;
+  }
   return AskValueOr(change.after, QK_EXACT_PRECISION, QK_VERTEX_ask_precision, vertex);
 }
 

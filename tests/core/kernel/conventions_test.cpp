@@ -62,6 +62,7 @@ TEST(Conventions, SubEntitiesAreCollectedByClass) {
       {face, QK_CLASS_face, 1, 0},
       {face, QK_CLASS_fin, 4, 0},
       {edge, QK_CLASS_vertex, 2, 0},
+      {support::EdgesOf(support::MakeDisc(1))[0], QK_CLASS_vertex, 0, 0},
       {edge, QK_CLASS_face, 0, QK_ERROR_bad_value},
       {faceless_shell, QK_CLASS_shell, 0, QK_ERROR_bad_value},
       {support::RegionsOf(block)[0], QK_CLASS_face, 0, QK_ERROR_wrong_class}};

@@ -135,6 +135,25 @@ TEST_F(EdgeEdits, PrecisionsAreWidenedTightenedAndReset) {
   EXPECT_EQ(Vertex::CheckPrecisionChange(vertex, false), QK_ERROR_missing_geometry);
 }
 
+TEST_F(EdgeEdits, AWiderBallNeedsTheExtentOfItsClosedEdges) {
+  // A closed wire edge on a line has no interval there, and the kernel says why.
+  Tag wire = kNullTag;
+  ASSERT_OK(Curve::MakeWireBody(MakeCircle(FrameAt({}), 1), {0, kTwoPi}, wire));
+  const Tag edge = EdgesOf(wire).at(0), vertex = VerticesOf(edge)[0];
+  SwapCurve(edge, MakeLine({1, 0, 0}, {0, 1, 0}));
+  const struct {
+    double precision;
+    bool widen;
+    int code;
+  } cases[] = {{1e-6, false, QK_ERROR_none},
+               {QK_EXACT_PRECISION, true, QK_ERROR_none},
+               {1e-6, true, QK_ERROR_missing_geometry}};
+  for (const auto& [precision, widen, code] : cases) {
+    ForcePrecision(vertex, precision);
+    EXPECT_EQ(Vertex::CheckPrecisionChange(vertex, widen), code) << precision << widen;
+  }
+}
+
 TEST_F(EdgeEdits, RetriesRiseUntilTheGapIsCovered) {
   const Tag block = MakeBlock(1), edge = EdgeNear(block, {0.5, 0, 1});
   SwapSurface(FacesOf(block)[5], MakePlane(FrameAt({0, 0, 1 + 5e-5})), true);

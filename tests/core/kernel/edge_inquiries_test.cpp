@@ -9,6 +9,7 @@
 #include "qk/debug.h"
 #include "qk/entity.h"
 #include "qk/face_measures.h"
+#include "qk/topology_edit.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
 #include "tests/support/operation.h"
@@ -232,6 +233,69 @@ TEST(TopolWrappers, RelateEachPairOfTouchingBoxesOnce) {
   Topol::RelateBoxClashes(bodies, first);
   EXPECT_THAT(all.pairs, ElementsAre(std::pair(b, a), std::pair(c, b)));
   EXPECT_THAT(first.pairs, SizeIs(1));
+}
+
+TEST(TopolWrappers, SortByIdentifierKeepsTiesInTheirOrder) {
+  // A copy keeps the identifiers of its faces under new tags, so the tags disagree with the order.
+  const Tag block = MakeBlock(1);
+  Tag copy = kNullTag;
+  ASSERT_OK(QK_ENTITY_copy(block, &copy));
+  const Tags faces = FacesOf(block), copied = FacesOf(copy);
+  const auto id = [](Tag entity) { return Ask(QK_ENTITY_ask_identifier, entity); };
+  ASSERT_EQ(id(faces[0]), id(copied[0]));
+  ASSERT_LT(id(faces[0]), id(faces[1]));
+  Tags entities{copied[1], faces[1], faces[0], block, copied[0]};
+  Topol::SortByIdentifier(entities);
+  EXPECT_THAT(entities, ElementsAre(block, faces[0], copied[0], copied[1], faces[1]));
+}
+
+TEST(VertexWrappers, TellNearnessAndNeighbours) {
+  const Tag block = MakeBlock(1), corner = VertexNear(block, {0, 0, 0}),
+            along_x = VertexNear(block, {1, 0, 0}), far = VertexNear(block, {1, 1, 1});
+  ForcePrecision(corner, 1e-6);
+  bool flag = false;
+  EXPECT_OK(Vertex::IsNearPosition(corner, {1.1e-6, 0, 0}, flag, 0.1e-6));
+  EXPECT_TRUE(flag);
+  EXPECT_OK(Vertex::IsNearPosition(corner, {1.2e-6, 0, 0}, flag, 0.1e-6));
+  EXPECT_FALSE(flag);
+  EXPECT_OK(Vertex::AreWithinPrecisions(corner, along_x, flag, 1 - 1e-6));
+  EXPECT_TRUE(flag);
+  EXPECT_OK(Vertex::AreWithinPrecisions(corner, along_x, flag, 0.99));
+  EXPECT_FALSE(flag);
+
+  std::set<Tag> neighbours;
+  EXPECT_OK(Vertex::AskNeighbourVertices(corner, neighbours));
+  EXPECT_THAT(neighbours, testing::UnorderedElementsAre(along_x, VertexNear(block, {0, 1, 0}),
+                                                        VertexNear(block, {0, 0, 1})));
+  Tag edge = kNullTag;
+  EXPECT_OK(Vertex::FindCommonEdge(corner, along_x, flag = false, edge));
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(edge, EdgeNear(block, {0.5, 0, 0}));
+  EXPECT_OK(Vertex::FindCommonEdge(corner, far, flag = false, edge));
+  EXPECT_FALSE(flag);
+
+  // A corner of three edges is no mere break in a chain; one of a rectangle's two edges is.
+  EXPECT_OK(Vertex::CheckEdgeTypeToken3650(corner, flag));
+  EXPECT_FALSE(flag);
+  EXPECT_OK(Vertex::CheckEdgeTypeToken3650(VertexNear(MakeRectangle(1, 1), {0, 0, 0}), flag));
+  EXPECT_TRUE(flag);
+
+  EXPECT_OK(Vertex::IsIsolated(corner, flag));
+  EXPECT_FALSE(flag);
+}
+
+TEST(VertexWrappers, FindALoneVertexAtAPole) {
+  const Tag sphere = MakeSphere(1), face = FacesOf(sphere)[0];
+  Tag pole = kNullTag, side = kNullTag;
+  ASSERT_OK(QK_FACE_imprint_point(face, MakePoint({0, 0, 1}), &pole));
+  ASSERT_OK(QK_FACE_imprint_point(face, MakePoint({1, 0, 0}), &side));
+  for (const auto& [vertex, at_pole] : {std::pair(pole, true), std::pair(side, false)}) {
+    bool flag = false;
+    EXPECT_OK(Vertex::IsIsolated(vertex, flag));
+    EXPECT_TRUE(flag);
+    EXPECT_OK(Vertex::LiesOnSurfaceDegeneracy(vertex, face, flag));
+    EXPECT_EQ(flag, at_pole);
+  }
 }
 
 TEST(TopolWrappers, RangesKeepToTheirBoundsAndLeaveNothingBehind) {

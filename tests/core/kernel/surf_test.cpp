@@ -55,6 +55,17 @@ TEST(SurfWrappers, KnowTheSameScalesInClosedFormAsByDenseSampling) {
   }
 }
 
+TEST(SurfWrappers, SampleNoScalesForACountBelowOne) {
+  const Interval unset{7, 7};
+  for (int n_v : {0, -1}) {
+    Interval u_scale = unset, v_scale = unset;
+    EXPECT_EQ(Surf::SampleParamScales(Sphere(), 2, n_v, {0, 0.2, 1, 0.4}, u_scale, v_scale),
+              QK_ERROR_bad_value);
+    EXPECT_EQ(u_scale, unset);
+    EXPECT_EQ(v_scale, unset);
+  }
+}
+
 TEST(SurfWrappers, RankClassesWithTheUnknownLowest) {
   const auto lower = [](int class_1, int class_2) {
     bool first_lower;
