@@ -264,6 +264,7 @@ int ProjectWithOptions(Tag curve, const Interval& interval, Tag target,
   std::vector<Tag> curves;
   projected = kNullTag;
   const int code = Project(curve, interval, target, options, curves);
+  // The caller hears of no piece when there are several, so none may stay behind without an owner.
   TakeOnly(curves, projected);
   return code;
 }

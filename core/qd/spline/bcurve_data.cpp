@@ -8,8 +8,10 @@
 namespace qmr {
 namespace {
 
-// The share of each neighbouring span that a corner is cut within, at level 1.
-constexpr double kCornerShare = 1 - 0.9;
+// Where, across the span before it, the cut of a corner begins; and the share of each neighbouring
+// span that the cut lies within, at level 1.
+constexpr double kCornerStart = 0.9;
+constexpr double kCornerShare = 1 - kCornerStart;
 
 Vector3 PositionOf(const BCurveData& curve, const WeightedPoint& point) {
   return curve.rational ? point.Cartesian() : point.position;
@@ -29,6 +31,13 @@ bool InsertPointFor(BCurveData& curve, double t, int last) {
   }
   std::ranges::copy(blends, curve.points.emplace(curve.points.begin() + first));
   return true;
+}
+
+// Knots at `before` and `after` keep the shape; without the corner point the curve passes inside.
+void CutCornerBetween(BCurveData& curve, double t, double before, double after) {
+  curve.InsertKnot(before, 1);
+  curve.InsertKnot(after, 1);
+  curve.RemoveKinkPoint(t);
 }
 
 // The point that, blended with `known` at the given share of that, gives `blend`.
@@ -163,13 +172,19 @@ bool BCurveData::RemoveKinkPoint(double t) {
   return true;
 }
 
+bool BCurveData::CutCorner(double t) {
+  const std::optional<Interval> spans = knots.SpansAround(t);
+  if (!spans) return false;
+  CutCornerBetween(*this, t, spans->low + kCornerStart * (t - spans->low),
+                   t + kCornerShare * (spans->high - t));
+  return true;
+}
+
 bool BCurveData::CutCorner(double t, int level) {
   const std::optional<Interval> spans = knots.SpansAround(t);
   if (!spans) return false;
   const double share = kCornerShare / level;
-  InsertKnot(t - share * (t - spans->low), 1);
-  InsertKnot(t + share * (spans->high - t), 1);
-  RemoveKinkPoint(t);
+  CutCornerBetween(*this, t, t - share * (t - spans->low), t + share * (spans->high - t));
   return true;
 }
 

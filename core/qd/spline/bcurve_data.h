@@ -39,8 +39,10 @@ struct BCurveData {
   bool RemoveKinkPoint(double t);
 
   // Rounds off the corner at an inner knot of full multiplicity, within a tenth of the span on each
-  // side divided by `level`. False, with nothing changed, when t is not an inner knot.
-  bool CutCorner(double t, int level = 1);
+  // side. False, with nothing changed, when t is not an inner knot.
+  bool CutCorner(double t);
+  // The same within a tenth divided by `level`, each new knot measured from t.
+  bool CutCorner(double t, int level);
 
   // Gives a closed, clamped curve periodic knots, and makes its ends agree by averaging them.
   bool Unclamp();

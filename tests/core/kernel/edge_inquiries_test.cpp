@@ -130,6 +130,58 @@ TEST(EdgeWrappers, AnIntervalFromVerticesCrossesTheSeamInEitherSense) {
   }
 }
 
+// A tolerant edge keeps its geometry in the curves of its fins, and answers with them; an exact
+// edge has none there. Each fin's curve runs along the edge, whichever way the fin runs.
+TEST(EdgeWrappers, ATolerantEdgeAnswersWithTheCurvesOfItsFins) {
+  ScopedOperation operation;
+  const Tags edges = EdgesOf(MakeBlock(1));
+  const Tag exact = edges[1], tolerant = edges[0];
+  ASSERT_OK(Edge::SetPrecision(tolerant, 1e-5, false));
+  const Tags fins = FinsOf(tolerant);
+  ASSERT_THAT(fins, SizeIs(2));
+  const auto curve_of = [](Tag fin) {
+    Tag curve = kNullTag;
+    EXPECT_OK(Fin::AskCurve(fin, curve));
+    return curve;
+  };
+
+  bool is_tolerant = false, no_curve = true, degenerate = true;
+  EXPECT_OK(Edge::IsTolerant(tolerant, is_tolerant));
+  EXPECT_TRUE(is_tolerant);
+  Tag curve = kNullTag, first_fin = kNullTag;
+  EXPECT_OK(Edge::AskFirstFin(tolerant, first_fin));
+  EXPECT_OK(Edge::AskCurveOrFinCurve(tolerant, curve));
+  EXPECT_EQ(curve, curve_of(first_fin));
+  std::vector<Tag> all;
+  EXPECT_OK(Edge::AskAllCurves(tolerant, all));
+  EXPECT_THAT(all, testing::UnorderedElementsAre(curve_of(fins[0]), curve_of(fins[1])));
+  EXPECT_OK(Edge::HasNoCurve(tolerant, no_curve));
+  EXPECT_FALSE(no_curve);
+  EXPECT_OK(Edge::AreAllCurvesDegenerate(tolerant, degenerate));
+  EXPECT_FALSE(degenerate);
+
+  for (Tag fin : fins) {
+    Tag face = kNullTag, found_fin = kNullTag, fin_curve = kNullTag;
+    ASSERT_OK(Fin::AskFace(fin, face));
+    Interval interval;
+    bool same_sense = false;
+    EXPECT_OK(Edge::AskTolerantFinCurveOnFace(tolerant, face, found_fin, fin_curve, interval,
+                                              same_sense));
+    EXPECT_EQ(found_fin, fin);
+    EXPECT_EQ(fin_curve, curve_of(fin));
+    EXPECT_NEAR(interval.Length(), 1, 1e-9);
+    EXPECT_TRUE(same_sense);
+    EXPECT_OK(Edge::AskTolerantFinCurveOnFace(exact, face, found_fin, fin_curve, interval,
+                                              same_sense));
+    EXPECT_EQ(fin_curve, kNullTag);
+  }
+  all.clear();
+  EXPECT_OK(Edge::AskAllCurves(exact, all));
+  EXPECT_THAT(all, IsEmpty());
+  EXPECT_OK(Edge::AreAllCurvesDegenerate(exact, degenerate));
+  EXPECT_TRUE(degenerate);
+}
+
 TEST(FinWrappers, AnswerInTheDirectionOfTheFin) {
   ScopedOperation operation;
   const Tag block = MakeBlock(1);

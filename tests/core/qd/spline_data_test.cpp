@@ -116,6 +116,30 @@ TEST(KnotVector, FindsKnotsAndTheEndsOfTheDomain) {
   EXPECT_FALSE(knots.IsClamped());
 }
 
+// A quadratic with a corner at 0.6 between knots at 0.2 and 1. The plain cut begins at nine tenths
+// of the span before the corner, a cut by level a share of that span back from the corner; the two
+// differ in the last digit here, as they do for many spans.
+TEST(BCurveData, CutsACornerFromWhereItsRuleSays) {
+  BCurveData corner;
+  corner.knots = KnotVector(2);
+  corner.knots.entries = {{0, 3}, {0.2, 1}, {0.6, 2}, {1, 3}};
+  corner.points = {{{0, 0, 0}}, {{1, 1, 0}}, {{2, 1, 0}}, {{3, 0, 0}}, {{4, 1, 0}}, {{5, 1, 0}}};
+  const double share = 1 - 0.9;
+  const struct {
+    int level;  // 0 for the plain cut
+    double first_knot;
+  } cuts[] = {{0, 0.2 + 0.9 * (0.6 - 0.2)}, {1, 0.6 - share * (0.6 - 0.2)}};
+  ASSERT_NE(cuts[0].first_knot, cuts[1].first_knot);
+  for (const auto& cut : cuts) {
+    BCurveData data = corner;
+    ASSERT_TRUE(cut.level == 0 ? data.CutCorner(0.6) : data.CutCorner(0.6, cut.level));
+    EXPECT_EQ(data.knots.Values(),
+              (std::vector<double>{0, 0.2, cut.first_knot, 0.6, 0.6 + share * (1 - 0.6), 1}));
+    EXPECT_EQ(data.knots.Multiplicities(), (std::vector<int>{3, 1, 1, 1, 1, 3}));
+    EXPECT_EQ(data.points.size(), corner.points.size() + 1);
+  }
+}
+
 TEST(SPCurveData, RemovesAControlPointOnlyWhereThereIsOne) {
   const Tag curve = MakeBezierCurve(2, {0, 0, 0.4, 0.1, 0.4, 0.1, 1, 0});
   SPCurveData data(curve);
