@@ -40,6 +40,8 @@ class QIM_BodyInspect : public QIM_API {
         !IsArray(options->n_faces, options->faces))
       return QMR_ERROR_bad_value;
     JournalArguments([&](ArgumentList& in) { in.BodyIfItIsOne("body", body).Record(*options); });
+    // A refusal ends the call journalled above with its error. Journalling the call afresh, with
+    // the body alone, would open a second call in the report that nothing closes.
     RefuseIfError(CheckBody(body));
     for (const Tag edge : ArrayOf(options->n_edges, options->edges))
       RefuseIfError(CheckEntity(edge, Edge::IsEdge));

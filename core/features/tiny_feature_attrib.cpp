@@ -31,7 +31,8 @@ int TinyFeatureAttrib::CreateDefinition(const Definition& definition) {
   return QK_ATTDEF_create(&form, &attdef_);
 }
 
-// Null when the entity has none, and when it has several and `several` reads none.
+// Null when the entity has none, and when it has several and `several` reads none. A handle whose
+// definition could not be made reads nothing, as Write writes nothing.
 Tag TinyFeatureAttrib::AskAttrib(OfSeveral several) const {
   std::vector<Tag> attribs;
   if (attdef_ != kNullTag) ToQKApi::AskAttribs(entity_, attdef_, attribs);
@@ -43,6 +44,8 @@ Tag TinyFeatureAttrib::AskAttrib(OfSeveral several) const {
 }
 
 int TinyFeatureAttrib::Write(const auto& write) {
+  // Without a definition the entity's attributes would be asked of every definition, and the one
+  // found, perhaps the application's own, written to.
   if (attdef_ == kNullTag) return QMR_ERROR_unsuitable_entity;
   std::vector<Tag> attribs;
   ToQKApi::AskAttribs(entity_, attdef_, attribs);

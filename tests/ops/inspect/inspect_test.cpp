@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -120,19 +121,25 @@ TEST(Inspect, FindsABodyInsideOut) {
   EXPECT_THAT(Briefly(Inspect(block)), ElementsAre(Brief{QMR_inspect_inside_out, block, 0}));
 }
 
+// The debug report of what `calls` does.
+qmr::Node JournalOf(const std::function<void()>& calls) {
+  const std::string path = testing::TempDir() + "inspect_journal.xml";
+  const QMR_DEBUG_report_start_o_t start = QMR_DEBUG_report_start_o_default();
+  EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), &start), QMR_ERROR_no_errors);
+  calls();
+  const QMR_DEBUG_report_stop_o_t stop = QMR_DEBUG_report_stop_o_default();
+  EXPECT_EQ(QMR_DEBUG_report_stop(&stop), QMR_ERROR_no_errors);
+  const qmr::Node report =
+      qmr::ParseXml((std::stringstream() << std::ifstream(path).rdbuf()).str());
+  std::filesystem::remove(path);
+  return report;
+}
+
 // An inspection cut short by the first check of the whole body journals that it was, as an error
 // of code 0, and the faults that it returns like those of any other inspection.
 TEST(Inspect, JournalsTheFaultsOfAnInspectionCutShort) {
   const Tag block = WithEmptyRegion(MakeBlock(0.01));
-  const std::string path = testing::TempDir() + "inspect_cut_short.xml";
-  const QMR_DEBUG_report_start_o_t start = QMR_DEBUG_report_start_o_default();
-  ASSERT_EQ(QMR_DEBUG_report_start(path.c_str(), &start), QMR_ERROR_no_errors);
-  EXPECT_THAT(Inspect(block), SizeIs(1));
-  const QMR_DEBUG_report_stop_o_t stop = QMR_DEBUG_report_stop_o_default();
-  ASSERT_EQ(QMR_DEBUG_report_stop(&stop), QMR_ERROR_no_errors);
-  const qmr::Node report =
-      qmr::ParseXml((std::stringstream() << std::ifstream(path).rdbuf()).str());
-  std::filesystem::remove(path);
+  const qmr::Node report = JournalOf([&] { EXPECT_THAT(Inspect(block), SizeIs(1)); });
 
   const qmr::Node& call = report.First("QMR_BODY_inspect");
   ASSERT_THAT(call.All("ReturnedArguments"), SizeIs(1));
@@ -142,6 +149,26 @@ TEST(Inspect, JournalsTheFaultsOfAnInspectionCutShort) {
   ASSERT_THAT(errors, SizeIs(1));
   EXPECT_EQ((*errors[0])["type"], "QMR_ERROR_mild");
   EXPECT_EQ((*errors[0])["code"], "QMR_ERROR_no_errors");
+}
+
+// A call refused for its arguments is journalled once, with all that it was given, and ends in the
+// error.
+TEST(Inspect, JournalsARefusedCallOnceWithItsError) {
+  const Tag block = MakeBlock(0.01), face = FacesOf(block).front();
+  const Options options = With(&Options::n_edges, 1, With(&Options::edges, &face));
+  const qmr::Node report = JournalOf([&] {
+    int count = 0;
+    QMR_inspect_fault_t* faults = nullptr;
+    EXPECT_EQ(QMR_BODY_inspect(block, &options, &count, &faults), QMR_ERROR_wrong_entity);
+  });
+
+  const auto calls = report.All("QMR_BODY_inspect");
+  ASSERT_THAT(calls, SizeIs(1));
+  EXPECT_THAT(calls[0]->All("options"), SizeIs(1));
+  const auto errors = calls[0]->All("Error");
+  ASSERT_THAT(errors, SizeIs(1));
+  EXPECT_EQ((*errors[0])["type"], "QMR_ERROR_mild");
+  EXPECT_EQ((*errors[0])["code"], "QMR_ERROR_wrong_entity");
 }
 
 TEST(Inspect, LocatesTheCrossingOfABowTieOnBothFins) {

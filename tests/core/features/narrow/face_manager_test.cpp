@@ -411,6 +411,29 @@ TEST(FaceNarrowFeatures, FacetedChamferIsASliverAndItsRemovalLeavesTheBodySound)
   EXPECT_NEAR(VolumeOf(cube), 1, 1e-4);
 }
 
+// Unguarded by the check, the fold itself shows: each end edge is folded at its middle onto the
+// edges slit open beside it, the sides are knitted, and the chamfer goes without changing the
+// volume by more than its own sliver. The kernel's check then finds fins of one face that touch,
+// which is why the guarded pass may undo it.
+TEST(FaceNarrowFeatures, FacetedChamferIsFoldedAwayAtItsEnds) {
+  const Tag cube = MakeChamferedCube(kWidth);
+  const ScopedOperation operation;
+  ASSERT_OK(ToQKApi::Topol::MakeFacetTopol({&cube, 1}, kTolerance, false, 0, true, 0.25, true, 0.25,
+                                           false));
+  const Tag chamfer = SmallestFaceOf(cube);
+  FaceNarrowFeatureManager manager = SliverSearch(cube);
+  manager.check_faults = false;
+  ASSERT_THAT(FindSlivers(manager), ElementsAre(chamfer));
+  const NarrowFeature found = manager.Features().at(0);
+  ASSERT_THAT(found.TipMiddleEdges(), SizeIs(1));
+  ASSERT_THAT(found.TailMiddleEdges(), SizeIs(1));
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true));
+  EXPECT_FALSE(IsAlive(chamfer));
+  EXPECT_EQ(CountsOf(cube)[0], 6u);
+  EXPECT_NEAR(VolumeOf(cube), 1, 1e-8);
+}
+
 // On a faceted body a narrow face that runs on smoothly from its neighbour across one side, here
 // at 10 degrees, is merged into that neighbour: the edges of that side go, and nothing is knitted.
 TEST(FaceNarrowFeatures, FacetedBevelIsMergedIntoTheFaceThatItRunsOnFrom) {
