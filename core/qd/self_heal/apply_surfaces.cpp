@@ -260,6 +260,8 @@ Tag Self_Heal_Surf::ChoosePatchFace(Tag patch, std::span<const Tag> candidates,
 bool Self_Heal_Surf::ReplaceFaceBySheets(Tag face) const {
   std::vector<Tag> patches, sheets, edges;
   for (const HealedGeomRecord& patch : healed_) patches.push_back(patch.geom);
+  // The mark comes before the sheets are made, so that a failure takes them away too: made outside
+  // it, they would stay in the caller's partition as bodies of their own.
   ScopedMark mark;
   Tag body;
   return mark.KeepIf(mark.made() && Surf::MakeSheetBodies(patches, sheets) == 0 &&
