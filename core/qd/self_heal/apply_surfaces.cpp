@@ -247,7 +247,8 @@ Tag Self_Heal_Surf::ChoosePatchFace(Tag patch, std::span<const Tag> candidates,
     Interval range;
     Vector3 middle;
     double distance;
-    if (edges.empty() || Edge::AskCurveAndInterval(*edges.begin(), curve, range) != 0 ||
+    if (edges.empty() || Edge::FindInterval(*edges.begin(), range) != 0 ||
+        Edge::AskGeometryCurve(*edges.begin(), curve) != 0 ||
         Curve::Eval(curve, range.Middle(), middle) != 0 ||
         Geom::RangeVectorDistance(patch, middle, distance) != 0)
       return kNullTag;
