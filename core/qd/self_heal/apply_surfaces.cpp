@@ -37,14 +37,15 @@ bool RemoveIfSliver(Tag face, double width, int version) {
   return finder.RemoveSliverFace(face, width) == 0;
 }
 
-// The sense in which the face must lie on the surface in order to face as it does now.
+// The sense in which the face must lie on the surface in order to face as it does now. None when
+// that cannot be told.
 std::optional<bool> SenseOn(Tag surf, Tag face) {
   UVBox box;
   Tag old_surf;
-  bool sense, same = true;
-  if (Face::FindUvBox(face, box) != 0 || Face::AskOrientedSurfSense(face, old_surf, sense) != 0)
+  bool sense, same;
+  if (Face::FindUvBox(face, box) != 0 || Face::AskOrientedSurfSense(face, old_surf, sense) != 0 ||
+      !IsSameSurfSense(surf, old_surf, box.Centre(), same))
     return std::nullopt;
-  IsSameSurfSense(surf, old_surf, box.Centre(), same);
   return sense == same;
 }
 

@@ -309,6 +309,22 @@ TEST(SelfHealer, LeavesNoSheetOfThePatchesBehindWhenItCannotTakeTheFacesPlace) {
   EXPECT_TRUE(IsAlive(block));
 }
 
+// The face takes the new surface only in the sense that keeps it facing out; where that cannot be
+// told, it keeps its old one.
+TEST(SelfHealer, PutsTheNewSurfaceOnTheFaceOnlyWhenItCanTellTheSense) {
+  for (const bool can_tell : {true, false}) {
+    SCOPED_TRACE(can_tell);
+    ScopedOperation operation;
+    const auto [block, top, folded] = MakeBlockWithFoldedTop();
+    const Tag flat = MakeFlatPatch(-kSize, 2 * kSize);
+    SurfacesHealer healer(folded, {flat});
+    if (!can_tell) FailNextCall("QK_SURF_eval_with_normal");
+    EXPECT_EQ(healer.ApplyToModel(), can_tell);
+    EXPECT_EQ(Ask(QK_FACE_ask_surf, top), can_tell ? flat : folded);
+    EXPECT_EQ(FaultsOf(block).empty(), can_tell);
+  }
+}
+
 // A sound B-surface that is creased along its middle: with creases to be removed, the healer
 // hands back a smooth refit that keeps within the tolerance, and leaves the creased one alone.
 TEST(SelfHealer, RefitsACreasedSurfaceSmoothlyWithinTheTolerance) {
