@@ -6,6 +6,7 @@
 #include "qk/entity.h"
 #include "qk/geom_faults.h"
 #include "qk/measures.h"
+#include "qk/partition.h"
 #include "qk/topology.h"
 
 namespace support {
@@ -113,6 +114,12 @@ Tags VerticesOf(Tag topol) {
     default:
       return Ask(QK_BODY_ask_vertices, topol);
   }
+}
+
+Tags BodiesOfCurrentPartition() {
+  QK_PARTITION_t partition = QK_ENTITY_null;
+  EXPECT_OK(QK_SESSION_ask_curr_partition(&partition));
+  return Ask(QK_PARTITION_ask_bodies, partition);
 }
 
 Counts CountsOf(Tag body) {

@@ -57,6 +57,9 @@ Tags FinsOf(Tag topol);      // of a body, face, loop or edge
 Tags EdgesOf(Tag topol);     // of a body, face or loop; of a vertex, one for each edge end
 Tags VerticesOf(Tag topol);  // of a body, face or loop; of an edge or fin, its start and its end
 
+// The bodies of the session's current partition.
+Tags BodiesOfCurrentPartition();
+
 // The numbers of faces, edges and vertices.
 using Counts = std::array<std::size_t, 3>;
 Counts CountsOf(Tag body);

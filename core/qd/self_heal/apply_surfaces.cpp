@@ -37,14 +37,15 @@ bool RemoveIfSliver(Tag face, double width, int version) {
   return finder.RemoveSliverFace(face, width) == 0;
 }
 
-// The sense in which the face must lie on the surface in order to face as it does now.
+// The sense in which the face must lie on the surface in order to face as it does now. None when
+// that cannot be told.
 std::optional<bool> SenseOn(Tag surf, Tag face) {
   UVBox box;
   Tag old_surf;
-  bool sense, same = true;
-  if (Face::FindUvBox(face, box) != 0 || Face::AskOrientedSurfSense(face, old_surf, sense) != 0)
+  bool sense, same;
+  if (Face::FindUvBox(face, box) != 0 || Face::AskOrientedSurfSense(face, old_surf, sense) != 0 ||
+      !IsSameSurfSense(surf, old_surf, box.Centre(), same))
     return std::nullopt;
-  IsSameSurfSense(surf, old_surf, box.Centre(), same);
   return sense == same;
 }
 
@@ -247,7 +248,8 @@ Tag Self_Heal_Surf::ChoosePatchFace(Tag patch, std::span<const Tag> candidates,
     Interval range;
     Vector3 middle;
     double distance;
-    if (edges.empty() || Edge::AskCurveAndInterval(*edges.begin(), curve, range) != 0 ||
+    if (edges.empty() || Edge::FindInterval(*edges.begin(), range) != 0 ||
+        Edge::AskGeometryCurve(*edges.begin(), curve) != 0 ||
         Curve::Eval(curve, range.Middle(), middle) != 0 ||
         Geom::RangeVectorDistance(patch, middle, distance) != 0)
       return kNullTag;
@@ -260,6 +262,8 @@ Tag Self_Heal_Surf::ChoosePatchFace(Tag patch, std::span<const Tag> candidates,
 bool Self_Heal_Surf::ReplaceFaceBySheets(Tag face) const {
   std::vector<Tag> patches, sheets, edges;
   for (const HealedGeomRecord& patch : healed_) patches.push_back(patch.geom);
+  // The mark comes before the sheets are made, so that a failure takes them away too: made outside
+  // it, they would stay in the caller's partition as bodies of their own.
   ScopedMark mark;
   Tag body;
   return mark.KeepIf(mark.made() && Surf::MakeSheetBodies(patches, sheets) == 0 &&

@@ -9,6 +9,7 @@
 #include "core/kernel/bspline.h"
 #include "core/qd/self_heal/curve_healers.h"
 #include "core/qd/self_heal/self_healer.h"
+#include "core/qd/self_heal/surface_healers.h"
 #include "qk/curve.h"
 #include "qk/curve_forms.h"
 #include "qk/precision.h"
@@ -20,6 +21,7 @@
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
 #include "tests/support/face_splits.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
@@ -268,6 +270,59 @@ TEST(SelfHealer, PutsThePlaneOnEachFaceOfTheFoldedSurface) {
   }
   EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
   EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, 1e-12);
+}
+
+// A healer whose repair of the surface gave these surfaces.
+class SurfacesHealer : public Self_Heal_BSurf {
+ public:
+  SurfacesHealer(Tag surf, std::initializer_list<Tag> patches)
+      : Self_Heal_BSurf(HealOptionsFor(surf)) {
+    std::vector<HealedGeomRecord> records;
+    for (Tag patch : patches) records.push_back({patch});
+    SetHealed(records);
+  }
+};
+
+// The flat square [x_low, x_high] by [-size, 2 size] at the height of the block's top.
+Tag MakeFlatPatch(double x_low, double x_high) {
+  return MakeSplineSurface({{{x_low, -kSize, kSize}, {x_low, 2 * kSize, kSize}},
+                            {{x_high, -kSize, kSize}, {x_high, 2 * kSize, kSize}}});
+}
+
+// When the sheet of the patches cannot be put in the face's place, the sheet goes too, and none is
+// left in the session beside the block.
+TEST(SelfHealer, LeavesNoSheetOfThePatchesBehindWhenItCannotTakeTheFacesPlace) {
+  ScopedOperation operation;
+  const auto [block, top, folded] = MakeBlockWithFoldedTop();
+  SurfacesHealer healer(folded,
+                        {MakeFlatPatch(-kSize, kSize / 2), MakeFlatPatch(kSize / 2, 2 * kSize)});
+  const Tags bodies = BodiesOfCurrentPartition();
+  FailCalls("QK_BODY_fill_hole");
+  EXPECT_TRUE(healer.ApplyToModel());
+  EXPECT_EQ(BodiesOfCurrentPartition(), bodies);
+  // The top is split along the patches' join instead, a patch to each half.
+  EXPECT_EQ(CountsOf(block), (Counts{7, 15, 10}));
+  for (const double x : {kSize / 4, 3 * kSize / 4})
+    EXPECT_EQ(ClassOf(Ask(QK_FACE_ask_surf, FaceAt(block, {x, kSize / 2, kSize}))), QK_CLASS_bsurf);
+  EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
+  EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, 1e-12);
+  EXPECT_TRUE(IsAlive(block));
+}
+
+// The face takes the new surface only in the sense that keeps it facing out; where that cannot be
+// told, it keeps its old one.
+TEST(SelfHealer, PutsTheNewSurfaceOnTheFaceOnlyWhenItCanTellTheSense) {
+  for (const bool can_tell : {true, false}) {
+    SCOPED_TRACE(can_tell);
+    ScopedOperation operation;
+    const auto [block, top, folded] = MakeBlockWithFoldedTop();
+    const Tag flat = MakeFlatPatch(-kSize, 2 * kSize);
+    SurfacesHealer healer(folded, {flat});
+    if (!can_tell) FailNextCall("QK_SURF_eval_with_normal");
+    EXPECT_EQ(healer.ApplyToModel(), can_tell);
+    EXPECT_EQ(Ask(QK_FACE_ask_surf, top), can_tell ? flat : folded);
+    EXPECT_EQ(FaultsOf(block).empty(), can_tell);
+  }
 }
 
 // A sound B-surface that is creased along its middle: with creases to be removed, the healer
