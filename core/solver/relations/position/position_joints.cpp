@@ -86,8 +86,9 @@ Relation PositionRelations::InSequence(const Surface& working, const Surface& fi
 Relation PositionRelations::TorusWithRuledAndSphere(const Surface& torus, const Surface& ruled,
                                                     const Surface& sphere) const {
   const bool one_pipe = HaveOneBore(torus.minor_radius, ruled, sphere);
-  if (one_pipe && !PointOnLine(sphere.location, ruled.location, ruled.axis))
-    return kViolatedRelation;
+  // The ball's centre may lie off the axis by the resolution itself.
+  const double off_axis = VectorDistanceSquared(sphere.location, ruled.FootOnAxis(sphere.location));
+  if (one_pipe && off_axis > kLinearResolutionSquared) return kViolatedRelation;
   return InSequence(torus, ruled, sphere);
 }
 
