@@ -117,11 +117,13 @@ Relation PositionRelations::TorusThroughSphereCentres(const Surface& torus, cons
                                                       const Surface& c) const {
   const Vector3 half_chord = (c.location - b.location) / 2;
   const double squared = Square(torus.radius) - VectorLengthSquared(half_chord);
-  if (!HaveOneBore(torus.minor_radius, b, c) || squared < 0) return kViolatedRelation;
-  const Surface places{
-      .location = b.location + half_chord,
-      .axis = PointsCoincide(b.location, c.location) ? torus.axis : VectorUnit(half_chord),
-      .radius = std::sqrt(squared)};
+  // Balls at one centre leave the torus its own axis and its own major radius.
+  const bool one_centre = PointsCoincide(b.location, c.location);
+  if (!HaveOneBore(torus.minor_radius, b, c) || (!one_centre && squared < 0))
+    return kViolatedRelation;
+  const Surface places{.location = b.location + half_chord,
+                       .axis = one_centre ? torus.axis : VectorUnit(half_chord),
+                       .radius = one_centre ? torus.radius : std::sqrt(squared)};
   return MoveTo(torus.location, places.FootOnCore(torus.location));
 }
 
