@@ -1,6 +1,7 @@
 #include "core/clean/sheet/sheet_face_cleaner.h"
 
 #include <algorithm>
+#include <list>
 #include <ranges>
 
 #include "core/frame/version.h"
@@ -30,18 +31,6 @@ QKFaceCheckOptions LoopFaultCheckOptions() {
   options.geom = QK_check_geom_no;
   options.nominal = QK_check_nominal_yes;
   return options;
-}
-
-// The boundary against itself alone.
-std::vector<CheckRecord> FaultsOfBoundary(Tag face) {
-  QKFaceCheckOptions options = QK_FACE_check_o_default();
-  SetVersionedFaceCheckOptions(options);
-  options.geom = QK_check_geom_no;
-  options.self_contact = QK_check_self_contact_yes;
-  options.loops = QK_check_loops_no;
-  std::vector<CheckRecord> faults;
-  ToQKApi::Face::CheckWithOptions(face, options, faults);
-  return faults;
 }
 
 const CheckRecord* FirstOfState(const std::vector<CheckRecord>& faults, int state) {
@@ -136,7 +125,13 @@ bool SheetFaceCleaner::RepairBadLoops(double tolerance, std::vector<CheckRecord>
 bool SheetFaceCleaner::RepairFirstLoopFault(double tolerance, std::vector<Tag>& pieces,
                                             std::vector<bool>& flags) {
   flags.clear();
-  const std::vector<CheckRecord> faults = FaultsOfBoundary(face());
+  // The boundary against itself alone: no other stage of the check runs.
+  const auto faults_of_boundary = [&] {
+    std::list<CheckRecord> found;
+    CheckLoopsToList(found);
+    return std::vector<CheckRecord>(found.begin(), found.end());
+  };
+  const std::vector<CheckRecord> faults = faults_of_boundary();
   bool result = true;
   if (const CheckRecord* fault = FirstOfState(faults, QK_check_fins_touch)) {
     const CheckRecord repaired = *fault;
@@ -147,7 +142,7 @@ bool SheetFaceCleaner::RepairFirstLoopFault(double tolerance, std::vector<Tag>& 
     }
     if (piece_count_ == 0) {
       // A repair in place often leaves a second contact next to the first.
-      const std::vector<CheckRecord> after = FaultsOfBoundary(face());
+      const std::vector<CheckRecord> after = faults_of_boundary();
       if (after.size() == 1 && !CheckRecordsSame(after.front(), repaired))
         RepairLoopFault(after.front(), tolerance);
     }

@@ -13,6 +13,7 @@
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
+#include "tests/support/spline_forms.h"
 
 namespace qmr {
 namespace {
@@ -220,6 +221,24 @@ TEST_P(SheetCleanerAtVersion, CleansAFaceWhoseHoleTouchesItsOuterLoop) {
   EXPECT_EQ(cleaner.result_body(), sheet);
   EXPECT_THAT(FaultsOf(sheet), Not(Contains(QK_check_fins_touch)));
   EXPECT_NEAR(AreaOf(sheet), 14, 1e-9);
+}
+
+// After the mend in place only the boundary's contacts with itself are looked at again: a kink in
+// the top side, which the face check also reports, is no contact and is left to the edge fixers.
+TEST_F(TouchPoint, LooksAgainOnlyAtContactsAfterAMendInPlace) {
+  const Tag sheet = MakeTouchingHoleSheet();
+  const Tag top = EdgeNear(sheet, {2, 4, 0});
+  const bool along = PositionOf(VerticesOf(top)[0]).x < 2;
+  SwapCurve(top, MakeSpline(1, {0, 1, 2}, {{0, 4, 0}, {2, 3.5, 0}, {4, 4, 0}}), along);
+  Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face),
+              AllOf(Contains(QK_check_fins_touch), Contains(QK_check_tangent_break)));
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  ASSERT_TRUE(cleaner.Clean(1e-6));
+  EXPECT_EQ(cleaner.result_body(), sheet);
+  EXPECT_THAT(FaultsOf(sheet), Not(Contains(QK_check_fins_touch)));
+  EXPECT_THAT(EdgesOf(sheet), AllOf(SizeIs(9), Contains(top)));
+  EXPECT_NEAR(AreaOf(sheet), 13, 1e-9);
 }
 
 // A 4 x 4 square with a 2 x 2 hole whose bottom side lies on the square's: the face has no width

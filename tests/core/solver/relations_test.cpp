@@ -207,6 +207,22 @@ TEST(SurfaceRelations, TheTwoDispatchesDiffer) {
   EXPECT_EQ(Relate(roller, {floor, kNullTag}, frame), RelationCode::kViolated);
 }
 
+// An elbow from a pipe that holds a ball of its bore: the ball's centre may lie off the pipe's axis
+// by the resolution itself (a squared distance of exactly 1e-16 here), and not by a hair more.
+TEST(PositionRelations, TakeABallThatLiesOnThePipeAxisToTheResolution) {
+  SetSolverTolerances(kTolerance, 0);
+  const double y = 5.9999999999983464e-09, z = 8.00000000000124e-09;
+  ASSERT_EQ(y * y + z * z, kLinearResolutionSquared);
+  const AnalyticSurface elbow = *AnalyticSurface::Ask(Torus({3, 3, 0}, kZ, 3, 1));
+  const AnalyticSurface pipe = *AnalyticSurface::Ask(Cyl({}, kX, 1));
+  const PositionRelations family(0);
+  for (const double off : {z, std::nextafter(z, 1.0)}) {
+    const std::vector<AnalyticSurface> others{pipe, *AnalyticSurface::Ask(Sphere({3, y, off}, 1))};
+    EXPECT_EQ(family.RelateTriple(elbow, Neighbours(others)).code,
+              off == z ? RelationCode::kExact : RelationCode::kViolated);
+  }
+}
+
 // Which position construction, if any, the classes of the surfaces, their order, the release and
 // the way of dispatching choose. Each arrangement holds exactly for the construction meant, and
 // fails or means nothing for the others that could be chosen.

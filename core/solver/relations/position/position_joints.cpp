@@ -86,8 +86,9 @@ Relation PositionRelations::InSequence(const Surface& working, const Surface& fi
 Relation PositionRelations::TorusWithRuledAndSphere(const Surface& torus, const Surface& ruled,
                                                     const Surface& sphere) const {
   const bool one_pipe = HaveOneBore(torus.minor_radius, ruled, sphere);
-  if (one_pipe && !PointOnLine(sphere.location, ruled.location, ruled.axis))
-    return kViolatedRelation;
+  // The ball's centre may lie off the axis by the resolution itself.
+  const double off_axis = VectorDistanceSquared(sphere.location, ruled.FootOnAxis(sphere.location));
+  if (one_pipe && off_axis > kLinearResolutionSquared) return kViolatedRelation;
   return InSequence(torus, ruled, sphere);
 }
 
@@ -116,11 +117,13 @@ Relation PositionRelations::TorusThroughSphereCentres(const Surface& torus, cons
                                                       const Surface& c) const {
   const Vector3 half_chord = (c.location - b.location) / 2;
   const double squared = Square(torus.radius) - VectorLengthSquared(half_chord);
-  if (!HaveOneBore(torus.minor_radius, b, c) || squared < 0) return kViolatedRelation;
-  const Surface places{
-      .location = b.location + half_chord,
-      .axis = PointsCoincide(b.location, c.location) ? torus.axis : VectorUnit(half_chord),
-      .radius = std::sqrt(squared)};
+  // Balls at one centre leave the torus its own axis and its own major radius.
+  const bool one_centre = PointsCoincide(b.location, c.location);
+  if (!HaveOneBore(torus.minor_radius, b, c) || (!one_centre && squared < 0))
+    return kViolatedRelation;
+  const Surface places{.location = b.location + half_chord,
+                       .axis = one_centre ? torus.axis : VectorUnit(half_chord),
+                       .radius = one_centre ? torus.radius : std::sqrt(squared)};
   return MoveTo(torus.location, places.FootOnCore(torus.location));
 }
 
