@@ -197,6 +197,8 @@ int ProjectLineOnCylinder(Tag cylinder, Tag line, const double interval[2], int 
   Vector3 ends[2], points[2], normals[2];
   for (int end = 0; end < 2; ++end) {
     if (const int error = ToQKApi::Curve::Eval(line, interval[end], ends[end])) return error;
+  }
+  for (int end = 0; end < 2; ++end) {
     if (const int error = NearestWithNormal(cylinder, ends[end], points[end], normals[end]))
       return error;
   }
