@@ -132,7 +132,9 @@ bool ProjectBoxSamplesOnSurface(Tag surface, const Box3& box, std::vector<Vector
                                 bool append) {
   std::vector<Vector3> samples;
   samples.reserve(kBoxSamples);
+  // The grid's outer points are the box's own bounds, not its minimum moved by its extent.
   const auto along = [&](int axis, double fraction) {
+    if (fraction == 1) return box.max[axis];
     return box.min[axis] + (box.max[axis] - box.min[axis]) * fraction;
   };
   const auto add_grid = [&](std::initializer_list<double> fractions) {

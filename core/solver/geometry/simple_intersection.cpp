@@ -189,15 +189,20 @@ int ProjectLineOnCylinder(Tag cylinder, Tag line, const double interval[2], int 
       curve_class != QK_CLASS_line) {
     return kNotLineOnCylinder;
   }
-  const std::optional<AnalyticSurface> form = AnalyticSurface::Ask(cylinder);
-  if (!form) return kNotLineOnCylinder;
+  Vector3 location, cylinder_axis, line_point, line_direction;
+  double radius = 0;
+  if (const int error = ToQKApi::AskCylinder(cylinder, location, cylinder_axis, radius))
+    return error;
+  if (const int error = ToQKApi::AskLine(line, line_point, line_direction)) return error;
   Vector3 ends[2], points[2], normals[2];
   for (int end = 0; end < 2; ++end) {
     if (const int error = ToQKApi::Curve::Eval(line, interval[end], ends[end])) return error;
+  }
+  for (int end = 0; end < 2; ++end) {
     if (const int error = NearestWithNormal(cylinder, ends[end], points[end], normals[end]))
       return error;
   }
-  Vector3 axis = form->axis;
+  Vector3 axis = cylinder_axis;
   double rise = VectorDot(points[1] - points[0], axis);
   if (rise < 0) {
     axis = -axis;
@@ -214,15 +219,14 @@ int ProjectLineOnCylinder(Tag cylinder, Tag line, const double interval[2], int 
   Tag curve = kNullTag;
   int error = 0;
   if (turns && rises) {
-    error = MakeHelix(points[0], form->location, axis, turn, rise, version, curve);
+    error = MakeHelix(points[0], location, axis, turn, rise, version, curve);
   } else if (rises) {
     error = ToQKApi::CreateLine(points[0], VectorUnit(points[1] - points[0]), curve);
   } else {
     if (!turns || VectorLengthSquared(points[1] - points[0]) <= kLinearResolutionSquared)
       return kNoCurveBetweenEnds;
     DebugTrace(3, "project_line_on_cyl:create line....");
-    error = ToQKApi::CreateCircle(points[0] - normals[0] * form->radius, axis, normals[0],
-                                  form->radius, curve);
+    error = ToQKApi::CreateCircle(points[0] - normals[0] * radius, axis, normals[0], radius, curve);
   }
   if (error == 0) curves.push_back(curve);
   return error;

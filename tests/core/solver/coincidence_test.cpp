@@ -120,6 +120,10 @@ TEST(SurfaceCoincidence, SamplesABoxOntoASurface) {
   ASSERT_THAT(points, testing::SizeIs(kBoxSamples + 1));
   EXPECT_EQ(points[1], (Vector3{0, 0, 0}));
   EXPECT_EQ(points[kBoxSamples], (Vector3{3, 1.5, 0}));
+  // The far corner is the box's own, where adding the extent to the minimum would miss it.
+  const Box3 uneven({-1.46, -0.22, -1}, {1.39, 0.89, 3});
+  ASSERT_TRUE(ProjectBoxSamplesOnSurface(Plane(kZ), uneven, points, false));
+  EXPECT_EQ(points[26], (Vector3{1.39, 0.89, 0}));
   EXPECT_FALSE(ProjectBoxSamplesOnSurface(kNullTag, box, points, true));
   EXPECT_THAT(points, testing::IsEmpty());
 }
