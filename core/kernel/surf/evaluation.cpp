@@ -17,8 +17,9 @@ namespace {
 constexpr int kCornerSamples = 2;
 constexpr int kScaleSamples = 10;
 
-// A single one is the middle.
+// A single one is the middle; none for a count below 1, which the kernel then refuses.
 std::vector<double> EvenSteps(const Interval& range, int n) {
+  if (n < 1) return {};
   if (n == 1) return {range.Middle()};
   std::vector<double> steps;
   steps.reserve(n);

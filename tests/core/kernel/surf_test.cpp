@@ -85,6 +85,12 @@ TEST(SurfWrappers, EvaluateAGridAwayFromACentre) {
   const Vector3 centre{1, 2, 0};
   ASSERT_OK(Surf::EvalGrid(Plane(), 1, 3, {0, 0, 2, 4}, grid, false, &centre, 0));
   EXPECT_THAT(grid, ElementsAre(IsAt({1, 0, 0}), IsAt({1, 4, 0})));
+  // A count below one is the kernel's to refuse, and leaves what was evaluated before.
+  for (const int n_u : {0, -1}) {
+    EXPECT_NE(Surf::EvalGrid(Plane(), n_u, 3, {0, 0, 2, 4}, grid, false, &centre, 0),
+              QK_ERROR_none);
+    EXPECT_EQ(grid.size(), 2u);
+  }
 }
 
 TEST(SurfWrappers, UnwrapParametersAcrossTheSeam) {
