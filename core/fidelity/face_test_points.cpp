@@ -103,12 +103,14 @@ int SampleFaceGrid(TestPointRequest& request) {
   }
 
   const int side = CountAtLeast(std::sqrt(request.minimum));
-  const auto fraction = [&](int step) { return side == 1 ? 0.5 : step / (side - 1.0); };
+  const auto at = [&](const Interval& range, int step) {
+    return side == 1 ? range.At(0.5) : range.low + range.Length() * step / (side - 1);
+  };
   std::vector<Vector3> points;
   std::vector<double> parameters;
   for (int j = 0; j < side; ++j) {
     for (int i = 0; i < side; ++i) {
-      const auto [u, v] = UVAt(box, fraction(i), fraction(j));
+      const double u = at(box.URange(), i), v = at(box.VRange(), j);
       if (int code = Surf::EvalAt(surf, u, v, points.emplace_back())) return code;
       parameters.insert(parameters.end(), {u, v});
     }

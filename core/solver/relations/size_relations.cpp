@@ -99,9 +99,9 @@ Relation SizeRelations::CylinderWithPlaneAndCylinder(const Surface& cylinder, co
 
 Relation SizeRelations::CylinderWithTwoCylinders(const Surface& cylinder, const Surface& a,
                                                  const Surface& b) const {
-  const double gap =
-      VectorLength(VectorCross(a.location - b.location, cylinder.axis)) - a.radius - b.radius;
-  return gap > 2 * cylinder.radius ? Match(cylinder.radius, {gap / 2}) : kExactRelation;
+  const double apart = VectorLength(VectorCross(a.location - b.location, cylinder.axis));
+  if (apart <= 2 * cylinder.radius + a.radius + b.radius) return kExactRelation;
+  return Match(cylinder.radius, {(apart - a.radius - b.radius) / 2});
 }
 
 Relation SizeRelations::SphereWithTwoTori(const Surface& sphere, const Surface& a,

@@ -38,7 +38,8 @@ SurfaceFrame SurfaceFrame::Alignment(const Vector3& a, const Vector3& b) {
   const Vector3 normal = VectorCross(a, b);
   const double sine = VectorLength(normal), cosine = VectorDot(a, b);
   if (sine <= SolverTolerances().angular) return {};
-  const double angle = std::atan2(sine, std::abs(cosine));
+  // Each form is the well-conditioned one on its side of 30 degrees.
+  const double angle = sine < 0.5 ? std::asin(sine) : std::acos(std::abs(cosine));
   return Rotation({}, VectorUnit(normal), cosine > 0 ? angle : -angle);
 }
 

@@ -182,7 +182,9 @@ Relation PositionRelations::CylinderBetweenTwoTori(const Surface& cylinder, cons
   // An elbow whose centre lies on the pipe's line has no one nearest point of its core circle:
   // no place follows from it, rather than one taken from the origin.
   const std::optional<Vector3> for_b = place_for(b, centre_b), for_c = place_for(c, centre_c);
-  if (!for_b || !for_c || VectorDistance(*for_b, *for_c) > kLinearResolution / 2)
+  // Half the resolution, squared.
+  constexpr double kMostSquaredMiss = 2.5e-17;
+  if (!for_b || !for_c || VectorDistanceSquared(*for_b, *for_c) > kMostSquaredMiss)
     return kViolatedRelation;
   return MoveTo(cylinder.location, PointMidpoint(*for_b, *for_c));
 }

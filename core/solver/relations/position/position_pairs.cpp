@@ -58,7 +58,7 @@ Relation CoreThroughPoints(const AnalyticSurface& torus, std::span<const Vector3
 
   const Vector3 middle = PointMidpoint(points[0], points[1]);
   const double setback =
-      std::sqrt(std::abs(Square(torus.radius) - VectorDistanceSquared(middle, points[0])));
+      std::sqrt(std::abs(Square(torus.radius) - Square(VectorDistance(points[1], points[0]) / 2)));
   const Vector3 aside = UnitCross(VectorUnit(points[1] - points[0]), torus.axis);
   return MoveTo(
       torus.location,
@@ -141,7 +141,8 @@ Relation PositionRelations::ConeTorus(const Surface& cone, const Surface& torus)
     return kViolatedRelation;
   }
   // The apex of the cone through the core circle, and the shift that makes it touch the tube.
-  const Vector3 through_core = torus.location - cone.axis * (torus.radius * cosine / sine);
+  const Vector3 through_core =
+      torus.location - cone.axis * (torus.radius / std::tan(cone.half_angle));
   const Vector3 shift = cone.axis * (torus.minor_radius / sine);
   return MoveToNearest(cone.apex(), std::array{through_core - shift, through_core + shift});
 }
@@ -165,7 +166,7 @@ Relation PositionRelations::SphereTorus(const Surface& sphere, const Surface& to
 
 Relation PositionRelations::SphereOnTorusAxis(const Surface& sphere, const Surface& torus) const {
   const Vector3& centre = sphere.location;
-  if (VectorDistance(centre, torus.FootOnAxis(centre)) > SolverTolerances().linear)
+  if (VectorDistanceSquared(centre, torus.FootOnAxis(centre)) > Square(SolverTolerances().linear))
     return kViolatedRelation;
   Relation relation = MoveTo(centre, torus.location);
   for (const double to_core :

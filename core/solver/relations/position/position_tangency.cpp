@@ -51,10 +51,12 @@ Relation TouchTwoInSection(const AnalyticSurface& working, const AnalyticSurface
 
   const double cosine = (Square(from_b) + Square(apart) - Square(from_c)) / (2 * apart * from_b);
   const double angle = std::acos(std::clamp(cosine, -1.0, 1.0));
-  const Vector3 left = VectorRotateAboutAxis(base, kZAxis, angle),
-                right = VectorRotateAboutAxis(base, kZAxis, -angle);
-  return section.Move(
-      place, (VectorDot(left, place) > VectorDot(right, place) ? left : right) * (from_b / apart));
+  const SurfaceFrame turn = SurfaceFrame::Rotation({}, kZAxis, angle);
+  const Vector3 left = turn.TransformPoint(base), right = turn.Inverse().TransformPoint(base);
+  const Vector3 chosen = VectorDot(left, place) > VectorDot(right, place) ? left : right;
+  const double reach = VectorLength(chosen);
+  if (reach < kLinearResolution) return kViolatedRelation;
+  return section.Move(place, chosen * (from_b / reach));
 }
 
 Relation TouchPlaneAndOneInSection(const AnalyticSurface& working, const AnalyticSurface& plane,
