@@ -155,6 +155,8 @@ int QIM_GeomHeal::HealBCurve() {
 
 int QIM_GeomHeal::HealSPCurve() {
   QD_SPCurve curve(geom_);
+  // Replacing the working curve deletes the previous one when nothing owns it; the curve given to
+  // heal is the caller's, orphan or not, and must survive that.
   curve.PreserveOriginal();
   const int code = HealSPCurveGeom(curve, Choices());
   if (code == QMR_ERROR_no_errors) TakeResult(curve.CreateSPCurve(), SplitSPCurveAtCorners);
