@@ -88,9 +88,12 @@ int JoinLegs(Leg first, Leg second, Tag& joined) {
   return ToQKApi::JoinBCurvesKeepingThem(chain, joined);
 }
 
+// A run that reaches the resolution beyond an end of the interval is not inside it.
 bool IsOneRunWithin(const CurveCoverageTest& test, const Interval& interval) {
-  return test.runs().size() == 1 && interval.Contains(test.runs()[0].low, kLinearResolution) &&
-         interval.Contains(test.runs()[0].high, kLinearResolution);
+  if (test.runs().size() != 1) return false;
+  const Interval& run = test.runs()[0];
+  return run.low - interval.low + kLinearResolution > 0 &&
+         interval.high - run.high + kLinearResolution > 0;
 }
 
 // The longer first.

@@ -95,6 +95,8 @@ int QIM_GeomHeal::Run() {
     CopyEntity(geom_, new_geoms_.emplace_back());
     code = QMR_ERROR_no_errors;
   }
+  // A copy that the kernel could not make is no result, also for callers that take the list as it
+  // stands and never check it.
   std::erase(new_geoms_, kNullTag);
   if (code != QMR_ERROR_no_errors) ReportError(code, QMR_ERROR_mild);
   return code;
@@ -155,6 +157,8 @@ int QIM_GeomHeal::HealBCurve() {
 
 int QIM_GeomHeal::HealSPCurve() {
   QD_SPCurve curve(geom_);
+  // Replacing the working curve deletes the previous one when nothing owns it; the curve given to
+  // heal is the caller's, orphan or not, and must survive that.
   curve.PreserveOriginal();
   const int code = HealSPCurveGeom(curve, Choices());
   if (code == QMR_ERROR_no_errors) TakeResult(curve.CreateSPCurve(), SplitSPCurveAtCorners);

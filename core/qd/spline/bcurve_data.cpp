@@ -8,11 +8,6 @@
 namespace qmr {
 namespace {
 
-// Where, across the span before it, the cut of a corner begins; and the share of each neighbouring
-// span that the cut lies within, at level 1.
-constexpr double kCornerStart = 0.9;
-constexpr double kCornerShare = 1 - kCornerStart;
-
 Vector3 PositionOf(const BCurveData& curve, const WeightedPoint& point) {
   return curve.rational ? point.Cartesian() : point.position;
 }

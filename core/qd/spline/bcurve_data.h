@@ -10,6 +10,11 @@
 
 namespace qmr {
 
+// Where, across the span before it, the cut of a corner begins; and the share of each neighbouring
+// span that the cut lies within, at level 1.
+inline constexpr double kCornerStart = 0.9;
+inline constexpr double kCornerShare = 1 - kCornerStart;
+
 // The edits rely on there being as many knots as points + degree + 1.
 struct BCurveData {
   std::vector<WeightedPoint> points;

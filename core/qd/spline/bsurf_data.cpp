@@ -118,14 +118,15 @@ bool BSurfData::SeamPoint(int direction, int strand, double tolerance, WeightedP
   if (!(std::abs(weight(start) - weight(end)) < kLinearResolution)) return false;
 
   // Each end's derivative is its leg of the polygon times such a factor.
-  const auto& knots = (*this)[direction].knots.entries;
-  const double start_factor =
-      weight(after_start) / weight(start) / (knots[1].value - knots[0].value);
-  const double end_factor =
-      weight(before_end) / weight(end) / (knots.back().value - knots.end()[-2].value);
-  point = {
-      Lerp(after_start.position, before_end.position, end_factor / (start_factor + end_factor)),
-      weight(start)};
+  const KnotVector& knots = (*this)[direction].knots;
+  const auto& entries = knots.entries;
+  const double start_scale = knots.degree / (entries[1].value - entries[0].value);
+  const double end_scale = knots.degree / (entries.back().value - entries.end()[-2].value);
+  const double start_factor = start_scale * weight(after_start) / weight(start);
+  const double end_factor = end_scale * weight(before_end) / weight(end);
+  point = {(start_factor * after_start.position + end_factor * before_end.position) /
+               (start_factor + end_factor),
+           weight(start)};
   return point.IsWithin(tolerance, start) && point.IsWithin(tolerance, end);
 }
 
@@ -172,9 +173,13 @@ bool BSurfData::MakePeriodic(int direction, int level) {
 BSurfData::Smoothing BSurfData::SmoothKnot(int direction, double t, double angular_tolerance,
                                            int level) {
   if (KinkAngleAt(direction, t) > angular_tolerance) return Smoothing::kTooSharp;
-  const bool cut =
-      EditStrands(*this, direction, [&](BCurveData& strand) { return strand.CutCorner(t, level); });
-  return cut ? Smoothing::kDone : Smoothing::kNoKnot;
+  const std::optional<Interval> spans = (*this)[direction].knots.SpansAround(t);
+  if (!spans || rows.empty()) return Smoothing::kNoKnot;
+  const double share = 1.0 / level * kCornerShare;
+  InsertKnot(direction, t - share * (t - spans->low), 1);
+  InsertKnot(direction, t + share * (spans->high - t), 1);
+  RemoveKinkRow(direction, t);
+  return Smoothing::kDone;
 }
 
 }  // namespace qmr

@@ -177,6 +177,9 @@ std::optional<BSurfData> QD_BSurf::TrySmoothKnot(int direction, double t,
       auto wider = try_level(NextSmoothingLevel(refused, level));
       if (uncut) return std::nullopt;
       if (wider) return wider;
+      // The band may have narrowed round a peak since, so the level is made and measured again.
+      accepted = try_level(level);
+      break;
     }
     refused = level;
   }

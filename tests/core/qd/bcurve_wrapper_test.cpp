@@ -2,6 +2,7 @@
 #include "core/kernel/bspline.h"
 #include "core/kernel/curve.h"
 #include "core/qd/curve/qd_bcurve.h"
+#include "core/qd/curve/qd_curve.h"
 #include "qdkernel.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
@@ -52,6 +53,27 @@ TEST(SmoothedBCurveCopy, IsThePlainCopyWhenNoSmoothedCurveCanBeMade) {
 }
 
 // Cutting keeps the part asked for; a part too short to keep leaves the working curve.
+TEST(CurveWrapper, MeasuresArcsAndChordsOfItsWorkingCurve) {
+  const Tag corner = MakeCorner();
+  QD_Curve curve(corner);
+  EXPECT_EQ(curve.GetInterval().low, 0);
+  EXPECT_EQ(curve.GetInterval().high, 1);
+  EXPECT_NEAR(curve.Length(), 0.02, 1e-9);
+  double chord = 0;
+  EXPECT_NEAR(curve.LengthToParamEx(1, chord), 0.02, 1e-9);
+  EXPECT_NEAR(chord, 0.01 * std::sqrt(2.0), 1e-9);
+  EXPECT_NEAR(curve.LengthFromParamEx(0.5, chord), 0.01, 1e-9);
+  EXPECT_NEAR(chord, 0.01, 1e-9);
+  EXPECT_EQ(curve.LengthToParam(0), 0);
+
+  // Nothing to measure is not the same as a curve that cannot be measured.
+  QD_Curve missing(kNullTag);
+  EXPECT_EQ(missing.GetInterval().high, 0);
+  EXPECT_EQ(missing.Length(), -1);
+  EXPECT_EQ(missing.LengthToParamEx(0.5, chord), -1);
+  EXPECT_EQ(chord, -1);
+}
+
 TEST(BCurveWrapper, TrimsToThePartBeforeOrAfterACut) {
   const Tag corner = MakeCorner();
   struct Cut {

@@ -1,4 +1,4 @@
-// The kink and periodicity passes of the B-surface wrapper, on surfaces straight along v.
+// Heal passes of the B-surface wrapper, on surfaces straight along v.
 #include <cmath>
 
 #include "core/algo/sampling/deviation.h"
@@ -128,6 +128,27 @@ TEST(BSurfRemoveSmallKinks, HasNothingToDoOnASmoothSurface) {
   QD_BSurf surf(ClampedTube());
   EXPECT_EQ(surf.RemoveSmallKinks(0.1, kTolerance), kNothingToHeal);
   EXPECT_FALSE(surf.HasData());
+}
+
+// An open wave flagged closed is corrupt data: the pass drops the flag in the record only, and the
+// surface made from it passes the check.
+TEST(BSurfHealKnots, DropsTheClosedFlagOfASurfaceWhoseEndsAreApart) {
+  const Tag open = WithFlags(
+      Extruded({{0, 0, 0}, {0.01, 0.005, 0}, {0.02, 0, 0}, {0.03, 0.005, 0}}, 3), /*closed=*/true);
+  QD_BSurf surf(open);
+  std::vector<CheckRecord> faults;
+  surf.CheckCorrupt(faults);
+  ASSERT_FALSE(faults.empty());
+
+  ASSERT_EQ(surf.HealKnots(kTolerance), kHealChanged);
+  EXPECT_EQ(surf.working_tag(), open);
+  EXPECT_FALSE(surf.data()[kAlongU].closed);
+  ASSERT_TRUE(surf.Rebuild());
+  EXPECT_EQ(CountGeomCheckFaults(surf.working_tag()), 0);
+  EXPECT_LT(SurfaceGridDeviation(open, surf.working_tag(), 9, 9), kTolerance);
+
+  QD_BSurf sound(surf.working_tag());
+  EXPECT_EQ(sound.HealKnots(kTolerance), kNothingToHeal);
 }
 
 }  // namespace
