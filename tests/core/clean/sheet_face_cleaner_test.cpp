@@ -441,6 +441,33 @@ TEST_F(FinContact, FindsAVertexOfOneFinOnTheEdgeOfAnother) {
   }
 }
 
+// Two unit squares, one above and one below the x axis, on one loop that runs along the axis
+// twice the same way: once at the bottom of the upper square, once, crossing it within 1e-6, at
+// the top of the lower one, which therefore runs the wrong way round.
+TEST_F(FinContact, MakesOnePieceOfALoopThatRunsTwiceAlongOneSide) {
+  constexpr double kOff = 5e-7;
+  const Tag sheet = MakeFlatSheet(
+      {{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, kOff}, {1, -kOff}, {1, -1}, {0, -1}}});
+  Tag face = FacesOf(sheet).front();
+  const auto fin_from = [&](double x, double y) {
+    for (Tag fin : FinsOf(sheet)) {
+      const QK_VECTOR_t start = PositionOf(VerticesOf(fin).front());
+      if (start.x == x && start.y == y) return fin;
+    }
+    return kNullTag;
+  };
+  const Tag along = fin_from(0, 0), again = fin_from(0, kOff);
+  ASSERT_NE(along, kNullTag);
+  ASSERT_NE(again, kNullTag);
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  ASSERT_NE(cleaner.RepairFinContact(along), 0);
+  ASSERT_EQ(cleaner.piece_count(), 1);
+  const Tag piece = cleaner.pieces()[0];
+  EXPECT_THAT(FacesOf(piece), SizeIs(2));
+  EXPECT_THAT(FaultsOf(piece), IsEmpty());
+  EXPECT_NEAR(AreaOf(piece), 2, 1e-6);
+}
+
 // A loop whose two diagonals cross at the origin, between a lobe on the right and one on the left.
 Tag MakeBowTieSheet() { return MakeFlatSheet({{{-1, -1}, {1, 1}, {1, -1}, {-1, 1}}}); }
 
