@@ -5,6 +5,8 @@ QMR_ERROR_code_t QMR_BODY_clean_sheet(QK_BODY_t sheet, const QMR_BODY_clean_shee
                                       QK_BODY_t* body) {
   return qmr::ExportedOperation<qmr::QIM_BodyCleanSheet>(
       __func__, [&](qmr::QIM_BodyCleanSheet& operation) {
+        // The cleaned body is written through this once the work is done: refuse a null one
+        // before any work, as for options that cannot be read.
         if (!body) return QMR_ERROR_bad_value;
         if (int code = operation.SetArguments(sheet, options)) return code;
         const int code = operation.Execute();

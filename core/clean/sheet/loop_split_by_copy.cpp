@@ -77,13 +77,13 @@ bool SheetFaceCleaner::SplitTouchingLoopByCopy(Tag fin_1, Tag fin_2, const Vecto
   optimise.max_precision = std::max(precisions[0], precisions[1]);
   optimise.ceiling = QK_VERTEX_optimise_within_present;
   SetVersionedVertexOptimiseOptions(optimise);
-  int identifiers[2] = {0, 0};
-  for (int i = 0; i < 2; ++i) {
+  for (const Tag vertex : vertices) {
     int status = 0;
     double reached = 0;
-    QK_VERTEX_optimise(vertices[i], &optimise, &status, &reached);
-    QK_ENTITY_ask_identifier(edges[i], &identifiers[i]);
+    QK_VERTEX_optimise(vertex, &optimise, &status, &reached);
   }
+  int identifiers[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) QK_ENTITY_ask_identifier(edges[i], &identifiers[i]);
 
   ScopedMark mark;
   Tag copy = kNullTag;

@@ -3,6 +3,7 @@
 #include <ranges>
 
 #include "core/algo/replace/face_surface.h"
+#include "core/clean/sheet/boundary/loop_feature_remover.h"
 #include "core/clean/sheet/sheet_face_cleaner.h"
 #include "core/clean/sheet/trim_sheet.h"
 #include "core/frame/errors.h"
@@ -165,9 +166,9 @@ int SheetFaceCleaner::CollectLoopFins(int limit, Tag vertex, Tag start, std::vec
     Tag next = kNullTag;
     if ((code = ToQKApi::Fin::AskNextInLoop(fin, next)) != 0 || next == start) break;
     chain.push_back(next);
-    Tag end = kNullTag;
-    if ((code = ToQKApi::Fin::AskEndVertex(next, /*at_end=*/true, end)) != 0 || end == vertex)
-      break;
+    Tag start_vertex = kNullTag, end_vertex = kNullTag;
+    QIM_FinFeatureRemover(next).AskOrientedVertices(start_vertex, end_vertex);
+    if (end_vertex == vertex) break;
     fin = next;
   }
   return code;

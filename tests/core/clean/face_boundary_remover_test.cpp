@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <set>
 
 #include "core/clean/cleaner/clean_report.h"
@@ -49,6 +50,34 @@ TEST_F(BoundaryRemover, LeavesEdgesWithoutSpikesAsTheyAre) {
   FaceBoundaryFeatureRemover remover(sheet, 1e-6, false);
   remover.RemoveEdgeSpikes();
   EXPECT_EQ(TextOf(sheet), before);
+}
+
+// A 2 x 1 rectangle whose bottom side runs on past its corner to (2.75, 0) and comes back beside
+// itself, 1e-7 above, to the corner: a spike at the end of the edge's curve, which goes and leaves
+// the side as long as it looks.
+TEST_F(BoundaryRemover, CutsTheSpikeOffTheEndOfAnEdge) {
+  constexpr double kWidth = 1e-7;
+  BodyBuilder builder;
+  std::vector<int> corners;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {2.0, kWidth}, {2.0, 1.0}, {0.0, 1.0}})
+    corners.push_back(builder.AddVertex({x, y, 0}));
+  // The last knot puts the tip halfway, by parameter, between the curve's end and the point of
+  // the way out that lies beside that end.
+  builder.AddEdge(corners[0], corners[1],
+                  MakeClampedBCurve(2, {0, 1, 2, 3, 4, 5.5}, 3,
+                                    {0, 0, 0, 1, 0, 0, 2, 0, 0, 2.5, 0, 0, 2.75, kWidth / 2, 0, 2.5,
+                                     kWidth, 0, 2, kWidth, 0}));
+  builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, {builder.Through(corners)});
+  const Tag sheet = builder.Build(/*solid=*/false);
+  const Tags edges = EdgesOf(sheet);
+  const auto bottom =
+      std::ranges::find_if(edges, [](Tag edge) { return LengthOf(edge) > 2.5; });
+  ASSERT_NE(bottom, edges.end());
+  FaceBoundaryFeatureRemover remover(sheet, 1e-6, false);
+  remover.RemoveEdgeSpikes();
+  EXPECT_NEAR(LengthOf(*bottom), 2, 1e-6);
+  EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  EXPECT_NEAR(AreaOf(sheet), 2, 1e-6);
 }
 
 // A unit square with a hole whose corners are given clockwise.

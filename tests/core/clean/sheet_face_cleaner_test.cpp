@@ -441,25 +441,49 @@ TEST_F(FinContact, FindsAVertexOfOneFinOnTheEdgeOfAnother) {
   }
 }
 
+// Two unit squares, one above and one below the x axis, on one loop that runs along the axis
+// twice the same way: once at the bottom of the upper square, once, crossing it within 1e-6, at
+// the top of the lower one, which therefore runs the wrong way round.
+TEST_F(FinContact, MakesOnePieceOfALoopThatRunsTwiceAlongOneSide) {
+  constexpr double kOff = 5e-7;
+  const Tag sheet = MakeFlatSheet(
+      {{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, kOff}, {1, -kOff}, {1, -1}, {0, -1}}});
+  Tag face = FacesOf(sheet).front();
+  const auto fin_from = [&](double x, double y) {
+    for (Tag fin : FinsOf(sheet)) {
+      const QK_VECTOR_t start = PositionOf(VerticesOf(fin).front());
+      if (start.x == x && start.y == y) return fin;
+    }
+    return kNullTag;
+  };
+  const Tag along = fin_from(0, 0), again = fin_from(0, kOff);
+  ASSERT_NE(along, kNullTag);
+  ASSERT_NE(again, kNullTag);
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  ASSERT_NE(cleaner.RepairFinContact(along), 0);
+  ASSERT_EQ(cleaner.piece_count(), 1);
+  const Tag piece = cleaner.pieces()[0];
+  EXPECT_THAT(FacesOf(piece), SizeIs(2));
+  EXPECT_THAT(FaultsOf(piece), IsEmpty());
+  EXPECT_NEAR(AreaOf(piece), 2, 1e-6);
+}
+
 // A loop whose two diagonals cross at the origin, between a lobe on the right and one on the left.
 Tag MakeBowTieSheet() { return MakeFlatSheet({{{-1, -1}, {1, 1}, {1, -1}, {-1, 1}}}); }
 
-TEST(SplitByCopy, KeepsOneLobeInTheBodyAndTheOtherInACopy) {
-  const ScopedOperation operation;
-  const Tag sheet = MakeBowTieSheet();
-  Tag face = FacesOf(sheet).front();
-  ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
-  // The diagonals are the edges whose ends lie apart in both directions.
+// The fins of the diagonals: the edges whose ends lie apart in both directions.
+Tags DiagonalFinsOf(Tag sheet) {
   Tags diagonals;
   for (Tag edge : EdgesOf(sheet)) {
     const Tags ends = VerticesOf(edge);
     const QK_VECTOR_t a = PositionOf(ends[0]), b = PositionOf(ends[1]);
     if (a.x != b.x && a.y != b.y) diagonals.push_back(FinsOf(edge).front());
   }
-  ASSERT_THAT(diagonals, SizeIs(2));
-  const Tag rising = diagonals[0], falling = diagonals[1];
-  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
-  ASSERT_TRUE(cleaner.SplitTouchingLoopByCopy(rising, falling, {0, 0, 0}, true));
+  return diagonals;
+}
+
+// Each of the two lobes became a piece of its own, sound, and together they cover the face.
+void ExpectTheTwoLobes(const SheetFaceCleaner& cleaner) {
   ASSERT_EQ(cleaner.piece_count(), 2);
   double area = 0;
   for (int i = 0; i < 2; ++i) {
@@ -469,6 +493,32 @@ TEST(SplitByCopy, KeepsOneLobeInTheBodyAndTheOtherInACopy) {
     area += AreaOf(piece);
   }
   EXPECT_NEAR(area, 2, 1e-9);
+}
+
+TEST(SplitByCopy, KeepsOneLobeInTheBodyAndTheOtherInACopy) {
+  const ScopedOperation operation;
+  const Tag sheet = MakeBowTieSheet();
+  Tag face = FacesOf(sheet).front();
+  ASSERT_THAT(FaultsOf(face), Contains(QK_check_fins_touch));
+  const Tags diagonals = DiagonalFinsOf(sheet);
+  ASSERT_THAT(diagonals, SizeIs(2));
+  const Tag rising = diagonals[0], falling = diagonals[1];
+  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  ASSERT_TRUE(cleaner.SplitTouchingLoopByCopy(rising, falling, {0, 0, 0}, true));
+  ExpectTheTwoLobes(cleaner);
+}
+
+// From either diagonal the other is found crossing it, and the loop is split at the crossing.
+TEST_F(FinContact, SplitsTheLoopWhereAnotherFinCrossesIt) {
+  for (const int from : {0, 1}) {
+    const Tag sheet = MakeBowTieSheet();
+    Tag face = FacesOf(sheet).front();
+    const Tags diagonals = DiagonalFinsOf(sheet);
+    ASSERT_THAT(diagonals, SizeIs(2));
+    SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+    ASSERT_NE(cleaner.RepairFinContact(diagonals[from]), 0) << "from " << from;
+    ExpectTheTwoLobes(cleaner);
+  }
 }
 
 // A contact at an end of a fin, within that end's precision and a little more, is taken at that

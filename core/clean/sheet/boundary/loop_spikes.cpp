@@ -1,7 +1,6 @@
 // Spikes along a sheet's loop: two consecutive edges that run out and come back along each other.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "core/algo/query/edge_queries.h"
 #include "core/algo/query/intervals.h"
@@ -44,7 +43,11 @@ constexpr double kLeastPrecision = 1e-8;
 constexpr double kPrecisionMargin = 2e-8;
 constexpr double kRepairTolerance = 1e-4;
 constexpr double kCollapseOffCurveLimit = 1e-4;
-constexpr double kDegree = std::numbers::pi / 180;
+// The tip must stand square on the far edge, and that edge must run along the long one.
+constexpr double kLeastSquareCorner = 1.3089969389957472;  // 75 degrees.
+constexpr double kMostSquareCorner = 1.832595714594046;    // 105 degrees.
+constexpr double kMostSlant = 0.2617993877991494;          // 15 degrees.
+constexpr double kLeastBackSlant = 2.8797932657906435;     // 165 degrees.
 
 bool Merged(Tag a, Tag b, double tolerance, bool match_geometry, FeatureGroupRecords& groups) {
   std::vector<CheckRecord> faults;
@@ -138,9 +141,8 @@ int QIM_LoopFeatureRemover::RemoveSpikePair(QIM_FinFeatureRemover* a, QIM_FinFea
   if (failure != QK_ERROR_none || trimmed == kNullTag) return 0;
   bool along = true;
   for (int k = 0; k < kSamples && along; ++k) {
-    const double share = double(k) / (kSamples - 1);
-    const double t = b_short ? short_range.low + share * (short_range.high - short_range.low)
-                             : short_range.high - share * (short_range.high - short_range.low);
+    const double step = k * (short_range.high - short_range.low) / (kSamples - 1);
+    const double t = b_short ? short_range.low + step : short_range.high - step;
     Vector3 point;
     QKRangeResult range;
     along = ToQKApi::Curve::Eval(short_curve, t, point) == 0 &&
@@ -319,8 +321,8 @@ int CheckShortEdgeCollapse(Tag keep, Tag tip, Tag short_edge, Tag long_edge, dou
     return kCollapseRefused;
   AngleBetweenVectors(p - tip_position, far_position - tip_position, corner);
   AngleBetweenVectors(tangent, far_position - tip_position, slant);
-  const bool square = corner > 75 * kDegree && corner < 105 * kDegree;
-  const bool along = slant < 15 * kDegree || slant > 165 * kDegree;
+  const bool square = corner > kLeastSquareCorner && corner < kMostSquareCorner;
+  const bool along = slant < kMostSlant || slant > kLeastBackSlant;
   return square && along ? 0 : kCollapseRefused;
 }
 
