@@ -208,11 +208,13 @@ TEST(HealAndSew, ClosesRealSplineSolidsAcrossDroppedStrips) { ExpectEachPutBack(
 // The sheets are cleaned before they are sewn, and a sheet that its cleaning empties is dropped as
 // a sliver: on the bearing, fourteen strips narrower than the repair tolerance, across which their
 // neighbours are sewn. Each model has a sheet that touches itself, which the call must not leave
-// as faces that clash once its neighbours are sewn to it.
+// as faces that clash once its neighbours are sewn to it. The bearing is open along its rim, where
+// a face narrower than the tolerance ends: its sides lie on those of its neighbours and are joined
+// to them first, so its end stays on the rim as two free edges rather than being crushed.
 TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
   SKIP_UNLESS_MODELS_IN("faces");
   for (const auto& [model, most] :
-       {std::pair{"faces/bearing.qx", 23}, {"faces/transistor.qx", 7}}) {
+       {std::pair{"faces/bearing.qx", 25}, {"faces/transistor.qx", 7}}) {
     const Sewn sewn = HealAndSew(ReceiveBodies(model), 1e-5);
     ASSERT_EQ(sewn.code, QMR_ERROR_no_errors) << model;
     EXPECT_LE(FreeEdgesOf(sewn.bodies), most) << model;
