@@ -38,6 +38,21 @@ size_t CountFreeEdges(std::span<const Tag> bodies) {
   return count;
 }
 
+// The tolerant edges of the bodies.
+std::vector<Tag> TolerantEdgesOf(std::span<const Tag> bodies) {
+  std::vector<Tag> tolerant;
+  for (const Tag body : bodies) {
+    std::vector<Tag> edges;
+    if (ToQKApi::Body::AskEdges(body, edges) != 0) continue;
+    for (const Tag edge : edges) {
+      bool is_tolerant = false;
+      if (ToQKApi::Edge::IsTolerant(edge, is_tolerant) == 0 && is_tolerant)
+        tolerant.push_back(edge);
+    }
+  }
+  return tolerant;
+}
+
 std::vector<CheckRecord> FaultsOf(std::span<const Tag> bodies) {
   std::vector<CheckRecord> all;
   for (const Tag body : bodies) {
@@ -106,6 +121,30 @@ std::vector<Tag> SheetSewer::WithSheetsAsTheyCame(const std::vector<Tag>& cleane
   return bodies;
 }
 
+bool SheetSewer::LeftTolerantByCleaning(const std::map<Tag, size_t>& face_origins) const {
+  const std::vector<Tag> tolerant = TolerantEdgesOf(results_);
+  if (tolerant.empty()) return false;
+  // A sheet that cleaning emptied leaves no face to tell by: its neighbours may meet across it.
+  const bool emptied = std::ranges::any_of(pristine_, [&](const auto& entry) {
+    return std::ranges::find(origins_, entry.first) == origins_.end();
+  });
+  // A vertex that cleaning moved takes the ends of its neighbours' edges along when it is fused.
+  const auto ends_at_changed_sheet = [&](Tag edge) {
+    Tag ends[2] = {kNullTag, kNullTag};
+    ToQKApi::Edge::AskVertices(edge, ends);
+    for (const Tag vertex : ends) {
+      std::vector<Tag> faces;
+      if (vertex == kNullTag || ToQKApi::Vertex::AskFaces(vertex, faces) != 0) continue;
+      for (const Tag face : faces) {
+        const auto origin = face_origins.find(face);
+        if (origin != face_origins.end() && pristine_.contains(origin->second)) return true;
+      }
+    }
+    return false;
+  };
+  return emptied || std::ranges::any_of(tolerant, ends_at_changed_sheet);
+}
+
 int SheetSewer::CleanAndSew(std::span<const Tag> work, bool fill_holes) {
   std::vector<Tag> cleaned;
   if (int code = CleanSheets(work, cleaned)) return code;
@@ -128,14 +167,39 @@ int SheetSewer::CleanAndSew(std::span<const Tag> work, bool fill_holes) {
     pristine_.clear();
     return QMR_ERROR_no_errors;
   };
+  // A sound sewing of the cleaned sheets, made since `sewing`, whose edges are tolerant where
+  // cleaning changed sheets, may owe that to the cleaning: a sheet cleaned by itself loses its
+  // short edges and narrow strips, which its neighbours keep, and they then meet only across the
+  // gap. The changed sheets are then sewn as they came, which stands if it leaves no fault, no
+  // more edges open and fewer tolerant; otherwise the cleaned sheets are sewn again.
+  const auto sew_as_they_came_if_tighter = [&](const std::map<Tag, size_t>& face_origins,
+                                               ScopedMark& sewing) {
+    if (!LeftTolerantByCleaning(face_origins)) return;
+    const size_t tolerant = TolerantEdgesOf(results_).size();
+    const size_t free_edges = CountFreeEdges(results_);
+    std::set<size_t> changed;
+    for (const auto& [index, copy] : pristine_) changed.insert(index);
+    if (!sewing.RollBack()) return;
+    sew(WithSheetsAsTheyCame(cleaned, changed, /*delete_cleaned=*/true));
+    if (CountFaults(results_) == 0 && CountFreeEdges(results_) <= free_edges &&
+        TolerantEdgesOf(results_).size() < tolerant) {
+      restored = changed;
+      return;
+    }
+    if (sewing.RollBack()) sew(cleaned);
+  };
   {
     // First with the balls that the sheets came with, so that the copies of each vertex meet as
     // they did. Where that leaves a fault, the balls that cleaning gave stand.
     ScopedMark restoring;
     if (RestoreReceivedBalls(cleaned)) {
+      const std::map<Tag, size_t> face_origins = FaceOrigins(cleaned);
+      ScopedMark sewing;
+      sewing.Keep();
       sew(cleaned);
       if (CountFaults(results_) == 0) {
         restoring.Keep();
+        sew_as_they_came_if_tighter(face_origins, sewing);
         return drop_unused_copies();
       }
     }
@@ -145,9 +209,13 @@ int SheetSewer::CleanAndSew(std::span<const Tag> work, bool fill_holes) {
   sewing.Keep();  // Whatever is done again, the last attempt stands.
   sew(cleaned);
   const std::vector<CheckRecord> faults = FaultsOf(results_);
+  if (faults.empty()) {
+    sew_as_they_came_if_tighter(face_origins, sewing);
+    return drop_unused_copies();
+  }
   // An attempt that leaves more open is no better, whatever it leaves sound.
-  const size_t free_edges = faults.empty() ? 0 : CountFreeEdges(results_);
-  if (faults.empty() || !sewing.RollBack()) return drop_unused_copies();
+  const size_t free_edges = CountFreeEdges(results_);
+  if (!sewing.RollBack()) return drop_unused_copies();
 
   // First the changed sheets that the faults lie on; then every changed sheet, for a fault may
   // lie where a sheet that cleaning emptied is missing.

@@ -79,7 +79,9 @@ class SheetSewer {
   // faults than the sheets had, the cleaning of the changed sheets that the faults lie on is taken
   // as failed, and the sewing is done again with those sheets as they came; failing that, with
   // every changed sheet as it came. Of the attempts, the first with the fewest faults stands.
-  // Returns the code of CleanSheets.
+  // Where the sewing leaves no fault but edges tolerant that cleaning may have made, the changed
+  // sheets are sewn as they came too, and that stands if it leaves no fault, no more edges open
+  // and fewer edges tolerant. Returns the code of CleanSheets.
   int CleanAndSew(std::span<const Tag> work, bool fill_holes);
 
   // Sews the bodies into Results(), and leaves the kernel's last problem groups in Problems().
@@ -157,6 +159,11 @@ class SheetSewer {
   // that cleaning emptied.
   std::vector<Tag> WithSheetsAsTheyCame(const std::vector<Tag>& cleaned,
                                         const std::set<size_t>& sheets, bool delete_cleaned);
+
+  // Whether the results have a tolerant edge that cleaning may have made: one with an end on a
+  // face of a sheet that cleaning changed, or any at all once cleaning has emptied a sheet.
+  // `face_origins` is FaceOrigins of the bodies that were sewn.
+  bool LeftTolerantByCleaning(const std::map<Tag, size_t>& face_origins) const;
 
   // The faces of the listed bodies, each with the index of the sheet it came from.
   std::map<Tag, size_t> FaceOrigins(std::span<const Tag> bodies) const;

@@ -198,6 +198,10 @@ class Orientations {
   DisjointSets agreeing_{0};
 };
 
+// What a pass joins: whole edges alone, or also the pieces of edges split where a neighbour's
+// vertex meets them.
+enum class Pieces { kWholeEdges, kSplitAtJunctions };
+
 class Sewer {
  public:
   Sewer(std::vector<Body> bodies, const SewOptions& options)
@@ -207,12 +211,12 @@ class Sewer {
   // is sewn again with that strip kept. The retries end: each keeps at least one more strip, which
   // no later attempt crushes, and sewing makes no faces, so a pass is retried at most once for each
   // face that it began with.
-  void Pass(double tolerance) {
+  void Pass(double tolerance, Pieces pieces = Pieces::kSplitAtJunctions) {
     kept_strips_.clear();
     for (;;) {
       Attempt attempt(*this);
       crushed_.clear();
-      JoinAndSplit(tolerance);
+      JoinAndSplit(tolerance, pieces);
       const std::vector<Edge> free = FreeEdges();
       const std::size_t kept = kept_strips_.size();
       for (const Crush& crush : crushed_) {
@@ -418,11 +422,13 @@ class Sewer {
 
   // Whole edges are paired first, so that only those left over are ever split. Where a strip was
   // crushed, its neighbours are free again and are joined across it.
-  void JoinAndSplit(double tolerance) {
+  void JoinAndSplit(double tolerance, Pieces pieces) {
     bool crushed = JoinMatches(tolerance);
     std::vector<Vertex> junctions;
     do {
-      const std::vector<Vertex> made = SplitAtJunctions(FreeEdges(), tolerance);
+      const std::vector<Vertex> made = pieces == Pieces::kSplitAtJunctions
+                                           ? SplitAtJunctions(FreeEdges(), tolerance)
+                                           : std::vector<Vertex>{};
       junctions.insert(junctions.end(), made.begin(), made.end());
       if (made.empty() && !crushed) break;
       crushed = JoinMatches(tolerance);
@@ -528,6 +534,15 @@ SewResult Sew(const std::vector<Body>& bodies, const SewOptions& options) {
     if (RemoveCollapsedEnds(body, negligible)) tidied.insert(body);
   }
   Sewer sewer(originals, options);
+  // Edges that lie on each other are each other's partners beyond doubt. Joined first, they are
+  // out of the way of the wider matches: a sheet's edges cannot then be taken by a neighbour that
+  // lies within the tolerance but not on them, nor a face narrower than the tolerance be crushed
+  // between the sheets that it stands between, nor two faces that leave their edge at a tangent be
+  // taken for sheets that lie on each other. Only whole edges, though: an edge that runs on past
+  // a neighbour's corner by less than the tolerance is joined whole by the wider pass, not split
+  // there and left with a stub.
+  if (kLinearResolution < options.tolerances.front())
+    sewer.Pass(kLinearResolution, Pieces::kWholeEdges);
   for (const double tolerance : options.tolerances) sewer.Pass(tolerance);
 
   SewResult result;

@@ -66,16 +66,16 @@ typedef struct {
 } QK_BODY_sew_problem_t;
 
 /* Pairs the laminar edges that lie within the tolerance, or their own precisions, of each other,
-   across the bodies and inside each. Edges are split where a neighbour's vertex meets them, sheets
-   are turned over to agree, and an edge over a gap becomes tolerant, with the precision that its
-   gap needs, whatever precisions the two edges came with. A face narrower than the
-   tolerance whose sides were joined across gaps wider than it would lie within their precisions of
-   itself: it is deleted where its neighbours can then be joined across it. Bodies that are joined
-   become the one listed first. A closed result is a solid that faces outwards, and one that lies
-   inside another, whether closed now or given as a solid, becomes its void. An edge whose curve
-   lies on both faces stays exact, however far apart its ends were within the tolerance. Every
-   surviving body is either in `sewn`, if something was joined in it or put inside it, or in
-   `unsewn`. */
+   across the bodies and inside each; whole edges that lie on each other are paired first. Edges are
+   split where a neighbour's vertex meets them, sheets are turned over to agree, and an edge over a
+   gap becomes tolerant, with the precision that its gap needs, whatever precisions the two edges
+   came with. A face narrower than the tolerance whose sides were joined across gaps wider than it
+   would lie within their precisions of itself: it is deleted where its neighbours can then be
+   joined across it. Bodies that are joined become the one listed first. A closed result is a solid
+   that faces outwards, and one that lies inside another, whether closed now or given as a solid,
+   becomes its void. An edge whose curve lies on both faces stays exact, however far apart its ends
+   were within the tolerance. Every surviving body is either in `sewn`, if something was joined in
+   it or put inside it, or in `unsewn`. */
 QK_ERROR_code_t QK_BODY_sew_bodies(int n_bodies, const QK_BODY_t* bodies, double tolerance,
                                    const QK_BODY_sew_bodies_o_t* options, int* n_sewn,
                                    QK_BODY_t** sewn, int* n_unsewn, QK_BODY_t** unsewn,

@@ -344,10 +344,12 @@ TEST_F(SheetSewing, PutsEveryRealSolidTogetherAgain) {
   }
 }
 
+// Two of the bearing's free edges are the end of a face narrower than the tolerance on its open
+// rim: the face's sides lie on those of its neighbours and are joined to them first, so it is kept.
 TEST_F(SheetSewing, LeavesFewFreeEdgesInExchangedFaces) {
   SKIP_UNLESS_MODELS_IN("faces");
   for (const auto& [model, most] :
-       {std::pair{"faces/bearing.qx", 23}, {"faces/transistor.qx", 7}}) {
+       {std::pair{"faces/bearing.qx", 25}, {"faces/transistor.qx", 7}}) {
     const Tags sheets = ReceiveBodies(model);
     const Reference reference = ReferenceOf(model);
     const Tags results = Sew(sheets, 1e-5, /*fill_holes=*/true);

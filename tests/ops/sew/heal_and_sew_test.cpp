@@ -208,11 +208,13 @@ TEST(HealAndSew, ClosesRealSplineSolidsAcrossDroppedStrips) { ExpectEachPutBack(
 // The sheets are cleaned before they are sewn, and a sheet that its cleaning empties is dropped as
 // a sliver: on the bearing, fourteen strips narrower than the repair tolerance, across which their
 // neighbours are sewn. Each model has a sheet that touches itself, which the call must not leave
-// as faces that clash once its neighbours are sewn to it.
+// as faces that clash once its neighbours are sewn to it. The bearing is open along its rim, where
+// a face narrower than the tolerance ends: its sides lie on those of its neighbours and are joined
+// to them first, so its end stays on the rim as two free edges rather than being crushed.
 TEST(HealAndSew, LeavesFewFreeEdgesInExchangedFaces) {
   SKIP_UNLESS_MODELS_IN("faces");
   for (const auto& [model, most] :
-       {std::pair{"faces/bearing.qx", 23}, {"faces/transistor.qx", 7}}) {
+       {std::pair{"faces/bearing.qx", 25}, {"faces/transistor.qx", 7}}) {
     const Sewn sewn = HealAndSew(ReceiveBodies(model), 1e-5);
     ASSERT_EQ(sewn.code, QMR_ERROR_no_errors) << model;
     EXPECT_LE(FreeEdgesOf(sewn.bodies), most) << model;
@@ -269,6 +271,21 @@ int TolerantEdgesOf(Tag body) {
                                [](Tag edge) { return PrecisionOf(edge) > QK_EXACT_PRECISION; });
 }
 
+// The solid taken apart and put together again: one sound solid with the volume of the original
+// and no more tolerant edges; null when it came back otherwise.
+Tag PutBackAsItWas(Tag original, double tolerance) {
+  const Sewn sewn = HealAndSew(TakeApart(original), tolerance);
+  EXPECT_EQ(sewn.code, QMR_ERROR_no_errors);
+  EXPECT_THAT(sewn.bodies, SizeIs(1));
+  if (sewn.bodies.size() != 1) return 0;
+  const Tag solid = sewn.bodies[0];
+  EXPECT_EQ(BodyTypeOf(solid), QK_BODY_type_solid);
+  EXPECT_THAT(FaultsOf(solid), IsEmpty());
+  EXPECT_EQ(TolerantEdgesOf(solid), TolerantEdgesOf(original));
+  EXPECT_NEAR(VolumeOf(solid), VolumeOf(original), 1e-6 * VolumeOf(original));
+  return solid;
+}
+
 // The leads of the package are bent strips whose ends have notches narrower than the cleaning
 // tolerance at these sewing tolerances. Cleaned alone, each end sheet closes its notches and no
 // longer fits the sides of the lead, which sewing could then only fold onto each other. Those
@@ -279,14 +296,29 @@ TEST(HealAndSew, PutsBackAPartWhoseSheetsItsCleaningWouldPartFromTheirNeighbours
     SCOPED_TRACE(model);
     const Tag original = ReceiveModel(model);
     for (const double tolerance : {3e-7, 1e-6}) {
-      const Sewn sewn = HealAndSew(TakeApart(original), tolerance);
-      ASSERT_EQ(sewn.code, QMR_ERROR_no_errors);
-      ASSERT_THAT(sewn.bodies, SizeIs(1)) << tolerance;
-      const Tag solid = sewn.bodies[0];
-      EXPECT_EQ(BodyTypeOf(solid), QK_BODY_type_solid) << tolerance;
-      EXPECT_THAT(FaultsOf(solid), IsEmpty()) << tolerance;
-      EXPECT_EQ(TolerantEdgesOf(solid), TolerantEdgesOf(original)) << tolerance;
-      EXPECT_NEAR(VolumeOf(solid), VolumeOf(original), 1e-6 * VolumeOf(original)) << tolerance;
+      SCOPED_TRACE(tolerance);
+      PutBackAsItWas(original, tolerance);
+    }
+  }
+}
+
+// Sheets that meet exactly, where each cleaned alone would part from its neighbours even though
+// it leaves no fault: the prism's corner is cut by a strip a micron wide, which cleaning drops
+// with the short edges at its ends, and on the oscillator, edges shorter than the cleaning
+// tolerance go and take the corners of the edges beside them along. Their neighbours would then
+// meet only across the gap, over tolerant edges; the sheets are sewn as they came, and the solid
+// comes back with every face and edge it had.
+TEST(HealAndSew, PutsBackSolidsThatItsCleaningWouldLeaveTolerant) {
+  const double size = 1e-3, cut = 1e-6;
+  Tags solids{MakePrism({{0, 0}, {size - cut, 0}, {size, cut}, {size, size}, {0, size}}, size)};
+  if (const std::string model = "kicad/solids/Oscillator_SMD_Fox_FT5H_5.0x3.2mm.qx";
+      std::filesystem::exists(ModelPath(model))) {
+    solids.push_back(ReceiveModel(model));
+  }
+  for (const Tag original : solids) {
+    SCOPED_TRACE(original);
+    if (const Tag solid = PutBackAsItWas(original, 1e-5)) {
+      EXPECT_EQ(CountsOf(solid), CountsOf(original));
     }
   }
 }

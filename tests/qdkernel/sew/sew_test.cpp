@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "qdkernel.h"
 #include "qk/conversion.h"
 #include "qk/derived_geom.h"
@@ -256,6 +258,42 @@ TEST(Sew, ReportsOrResolvesAmbiguousEdges) {
     const Sewn resolved = Sew(sheets, 1e-4, options);
     EXPECT_THAT(resolved.sewn, ElementsAre(sheets[0]));
     EXPECT_THAT(resolved.unsewn, ElementsAre(sheets[2]));
+  }
+}
+
+// Edges that lie on each other are joined before the tolerance brings rivals within reach: two
+// sheets that meet exactly are sewn, and a third that stands within the tolerance of their seam is
+// left out.
+TEST(Sew, JoinsEdgesThatLieOnEachOtherBeforeAnyRival) {
+  const Tags sheets{MakeRectangle(1, 1), MakeRectangle(1, 1, {1, 0, 0}),
+                    MakePolygon({{1, 0, 5e-6}, {1, 1, 5e-6}, {1, 1, 1}, {1, 0, 1}})};
+  const Sewn sewn = Sew(sheets, 1e-5);
+  EXPECT_THAT(sewn.sewn, ElementsAre(sheets[0]));
+  EXPECT_THAT(sewn.unsewn, ElementsAre(sheets[2]));
+  EXPECT_EQ(FreeEdgesOf({sheets[0]}), 6);
+}
+
+// Solids taken apart and sewn at a tolerance wider than some of their faces come back whole, with
+// every edge as exact as it was: the prism's corner is cut by a strip a micron wide, whose sides
+// would otherwise each have two partners within the tolerance; on the battery holder a flat ring
+// eighteen microns wide leaves its edge at a tangent to a rounded rim, and lies within the
+// tolerance of it.
+TEST(Sew, PutsBackSolidsWithFacesNarrowerThanTheTolerance) {
+  const double cut = 1e-6, size = 1e-3, tolerance = 1e-5;
+  Tags solids{MakePrism({{0, 0}, {size - cut, 0}, {size, cut}, {size, size}, {0, size}}, size)};
+  if (const std::string model = "kicad/solids/BatteryHolder_Seiko_MS621F.qx";
+      std::filesystem::exists(ModelPath(model))) {
+    solids.push_back(ReceiveModel(model));
+  }
+  for (const Tag original : solids) {
+    SCOPED_TRACE(original);
+    const Tags sheets = TakeApart(original);
+    const Sewn sewn = Sew(sheets, tolerance);
+    ASSERT_THAT(sewn.sewn, ElementsAre(sheets[0]));
+    EXPECT_THAT(sewn.problems, IsEmpty());
+    EXPECT_EQ(BodyTypeOf(sheets[0]), QK_BODY_type_solid);
+    EXPECT_EQ(CountsOf(sheets[0]), CountsOf(original));
+    for (const Tag edge : EdgesOf(sheets[0])) EXPECT_EQ(PrecisionOf(edge), QK_EXACT_PRECISION);
   }
 }
 
