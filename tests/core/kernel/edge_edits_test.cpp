@@ -286,6 +286,26 @@ TEST_F(EdgeEdits, ASpikeIsZippedOnTheSideOfItsFaceOrLeftAsItWas) {
   }
 }
 
+TEST_F(EdgeEdits, AZipIsRefusedOrFailsOnTheFirstThingThatShowsIt) {
+  // A spur runs into the square from its corner at (2, 2), with the square on both its sides.
+  const Tag sheet = MakeFlatSheet({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 1}}, {{0, 1, 2, 4, 2, 3}});
+  const Tag spur = EdgeNear(sheet, {1.5, 1.5, 0}), side = EdgeNear(sheet, {2, 1, 0});
+  FailNext("QK_EDGE_ask_vertices", QK_ERROR_failed);
+  EXPECT_EQ(Zip(spur, side), QMR_ERROR_unsuitable_entity) << "refused before the vertices";
+  QK_DEBUG_inject_fault(nullptr);
+
+  // The tip of the spike has two edges, so the fin of the first on the face is looked for.
+  const Tag spiked = MakeFlatSheet(
+      {{0, 0}, {1, 0}, {1, 1}, {0.501, 1}, {0.5, 2}, {0.499, 1}, {0, 1}, {1, 3}, {0, 3}},
+      {{0, 1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 7, 8}});
+  const Tags sides = EdgesOf(VertexNear(spiked, {0.5, 2, 0}));
+  const std::string before = TextOf(spiked);
+  FailNext("QK_EDGE_ask_fins", QK_ERROR_failed);
+  EXPECT_EQ(Zip(sides[0], sides[1], QK_convexity_convex, FacesOf(spiked)[0]),
+            QK_ERROR_not_applicable);
+  EXPECT_EQ(TextOf(spiked), before);
+}
+
 TEST_F(EdgeEdits, ASlitOfTolerantLaminarEdgesIsGlued) {
   const Tag sheet = MakeSlitSheet();
   const Tags sides = SidesOfSlit(sheet);
