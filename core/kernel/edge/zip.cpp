@@ -17,11 +17,9 @@ constexpr int kUnsuitable = QMR_ERROR_unsuitable_entity;
 
 // One edge of the pair.
 struct Side {
-  int AskKind() {
-    if (int code = HasSameFaceBothSides(edge, same_face)) return code;
-    if (int code = HasTypeToken(edge, laminar)) return code;
-    return AskVertices(edge, ends.data());
-  }
+  int AskSameFace() { return HasSameFaceBothSides(edge, same_face); }
+  int AskLaminar() { return HasTypeToken(edge, laminar); }
+  int AskEnds() { return AskVertices(edge, ends.data()); }
 
   int AskItsFaces() {
     return laminar ? AskSingleFace(edge, faces[0]) : AskFacePair(edge, faces[0], faces[1]);
@@ -53,13 +51,15 @@ class EdgePair {
   EdgePair(Tag edge_1, Tag edge_2, int version, int convexity)
       : first_{edge_1}, second_{edge_2}, version_(version), convexity_(convexity) {}
 
-  // Looks at the edges, and refuses a pair that cannot be joined. Changes nothing.
+  // Looks at the edges, and refuses a pair that cannot be joined. Changes nothing. A pair is
+  // refused as soon as what has been asked shows it unfit, before anything more is asked.
   int Examine(Tag given_face) {
-    if (int code = first_.AskKind()) return code;
-    if (int code = second_.AskKind()) return code;
-    if (!KindsSuit()) return kUnsuitable;
-    if (int code = first_.AskItsFaces()) return code;
-    if (int code = second_.AskItsFaces()) return code;
+    if (int code = AskBoth(&Side::AskSameFace)) return code;
+    if (!SidesSuit()) return kUnsuitable;
+    if (int code = AskBoth(&Side::AskLaminar)) return code;
+    if (int code = AskBoth(&Side::AskEnds)) return code;
+    if (!EndsSuit()) return kUnsuitable;
+    if (int code = AskBoth(&Side::AskItsFaces)) return code;
     return ChooseFace(given_face) ? QK_ERROR_none : kUnsuitable;
   }
 
@@ -92,9 +92,18 @@ class EdgePair {
 
   bool ShareBothEnds() const { return std::ranges::is_permutation(first_.ends, second_.ends); }
 
-  bool KindsSuit() const {
+  // The first edge, then the second; the first failure ends it.
+  int AskBoth(int (Side::*ask)()) {
+    if (int code = (first_.*ask)()) return code;
+    return (second_.*ask)();
+  }
+
+  bool SidesSuit() const {
     if (first_.same_face && second_.same_face) return false;
-    if ((first_.same_face || second_.same_face) && From(30, 1, 2)) return false;
+    return !(first_.same_face || second_.same_face) || !From(30, 1, 2);
+  }
+
+  bool EndsSuit() const {
     // Two rings count as meeting: their null vertices are alike.
     if (!Includes(second_.ends, first_.ends[0]) && !Includes(second_.ends, first_.ends[1]))
       return false;
@@ -120,7 +129,10 @@ class EdgePair {
       // Either side of the edges could close, and the kernel takes that of the positive fin.
       Tag fin;
       bool positive;
-      if (int code = AskFinOnFace(first_.edge, face_, fin)) return code;
+      // Fins of the edge that cannot be asked are no fin on the face, as are none or two; only a
+      // face that fails to answer once the fin is found passes the kernel's code on.
+      if (int code = AskFinOnFace(first_.edge, face_, fin))
+        return fin == kNullTag ? QK_ERROR_not_applicable : code;
       if (int code = Fin::IsPositive(fin, positive)) return code;
       if (int code = positive ? QK_ERROR_none : Reverse(first_.edge)) return code;
     }

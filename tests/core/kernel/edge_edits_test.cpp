@@ -54,6 +54,13 @@ class EdgeEdits : public testing::Test {
     return builder.Build(/*solid=*/false);
   }
 
+  // The second face wraps round a spike of the first, whose tip at (0.5, 2) has just two edges.
+  static Tag MakeSpikedSheet() {
+    return MakeFlatSheet(
+        {{0, 0}, {1, 0}, {1, 1}, {0.501, 1}, {0.5, 2}, {0.499, 1}, {0, 1}, {1, 3}, {0, 3}},
+        {{0, 1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 7, 8}});
+  }
+
   static void FailNext(const char* function, int code, int n_times = 1) {
     QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
     fault.function = function;
@@ -268,10 +275,7 @@ TEST_F(EdgeEdits, AFaceBetweenTwoLaminarEdgesIsDeleted) {
 
 TEST_F(EdgeEdits, ASpikeIsZippedOnTheSideOfItsFaceOrLeftAsItWas) {
   for (bool reversed : {false, true}) {
-    // The second face wraps round a spike of the first, whose tip has just two edges.
-    const Tag sheet = MakeFlatSheet(
-        {{0, 0}, {1, 0}, {1, 1}, {0.501, 1}, {0.5, 2}, {0.499, 1}, {0, 1}, {1, 3}, {0, 3}},
-        {{0, 1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 7, 8}});
+    const Tag sheet = MakeSpikedSheet();
     const Tag spiked = FacesOf(sheet)[0], around = FacesOf(sheet)[1];
     const Tags sides = EdgesOf(VertexNear(sheet, {0.5, 2, 0}));
     if (reversed) Edge::Reverse(sides[0]);
@@ -284,6 +288,24 @@ TEST_F(EdgeEdits, ASpikeIsZippedOnTheSideOfItsFaceOrLeftAsItWas) {
     EXPECT_OK(Zip(sides[0], sides[1], QK_convexity_convex, spiked));
     EXPECT_THAT(FacesOf(sides[0]), ElementsAre(around));
   }
+}
+
+TEST_F(EdgeEdits, AZipIsRefusedOrFailsOnTheFirstThingThatShowsIt) {
+  // A spur runs into the square from its corner at (2, 2), with the square on both its sides.
+  const Tag sheet = MakeFlatSheet({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 1}}, {{0, 1, 2, 4, 2, 3}});
+  const Tag spur = EdgeNear(sheet, {1.5, 1.5, 0}), side = EdgeNear(sheet, {2, 1, 0});
+  FailNext("QK_EDGE_ask_vertices", QK_ERROR_failed);
+  EXPECT_EQ(Zip(spur, side), QMR_ERROR_unsuitable_entity) << "refused before the vertices";
+  QK_DEBUG_inject_fault(nullptr);
+
+  // The tip of the spike has two edges, so the fin of the first on the face is looked for.
+  const Tag spiked = MakeSpikedSheet();
+  const Tags sides = EdgesOf(VertexNear(spiked, {0.5, 2, 0}));
+  const std::string before = TextOf(spiked);
+  FailNext("QK_EDGE_ask_fins", QK_ERROR_failed);
+  EXPECT_EQ(Zip(sides[0], sides[1], QK_convexity_convex, FacesOf(spiked)[0]),
+            QK_ERROR_not_applicable);
+  EXPECT_EQ(TextOf(spiked), before);
 }
 
 TEST_F(EdgeEdits, ASlitOfTolerantLaminarEdgesIsGlued) {
