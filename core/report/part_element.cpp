@@ -23,9 +23,9 @@ std::string TransmitPart(Tag part, bool binary) {
     QK_PART_transmit_o_t options = QK_PART_transmit_o_default();
     options.transmit_format = binary ? QK_transmit_format_binary : QK_transmit_format_text;
     KernelResult<QK_MEMORY_block_t, QK_MEMORY_block_f> chain;
-    if (QK_PART_transmit_b(1, &part, &options, &chain)) return;
-    for (const QK_MEMORY_block_t* block = &chain; block && block->bytes; block = block->next) {
-      bytes.append(block->bytes, block->n_bytes);
+    if (QK_PART_transmit_b(1, &part, &options, &chain) || !chain.bytes) return;
+    for (const QK_MEMORY_block_t* block = &chain; block; block = block->next) {
+      if (block->bytes) bytes.append(block->bytes, block->n_bytes);
     }
   });
   return bytes;

@@ -129,6 +129,8 @@ bool XmlReportWriter::WriteDescription() { return OpenElement("Description", {},
 
 bool XmlReportWriter::WriteProductDataHeader() {
   using namespace std::chrono;
+  // The time and the date come from one reading of the clock: read apart, a header written at
+  // midnight could pair the new day's time with the old day's date.
   const auto now = floor<seconds>(system_clock::now());
   const year_month_day date(floor<days>(now));
   const hh_mm_ss time(now - floor<days>(now));
