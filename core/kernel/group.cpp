@@ -38,12 +38,20 @@ struct LiftedAttribs {
   SavedAttribs attribs = {};
 };
 
+// Whether attributes bar changes to the group, without asking which.
+int AskIsClosed(Tag group, bool& is_closed) {
+  const QK_GROUP_ask_closure_o_t options = QK_GROUP_ask_closure_o_default();
+  int closure = QK_GROUP_open;
+  const int code = CallOn(QK_GROUP_ask_closure, group, &options, &closure, nullptr, nullptr);
+  is_closed = closure == QK_GROUP_closed;
+  return code;
+}
+
 int ChangeWithRetry(Change change, Tag group, std::span<const Tag> entities) {
   if (entities.empty()) return QK_ERROR_none;
   const int code = change(group, entities);
   bool is_closed;
-  std::vector<Tag> attribs;
-  if (code != QK_ERROR_group_closed || AskClosureEntities(group, is_closed, attribs)) return code;
+  if (code != QK_ERROR_group_closed || AskIsClosed(group, is_closed)) return code;
 
   if (is_closed) {
     LiftedAttribs lifted{group};
@@ -55,6 +63,7 @@ int ChangeWithRetry(Change change, Tag group, std::span<const Tag> entities) {
   // The group is open, so it is the attributes of some new member that stand in the way.
   if (entities.size() == 1) {
     LiftedAttribs lifted{entities[0]};
+    std::vector<Tag> attribs;
     AskAttribs(lifted.owner, kNullTag, attribs);
     SaveAndDeleteAttribs(attribs, lifted.attribs);
     return change(group, entities);

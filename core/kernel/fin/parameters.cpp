@@ -1,4 +1,6 @@
 // A fin in the parameters of its face's surface.
+#include <algorithm>
+
 #include "core/frame/rollback.h"
 #include "core/frame/version.h"
 #include "core/kernel/curve.h"
@@ -70,15 +72,21 @@ void IsCurveIsoparam(Tag fin, bool& is_isoparam) {
 }
 
 int SampleUVs(Tag fin, int n, std::vector<Vector2>& uvs, bool append) {
-  if (!append) uvs.clear();
+  if (!append) {
+    uvs.clear();
+    uvs.reserve(std::max(n, 0));
+  }
   Tag curve;
   Interval interval;
-  if (int code = AskDirectedInterval(fin, curve, interval)) return code;
+  bool same_sense;
+  if (int code = AskGeometryWithInterval(fin, curve, interval, same_sense)) return code;
   if (curve == kNullTag) return QK_ERROR_missing_geometry;
 
+  // From the fin's start, a step at a time.
+  const double step = n > 1 ? (interval.high - interval.low) / (n - 1) : 0;
+  double t = same_sense ? interval.low : interval.high;
   int code = QK_ERROR_none;
-  for (int i = 0; i < n; ++i) {
-    const double t = i == 0 ? interval.low : interval.At(static_cast<double>(i) / (n - 1));
+  for (int i = 0; i < n; ++i, t += same_sense ? step : -step) {
     Vector2 uv;
     code = FindSurfParams(fin, t, uv);
     if (code == QK_ERROR_bad_parameter && BehaviourVersion() >= Release(31, 0, 4)) {

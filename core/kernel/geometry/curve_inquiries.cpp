@@ -236,9 +236,12 @@ int IsTwoDimensionalBCurve(Tag curve, bool& is_one) {
   is_one = false;
   QK_CLASS_t curve_class;
   if (int code = AskClass(curve, curve_class); code || curve_class != QK_CLASS_bcurve) return code;
-  QKBCurveFormHolder form;
-  const int code = AskBCurveForm(curve, form);
-  is_one = form.vertex_dim - IsTrue(form.is_rational) == 2;
+  int vertex_dim;
+  bool rational;
+  if (int code = AskBCurveVertexDim(curve, vertex_dim)) return code;
+  const int code = IsBCurveRational(curve, rational);
+  // Two coordinates a vertex, and a weight beside them when rational.
+  is_one = code == QK_ERROR_none && vertex_dim - rational == 2;
   return code;
 }
 

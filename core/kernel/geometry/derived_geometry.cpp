@@ -106,6 +106,7 @@ int EmbedUVSegmentInSurf(Tag surf, Vector2 start, Vector2 end, std::vector<Tag>&
                                      /*rational=*/false, QK_self_intersecting_unset))
     return code;
   const int code = EmbedCurveInSurf(segment, surf, spcurves, true);
+  // The SP-curves hold copies of the segment, which would otherwise stay behind as an orphan.
   Geom::DeleteIfNoOwners(segment);
   return code;
 }

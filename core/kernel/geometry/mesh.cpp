@@ -14,7 +14,10 @@ std::vector<Vector3>& PositionsOf(void* context) {
 
 // A visitor that fails would end the walk, so these two pass over what they cannot ask.
 int AppendFacetCentroid(QK_MFACET_t mfacet, void* centroids, int* status) {
-  CollectMeshFacetCentre(mfacet, centroids, status);
+  *status = QK_mesh_iteration_continue;
+  Vector3 corners[3];
+  if (QK_MFACET_ask_positions(mfacet, AsKernel(corners)) == QK_ERROR_none)
+    PositionsOf(centroids).push_back((corners[0] + corners[1] + corners[2]) * (1.0 / 3));
   return QK_ERROR_none;
 }
 

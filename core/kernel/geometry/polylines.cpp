@@ -4,27 +4,38 @@
 #include "core/kernel/forms.h"
 
 namespace qmr::ToQKApi {
+namespace {
+
+// The form, whose positions `stored` takes over to free them.
+int AskForm(Tag pline, QK_PLINE_sf_t& form, KernelArray<QK_VECTOR_t>& stored) {
+  if (int code = AskValue(form, QK_PLINE_ask, pline)) return code;
+  *stored.out() = form.positions;
+  *stored.count_out() = form.n_positions;
+  return QK_ERROR_none;
+}
+
+}  // namespace
 
 int AskPline(Tag pline, std::vector<Vector3>& positions, double* base_parameter, bool* closed) {
   QK_PLINE_sf_t form;
   KernelArray<QK_VECTOR_t> stored;
-  if (int code = AskValue(form, QK_PLINE_ask, pline)) return code;
-  *stored.out() = form.positions;
-  *stored.count_out() = form.n_positions;
+  if (int code = AskForm(pline, form, stored)) return code;
   positions.insert(positions.end(), stored.begin(), stored.end());
   if (base_parameter) *base_parameter = form.base_parameter;
-  if (closed) *closed = form.closed != QK_LOGICAL_false;
+  if (closed) *closed = form.closed != QK_LOGICAL_false;  // Any logical but false.
   return QK_ERROR_none;
 }
 
 int AskPlineEnds(Tag pline, Vector3& first, Vector3& last, bool& closed) {
   first = last = {};
   closed = false;
-  std::vector<Vector3> positions;
-  if (int code = AskPline(pline, positions, nullptr, &closed); code || positions.empty())
-    return code;
-  first = positions.front();
-  last = closed ? first : positions.back();
+  QK_PLINE_sf_t form;
+  KernelArray<QK_VECTOR_t> stored;
+  if (int code = AskForm(pline, form, stored)) return code;
+  if (stored.empty()) return QK_ERROR_none;
+  closed = IsTrue(form.closed);
+  first = stored[0];
+  last = closed ? first : Vector3(stored[stored.size() - 1]);
   return QK_ERROR_none;
 }
 

@@ -225,6 +225,39 @@ TEST(FinWrappers, FindTheSideOfABoxThatAFinRunsAlong) {
                 {kNoSide, false}, {kULowSide, false}, {kUHighSide, false}, {kVLowSide, true}}));
 }
 
+TEST(LoopWrappers, FindWhatLoopsShareAndTellTheirKinds) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(1), edge = EdgesOf(block)[0];
+  const Tags faces = FacesOf(edge);
+  ASSERT_THAT(faces, SizeIs(2));
+  const Tag loop = LoopsOf(faces[0]).at(0), other = LoopsOf(faces[1]).at(0);
+  Tags ends = VerticesOf(edge), common;
+  std::ranges::sort(ends);
+  EXPECT_OK(Loop::AskCommonVertices(loop, other, common));
+  EXPECT_EQ(common, ends);
+
+  Tags arriving;
+  EXPECT_OK(Loop::AskFinsEndingAt(loop, ends[1], arriving));
+  ASSERT_THAT(arriving, SizeIs(1));
+  EXPECT_EQ(VerticesOf(arriving[0]).at(1), ends[1]);
+
+  const Tag drilled = MakeDrilledBlock(10, 2);
+  Tags both;
+  for (Tag face : FacesOf(drilled)) {
+    if (ClassOf(Ask(QK_FACE_ask_surf, face)) == QK_CLASS_plane && LoopsOf(face).size() == 2)
+      both = LoopsOf(face);
+  }
+  ASSERT_THAT(both, SizeIs(2));
+  const Tag spare = MakeBlock(1), gone = LoopsOf(spare).at(0);
+  ASSERT_OK(QK_ENTITY_delete(1, &spare));
+  std::vector<int> types;
+  EXPECT_OK(Loop::AskTypes(Tags{both[0], gone, both[1]}, types));
+  ASSERT_THAT(types, SizeIs(3));
+  EXPECT_EQ(types[1], QK_LOOP_type_unclear);
+  EXPECT_THAT((std::vector<int>{types[0], types[2]}),
+              testing::UnorderedElementsAre(QK_LOOP_type_outer, QK_LOOP_type_inner));
+}
+
 TEST(EdgeDeviation, MeasuresTheGapAndTheOverlap) {
   const Tag first = Segment({0, 0, 0}, {10, 0, 0}), second = Segment({4, 1e-3, 0}, {14, 1e-3, 0});
   double deviation, lengths[2];

@@ -323,5 +323,17 @@ TEST(MeshWrappers, SampleATriangle) {
   EXPECT_EQ(ClassOf(borders[0]), QK_CLASS_pline);
 }
 
+TEST(MeshWrappers, TakeAThirdOfTheCornersForACentroid) {
+  const QK_VECTOR_t corners[] = {{0, 0, 0}, {5, 0, 0}, {0, 7, 0}};
+  const int facet[] = {0, 1, 2};
+  const Tag mesh = Create(QK_MESH_create, {3, corners, 1, facet});
+  Points centroids;
+  ASSERT_OK(AskMeshFacets(mesh, centroids, /*append=*/false));
+  ASSERT_THAT(centroids, SizeIs(1));
+  // Both round otherwise when divided by three.
+  EXPECT_EQ(centroids[0].x, 5 * (1.0 / 3));
+  EXPECT_EQ(centroids[0].y, 7 * (1.0 / 3));
+}
+
 }  // namespace
 }  // namespace qmr::ToQKApi
