@@ -136,10 +136,12 @@ TEST(BSurfHealKnots, DropsTheClosedFlagOfASurfaceWhoseEndsAreApart) {
   const Tag open = WithFlags(
       Extruded({{0, 0, 0}, {0.01, 0.005, 0}, {0.02, 0, 0}, {0.03, 0.005, 0}}, 3), /*closed=*/true);
   QD_BSurf surf(open);
-  std::vector<CheckRecord> faults;
-  surf.CheckCorrupt(faults);
-  ASSERT_FALSE(faults.empty());
-
+  const auto corrupt = [&] {
+    std::vector<CheckRecord> faults;
+    surf.CheckCorrupt(faults);
+    return faults;
+  };
+  ASSERT_FALSE(corrupt().empty());
   ASSERT_EQ(surf.HealKnots(kTolerance), kHealChanged);
   EXPECT_EQ(surf.working_tag(), open);
   EXPECT_FALSE(surf.data()[kAlongU].closed);
