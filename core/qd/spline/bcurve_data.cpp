@@ -40,9 +40,12 @@ void CutCornerBetween(BCurveData& curve, double t, double before, double after) 
   curve.RemoveKinkPoint(t);
 }
 
-// The point that, blended with `known` at the given share of that, gives `blend`.
-WeightedPoint Unblend(const WeightedPoint& blend, const WeightedPoint& known, double share) {
-  return (1 / (1 - share)) * (blend + -share * known);
+// The point that, blended with `known` at the given share of that, gives `blend`: the share of the
+// point itself is `own`, that of `known` is `share`.
+WeightedPoint Unblend(const WeightedPoint& blend, const WeightedPoint& known, double share,
+                      double own) {
+  const WeightedPoint rest = blend + -share * known;
+  return {rest.position / own, rest.weight / own};
 }
 
 // Each end takes its new knots' spacing from the other end, and keeps its shape.
@@ -52,8 +55,8 @@ void UnclampStart(int degree, std::vector<double>& knots, std::vector<WeightedPo
     knots[p - i - 1] = knots[p - i] - (knots[last - i + 1] - knots[last - i]);
     if (i == p - 1) break;  // No point depends on the outermost knot.
     for (int j = i, k = p - 1; j >= 0; --j, --k) {
-      points[j] =
-          Unblend(points[j], points[j + 1], (knots[p] - knots[k]) / (knots[p + j + 1] - knots[k]));
+      const double a = (knots[p] - knots[k]) / (knots[p + j + 1] - knots[k]);
+      points[j] = Unblend(points[j], points[j + 1], a, 1 - a);
     }
   }
 }
@@ -65,8 +68,8 @@ void UnclampEnd(int degree, std::vector<double>& knots, std::vector<WeightedPoin
     if (i == p - 1) break;
     for (int j = i; j >= 0; --j) {
       const int k = last - j;
-      points[k] = Unblend(points[k], points[k - 1],
-                          1 - (knots[last + 1] - knots[k]) / (knots[k + i + 2] - knots[k]));
+      const double a = (knots[last + 1] - knots[k]) / (knots[k + i + 2] - knots[k]);
+      points[k] = Unblend(points[k], points[k - 1], 1 - a, a);
     }
   }
 }

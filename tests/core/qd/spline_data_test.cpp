@@ -140,6 +140,32 @@ TEST(BCurveData, CutsACornerFromWhereItsRuleSays) {
   }
 }
 
+// A clamped quadratic of six points: each end is unclamped by dividing out the share of its
+// neighbour, and the ends are then averaged with their twins one period on.
+TEST(BCurveData, UnclampsBothEndsByTheirOwnShares) {
+  BCurveData data;
+  data.knots = KnotVector(2);
+  data.knots.entries = {{0, 3}, {0.11, 1}, {0.31, 1}, {0.57, 1}, {1, 3}};
+  data.points = {{{1.4, 0, 0}}, {{2, 0, 0}}, {{0.5, 0, 0}},
+                 {{-0.7, 0, 0}}, {{-1.6, 0, 0}}, {{1.2, 0, 0}}};
+  data.closed = true;
+  ASSERT_TRUE(data.Unclamp());
+
+  const double before_start = 0 - (1 - 0.57), after_end = 1 + (0.11 - 0);
+  const double a_start = (0 - before_start) / (0.11 - before_start);
+  const double start = (1.4 - a_start * 2) / (1 - a_start);
+  const double a_end = (1 - 0.57) / (after_end - 0.57);
+  const double end = (1.2 - (1 - a_end) * -1.6) / a_end;
+  EXPECT_TRUE(data.periodic);
+  EXPECT_EQ(data.points[0].position.x, 0.5 * (start + -1.6));
+  EXPECT_EQ(data.points[1].position.x, 0.5 * (2 + end));
+  EXPECT_EQ(data.points[4].position.x, data.points[0].position.x);
+  EXPECT_EQ(data.points[5].position.x, data.points[1].position.x);
+  EXPECT_EQ(data.knots.Expanded(), (std::vector<double>{before_start - (0.57 - 0.31), before_start,
+                                                         0, 0.11, 0.31, 0.57, 1, after_end,
+                                                         after_end + (0.31 - 0.11)}));
+}
+
 TEST(SPCurveData, RemovesAControlPointOnlyWhereThereIsOne) {
   const Tag curve = MakeBezierCurve(2, {0, 0, 0.4, 0.1, 0.4, 0.1, 1, 0});
   SPCurveData data(curve);
