@@ -211,12 +211,13 @@ bool BCurveData::MakePeriodic(int level) {
   const int near_multiplicity = degree == 2 || degree == 3 ? 1 : 2;
   const int far_multiplicity = degree - near_multiplicity;
   const double start = knots.entries.front().value, end = knots.entries.back().value;
-  const double first_span = (knots.entries[1].value - start) / level;
-  const double last_span = (end - knots.entries.end()[-2].value) / level;
-  InsertKnot(start + kNearShare * first_span, near_multiplicity);
-  InsertKnot(start + kFarShare * first_span, far_multiplicity);
-  InsertKnot(end - kFarShare * last_span, far_multiplicity);
-  InsertKnot(end - kNearShare * last_span, near_multiplicity);
+  const double first_span = knots.entries[1].value - start;
+  const double last_span = end - knots.entries.end()[-2].value;
+  const double near = kNearShare / level, far = kFarShare / level;
+  InsertKnot(start + near * first_span, near_multiplicity);
+  InsertKnot(start + far * first_span, far_multiplicity);
+  InsertKnot(end - far * last_span, far_multiplicity);
+  InsertKnot(end - near * last_span, near_multiplicity);
   return Unclamp();
 }
 

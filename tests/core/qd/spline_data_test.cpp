@@ -166,6 +166,25 @@ TEST(BCurveData, UnclampsBothEndsByTheirOwnShares) {
                                                          after_end + (0.31 - 0.11)}));
 }
 
+// At a later level the new knots lie at the level's share of the end spans, that share being
+// taken first.
+TEST(BCurveData, MakesPeriodicWithKnotsAtTheLevelsShareOfTheEndSpans) {
+  BCurveData data;
+  data.knots = KnotVector(2);
+  data.knots.entries = {{0, 3}, {0.7, 1}, {1, 3}};
+  data.points = {{{0, 0, 0}}, {{1, 1, 0}}, {{2, 1, 0}}, {{0, 0, 0}}};
+  data.closed = true;
+  const int level = 11;
+  ASSERT_NE((0.05 / level) * 0.7, 0.05 * (0.7 / level));
+  ASSERT_TRUE(data.MakePeriodic(level));
+  const std::vector<double> knots = data.knots.Expanded();
+  ASSERT_EQ(knots.size(), 11u);
+  EXPECT_EQ(knots[3], (0.05 / level) * 0.7);
+  EXPECT_EQ(knots[4], (0.1 / level) * 0.7);
+  EXPECT_EQ(knots[6], 1 - (0.1 / level) * (1 - 0.7));
+  EXPECT_EQ(knots[7], 1 - (0.05 / level) * (1 - 0.7));
+}
+
 TEST(SPCurveData, RemovesAControlPointOnlyWhereThereIsOne) {
   const Tag curve = MakeBezierCurve(2, {0, 0, 0.4, 0.1, 0.4, 0.1, 1, 0});
   SPCurveData data(curve);
