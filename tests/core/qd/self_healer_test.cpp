@@ -168,6 +168,28 @@ TEST(SelfHealer, GivesEachPartOfASplitEdgeThePieceAlongIt) {
   }
 }
 
+// An edge that runs against its curve takes a reversed copy of the one healed curve, which then
+// goes at once.
+TEST(SelfHealer, GivesAnEdgeAgainstItsCurveAReversedCopyAndDeletesTheHealedCurve) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(kSize);
+  const Tag edge = EdgeNear(block, {kSize / 2, 0, 0});
+  const Tags ends = VerticesOf(edge);
+  const QK_VECTOR_t from = PositionOf(ends[1]), to = PositionOf(ends[0]);
+  const Tag curve = MakeStraightBCurve(from, to);
+  SwapCurve(edge, curve, /*sense=*/false);
+  const Tag healed = MakeStraightBCurve(from, to);
+  PiecesHealer healer(curve, {healed});
+  EXPECT_TRUE(healer.ApplyToModel());
+
+  EXPECT_FALSE(IsAlive(healed));
+  const Tag attached = Ask(QK_EDGE_ask_curve, edge);
+  EXPECT_NE(attached, curve);
+  EXPECT_EQ(healer.healed().front().geom, attached);
+  EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
+  EXPECT_NEAR(LengthOf(edge), kSize, kTolerance);
+}
+
 // A split that cannot be made all the way is undone, and the apply says that it failed.
 TEST(SelfHealer, UndoesASplitThatFailsPartWayAndSaysSo) {
   ScopedOperation operation;
