@@ -9,9 +9,11 @@
 #include "core/kernel/bspline.h"
 #include "core/qd/self_heal/curve_healers.h"
 #include "core/qd/self_heal/self_healer.h"
+#include "core/qd/self_heal/spcurve_healer.h"
 #include "core/qd/self_heal/surface_healers.h"
 #include "qk/curve.h"
 #include "qk/curve_forms.h"
+#include "qk/entity.h"
 #include "qk/precision.h"
 #include "qk/surf.h"
 #include "qk/surf_forms.h"
@@ -188,6 +190,33 @@ TEST(SelfHealer, GivesAnEdgeAgainstItsCurveAReversedCopyAndDeletesTheHealedCurve
   EXPECT_EQ(healer.healed().front().geom, attached);
   EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
   EXPECT_NEAR(LengthOf(edge), kSize, kTolerance);
+}
+
+// Pieces of a fin's curve no longer than the tolerance go before the apply, the long ones stay in
+// order; a piece that cannot be measured makes the apply fail, though the others are sorted out.
+TEST(SelfHealer, DropsTheShortPiecesOfAFinCurveBeforeTheApply) {
+  class FinPiecesHealer : public Self_Heal_SPCurve {
+   public:
+    FinPiecesHealer(Tag curve, std::initializer_list<Tag> pieces)
+        : Self_Heal_SPCurve(HealOptionsFor(curve)) {
+      std::vector<HealedGeomRecord> records;
+      for (Tag piece : pieces) records.push_back({piece});
+      SetHealed(records);
+    }
+  };
+  ScopedOperation operation;
+  const Tag first = MakeStraightBCurve({0, 0, 0}, {2 * kTolerance, 0, 0});
+  const Tag short_piece = MakeStraightBCurve({2 * kTolerance, 0, 0}, {2.5 * kTolerance, 0, 0});
+  const Tag last = MakeStraightBCurve({2.5 * kTolerance, 0, 0}, {5.5 * kTolerance, 0, 0});
+  const Tag gone = MakeStraightBCurve({0, 0, 0}, {kSize, 0, 0});
+  ASSERT_OK(QK_ENTITY_delete(1, &gone));
+
+  FinPiecesHealer healer(first, {first, short_piece, gone, last});
+  EXPECT_FALSE(healer.ApplyToModel());
+  EXPECT_FALSE(IsAlive(short_piece));
+  ASSERT_EQ(healer.healed().size(), 2);
+  EXPECT_EQ(healer.healed()[0].geom, first);
+  EXPECT_EQ(healer.healed()[1].geom, last);
 }
 
 // A split that cannot be made all the way is undone, and the apply says that it failed.
