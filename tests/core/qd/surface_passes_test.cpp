@@ -1,13 +1,15 @@
-// The heal pass of the spun-surface wrapper: a profile that runs through the axis is spun again
-// from its longer side of the axis.
+// The heal passes of the offset and spun surface wrappers: a corrupt surface is made again from
+// what defines it, and a sound one is left alone.
 #include "core/algo/surface/surface_queries.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/geom.h"
+#include "core/qd/surface/qd_offset.h"
 #include "core/qd/surface/qd_spun.h"
 #include "qk/surf_forms.h"
 #include "qk/tokens.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/spline_forms.h"
+#include "tests/support/surfaces.h"
 #include "tests/support/vector_matchers.h"
 
 namespace qmr {
@@ -54,6 +56,44 @@ TEST(SpunHealKnots, LeavesASoundSurfaceAlone) {
   EXPECT_EQ(wrapper.HealKnots(kTolerance), kNotHealed);
   EXPECT_EQ(wrapper.working_tag(), spun);
   EXPECT_EQ(wrapper.result_surf(), spun);
+}
+
+// An offset of a B-surface with a crease along its middle, which the offset cannot follow.
+TEST(OffsetHealKnots, MakesTheOffsetAgainOverASmoothRefit) {
+  constexpr double kDistance = 0.001;
+  std::vector<std::vector<QK_VECTOR_t>> rows;
+  for (int i = 0; i < 3; ++i) {
+    const double z = i == 1 ? 2e-5 : 0;
+    rows.push_back({{i * 0.005, 0, z}, {i * 0.005, 0.01, z}});
+  }
+  const Tag creased = support::MakeSplineSurface(rows, 1, 1);
+  const QK_OFFSET_sf_t form{creased, kDistance};
+  Tag offset = kNullTag;
+  ASSERT_OK(QK_OFFSET_create(&form, &offset));
+
+  QD_Offset wrapper(offset);
+  ASSERT_EQ(wrapper.HealKnots(kTolerance), kHealChanged);
+  const Tag remade = wrapper.working_tag();
+  ASSERT_NE(remade, offset);
+  EXPECT_EQ(CountGeomCheckFaults(remade), 0);
+  QK_OFFSET_sf_t remade_form;
+  ASSERT_OK(QK_OFFSET_ask(remade, &remade_form));
+  EXPECT_NE(remade_form.underlying_surf, creased);
+  EXPECT_EQ(remade_form.distance, kDistance);
+  EXPECT_GT(CountGeomCheckFaults(offset), 0);  // The old surface is left as it was.
+}
+
+TEST(OffsetHealKnots, LeavesTheOffsetOfASurfaceThatIsNoBSurfaceAlone) {
+  Tag plane = kNullTag;
+  const QK_PLANE_sf_t plane_form{{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}};
+  ASSERT_OK(QK_PLANE_create(&plane_form, &plane));
+  Tag offset = kNullTag;
+  const QK_OFFSET_sf_t form{plane, 0};
+  ASSERT_OK(QK_OFFSET_create(&form, &offset));
+  ASSERT_GT(CountGeomCheckFaults(offset), 0);  // It lies on the plane.
+  QD_Offset wrapper(offset);
+  EXPECT_EQ(wrapper.HealKnots(kTolerance), kNotHealed);
+  EXPECT_EQ(wrapper.working_tag(), offset);
 }
 
 }  // namespace
