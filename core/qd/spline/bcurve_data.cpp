@@ -40,12 +40,9 @@ void CutCornerBetween(BCurveData& curve, double t, double before, double after) 
   curve.RemoveKinkPoint(t);
 }
 
-// The point that, blended with `known` at the given share of that, gives `blend`: the share of the
-// point itself is `own`, that of `known` is `share`.
-WeightedPoint Unblend(const WeightedPoint& blend, const WeightedPoint& known, double share,
-                      double own) {
-  const WeightedPoint rest = blend + -share * known;
-  return {rest.position / own, rest.weight / own};
+// The point that, blended with `known` at the given share of that, gives `blend`.
+WeightedPoint Unblend(const WeightedPoint& blend, const WeightedPoint& known, double share) {
+  return (1 / (1 - share)) * (blend + -share * known);
 }
 
 // Each end takes its new knots' spacing from the other end, and keeps its shape.
@@ -56,7 +53,8 @@ void UnclampStart(int degree, std::vector<double>& knots, std::vector<WeightedPo
     if (i == p - 1) break;  // No point depends on the outermost knot.
     for (int j = i, k = p - 1; j >= 0; --j, --k) {
       const double a = (knots[p] - knots[k]) / (knots[p + j + 1] - knots[k]);
-      points[j] = Unblend(points[j], points[j + 1], a, 1 - a);
+      const WeightedPoint rest = points[j] + -a * points[j + 1];
+      points[j] = {rest.position / (1 - a), rest.weight / (1 - a)};
     }
   }
 }
@@ -68,8 +66,8 @@ void UnclampEnd(int degree, std::vector<double>& knots, std::vector<WeightedPoin
     if (i == p - 1) break;
     for (int j = i; j >= 0; --j) {
       const int k = last - j;
-      const double a = (knots[last + 1] - knots[k]) / (knots[k + i + 2] - knots[k]);
-      points[k] = Unblend(points[k], points[k - 1], 1 - a, a);
+      points[k] = Unblend(points[k], points[k - 1],
+                          1 - (knots[last + 1] - knots[k]) / (knots[k + i + 2] - knots[k]));
     }
   }
 }
