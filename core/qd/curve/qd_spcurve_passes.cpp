@@ -134,9 +134,10 @@ bool QD_SPCurve::CloseIfEndsMeet(double tolerance) {
   constexpr double kGapShare = 0.001;
   const bool periodic = data().periodic;
   double gap;
-  return CurveEndGap(working_tag_, gap) == 0 && gap < tolerance &&
-         gap < kGapShare * ArcLength(working_tag_, GetInterval()) && !periodic &&
-         CloseAndSmooth(tolerance);
+  if (CurveEndGap(working_tag_, gap) != 0 || !(gap < tolerance) || periodic) return false;
+  // A length that cannot be measured says nothing of how near the ends are.
+  const double length = ArcLength(working_tag_, GetInterval());
+  return length > 0 && gap / length < kGapShare && CloseAndSmooth(tolerance);
 }
 
 bool QD_SPCurve::TrimShortEndAt(double t, double tolerance) {

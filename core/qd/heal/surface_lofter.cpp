@@ -259,12 +259,13 @@ int SurfaceLofter::LoftBetweenSides(bool fewer_sections) {
 
 // The sections of a long strip run along it.
 SurfaceLofter::Mode SurfaceLofter::ChooseDirectionByLengths() const {
-  constexpr double kStripRatio = 5;
-  const auto length = [&](int direction) {
-    return sides_[direction][0].length + sides_[direction][1].length;
+  constexpr double kLongStrip = 5.0, kWideStrip = 0.2;
+  const auto mean_length = [&](int direction) {
+    return (sides_[direction][0].length + sides_[direction][1].length) / 2;
   };
-  if (length(kAlongU) > kStripRatio * length(kAlongV)) return Mode::kUSections;
-  return length(kAlongV) > kStripRatio * length(kAlongU) ? Mode::kVSections : Mode::kEither;
+  const double ratio = mean_length(kAlongU) / mean_length(kAlongV);
+  if (ratio > kLongStrip) return Mode::kUSections;
+  return ratio < kWideStrip ? Mode::kVSections : Mode::kEither;
 }
 
 // The sections are the curves that are much the less bent at the point, so the loft smooths the
@@ -328,7 +329,8 @@ std::vector<GeomTagGuard> SurfaceLofter::MakeIsoSections(int n, int direction) c
     if (k == 0 || k == n - 1) {
       CopyEntity(sides_[direction][k > 0].curve.tag(), curves[k].out());
     } else {
-      curves[k] = MakeIsoCurve(direction, box_.Range(direction).At(k / (n - 1.0)));
+      const Interval range = box_.Range(direction);
+      curves[k] = MakeIsoCurve(direction, range.low + k * range.Length() / (n - 1));
     }
     if (!curves[k]) return {};
   }
@@ -404,8 +406,8 @@ SurfaceLofter::Bodies SurfaceLofter::MakeDegenerateSections(int direction, int e
   Bodies sections;
   if (Vector3 pole; Surf::Eval(surf_, corner, pole) != 0 || !sections.AddPoint(pole)) return {};
   for (int k = 1; k <= n; ++k) {
-    const GeomTagGuard curve =
-        MakeIsoCurve(direction, Interval(range[end], range[1 - end]).At(k / (n + 1.0)));
+    const double step = k * range.Length() / (n + 1);
+    const GeomTagGuard curve = MakeIsoCurve(direction, end ? range.high - step : range.low + step);
     // An iso-curve that cannot be made ends the attempt: a loft that went without it would no
     // longer follow the surface there.
     if (!curve) return {};
@@ -428,7 +430,9 @@ int SurfaceLofter::LoftThroughSections(const Bodies& sections, std::span<const T
   std::ranges::transform(profiles, std::back_inserter(starts), SectionStartVertex);
   SplitGuidesAtSections(guides, profiles);
 
-  for (int n_guides = Count(guides); n_guides >= 0; --n_guides) {
+  // A loft that was to follow guides is not made without any.
+  const int fewest_guides = guides.empty() ? 0 : 1;
+  for (int n_guides = Count(guides); n_guides >= fewest_guides; --n_guides) {
     Tag sheet = kNullTag;
     int status;
     if (Body::MakeLoftedBody(profiles, starts, guides.first(n_guides), sheet, status,

@@ -43,7 +43,7 @@ bool Self_Heal_state_corrupt_bcurve::CheckCurveClosure() {
     return true;
   }
   if (!ends_meet) {
-    if (VectorDistance(start, end) >= spec_.tolerance) {
+    if (!(VectorDistanceSquared(start, end) < spec_.tolerance * spec_.tolerance)) {
       data_.closed = data_.periodic = false;
       return true;
     }
@@ -71,7 +71,8 @@ bool Self_Heal_state_corrupt_bcurve::SettlePeriodicFlag(bool flagged_periodic,
 // Moves the end of a non-rational curve to its start.
 bool Self_Heal_state_corrupt_bcurve::CloseBCurveData() {
   const GeomTagGuard curve(data_.CreateKernelBCurve());
-  if (!curve || data_.rational) return true;
+  if (bool rational; !curve || IsBCurveRational(curve.tag(), rational) != 0 || rational)
+    return true;
   if (ClampBCurveKnots(curve.tag()) != 0) return false;
   BCurveData clamped(curve.tag());
   if (clamped.points.empty()) return false;

@@ -8,6 +8,7 @@
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/forms.h"
+#include "core/kernel/general.h"
 #include "core/qd/self_heal/corrupt_faults.h"
 #include "core/qd/self_heal/curve_faults.h"
 
@@ -29,15 +30,31 @@ bool Self_Heal_Curve::ApplyToModel() {
   // A curve that needed no repair is still the edge's own: reversing it in place of the edge's
   // would only delete the curve the edge runs on.
   if (healed_.front().geom == curve) return true;
+  if (healed_.size() == 1) return AttachOnlyPiece(edges.front(), same_sense);
 
   // A split that fails part-way is undone, and reported as a failure: the edge then still has
   // its faulty curve, and the caller must not count it as mended.
   ScopedMark mark;
-  if (!mark.made() && healed_.size() > 1) return false;
+  if (!mark.made()) return false;
   return mark.KeepIf(SplitEdgeAmong(
       edges.front(), HealedPieces(/*reversed=*/!same_sense), [&](Tag edge, Tag piece) {
         return AttachEdgeCurveUnchecked(edge, piece, options_.tolerance, /*delete_old=*/true) == 0;
       }));
+}
+
+bool Self_Heal_Curve::AttachOnlyPiece(Tag edge, bool same_sense) {
+  HealedGeomRecord& healed = healed_.front();
+  if (healed.geom == kNullTag) return false;
+  if (!same_sense) {
+    Tag reversed;
+    if (Curve::MakeReversed(healed.geom, reversed) != 0 || reversed == kNullTag) return false;
+    DeleteEntity(healed.geom);
+    healed.geom = reversed;
+  }
+  if (AttachEdgeCurveUnchecked(edge, healed.geom, options_.tolerance, /*delete_old=*/true) == 0)
+    return true;
+  DeleteEntity(healed.geom);
+  return false;
 }
 
 std::vector<Tag> Self_Heal_Curve::HealedPieces(bool reversed) const {

@@ -20,6 +20,10 @@ class Self_Heal_Curve : public Self_Heal_Geom {
   static bool SplitEdgeAmong(Tag edge, std::span<const Tag> pieces,
                              const std::function<bool(Tag, Tag)>& attach);
 
+  // Gives the edge the one healed curve, reversed first when the edge runs against its own. A
+  // curve that does not go on is deleted; what the attach changed before it failed stays.
+  bool AttachOnlyPiece(Tag edge, bool same_sense);
+
   // The healed curves; if asked, reversed copies in the opposite order, or none when one fails.
   // An edge that runs against its curve meets the pieces from the last, so it needs them so.
   std::vector<Tag> HealedPieces(bool reversed) const;

@@ -80,9 +80,9 @@ bool Self_Heal_SPCurve::HealFaults(bool final_pass) {
 }
 
 bool Self_Heal_SPCurve::HealAndApply() {
+  if (Self_Heal_Curve::HealAndApply()) return true;
   const Tag fin = AskFin();
-  return Self_Heal_Curve::HealAndApply() ||
-         (fin != kNullTag && RebuildFinSPCurveFromEdge(fin, options_.tolerance, /*force=*/false));
+  return fin != kNullTag && RebuildFinSPCurveFromEdge(fin, options_.tolerance, /*force=*/false);
 }
 
 bool Self_Heal_SPCurve::ApplyToModel() {
@@ -94,20 +94,31 @@ bool Self_Heal_SPCurve::ApplyToModel() {
 }
 
 // Keeps the pieces that are longer than the tolerance or, when none is, the first made as long as
-// the edge. False when one cannot be measured.
+// the edge; the short ones are deleted. A piece that cannot be measured is neither kept nor
+// deleted, and makes the answer false.
 bool Self_Heal_SPCurve::DropShortPieces() {
+  if (healed_.empty()) return true;
+  bool all_measured = true;
   std::vector<HealedGeomRecord> long_pieces;
+  std::vector<Tag> short_pieces;
   for (const HealedGeomRecord& piece : healed_) {
     const std::optional<double> length = WholeLength(piece.geom);
-    if (!length) return false;
-    if (*length > options_.tolerance) long_pieces.push_back(piece);
+    if (!length) {
+      all_measured = false;
+    } else if (*length > options_.tolerance) {
+      long_pieces.push_back(piece);
+    } else {
+      short_pieces.push_back(piece.geom);
+    }
   }
   if (!long_pieces.empty()) {
+    for (const Tag piece : short_pieces) Discard(piece);
     SetHealed(std::move(long_pieces));
   } else if (const Tag merged = MergeShortPiece(healed_.front().geom)) {
+    for (const HealedGeomRecord& piece : healed_) Discard(piece.geom);
     SetHealed(merged);
   }
-  return true;
+  return all_measured;
 }
 
 Tag Self_Heal_SPCurve::MergeShortPiece(Tag piece) const {

@@ -47,8 +47,9 @@ void UnclampStart(int degree, std::vector<double>& knots, std::vector<WeightedPo
     knots[p - i - 1] = knots[p - i] - (knots[last - i + 1] - knots[last - i]);
     if (i == p - 1) break;  // No point depends on the outermost knot.
     for (int j = i, k = p - 1; j >= 0; --j, --k) {
-      points[j] =
-          Unblend(points[j], points[j + 1], (knots[p] - knots[k]) / (knots[p + j + 1] - knots[k]));
+      const double a = (knots[p] - knots[k]) / (knots[p + j + 1] - knots[k]);
+      const WeightedPoint rest = points[j] + -a * points[j + 1];
+      points[j] = {rest.position / (1 - a), rest.weight / (1 - a)};
     }
   }
 }
@@ -203,12 +204,13 @@ bool BCurveData::MakePeriodic(int level) {
   const int near_multiplicity = degree == 2 || degree == 3 ? 1 : 2;
   const int far_multiplicity = degree - near_multiplicity;
   const double start = knots.entries.front().value, end = knots.entries.back().value;
-  const double first_span = (knots.entries[1].value - start) / level;
-  const double last_span = (end - knots.entries.end()[-2].value) / level;
-  InsertKnot(start + kNearShare * first_span, near_multiplicity);
-  InsertKnot(start + kFarShare * first_span, far_multiplicity);
-  InsertKnot(end - kFarShare * last_span, far_multiplicity);
-  InsertKnot(end - kNearShare * last_span, near_multiplicity);
+  const double first_span = knots.entries[1].value - start;
+  const double last_span = end - knots.entries.end()[-2].value;
+  const double near = kNearShare / level, far = kFarShare / level;
+  InsertKnot(start + near * first_span, near_multiplicity);
+  InsertKnot(start + far * first_span, far_multiplicity);
+  InsertKnot(end - far * last_span, far_multiplicity);
+  InsertKnot(end - near * last_span, near_multiplicity);
   return Unclamp();
 }
 

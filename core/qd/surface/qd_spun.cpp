@@ -1,6 +1,7 @@
 #include "core/qd/surface/qd_spun.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/algo/surface/surface_queries.h"
 #include "core/kernel/curve.h"
@@ -41,7 +42,8 @@ bool FindProfileBesideAxis(const QK_SPUN_sf_t& form, Interval& kept) {
 
   if (meetings.size() == 1) {
     const double t = meetings.front();
-    kept = t >= range.Middle() ? Interval(range.low, t) : Interval(t, range.high);
+    kept = std::abs(t - range.high) <= std::abs(t - range.low) ? Interval(range.low, t)
+                                                                : Interval(t, range.high);
     return true;
   }
   if (meetings.size() != 2) return false;

@@ -4,6 +4,7 @@
 #include "core/qd/curve/qd_bcurve.h"
 #include "core/qd/curve/qd_curve.h"
 #include "qdkernel.h"
+#include "qk/tokens.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/spline_forms.h"
@@ -125,6 +126,34 @@ TEST(BCurveWrapper, ReplacesACurveThatStandsStillByItsApproximation) {
   EXPECT_THAT(start, IsAt({0, 0, 0}, kTolerance));
   EXPECT_THAT(end, IsAt({0.03, 0, 0}, kTolerance));
   EXPECT_TRUE(support::IsAlive(doubled));
+}
+
+// The checks append what they keep to what the caller holds, and a rebuild keeps the original
+// alive but not the geometry it rebuilt before.
+TEST(GeomWrapper, AppendsTheFaultsOfTheirKindAndRebuildsFromTheData) {
+  const Tag doubled = support::MakeBezierCurve(3, {0, 0, 0, 0, 0, 0, 0.02, 0.01, 0, 0.03, 0, 0});
+  QD_BCurve wrapper(doubled);
+  const CheckRecord earlier{QK_check_self_intersecting, kNullTag, kNullTag};
+  std::vector<CheckRecord> all{earlier}, degenerate, crossing, either;
+  wrapper.Check(all);
+  wrapper.CheckDegen(degenerate);
+  wrapper.CheckSelfInt(crossing);
+  wrapper.CheckSelfIntOrDegen(either);
+  ASSERT_GE(all.size(), 2);
+  EXPECT_EQ(all.front().entity_1, kNullTag);
+  EXPECT_EQ(all[1].state, QK_check_degenerate);
+  EXPECT_FALSE(degenerate.empty());
+  EXPECT_TRUE(crossing.empty());
+  EXPECT_EQ(either.size(), degenerate.size());
+
+  ASSERT_TRUE(wrapper.LoadData());
+  ASSERT_TRUE(wrapper.Rebuild());
+  const Tag first = wrapper.working_tag();
+  EXPECT_NE(first, doubled);
+  ASSERT_TRUE(wrapper.Rebuild());
+  EXPECT_NE(wrapper.working_tag(), first);
+  EXPECT_TRUE(support::IsAlive(doubled));
+  EXPECT_FALSE(support::IsAlive(first));
 }
 
 }  // namespace

@@ -73,10 +73,10 @@ Tag MakeCubic(int dim, std::vector<double> vertices, std::vector<int> multiplici
   return curve;
 }
 
-// A clamped cubic through the points of the plane z = 0 and back to the first but for the gap
-// along x, flagged closed.
-Tag MakeFlaggedLoop(std::vector<QK_UV_t> points, double gap, bool flagged_periodic) {
-  points.push_back({points.front().u + gap, points.front().v});
+// A clamped cubic through the points of the plane z = 0 and back to the first but for the gap,
+// flagged closed.
+Tag MakeFlaggedLoop(std::vector<QK_UV_t> points, const QK_UV_t& gap, bool flagged_periodic) {
+  points.push_back({points.front().u + gap.u, points.front().v + gap.v});
   std::vector<double> vertices;
   for (const QK_UV_t& point : points) vertices.insert(vertices.end(), {point.u, point.v, 0});
   std::vector<int> multiplicities(points.size() - 2, 1);
@@ -87,7 +87,7 @@ Tag MakeFlaggedLoop(std::vector<QK_UV_t> points, double gap, bool flagged_period
 struct ClosureCase {
   const char* name;
   std::vector<QK_UV_t> points;
-  double gap;  // In tolerances.
+  QK_UV_t gap;
   bool flagged_periodic;
   bool closed;  // The healed curve.
 };
@@ -96,11 +96,12 @@ class CorruptClosure : public testing::TestWithParam<ClosureCase> {};
 
 // The flags are made to agree with the shape. A curve whose ends meet at a corner, or turn back at
 // a cusp, cannot be periodic; one whose ends nearly meet is closed, and one whose ends are farther
-// apart than the tolerance is open. (The cusp touches itself, which is not the fault healed here.)
+// apart than the tolerance is open; the square of the gap is held against that of the tolerance.
+// (The cusp touches itself, which is not the fault healed here.)
 TEST_P(CorruptClosure, GetsTheFlagsOfItsShape) {
   const ClosureCase& given = GetParam();
   ScopedOperation operation;
-  const Tag curve = MakeFlaggedLoop(given.points, given.gap * kTolerance, given.flagged_periodic);
+  const Tag curve = MakeFlaggedLoop(given.points, given.gap, given.flagged_periodic);
   ASSERT_NE(curve, kNullTag);
   ASSERT_THAT(CheckFaults(curve),
               testing::Contains(testing::Field(&CheckRecord::state, QK_check_bad_geometry)));
@@ -127,10 +128,19 @@ TEST_P(CorruptClosure, GetsTheFlagsOfItsShape) {
 
 INSTANTIATE_TEST_SUITE_P(
     CorruptBCurve, CorruptClosure,
-    testing::Values(ClosureCase{"corner", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 0, true, true},
-                    ClosureCase{"cusp", {{1, 1}, {2, 1}, {1.5, 2}, {2, 1}}, 0, true, true},
-                    ClosureCase{"near_gap", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 0.5, false, true},
-                    ClosureCase{"wide_gap", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 2, false, false}),
+    testing::Values(
+        ClosureCase{"corner", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, {0, 0}, true, true},
+        ClosureCase{"cusp", {{1, 1}, {2, 1}, {1.5, 2}, {2, 1}}, {0, 0}, true, true},
+        ClosureCase{"near_gap", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, {0.5 * kTolerance, 0}, false,
+                    true},
+        ClosureCase{"wide_gap", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, {2 * kTolerance, 0}, false,
+                    false},
+        // Its length rounds to the tolerance, its square to just below the tolerance's.
+        ClosureCase{"gap_at_the_tolerance",
+                    {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+                    {2.5506902573942173e-06, 9.669228470298663e-06},
+                    false,
+                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A cubic of the plane z = 0 that turns by a small angle at its middle point, where its knot is of

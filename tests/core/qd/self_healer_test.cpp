@@ -9,9 +9,11 @@
 #include "core/kernel/bspline.h"
 #include "core/qd/self_heal/curve_healers.h"
 #include "core/qd/self_heal/self_healer.h"
+#include "core/qd/self_heal/spcurve_healer.h"
 #include "core/qd/self_heal/surface_healers.h"
 #include "qk/curve.h"
 #include "qk/curve_forms.h"
+#include "qk/entity.h"
 #include "qk/precision.h"
 #include "qk/surf.h"
 #include "qk/surf_forms.h"
@@ -101,19 +103,43 @@ TEST(SelfHealer, CutsASmallLoopOutOfAnEdgeCurveAndKeepsTheEdge) {
   EXPECT_THAT(FaultsOf(block), testing::Not(testing::Contains(QK_check_self_intersecting)));
 }
 
+std::vector<HealedGeomRecord> RecordsOf(std::initializer_list<Tag> geoms) {
+  std::vector<HealedGeomRecord> records;
+  for (Tag geom : geoms) records.push_back({geom});
+  return records;
+}
+
 // A healer whose repair of the curve gave these pieces, in order along it.
 class PiecesHealer : public Self_Heal_Curve {
  public:
   PiecesHealer(Tag curve, std::initializer_list<Tag> pieces)
       : Self_Heal_Curve(HealOptionsFor(curve), nullptr) {
-    std::vector<HealedGeomRecord> records;
-    for (Tag piece : pieces) records.push_back({piece});
-    SetHealed(records);
+    SetHealed(RecordsOf(pieces));
   }
 };
 
 Tag MakeStraightBCurve(const QK_VECTOR_t& from, const QK_VECTOR_t& to) {
   return MakeBezierCurve(3, {from.x, from.y, from.z, to.x, to.y, to.z});
+}
+
+// A block whose edge along x runs on a straight B-curve of its own, from `from` to `to`, with the
+// edge or against it.
+struct EdgeOnOwnCurve {
+  Tag block, edge, curve;
+  QK_VECTOR_t from, to;
+};
+
+EdgeOnOwnCurve MakeEdgeOnOwnCurve(bool with_curve = true) {
+  EdgeOnOwnCurve made;
+  made.block = MakeBlock(kSize);
+  made.edge = EdgeNear(made.block, {kSize / 2, 0, 0});
+  const Tags ends = VerticesOf(made.edge);
+  made.from = PositionOf(ends[0]);
+  made.to = PositionOf(ends[1]);
+  if (!with_curve) std::swap(made.from, made.to);
+  made.curve = MakeStraightBCurve(made.from, made.to);
+  SwapCurve(made.edge, made.curve, with_curve);
+  return made;
 }
 
 // A sound curve needs no repair: the healer hands it back as it is, and a free curve that it was
@@ -137,13 +163,7 @@ TEST(SelfHealer, GivesEachPartOfASplitEdgeThePieceAlongIt) {
   for (const bool with_curve : {true, false}) {
     SCOPED_TRACE(with_curve ? "edge with its curve" : "edge against its curve");
     ScopedOperation operation;
-    const Tag block = MakeBlock(kSize);
-    const Tag edge = EdgeNear(block, {kSize / 2, 0, 0});
-    const Tags ends = VerticesOf(edge);
-    QK_VECTOR_t from = PositionOf(ends[0]), to = PositionOf(ends[1]);
-    if (!with_curve) std::swap(from, to);
-    const Tag curve = MakeStraightBCurve(from, to);
-    SwapCurve(edge, curve, with_curve);
+    const auto [block, edge, curve, from, to] = MakeEdgeOnOwnCurve(with_curve);
     ASSERT_THAT(FaultsOf(block), testing::IsEmpty());
 
     // Three tenths of the way along the curve.
@@ -168,15 +188,52 @@ TEST(SelfHealer, GivesEachPartOfASplitEdgeThePieceAlongIt) {
   }
 }
 
+// An edge that runs against its curve takes a reversed copy of the one healed curve, which then
+// goes at once.
+TEST(SelfHealer, GivesAnEdgeAgainstItsCurveAReversedCopyAndDeletesTheHealedCurve) {
+  ScopedOperation operation;
+  const auto [block, edge, curve, from, to] = MakeEdgeOnOwnCurve(/*with_curve=*/false);
+  const Tag healed = MakeStraightBCurve(from, to);
+  PiecesHealer healer(curve, {healed});
+  EXPECT_TRUE(healer.ApplyToModel());
+
+  EXPECT_FALSE(IsAlive(healed));
+  const Tag attached = Ask(QK_EDGE_ask_curve, edge);
+  EXPECT_NE(attached, curve);
+  EXPECT_EQ(healer.healed().front().geom, attached);
+  EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
+  EXPECT_NEAR(LengthOf(edge), kSize, kTolerance);
+}
+
+// Pieces of a fin's curve no longer than the tolerance go before the apply, the long ones stay in
+// order; a piece that cannot be measured makes the apply fail, though the others are sorted out.
+TEST(SelfHealer, DropsTheShortPiecesOfAFinCurveBeforeTheApply) {
+  class FinPiecesHealer : public Self_Heal_SPCurve {
+   public:
+    FinPiecesHealer(Tag curve, std::initializer_list<Tag> pieces)
+        : Self_Heal_SPCurve(HealOptionsFor(curve)) {
+      SetHealed(RecordsOf(pieces));
+    }
+  };
+  ScopedOperation operation;
+  const Tag first = MakeStraightBCurve({0, 0, 0}, {2 * kTolerance, 0, 0});
+  const Tag short_piece = MakeStraightBCurve({2 * kTolerance, 0, 0}, {2.5 * kTolerance, 0, 0});
+  const Tag last = MakeStraightBCurve({2.5 * kTolerance, 0, 0}, {5.5 * kTolerance, 0, 0});
+  const Tag gone = MakeStraightBCurve({0, 0, 0}, {kSize, 0, 0});
+  ASSERT_OK(QK_ENTITY_delete(1, &gone));
+
+  FinPiecesHealer healer(first, {first, short_piece, gone, last});
+  EXPECT_FALSE(healer.ApplyToModel());
+  EXPECT_FALSE(IsAlive(short_piece));
+  ASSERT_EQ(healer.healed().size(), 2);
+  EXPECT_EQ(healer.healed()[0].geom, first);
+  EXPECT_EQ(healer.healed()[1].geom, last);
+}
+
 // A split that cannot be made all the way is undone, and the apply says that it failed.
 TEST(SelfHealer, UndoesASplitThatFailsPartWayAndSaysSo) {
   ScopedOperation operation;
-  const Tag block = MakeBlock(kSize);
-  const Tag edge = EdgeNear(block, {kSize / 2, 0, 0});
-  const Tags ends = VerticesOf(edge);
-  const QK_VECTOR_t from = PositionOf(ends[0]), to = PositionOf(ends[1]);
-  const Tag curve = MakeStraightBCurve(from, to);
-  SwapCurve(edge, curve);
+  const auto [block, edge, curve, from, to] = MakeEdgeOnOwnCurve();
   const Counts before = CountsOf(block);
 
   // The second piece ends well off the edge, where no point can be imprinted on it.
@@ -277,9 +334,7 @@ class SurfacesHealer : public Self_Heal_BSurf {
  public:
   SurfacesHealer(Tag surf, std::initializer_list<Tag> patches)
       : Self_Heal_BSurf(HealOptionsFor(surf)) {
-    std::vector<HealedGeomRecord> records;
-    for (Tag patch : patches) records.push_back({patch});
-    SetHealed(records);
+    SetHealed(RecordsOf(patches));
   }
 };
 

@@ -140,6 +140,51 @@ TEST(BCurveData, CutsACornerFromWhereItsRuleSays) {
   }
 }
 
+// A clamped quadratic of six points: its start is unclamped by dividing out the share of the
+// point's neighbour, and the ends are then averaged with their twins one period on.
+TEST(BCurveData, UnclampsTheStartByItsOwnShare) {
+  BCurveData data;
+  data.knots = KnotVector(2);
+  data.knots.entries = {{0, 3}, {0.07, 1}, {0.72, 1}, {0.81, 1}, {1, 3}};
+  data.points = {{{-1.9, 0, 0}}, {{1.2, 0, 0}}, {{0.5, 0, 0}},
+                 {{-0.7, 0, 0}}, {{-0.5, 0, 0}}, {{0.3, 0, 0}}};
+  data.closed = true;
+  ASSERT_TRUE(data.Unclamp());
+
+  const double before_start = 0 - (1 - 0.81);
+  const double a = (0 - before_start) / (0.07 - before_start);
+  const double start = (-1.9 - a * 1.2) / (1 - a);
+  EXPECT_TRUE(data.periodic);
+  EXPECT_EQ(data.points[0].position.x, 0.5 * (start + -0.5));
+  EXPECT_EQ(data.points[4].position.x, data.points[0].position.x);
+  EXPECT_EQ(data.points[5].position.x, data.points[1].position.x);
+  const std::vector<double> knots = data.knots.Expanded();
+  ASSERT_EQ(knots.size(), 9u);
+  EXPECT_EQ(knots[0], before_start - (0.81 - 0.72));
+  EXPECT_EQ(knots[1], before_start);
+  EXPECT_EQ(knots[7], 1 + (0.07 - 0));
+  EXPECT_EQ(knots[8], knots[7] + (0.72 - 0.07));
+}
+
+// At a later level the new knots lie at the level's share of the end spans, that share being
+// taken first.
+TEST(BCurveData, MakesPeriodicWithKnotsAtTheLevelsShareOfTheEndSpans) {
+  BCurveData data;
+  data.knots = KnotVector(2);
+  data.knots.entries = {{0, 3}, {0.7, 1}, {1, 3}};
+  data.points = {{{0, 0, 0}}, {{1, 1, 0}}, {{2, 1, 0}}, {{0, 0, 0}}};
+  data.closed = true;
+  const int level = 11;
+  ASSERT_NE((0.05 / level) * 0.7, 0.05 * (0.7 / level));
+  ASSERT_TRUE(data.MakePeriodic(level));
+  const std::vector<double> knots = data.knots.Expanded();
+  ASSERT_EQ(knots.size(), 11u);
+  EXPECT_EQ(knots[3], (0.05 / level) * 0.7);
+  EXPECT_EQ(knots[4], (0.1 / level) * 0.7);
+  EXPECT_EQ(knots[6], 1 - (0.1 / level) * (1 - 0.7));
+  EXPECT_EQ(knots[7], 1 - (0.05 / level) * (1 - 0.7));
+}
+
 TEST(SPCurveData, RemovesAControlPointOnlyWhereThereIsOne) {
   const Tag curve = MakeBezierCurve(2, {0, 0, 0.4, 0.1, 0.4, 0.1, 1, 0});
   SPCurveData data(curve);
