@@ -465,9 +465,14 @@ void Joiner::SettleVertices() {
 }
 
 void CloseUp(Body body) {
+  ConeVolumes cones;
+  CloseUp(body, cones);
+}
+
+void CloseUp(Body body, ConeVolumes& cones) {
   const bool closed = std::ranges::none_of(body.edges(), &Edge::is_laminar);
   RectifyIdentifiers(body);
-  NestShells(body, closed);
+  NestShells(body, closed, cones);
   if (closed) OrientShells(body);
 }
 

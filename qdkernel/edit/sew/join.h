@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "qdkernel/query/mass.h"
 #include "qdkernel/store/tracking.h"
 #include "qdkernel/topol/topology.h"
 
@@ -69,5 +70,7 @@ class Joiner {
 // Rebuilds the shells and regions of a body whose edges were joined. If nothing is open any more it
 // becomes a solid that faces outwards.
 void CloseUp(Body body);
+// The same, with the cone volumes of faces that were measured already.
+void CloseUp(Body body, ConeVolumes& cones);
 
 }  // namespace qk
