@@ -61,17 +61,30 @@ int ChordPassageBelow(const UvSample& from, const UvSample& to, Vec2 uv) {
 }
 
 // Halves the part of a segment until the place is clear of it, so that its chord can stand for it.
+// The middles are kept in `halving` while fewer than so many have been kept for the face, which
+// bounds what a face holds; past that, those found serve only the place that finds them.
+template <class Halving>
 int PassagesBelow(const Chart& chart, const UvArc& arc, int segment, const UvSample& from,
-                  const UvSample& to, const UvSample& place) {
+                  const UvSample& to, const UvSample& place, Halving* halving,
+                  std::size_t& kept) {
   constexpr double kShortest = 0.1 * kLinearResolution;
+  constexpr std::size_t kMostKept = 1 << 14;
   const double length = Distance(from.position, to.position), middle_t = 0.5 * (from.t + to.t);
   if (length < kShortest || middle_t == from.t || middle_t == to.t ||
       !(DistanceToSegment(from.position, to.position, place.position) < kSegmentReach * length)) {
     return ChordPassageBelow(from, to, place.uv);
   }
-  const UvSample middle = arc.At(chart, segment, middle_t);
-  return PassagesBelow(chart, arc, segment, from, middle, place) +
-         PassagesBelow(chart, arc, segment, middle, to, place);
+  if (halving && !halving->middle && kept < kMostKept) {
+    halving->middle = arc.At(chart, segment, middle_t);
+    halving->halves.resize(2);
+    ++kept;
+  }
+  if (halving && !halving->middle) halving = nullptr;
+  const UvSample middle = halving ? *halving->middle : arc.At(chart, segment, middle_t);
+  Halving* const lower = halving ? &halving->halves[0] : nullptr;
+  Halving* const upper = halving ? &halving->halves[1] : nullptr;
+  return PassagesBelow(chart, arc, segment, from, middle, place, lower, kept) +
+         PassagesBelow(chart, arc, segment, middle, to, place, upper, kept);
 }
 
 // The space in which the chords of an arc cannot stand for it.
@@ -200,11 +213,19 @@ int FaceDomain::WindingAt(Vec2 uv, const Vec3& position) const {
     if (!is_near && (!arc_boxes_[k].u.Contains(uv.u) || uv.v < arc_boxes_[k].v.low)) continue;
     for (int i = 0; i < arc.segment_count(); ++i) {
       const UvSample &from = arc.samples[i], &to = arc.samples[i + 1];
-      winding += is_near ? PassagesBelow(chart_, arc, i, from, to, {0, uv, position})
+      winding += is_near ? PassagesBelow(chart_, arc, i, from, to, {0, uv, position},
+                                         &HalvingsOf(static_cast<int>(k))[i], halvings_kept_)
                          : ChordPassageBelow(from, to, uv);
     }
   }
   return winding * side();
+}
+
+std::vector<FaceDomain::Halving>& FaceDomain::HalvingsOf(int arc) const {
+  if (halvings_.empty()) halvings_.resize(boundary_.size());
+  std::vector<Halving>& halvings = halvings_[arc];
+  if (halvings.empty()) halvings.resize(boundary_[arc].segment_count());
+  return halvings;
 }
 
 // The parts of the line on which parameter `direction` is `value` that the boundary encloses.

@@ -69,6 +69,16 @@ class FaceDomain {
   bool Encloses(Vec2 uv) const;
   int WindingAt(Vec2 uv, const Vec3& position) const;
 
+  // A part of a segment of the boundary, with its middle and halves once a place near it has needed
+  // them. Places near an arc halve its segments at the same parameters, so what one found serves
+  // the next.
+  struct Halving {
+    std::optional<UvSample> middle;
+    std::vector<Halving> halves;  // none, or the two
+  };
+  // The halvings of the segments of the arc, made on first use.
+  std::vector<Halving>& HalvingsOf(int arc) const;
+
   Chart chart_;
   bool sense_;
   Closure closure_ = Closure::kLoops;
@@ -78,6 +88,8 @@ class FaceDomain {
   std::vector<UvArc> boundary_;
   std::vector<UvBox> arc_boxes_;
   std::vector<Box3> reaches_;  // of the arcs
+  mutable std::vector<std::vector<Halving>> halvings_;  // of the arcs
+  mutable std::size_t halvings_kept_ = 0;
   UvBox extent_, box_;
   std::array<bool, 2> wraps_{};
 };
