@@ -178,8 +178,13 @@ class RoundIntegral {
   }
 
   // None where the loops wind round as the kernel lays out otherwise: round the tube, or round the
-  // axis more one way than the other, or where a torus is wound round by other than one loop each
-  // way, whose stacking is left to the kernel.
+  // axis more one way than the other, or round the axis of a sphere.
+  //
+  // On a ring torus each loop's v is taken from where it starts, within one turn round the tube, so
+  // what a loop round the axis adds is known only up to whole turns of it, each of which changes the
+  // total by the area of the torus. The face is a band between such loops, which is one of the two
+  // areas that the total leaves within that, whichever way the kernel stacks the loops; the smaller
+  // bounds both, and moves no further than the total does.
   std::optional<double> Total() const {
     double total = 0;
     int u_turns = 0, rails = 0;
@@ -189,8 +194,12 @@ class RoundIntegral {
       u_turns += loop.u_turns;
       rails += loop.u_turns != 0;
     }
-    if (u_turns != 0 || (tube_ > 0 && rails > 0)) return std::nullopt;
-    return sign_ * total;
+    if (u_turns != 0) return std::nullopt;
+    if (tube_ <= 0 || rails == 0) return sign_ * total;
+    if (!(radius_ > 0)) return std::nullopt;
+    const double whole = 4 * kPi * kPi * radius_ * tube_;
+    const double share = sign_ * total - whole * std::floor(sign_ * total / whole);
+    return std::min(share, whole - share);
   }
 
  private:
