@@ -13,9 +13,10 @@ namespace qk {
 // an integral round the loops in the parameters that the kernel traces them in, and a curve strays
 // from the chords of its pieces by no more than its nets allow. On a B-surface that is neither
 // rational nor closed, Area's own integral round the traced loops, with the density bounded over
-// each patch by the surface's Bezier nets rather than found. 0 on other surfaces, where loops wind
-// round in a way whose layout is left to the kernel, or where the bound says nothing; never more
-// than Area(face), whose refusals it leaves to that.
+// each patch by the surface's Bezier nets rather than found. Where that says nothing, on other
+// surfaces, or where loops wind round in a way whose layout is left to the kernel, what the loops
+// enclose seen along the way that they face most; 0 if that says nothing either. Never more than
+// Area(face), whose refusals it leaves to that.
 double AreaAtLeast(Face face);
 
 // The length of a curve over an interval, found already.
