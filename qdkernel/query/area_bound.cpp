@@ -538,9 +538,18 @@ double AreaAtLeastOnSurface(Face face, std::span<const KnownLength> known) {
 
 double AreaAtLeast(Face face) { return AreaAtLeast(face, {}); }
 
-double AreaAtLeast(Face face, std::span<const KnownLength> known) {
+double AreaAtLeast(Face face, std::span<const KnownLength> known, double enough) {
+  // The bounds on splines and spun surfaces are integrals over the face's domain, which cost far
+  // more than following its loops.
+  const Surface& surface = SurfaceOf(face);
+  std::optional<double> seen;
+  if (enough < kInfinity && (surface.As<BSurface>() || surface.As<Spun>())) {
+    seen = SeenAreaAtLeast(face, known);
+    if (*seen >= enough) return *seen;
+  }
   const double least = AreaAtLeastOnSurface(face, known);
-  return least > 0 ? least : SeenAreaAtLeast(face, known);
+  if (least > 0) return least;
+  return seen ? *seen : SeenAreaAtLeast(face, known);
 }
 
 }  // namespace qk

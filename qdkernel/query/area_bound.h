@@ -26,7 +26,8 @@ struct KnownLength {
   double length = 0;
 };
 // The same, where some lengths of the fins' curves are known: a curve over an interval that is one
-// of them, bit for bit, takes the length found rather than measuring it again.
-double AreaAtLeast(Face face, std::span<const KnownLength> known);
+// of them, bit for bit, takes the length found rather than measuring it again. With `enough`, a
+// cheaper bound that reaches it may be given instead.
+double AreaAtLeast(Face face, std::span<const KnownLength> known, double enough = kInfinity);
 
 }  // namespace qk

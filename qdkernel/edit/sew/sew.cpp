@@ -64,7 +64,8 @@ bool IsAsWideAs(Face face, double width) {
   }
   // Without a boundary a face has no width.
   if (!(boundary > 0)) return 0 >= width;
-  return 2 * AreaAtLeast(face, std::span(lengths).first(kept)) / boundary >= width ||
+  return 2 * AreaAtLeast(face, std::span(lengths).first(kept), width * boundary / 2) / boundary >=
+             width ||
          2 * Area(face) / boundary >= width;
 }
 
