@@ -19,7 +19,8 @@ namespace qk {
 // Area(face), whose refusals it leaves to that.
 double AreaAtLeast(Face face);
 
-// The length of a curve over an interval, found already.
+// The length of a curve over an interval, found already, or a bound above it, which only loosens
+// the bound below the area.
 struct KnownLength {
   const Curve* curve = nullptr;
   Interval interval;
