@@ -83,7 +83,9 @@ bool IsAsWideAs(Face face, double width) {
   const double boundary = *BoundaryLength(face, false, lengths, kept);
   // Without a boundary a face has no width.
   if (!(boundary > 0)) return 0 >= width;
-  return settles(boundary) || 2 * Area(face) / boundary >= width;
+  // A bound that settles a face settles no more than the area does, so once one has been tried the
+  // area decides.
+  return (!longest && settles(boundary)) || 2 * Area(face) / boundary >= width;
 }
 
 // Whether two of the face's edges are joined to its neighbours once the matches are: a strip is
