@@ -15,13 +15,13 @@ constexpr std::size_t kMostProbes = 8;
 
 // What each wall of a closed set encloses: negative for the outer one. None for an open set, and
 // for one with a face that cannot be measured.
-std::optional<std::vector<double>> WallVolumes(const FaceSet& set) {
+std::optional<std::vector<double>> WallVolumes(const FaceSet& set, ConeVolumes& known) {
   if (!set.closed()) return std::nullopt;
   std::vector<double> volumes;
   try {
-    const Vec3 origin = BoxOf(set.faces.front()).centre();
+    const Vec3 origin = ConeOrigin(set.faces);
     std::unordered_map<Face, double> cones;
-    for (const Face face : set.faces) cones[face] = ConeVolume(face, origin);
+    for (const Face face : set.faces) cones[face] = known.Of(face, origin);
     for (const Wall& wall : set.walls) {
       double& volume = volumes.emplace_back();
       for (const FaceSide side : wall) volume += side.front ? -cones[side.face] : cones[side.face];
@@ -45,8 +45,8 @@ struct Chamber {
 // Works out which chamber each piece of a body lies in, and links the shells accordingly.
 class Nester {
  public:
-  explicit Nester(Body body) : body_(body), sets_(FindFaceSets(body)) {
-    for (const FaceSet& set : sets_) Measure(set);
+  Nester(Body body, ConeVolumes& cones) : body_(body), sets_(FindFaceSets(body)) {
+    for (const FaceSet& set : sets_) Measure(set, cones);
     ChooseRegions();
     std::ranges::stable_sort(chambers_, {}, &Chamber::volume);
   }
@@ -73,8 +73,8 @@ class Nester {
     double volume;
   };
 
-  void Measure(const FaceSet& set) {
-    const std::optional<std::vector<double>> measured = WallVolumes(set);
+  void Measure(const FaceSet& set, ConeVolumes& cones) {
+    const std::optional<std::vector<double>> measured = WallVolumes(set, cones);
     measured_all_ = measured_all_ && (measured || !set.closed());
     const std::vector<double> volumes = measured.value_or(std::vector<double>(set.walls.size()));
     const std::size_t outer = std::ranges::min_element(volumes) - volumes.begin();
@@ -158,7 +158,8 @@ std::optional<bool> FirstWallIsInner(const FaceSet& set) {
   const Box3 box = faces.box();
   const std::optional<Whereabouts> seen = LocateAmong(faces, box.max + box.extent());
   if (seen && !seen->on) return std::ranges::count(set.walls[0], seen->side) == 0;
-  const std::optional<std::vector<double>> volumes = WallVolumes(set);
+  ConeVolumes cones;
+  const std::optional<std::vector<double>> volumes = WallVolumes(set, cones);
   if (!volumes || volumes->front() == 0) return std::nullopt;
   return volumes->front() > 0;
 }
@@ -175,11 +176,16 @@ void SettleWalls(const FaceSet& set, std::unordered_map<Region, int>& depths) {
 }  // namespace
 
 bool NestShells(Body body, bool solid) {
+  ConeVolumes cones;
+  return NestShells(body, solid, cones);
+}
+
+bool NestShells(Body body, bool solid, ConeVolumes& cones) {
   RegroupShells(body);
   bool measured_all = true;
   const bool has_choices = body.regions().size() > 1 && body.shells().size() > 2;
   if (has_choices) {
-    Nester nester(body);
+    Nester nester(body, cones);
     nester.Relink();
     measured_all = nester.measured_all();
     RegroupShells(body);

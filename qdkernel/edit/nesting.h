@@ -1,6 +1,7 @@
 // Shells and regions as the geometry really lies.
 #pragma once
 
+#include "qdkernel/query/mass.h"
 #include "qdkernel/topol/topology.h"
 
 namespace qk {
@@ -10,6 +11,8 @@ namespace qk {
 // A body in one piece costs no geometry. False when some piece could not be measured: that one is
 // then taken to face outwards and to lie in the outside.
 bool NestShells(Body body, bool solid);
+// The same, with the cone volumes of faces that were measured already.
+bool NestShells(Body body, bool solid, ConeVolumes& cones);
 
 // Turns each closed set of faces, already nested, so that its normals point out of the material, or
 // would if the body were filled. Returns whether any was turned.

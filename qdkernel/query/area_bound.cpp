@@ -33,10 +33,17 @@ struct PieceError {
 // and joins ends that do not meet by straight gaps. A piece of curve strays from its chord by no
 // more than its net, and the area between them is at most the piece's length times that distance,
 // across the normal.
+//
+// Round the loops of a face on any other surface, the same about a unit `normal` is what they
+// enclose seen along it: by Stokes' theorem the integral over the face of the dot product of its
+// normal with this one. The kernel traces each fin onto that surface, which moves it by up to its
+// reach, and the area seen by up to `drift` for each unit of its length.
 class PlaneIntegral {
  public:
-  PlaneIntegral(const Plane& plane, bool sense, const Vec3& origin)
-      : normal_(plane.frame().axis * (sense ? 1 : -1)), origin_(origin) {}
+  PlaneIntegral(const Vec3& normal, const Vec3& origin, double drift = 0)
+      : normal_(normal), origin_(origin), drift_(drift) {}
+
+  double Drift() const { return drift_; }
 
   void StartLoop(const Vec3&) {}
   void Gap(const Vec3& from, const Vec3& to) { value_ += Chord(from, to); }
@@ -76,6 +83,7 @@ class PlaneIntegral {
   }
 
   Vec3 normal_, origin_;
+  double drift_;
   double value_ = 0;
 };
 
@@ -171,6 +179,8 @@ class RoundIntegral {
     return error;
   }
 
+  double Drift() const { return 0; }
+
   void EndLoop() {
     loop_.v_turns = static_cast<int>(std::lround((v_ - loop_.v_start) / (2 * kPi)));
     loop_.u_turns = static_cast<int>(std::lround(loop_.u_turned / (2 * kPi)));
@@ -178,8 +188,13 @@ class RoundIntegral {
   }
 
   // None where the loops wind round as the kernel lays out otherwise: round the tube, or round the
-  // axis more one way than the other, or where a torus is wound round by other than one loop each
-  // way, whose stacking is left to the kernel.
+  // axis more one way than the other, or round the axis of a sphere.
+  //
+  // On a ring torus each loop's v is taken from where it starts, within one turn round the tube, so
+  // what a loop round the axis adds is known only up to whole turns of it, each of which changes
+  // the total by the area of the torus. The face is a band between such loops, which is one of the
+  // two areas that the total leaves within that, whichever way the kernel stacks the loops; the
+  // smaller bounds both, and moves no further than the total does.
   std::optional<double> Total() const {
     double total = 0;
     int u_turns = 0, rails = 0;
@@ -189,8 +204,12 @@ class RoundIntegral {
       u_turns += loop.u_turns;
       rails += loop.u_turns != 0;
     }
-    if (u_turns != 0 || (tube_ > 0 && rails > 0)) return std::nullopt;
-    return sign_ * total;
+    if (u_turns != 0) return std::nullopt;
+    if (tube_ <= 0 || rails == 0) return sign_ * total;
+    if (!(radius_ > 0)) return std::nullopt;
+    const double whole = 4 * kPi * kPi * radius_ * tube_;
+    const double share = sign_ * total - whole * std::floor(sign_ * total / whole);
+    return std::min(share, whole - share);
   }
 
  private:
@@ -307,6 +326,7 @@ double LeastIntegral(const std::vector<std::vector<Course>>& loops, Integral int
         add(add, curve, Interval::Spanning(pieces[k - 1], pieces[k]), course.sense, kMaxHalvings,
             per_length);
       }
+      per_length += integral.Drift();
       if (per_length > 0)
         error += per_length * LengthOf(curve, course.interval, lengths) * kLengthSlack;
       integral.Gap(course.end(), courses[(i + 1) % courses.size()].start());
@@ -427,13 +447,66 @@ double SpunAreaAtLeast(Face face) {
   return least ? std::max(0.0, *least) : 0;
 }
 
-}  // namespace
+// The courses of the face's loops, and the box of their starts; none where a fin has no curve.
+std::optional<std::vector<std::vector<Course>>> LoopCourses(Face face, Box3& box) {
+  std::vector<std::vector<Course>> loops;
+  for (const Loop loop : face.loops()) {
+    std::vector<Course>& courses = loops.emplace_back();
+    for (const Fin fin : loop.fins()) {
+      std::optional<Course> course = CourseOf(fin);
+      if (!course) return std::nullopt;
+      box.Include(course->start());
+      courses.push_back(std::move(*course));
+    }
+    if (courses.empty()) loops.pop_back();
+  }
+  return loops;
+}
 
-double AreaAtLeast(Face face) { return AreaAtLeast(face, {}); }
-
-double AreaAtLeast(Face face, std::span<const KnownLength> known) {
-  // For rounding in the chords, and for the error of the integral that Area finds.
+// For rounding in the chords, and for the error of the integral that Area finds.
+double Settled(double least, const Box3& box) {
   constexpr double kRoundingSlack = 1e-9, kIntegralSlack = 1e-6;
+  const double rounding = kRoundingSlack * NormSquared(box.max - box.min);
+  return std::max(0.0, (least - rounding) * (1 - kIntegralSlack));
+}
+
+// What the face's loops enclose seen along the way that they face most, which is never more than
+// its area, on whatever surface. The way is that of the polygon through the fins' curves at their
+// starts and thirds, which makes a triangle of a loop of one fin. Each fin's reach is that of its
+// edge, or of the vertices where it ends, and moving a loop that far changes the area seen by at
+// most twice that for each unit of its length.
+double SeenAreaAtLeast(Face face, std::span<const KnownLength> known) {
+  if (IsMeshFace(face)) return 0;
+  Box3 box;
+  const std::optional<std::vector<std::vector<Course>>> loops = LoopCourses(face, box);
+  if (!loops || loops->empty()) return 0;
+  const Vec3 centre = box.centre();
+  Vec3 facing;
+  double reach = kLinearResolution;
+  for (const std::vector<Course>& courses : *loops) {
+    std::vector<Vec3> corners;
+    for (const Course& course : courses) {
+      for (const double fraction : {0.0, 1.0 / 3, 2.0 / 3}) {
+        corners.push_back(course.Position(fraction));
+      }
+    }
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      facing += Cross(corners[i] - centre, corners[(i + 1) % corners.size()] - centre) / 2;
+    }
+  }
+  for (const Edge edge : face.edges()) {
+    reach = std::max(reach, edge.precision());
+    for (const Vertex vertex : {edge.start(), edge.end()}) {
+      if (vertex) reach = std::max(reach, vertex.precision());
+    }
+  }
+  if (!(Norm(facing) > 0)) return 0;
+  return Settled(LeastIntegral(*loops, PlaneIntegral(Normalised(facing), centre, 2 * reach), known),
+                 box);
+}
+
+// The bound that the face's surface allows, or 0.
+double AreaAtLeastOnSurface(Face face, std::span<const KnownLength> known) {
   const Surface& surface = SurfaceOf(face);
   if (surface.As<BSurface>()) return BSurfaceAreaAtLeast(face);
   if (surface.As<Spun>()) return SpunAreaAtLeast(face);
@@ -449,26 +522,34 @@ double AreaAtLeast(Face face, std::span<const KnownLength> known) {
     if (!(radius > tube)) round = nullptr;
   }
   if (!plane && !round) return 0;
-  std::vector<std::vector<Course>> loops;
   Box3 box;
-  for (const Loop loop : face.loops()) {
-    std::vector<Course>& courses = loops.emplace_back();
-    for (const Fin fin : loop.fins()) {
-      std::optional<Course> course = CourseOf(fin);
-      if (!course) return 0;
-      box.Include(course->start());
-      courses.push_back(std::move(*course));
-    }
-    if (courses.empty()) loops.pop_back();
-  }
-  if (loops.empty()) return 0;
+  const std::optional<std::vector<std::vector<Course>>> loops = LoopCourses(face, box);
+  if (!loops || loops->empty()) return 0;
 
+  const Vec3 normal = plane ? plane->frame().axis * (face.sense() ? 1 : -1) : Vec3{};
   const double least =
-      plane ? LeastIntegral(loops, PlaneIntegral(*plane, face.sense(), box.centre()), known)
-            : LeastIntegral(loops, RoundIntegral(*round, radius, tube, face.sense(), box.centre()),
+      plane ? LeastIntegral(*loops, PlaneIntegral(normal, box.centre()), known)
+            : LeastIntegral(*loops, RoundIntegral(*round, radius, tube, face.sense(), box.centre()),
                             known);
-  const double rounding = kRoundingSlack * NormSquared(box.max - box.min);
-  return std::max(0.0, (least - rounding) * (1 - kIntegralSlack));
+  return Settled(least, box);
+}
+
+}  // namespace
+
+double AreaAtLeast(Face face) { return AreaAtLeast(face, {}); }
+
+double AreaAtLeast(Face face, std::span<const KnownLength> known, double enough) {
+  // The bounds on splines and spun surfaces are integrals over the face's domain, which cost far
+  // more than following its loops.
+  const Surface& surface = SurfaceOf(face);
+  std::optional<double> seen;
+  if (enough < kInfinity && (surface.As<BSurface>() || surface.As<Spun>())) {
+    seen = SeenAreaAtLeast(face, known);
+    if (*seen >= enough) return *seen;
+  }
+  const double least = AreaAtLeastOnSurface(face, known);
+  if (least > 0) return least;
+  return seen ? *seen : SeenAreaAtLeast(face, known);
 }
 
 }  // namespace qk

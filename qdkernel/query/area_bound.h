@@ -13,19 +13,22 @@ namespace qk {
 // an integral round the loops in the parameters that the kernel traces them in, and a curve strays
 // from the chords of its pieces by no more than its nets allow. On a B-surface that is neither
 // rational nor closed, Area's own integral round the traced loops, with the density bounded over
-// each patch by the surface's Bezier nets rather than found. 0 on other surfaces, where loops wind
-// round in a way whose layout is left to the kernel, or where the bound says nothing; never more
-// than Area(face), whose refusals it leaves to that.
+// each patch by the surface's Bezier nets rather than found. Where that says nothing, on other
+// surfaces, or where loops wind round in a way whose layout is left to the kernel, what the loops
+// enclose seen along the way that they face most; 0 if that says nothing either. Never more than
+// Area(face), whose refusals it leaves to that.
 double AreaAtLeast(Face face);
 
-// The length of a curve over an interval, found already.
+// The length of a curve over an interval, found already, or a bound above it, which only loosens
+// the bound below the area.
 struct KnownLength {
   const Curve* curve = nullptr;
   Interval interval;
   double length = 0;
 };
 // The same, where some lengths of the fins' curves are known: a curve over an interval that is one
-// of them, bit for bit, takes the length found rather than measuring it again.
-double AreaAtLeast(Face face, std::span<const KnownLength> known);
+// of them, bit for bit, takes the length found rather than measuring it again. With `enough`, a
+// cheaper bound that reaches it may be given instead.
+double AreaAtLeast(Face face, std::span<const KnownLength> known, double enough = kInfinity);
 
 }  // namespace qk

@@ -5,6 +5,7 @@
 #include "qdkernel/query/face_intersection.h"
 #include "qdkernel/query/range.h"
 #include "qdkernel/query/samples.h"
+#include "qdkernel/topol/shells.h"
 
 namespace qk {
 namespace {
@@ -37,12 +38,23 @@ std::optional<Vec3> FindStray(Face face, Face other, double tolerance) {
   return std::nullopt;
 }
 
+// What the closed sets of the body's faces enclose, each measured about its own origin as nesting
+// measures it, so that the cones found serve there again.
+double EnclosedVolume(Body body, ConeVolumes& cones) {
+  double volume = 0;
+  for (const FaceSet& set : FindFaceSets(body)) {
+    const Vec3 origin = ConeOrigin(set.faces);
+    for (const Face face : set.faces) volume += cones.Of(face, origin);
+  }
+  return volume;
+}
+
 // The faces of a body, and what they enclose if they are closed.
 class Hull {
  public:
-  explicit Hull(Body body) : body_(body), faces_(body.faces()) {
+  Hull(Body body, ConeVolumes& cones) : body_(body), faces_(body.faces()) {
     if (!faces_.topols().empty() && std::ranges::none_of(body.edges(), &Edge::is_laminar)) {
-      inside_.emplace(body.faces());
+      inside_.emplace(body.faces(), EnclosedVolume(body, cones));
     }
   }
 
@@ -129,8 +141,13 @@ FaceCoincidence CompareFaces(Face first, Face second, double tolerance) {
 }
 
 std::optional<int> ClassifyClash(Body target, Body tool) {
+  ConeVolumes cones;
+  return ClassifyClash(target, tool, cones);
+}
+
+std::optional<int> ClassifyClash(Body target, Body tool, ConeVolumes& cones) {
   if (!BoxOf(target).Overlaps(BoxOf(tool), kLinearResolution)) return std::nullopt;
-  const Hull target_hull(target), tool_hull(tool);
+  const Hull target_hull(target, cones), tool_hull(tool, cones);
   const Census of_target = TakeCensus(target_hull, tool_hull);
   const Census of_tool = TakeCensus(tool_hull, target_hull);
   if ((of_target.inside && of_target.outside) || (of_tool.inside && of_tool.outside)) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "qdkernel/query/mass.h"
 #include "qdkernel/topol/topology.h"
 
 namespace qk {
@@ -21,5 +22,7 @@ FaceCoincidence CompareFaces(Face first, Face second, double tolerance);
 // The QK_clash_ token of two bodies, each one connected set of faces; none when they are apart. A
 // closed sheet has an inside, as a solid has.
 std::optional<int> ClassifyClash(Body target, Body tool);
+// The same, with the cone volumes of faces that were measured already.
+std::optional<int> ClassifyClash(Body target, Body tool, ConeVolumes& cones);
 
 }  // namespace qk

@@ -156,7 +156,10 @@ std::optional<Whereabouts> LocateAmong(const TopolTree& faces, const Vec3& point
 }
 
 ClosedSurface::ClosedSurface(const std::vector<Face>& faces)
-    : faces_(faces), volume_(EnclosedVolume(faces)) {}
+    : ClosedSurface(faces, EnclosedVolume(faces)) {}
+
+ClosedSurface::ClosedSurface(const std::vector<Face>& faces, double volume)
+    : faces_(faces), volume_(volume) {}
 
 Enclosure ClosedSurface::Locate(const Vec3& point) const {
   if (!faces_.box().Contains(point, kLinearResolution)) return Enclosure::kOutside;

@@ -43,6 +43,8 @@ enum class Enclosure { kInside, kOutside, kOn };
 class ClosedSurface {
  public:
   explicit ClosedSurface(const std::vector<Face>& faces);
+  // With the volume that the faces enclose, found already.
+  ClosedSurface(const std::vector<Face>& faces, double volume);
 
   const TopolTree& faces() const { return faces_; }
   // Positive when the faces' normals point outwards.

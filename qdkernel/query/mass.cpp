@@ -495,6 +495,19 @@ double ConeVolume(Face face, const Vec3& origin) {
   return IntegrateFace<double>(face, origin, ConeAmount) * (face.sense() ? 1 : -1);
 }
 
+Vec3 ConeOrigin(std::span<const Face> faces) { return BoxOf(faces.front()).centre(); }
+
+double ConeVolumes::Of(Face face, const Vec3& origin) {
+  const auto known = known_.find(face);
+  if (known != known_.end() && known->second.origin == origin &&
+      known->second.sense == face.sense()) {
+    return known->second.volume;
+  }
+  const double volume = ConeVolume(face, origin);
+  known_.insert_or_assign(face, Known{origin, face.sense(), volume});
+  return volume;
+}
+
 double Area(Face face) { return *AreaOf(face); }
 
 std::optional<double> AreaAtLeastByCells(Face face, DensityBounds density_over,

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "qdkernel/store/function_ref.h"
@@ -33,6 +34,27 @@ Moments AreaMoments(Face face, const Vec3& origin);
 Moments VolumeMoments(Face face, const Vec3& origin);
 // Its amount alone, which is much quicker to find.
 double ConeVolume(Face face, const Vec3& origin);
+
+// Where the cones of a connected set of faces meet, when the set is measured on its own: near every
+// face of it, and found from the first face alone.
+Vec3 ConeOrigin(std::span<const Face> faces);
+
+// The cone volumes of faces, kept as they are found, for work that measures a face about the same
+// origin more than once. Each face keeps the last origin that it was measured about. The faces'
+// shapes must stay as they are while this lives; one that is turned over is measured again.
+class ConeVolumes {
+ public:
+  // ConeVolume(face, origin), bit for bit.
+  double Of(Face face, const Vec3& origin);
+
+ private:
+  struct Known {
+    Vec3 origin;
+    bool sense;
+    double volume;
+  };
+  std::unordered_map<Face, Known> known_;
+};
 
 double Area(Face face);
 

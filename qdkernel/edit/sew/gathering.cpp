@@ -71,10 +71,12 @@ std::vector<Body> GatherSolids(const std::vector<Body>& bodies, bool disjoint,
   if (solids.size() < 2) return {};
 
   const auto among_bodies = [&](int index) { return static_cast<std::size_t>(index) < joined; };
+  // A solid that meets several others is measured once, and its cones serve again in closing up.
+  ConeVolumes cones;
   DisjointSets together(solids.size());
   bool any_touch = false;
   for (const auto [i, j] : TopolTree(solids).MeetingPairs()) {
-    const std::optional<int> clash = ClassifyClash(solids[i], solids[j]);
+    const std::optional<int> clash = ClassifyClash(solids[i], solids[j], cones);
     if (clash == QK_clash_target_in_tool || clash == QK_clash_tool_in_target) {
       together.Unite(i, j);
     } else if (clash && among_bodies(i) && among_bodies(j)) {
@@ -87,7 +89,7 @@ std::vector<Body> GatherSolids(const std::vector<Body>& bodies, bool disjoint,
   for (const std::vector<Body>& group : together.Group(solids)) {
     if (group.size() == 1) continue;
     AbsorbIntoFirst(group);
-    CloseUp(group.front());
+    CloseUp(group.front(), cones);
     if (std::ranges::count(bodies, group.front()) == 0) grown.push_back(group.front());
   }
   return grown;

@@ -328,14 +328,18 @@ void ShrinkFusedBall(Vertex vertex) {
 
 }  // namespace
 
-bool RunTogether(Edge a, Edge b) {
-  const auto middle_against = [](const Course& course, const Course& other) {
-    const double t = course.At(0.5);
-    const CurvePoint foot = Nearest(*other.curve, course.curve->Position(t), other.interval);
-    return Dot(course.Tangent(t), other.Tangent(foot.t));
+bool RunTogether(const Course& first, const Course& second, const CurvePoint& across) {
+  const auto middle_against = [](const Course& course, const Course& other,
+                                 const CurvePoint& foot) {
+    return Dot(course.Tangent(course.At(0.5)), other.Tangent(foot.t));
   };
+  const CurvePoint back = Nearest(*first.curve, second.Position(0.5), first.interval);
+  return middle_against(first, second, across) + middle_against(second, first, back) >= 0;
+}
+
+bool RunTogether(Edge a, Edge b) {
   const Course first = RequireCourse(a), second = RequireCourse(b);
-  return middle_against(first, second) + middle_against(second, first) >= 0;
+  return RunTogether(first, second, Nearest(*second.curve, first.Position(0.5), second.interval));
 }
 
 bool Joiner::CanCollapse(Edge edge) const {
@@ -465,9 +469,14 @@ void Joiner::SettleVertices() {
 }
 
 void CloseUp(Body body) {
+  ConeVolumes cones;
+  CloseUp(body, cones);
+}
+
+void CloseUp(Body body, ConeVolumes& cones) {
   const bool closed = std::ranges::none_of(body.edges(), &Edge::is_laminar);
   RectifyIdentifiers(body);
-  NestShells(body, closed);
+  NestShells(body, closed, cones);
   if (closed) OrientShells(body);
 }
 

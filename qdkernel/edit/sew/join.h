@@ -5,7 +5,10 @@
 #include <span>
 #include <vector>
 
+#include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/query/mass.h"
 #include "qdkernel/store/tracking.h"
+#include "qdkernel/topol/course.h"
 #include "qdkernel/topol/topology.h"
 
 namespace qk {
@@ -26,6 +29,8 @@ struct EdgeMatch {
 
 // Whether two edges that lie side by side run the same way. Both need geometry.
 bool RunTogether(Edge a, Edge b);
+// The same of their courses, given the point of the second nearest the middle of the first.
+bool RunTogether(const Course& first, const Course& second, const CurvePoint& across);
 
 // The precision of a joined edge that stays tolerant.
 enum class JoinedPrecision {
@@ -69,5 +74,7 @@ class Joiner {
 // Rebuilds the shells and regions of a body whose edges were joined. If nothing is open any more it
 // becomes a solid that faces outwards.
 void CloseUp(Body body);
+// The same, with the cone volumes of faces that were measured already.
+void CloseUp(Body body, ConeVolumes& cones);
 
 }  // namespace qk

@@ -41,19 +41,18 @@ std::optional<double> GapAtEnds(Edge a, Edge b, bool same_direction, double tole
 std::optional<EdgeMatch> MeasureMatch(Edge a, Edge b, double tolerance,
                                       const std::optional<double>& along,
                                       const std::optional<double>& against) {
-  const bool same_direction = along && against ? RunTogether(a, b) : along.has_value();
-
   std::vector<Ball> balls = BallsOf(a);
   for (const Ball& ball : BallsOf(b)) balls.push_back(ball);
   const Course first = RequireCourse(a), second = RequireCourse(b);
   const double reach = Reach(a, b, tolerance);
   const Vec3 middle = first.Position(0.5);
-  if (Nearest(*second.curve, middle, second.interval).distance > reach &&
-      !AnyContains(balls, middle)) {
-    return std::nullopt;
-  }
+  const CurvePoint across = Nearest(*second.curve, middle, second.interval);
+  if (across.distance > reach && !AnyContains(balls, middle)) return std::nullopt;
   const double gap = GapBetween(first, second, {balls, reach, reach});
   if (gap > reach) return std::nullopt;
+  // Where both ways could do, the curves' middles tell, which only a match needs.
+  const bool same_direction =
+      along && against ? RunTogether(first, second, across) : along.has_value();
   return EdgeMatch{a, b, same_direction, std::max(gap, same_direction ? *along : *against), gap};
 }
 

@@ -14,6 +14,7 @@
 #include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/query/area_bound.h"
 #include "qdkernel/query/boxes.h"
+#include "qdkernel/query/length_bound.h"
 #include "qdkernel/query/mass.h"
 #include "qdkernel/topol/course.h"
 #include "qdkernel/topol/disjoint_sets.h"
@@ -45,27 +46,46 @@ bool IsClear(const EdgeMatch& match, const MatchGroup& group) {
   });
 }
 
-// Whether twice the area over the length of the boundary, the width of a long strip, is at least
-// `width`. A lower bound of the area settles most faces, and finding the area itself is what costs.
-// The bound measures the lengths of some of the same curves over the same intervals, so it is given
-// those found here: the very numbers it would find. Those of the first few edges are enough for
-// most faces, and keeping them costs no allocation.
-bool IsAsWideAs(Face face, double width) {
-  constexpr std::size_t kKeptLengths = 16;
+// The length of the boundary, and those of the first few edges, which keeping costs no allocation;
+// with `at_most`, bounds above them, or none if an edge has none.
+using KnownLengths = std::array<KnownLength, 16>;
+std::optional<double> BoundaryLength(Face face, bool at_most, KnownLengths& lengths,
+                                     std::size_t& kept) {
   double boundary = 0;
-  std::array<KnownLength, kKeptLengths> lengths;
-  std::size_t kept = 0;
+  kept = 0;
   for (const Edge edge : face.edges()) {
     const std::optional<Course> course = CourseOf(edge);
     if (!course) continue;
-    const double length = Length(*course->curve, course->interval);
-    boundary += length;
-    if (kept < kKeptLengths) lengths[kept++] = {course->curve.get(), course->interval, length};
+    const std::optional<double> length = at_most ? LengthAtMost(*course->curve, course->interval)
+                                                 : Length(*course->curve, course->interval);
+    if (!length) return std::nullopt;
+    boundary += *length;
+    if (kept < lengths.size()) lengths[kept++] = {course->curve.get(), course->interval, *length};
   }
+  return boundary;
+}
+
+// Whether twice the area over the length of the boundary, the width of a long strip, is at least
+// `width`. A lower bound of the area settles most faces, and finding the area itself is what costs.
+// The bound measures the lengths of some of the same curves over the same intervals, so it is given
+// those found here: the very numbers it would find. Any lower bound of the area that settles a face
+// gives the answer that the area would, and so does one over bounds above the lengths, which cost
+// much less than the lengths themselves; the bound takes those in their place, as it may.
+bool IsAsWideAs(Face face, double width) {
+  KnownLengths lengths;
+  std::size_t kept = 0;
+  const auto settles = [&](double boundary) {
+    return 2 * AreaAtLeast(face, std::span(lengths).first(kept), width * boundary / 2) / boundary >=
+           width;
+  };
+  const std::optional<double> longest = BoundaryLength(face, true, lengths, kept);
+  if (longest && *longest > 0 && settles(*longest)) return true;
+  const double boundary = *BoundaryLength(face, false, lengths, kept);
   // Without a boundary a face has no width.
   if (!(boundary > 0)) return 0 >= width;
-  return 2 * AreaAtLeast(face, std::span(lengths).first(kept)) / boundary >= width ||
-         2 * Area(face) / boundary >= width;
+  // A bound that settles a face settles no more than the area does, so once one has been tried the
+  // area decides.
+  return (!longest && settles(boundary)) || 2 * Area(face) / boundary >= width;
 }
 
 // Whether two of the face's edges are joined to its neighbours once the matches are: a strip is

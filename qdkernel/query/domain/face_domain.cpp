@@ -60,18 +60,35 @@ int ChordPassageBelow(const UvSample& from, const UvSample& to, Vec2 uv) {
   return passage * Cross(to.uv - from.uv, uv - from.uv) > 0 ? passage : 0;
 }
 
+// So many halvings at most are kept for a face, which bounds what it holds.
+constexpr std::size_t kMostHalvings = 1 << 15;
+
 // Halves the part of a segment until the place is clear of it, so that its chord can stand for it.
+// The middles are kept in `kept` from the halving with index `halving`, if any, while there is
+// room; past that, those found serve only the place that finds them.
+template <class Halving>
 int PassagesBelow(const Chart& chart, const UvArc& arc, int segment, const UvSample& from,
-                  const UvSample& to, const UvSample& place) {
+                  const UvSample& to, const UvSample& place, std::vector<Halving>& kept,
+                  int halving) {
   constexpr double kShortest = 0.1 * kLinearResolution;
   const double length = Distance(from.position, to.position), middle_t = 0.5 * (from.t + to.t);
   if (length < kShortest || middle_t == from.t || middle_t == to.t ||
       !(DistanceToSegment(from.position, to.position, place.position) < kSegmentReach * length)) {
     return ChordPassageBelow(from, to, place.uv);
   }
-  const UvSample middle = arc.At(chart, segment, middle_t);
-  return PassagesBelow(chart, arc, segment, from, middle, place) +
-         PassagesBelow(chart, arc, segment, middle, to, place);
+  if (halving >= 0 && kept[halving].halves < 0) {
+    if (kept.size() + 2 > kMostHalvings) {
+      halving = -1;
+    } else {
+      const UvSample found = arc.At(chart, segment, middle_t);
+      kept[halving] = {found, static_cast<int>(kept.size())};
+      kept.resize(kept.size() + 2);
+    }
+  }
+  const UvSample middle = halving >= 0 ? kept[halving].middle : arc.At(chart, segment, middle_t);
+  const int lower = halving >= 0 ? kept[halving].halves : -1;
+  return PassagesBelow(chart, arc, segment, from, middle, place, kept, lower) +
+         PassagesBelow(chart, arc, segment, middle, to, place, kept, lower < 0 ? -1 : lower + 1);
 }
 
 // The space in which the chords of an arc cannot stand for it.
@@ -200,11 +217,24 @@ int FaceDomain::WindingAt(Vec2 uv, const Vec3& position) const {
     if (!is_near && (!arc_boxes_[k].u.Contains(uv.u) || uv.v < arc_boxes_[k].v.low)) continue;
     for (int i = 0; i < arc.segment_count(); ++i) {
       const UvSample &from = arc.samples[i], &to = arc.samples[i + 1];
-      winding += is_near ? PassagesBelow(chart_, arc, i, from, to, {0, uv, position})
+      winding += is_near ? PassagesBelow(chart_, arc, i, from, to, {0, uv, position}, halvings_,
+                                         HalvingOf(static_cast<int>(k), i))
                          : ChordPassageBelow(from, to, uv);
     }
   }
   return winding * side();
+}
+
+int FaceDomain::HalvingOf(int arc, int segment) const {
+  if (first_halvings_.empty()) first_halvings_.assign(boundary_.size(), -1);
+  int& first = first_halvings_[arc];
+  if (first < 0) {
+    const std::size_t count = boundary_[arc].segment_count();
+    if (halvings_.size() + count > kMostHalvings) return -1;
+    first = static_cast<int>(halvings_.size());
+    halvings_.resize(halvings_.size() + count);
+  }
+  return first + segment;
 }
 
 // The parts of the line on which parameter `direction` is `value` that the boundary encloses.

@@ -69,6 +69,17 @@ class FaceDomain {
   bool Encloses(Vec2 uv) const;
   int WindingAt(Vec2 uv, const Vec3& position) const;
 
+  // A part of a segment of the boundary, with its middle and where its halves are kept, once a
+  // place near it has needed them. Places near an arc halve its segments at the same parameters,
+  // so what one found serves the next.
+  struct Halving {
+    UvSample middle{};
+    int halves = -1;  // the index of the first of the two; none until the middle is found
+  };
+  // The index of the halving that is the whole segment of the arc, made on first use; none once
+  // the face keeps as many as it may.
+  int HalvingOf(int arc, int segment) const;
+
   Chart chart_;
   bool sense_;
   Closure closure_ = Closure::kLoops;
@@ -78,6 +89,8 @@ class FaceDomain {
   std::vector<UvArc> boundary_;
   std::vector<UvBox> arc_boxes_;
   std::vector<Box3> reaches_;  // of the arcs
+  mutable std::vector<Halving> halvings_;
+  mutable std::vector<int> first_halvings_;  // of each arc's segments, or none
   UvBox extent_, box_;
   std::array<bool, 2> wraps_{};
 };

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "qdkernel/entry/entry.h"
+#include "qdkernel/geom/curves/bcurve.h"
+#include "qdkernel/geom/measure/length.h"
 #include "qdkernel/geom/surfaces/bsurface.h"
 #include "qdkernel/query/area_bound.h"
 #include "qdkernel/query/containment.h"
 #include "qdkernel/query/domain/face_domain.h"
 #include "qdkernel/query/face_parameters.h"
+#include "qdkernel/query/length_bound.h"
 #include "qdkernel/query/mass.h"
 #include "qdkernel/query/range.h"
 #include "qdkernel/query/samples.h"
@@ -56,6 +59,25 @@ TEST_P(RealPart, HasAreasAtLeastTheirLowerBounds) {
     }
   }
   EXPECT_GE(bounded, 0.5 * whole);
+}
+
+// A bound above an edge's length must hold on every edge, and say something on every B-curve that
+// is neither rational nor periodic.
+TEST_P(RealPart, HasLengthsAtMostTheirUpperBounds) {
+  for (const Tag body : bodies_) {
+    for (const Edge edge : Body(body).edges()) {
+      const std::optional<Course> course = CourseOf(edge);
+      if (!course) continue;
+      const std::optional<double> most = LengthAtMost(*course->curve, course->interval);
+      if (most) {
+        EXPECT_GE(*most, Length(*course->curve, course->interval)) << edge.identifier();
+      }
+      const BCurve* spline = course->curve->As<BCurve>();
+      if (spline && !spline->data().rational && !spline->periodic()) {
+        EXPECT_TRUE(most.has_value()) << edge.identifier();
+      }
+    }
+  }
 }
 
 TEST_P(RealPart, HasFacesThatKnowTheirInsides) {
