@@ -32,8 +32,8 @@ constexpr double kOlderFactor = 0.95;
 constexpr double kFactor = 0.98;
 // From this release on, a seam close to an end of the face is told apart.
 constexpr int kFirstNearEnd = Release(30, 0, 1);
-// The seam is close to an end of the face within this share of the period.
-constexpr double kNearEndShare = 0.01;
+// The seam is close to an end of the face within this part of the period.
+constexpr double kNearEndParts = 100;
 // Where along a fin its direction on the seam line is judged, as a share of its interval from
 // each end.
 constexpr double kDirectionSample = 0.475;
@@ -69,7 +69,7 @@ bool PeriodicFaceSplitter::CrossesSeam(double low, double high, double f0, doubl
   while (f1 < low - kParamResolution) f0 += period, f1 += period;
   if (!(f0 < low - kParamResolution && f1 > low + kParamResolution)) return false;
   if (VersionAtLeast(version_, kFirstNearEnd)) {
-    const auto near = [&](double d) { return d >= kParamResolution && d < period * kNearEndShare; };
+    const auto near = [&](double d) { return d >= kParamResolution && d < period / kNearEndParts; };
     near_end = near(std::abs(f0 - low)) || near(std::abs(f1 - low));
   }
   return true;

@@ -24,8 +24,8 @@ namespace {
 
 using namespace ToQKApi;
 
-// A turn smaller than this share of the period is not worth making.
-constexpr double kLeastTurn = 0.01;
+// A turn smaller than this part of the period is not worth making.
+constexpr double kLeastTurnParts = 100;
 // Before this release the fins of non-laminar edges had their precisions reset after the shift.
 constexpr int kLastPrecisionReset = Release(26, 0);
 
@@ -111,7 +111,7 @@ bool PeriodicFaceSplitter::ConcealSeam(Tag face, double tolerance, bool only_mid
     target = 0.5 * period;
   }
   const double shift = surf_box.low.u + target - (face_box.low.u + face_box.high.u) * 0.5;
-  if (std::abs(shift) < period * kLeastTurn) return true;
+  if (std::abs(shift) < period / kLeastTurnParts) return true;
 
   ScopedMark mark;
   if (!mark.made()) return false;

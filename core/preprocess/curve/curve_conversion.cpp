@@ -357,7 +357,8 @@ int QIM_CurveConversion::ApplyReplacement() {
     bool same_sense = true;
     if (Edge::AskOrientedCurve(edge, curve, same_sense) != 0) return false;
     const Tag given = candidate(same_sense, replacement_);
-    if (given == kNullTag || !ReplaceEdgeCurve(edge, given, tolerance_, {.delete_old = true}))
+    if (given == kNullTag || !ReplaceEdgeCurve(edge, given, tolerance_,
+                                               {.delete_old = true, .precision_flag = level_c2_}))
       return false;
     took(given);
     done_.push_back(edge);

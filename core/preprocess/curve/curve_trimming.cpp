@@ -117,7 +117,8 @@ int QIM_CurveConversion::TrimAtDiscontinuities() {
     Tag reversed;
     const Tag given = candidate_for(same_sense, reversed);
     const bool replaced =
-        given != kNullTag && ReplaceEdgeCurve(edge, given, tolerance_, {.delete_old = true});
+        given != kNullTag && ReplaceEdgeCurve(edge, given, tolerance_,
+                                              {.delete_old = true, .precision_flag = level_c2_});
     settle(replaced, reversed);
     if (replaced) done_.push_back(edge);
     return replaced;

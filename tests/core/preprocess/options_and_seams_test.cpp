@@ -108,6 +108,10 @@ TEST(PeriodicFaceSplitter, TellsASeamNearAnEndOfTheFaceFromTheRecentReleaseOn) {
   EXPECT_TRUE(near_end);
   EXPECT_TRUE(latest.CrossesSeam(0, 2 * kPi, -3, 3, near_end));
   EXPECT_FALSE(near_end);
+  // A hundredth of the period from the end is no longer near, however the share rounds.
+  constexpr double kPeriod = 3.1;
+  EXPECT_TRUE(latest.CrossesSeam(0, kPeriod, -(kPeriod / 100), 1.5, near_end));
+  EXPECT_FALSE(near_end);
   const PeriodicFaceSplitter older(kNullTag, 290000, 0);
   EXPECT_TRUE(older.CrossesSeam(0, 2 * kPi, -0.01, 3, near_end));
   EXPECT_FALSE(near_end);
