@@ -11,7 +11,8 @@ QMR_ERROR_code_t QMR_TOPOL_optimise(int n_topols, const QK_TOPOL_t topols[],
                                     QMR_TOPOL_optimise_r_t* results) {
   using namespace qmr;
   return ExportedOperation<QIM_TopolOptimise>(__func__, [&](QIM_TopolOptimise& operation) {
-    // The result is asked for before any work is done.
+    // A null result record could not take the result, and the body would be changed for nothing:
+    // the call is refused before any work is done.
     if (!results) return QMR_ERROR_bad_value;
     // Faces may have changed since an earlier call checked them, so no verdict is carried over.
     EdgeFaceCheckCache().clear();

@@ -71,7 +71,7 @@ std::optional<QualifyingFace> Qualify(BlendRecord& record, Tag face) {
   entry.radius = radius_known ? record.radius : 0;
   entry.n_unders = n;
   std::copy_n(unders.begin(), n, entry.unders.begin());
-  entry.with_sides = n > 0 && n != kCornerUnders;
+  entry.with_sides = n != kCornerUnders;
   const int side =
       record.kind == QK_convexity_convex ? QK_blend_side_material : QK_blend_side_outer;
   std::fill_n(entry.sides.begin(), n, side);
