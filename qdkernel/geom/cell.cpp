@@ -252,7 +252,12 @@ const SurfaceCell::Shape& SurfaceCell::MakeShape() const {
   made.tight_box = OrientedBox::Holding(
       net.points, AxesAlong(Sum(legs[longer].vectors), Sum(legs[1 - longer].vectors)), net.margin);
   made.tangents = {ConeOf(legs[kU]), ConeOf(legs[kV])};
-  made.normals = ConeOf(CornerNormals(net, legs, scratch));
+  made.single_piece = single_piece;
+  // The net moves into the shape last, once nothing more can fail.
+  const auto kept = [&]() -> const Shape& {
+    made.net = std::move(std::get<Pending>(shape_).net);
+    return shape_.emplace<Shape>(std::move(made));
+  };
 
   if (!single_piece) {
     made.simple = false;
@@ -260,7 +265,7 @@ const SurfaceCell::Shape& SurfaceCell::MakeShape() const {
     made.halvings = halvings;
     made.split_direction = inner_break[longer] ? longer : 1 - longer;
     made.split = *inner_break[made.split_direction];
-    return shape_.emplace<Shape>(made);
+    return kept();
   }
 
   // Along each direction its own legs turn, and so do those that cross it.
@@ -274,17 +279,28 @@ const SurfaceCell::Shape& SurfaceCell::MakeShape() const {
           std::max(made.curvature, std::max(walks[d].bend, turning[d]) * 2 / walks[d].length);
     }
   }
+  const auto gentle_normals = [&] {
+    made.normals = ConeOf(CornerNormals(net, legs, scratch));
+    return made.normals->spread <= 2 * kSimpleSpread;
+  };
   const bool gentle =
       std::max(made.tangents[kU].spread, made.tangents[kV].spread) <= kSimpleSpread &&
-      made.normals.spread <= 2 * kSimpleSpread &&
-      std::max(walks[kU].bend, walks[kV].bend) <= kMaxBend;
+      std::max(walks[kU].bend, walks[kV].bend) <= kMaxBend && gentle_normals();
   const bool futile = halvings >= kMaxSurfaceHalvings || surface.kind() == QK_CLASS_mesh ||
                       !(walks[longer].length > kLinearResolution);
   made.simple = gentle || futile;
   made.halvings = halvings + 1;
   made.split_direction = made.simple ? longer : excess.u >= excess.v ? kU : kV;
   made.split = part[made.split_direction].mid();
-  return shape_.emplace<Shape>(made);
+  return kept();
+}
+
+const DirectionCone& SurfaceCell::MakeNormals() const {
+  Shape& made = std::get<Shape>(shape_);
+  Scratch scratch;
+  const std::array legs{LegsOf(made.net, kU, made.single_piece, scratch),
+                        LegsOf(made.net, kV, made.single_piece, scratch)};
+  return made.normals.emplace(ConeOf(CornerNormals(made.net, legs, scratch)));
 }
 
 const SurfaceCell& SurfaceCell::child(int index) const {
