@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <memory_resource>
+#include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <variant>
 
 #include "qdkernel/geom/curves/trimmed_curve.h"
@@ -35,7 +36,7 @@ std::optional<double> MiddleBreak(std::span<const double> breaks, const Paramete
 }
 
 // Room for what a cell works out from its net. Cells are made by the thousand and most of their nets
-// are short, so it lies on the stack while it fits.
+// are short, so it lies on the stack while it fits, and is handed out without further ado.
 class Scratch {
  public:
   Scratch() = default;
@@ -45,13 +46,23 @@ class Scratch {
   // Room for `count` values, which the caller must fill before reading.
   template <class T>
   std::span<T> Take(std::size_t count) {
-    return {static_cast<T*>(memory_.allocate(count * sizeof(T), alignof(T))), count};
+    static_assert(alignof(T) <= alignof(std::max_align_t) && std::is_trivially_destructible_v<T>);
+    const std::size_t bytes = count * sizeof(T);
+    used_ = (used_ + alignof(T) - 1) / alignof(T) * alignof(T);
+    if (used_ + bytes <= kBytes) {
+      std::byte* at = buffer_.data() + used_;
+      used_ += bytes;
+      return {reinterpret_cast<T*>(at), count};
+    }
+    spilled_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+    return {reinterpret_cast<T*>(spilled_.back().get()), count};
   }
 
  private:
   static constexpr std::size_t kBytes = 16384;
   alignas(std::max_align_t) std::array<std::byte, kBytes> buffer_;
-  std::pmr::monotonic_buffer_resource memory_{buffer_.data(), buffer_.size()};
+  std::size_t used_ = 0;
+  std::vector<std::unique_ptr<std::byte[]>> spilled_;
 };
 
 // Directions with what Normalised makes of each. The walks along a net and the cone of tangents
