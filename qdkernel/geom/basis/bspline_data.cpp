@@ -145,11 +145,12 @@ void ToBezier(const KnotVector& knots, int span, Interval part, std::span<Vec4> 
   });
 }
 
-BezierBlends::BezierBlends(const KnotVector& knots, int span, Interval part)
+BezierBlends::BezierBlends(const KnotVector& knots, int span, Interval part, int rows)
     : knots_(&knots), span_(span), part_(part) {
-  constexpr int kLeastKeptDegree = 4;
-  kept_ = knots.degree >= kLeastKeptDegree;
+  constexpr int kLeastKept = 4;  // of the degree and of the rows
+  kept_ = knots.degree >= kLeastKept && rows >= kLeastKept;
   if (!kept_) return;
+  blends_.reserve(knots.degree * (knots.degree + 1));
   ForEachBlend(knots, span, part, [&](int i, int a, int b, double factor) {
     blends_.push_back({i, a, b, factor});
   });

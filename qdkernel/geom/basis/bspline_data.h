@@ -87,12 +87,12 @@ void Dehomogenise(std::span<Vec4> derivatives);
 // polynomial over `part`.
 void ToBezier(const KnotVector& knots, int span, Interval part, std::span<Vec4> vertices);
 
-// The same steps for one span and part, for the many rows of vertices of a net that take them:
-// Apply(vertices) gives just what ToBezier would. Of a high degree they are worked out once; of a
-// low one, keeping them costs more than finding them again.
+// The same steps for one span and part, for the `rows` rows of vertices of a net that take them:
+// Apply(vertices) gives just what ToBezier would. Where the degree and the rows are many they are
+// worked out once; else keeping them costs more than finding them again.
 class BezierBlends {
  public:
-  BezierBlends(const KnotVector& knots, int span, Interval part);
+  BezierBlends(const KnotVector& knots, int span, Interval part, int rows);
   void Apply(std::span<Vec4> vertices) const;
 
  private:

@@ -131,7 +131,8 @@ Grid VerticesOf(const BSurfaceData& data, VertexRun rows, VertexRun columns) {
   std::vector<Vec4> column(rows);
   std::vector<BezierBlends> v_blends;
   v_blends.reserve(v_parts.size());
-  for (const SpanPart& v : v_parts) v_blends.emplace_back(data.knots[kV], v.span, v.part);
+  const int v_rows = rows * static_cast<int>(u_parts.size());
+  for (const SpanPart& v : v_parts) v_blends.emplace_back(data.knots[kV], v.span, v.part, v_rows);
   Vec4* band = grid.vertices.data();
   for (const SpanPart& u : u_parts) {
     Vec4* next = band;
@@ -142,7 +143,7 @@ Grid VerticesOf(const BSurfaceData& data, VertexRun rows, VertexRun columns) {
         next += columns;
       }
     }
-    const BezierBlends u_blends(data.knots[kU], u.span, u.part);
+    const BezierBlends u_blends(data.knots[kU], u.span, u.part, grid.columns);
     for (int j = 0; j < grid.columns; ++j) {
       for (int i = 0; i < rows; ++i) column[i] = band[i * grid.columns + j];
       u_blends.Apply(column);

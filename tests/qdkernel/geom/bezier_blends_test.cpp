@@ -24,7 +24,7 @@ TEST_P(BezierBlendsCase, GiveWhatToBezierGivesToTheLastBit) {
   }
   std::vector<Vec4> direct = vertices, blended = vertices;
   ToBezier(knots, span, part, direct);
-  BezierBlends(knots, span, part).Apply(blended);
+  BezierBlends(knots, span, part, 5).Apply(blended);
   const auto bits = [](double x) { return std::bit_cast<uint64_t>(x); };
   for (int i = 0; i <= degree; ++i) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(bits(direct[i].xyz[k]), bits(blended[i].xyz[k]));
