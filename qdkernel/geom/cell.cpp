@@ -49,16 +49,20 @@ class Scratch {
     static_assert(alignof(T) <= alignof(std::max_align_t) && std::is_trivially_destructible_v<T>);
     const std::size_t bytes = count * sizeof(T);
     used_ = (used_ + alignof(T) - 1) / alignof(T) * alignof(T);
+    std::byte* at = buffer_.data() + used_;
     if (used_ + bytes <= kBytes) {
-      std::byte* at = buffer_.data() + used_;
       used_ += bytes;
-      return {reinterpret_cast<T*>(at), count};
+    } else {
+      at = Spill(bytes);
     }
-    spilled_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
-    return {reinterpret_cast<T*>(spilled_.back().get()), count};
+    return {reinterpret_cast<T*>(at), count};
   }
 
  private:
+  [[gnu::noinline]] std::byte* Spill(std::size_t bytes) {
+    return spilled_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(bytes)).get();
+  }
+
   static constexpr std::size_t kBytes = 16384;
   alignas(std::max_align_t) std::array<std::byte, kBytes> buffer_;
   std::size_t used_ = 0;
