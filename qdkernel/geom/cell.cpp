@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <variant>
 
 #include "qdkernel/geom/curves/trimmed_curve.h"
@@ -32,11 +35,70 @@ std::optional<double> MiddleBreak(std::span<const double> breaks, const Paramete
   return pieces.size() > 2 ? std::optional(pieces[pieces.size() / 2]) : std::nullopt;
 }
 
-// The legs of a net in one direction, laid out like its points, into `legs`, which has a place for
-// each point. Those that are missing (past the last row or column) or negligible are zero.
-void FillLegs(const Net& net, int direction, bool single_piece, std::span<Vec3> legs) {
+// Room for what a cell works out from its net. Cells are made by the thousand and most of their nets
+// are short, so it lies on the stack while it fits, and is handed out without further ado.
+class Scratch {
+ public:
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  // Room for `count` values, which the caller must fill before reading.
+  template <class T>
+  std::span<T> Take(std::size_t count) {
+    static_assert(alignof(T) <= alignof(std::max_align_t) && std::is_trivially_destructible_v<T>);
+    const std::size_t bytes = count * sizeof(T);
+    used_ = (used_ + alignof(T) - 1) / alignof(T) * alignof(T);
+    std::byte* at = buffer_.data() + used_;
+    if (used_ + bytes <= kBytes) {
+      used_ += bytes;
+    } else {
+      at = Spill(bytes);
+    }
+    return {reinterpret_cast<T*>(at), count};
+  }
+
+ private:
+  [[gnu::noinline]] std::byte* Spill(std::size_t bytes) {
+    return spilled_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(bytes)).get();
+  }
+
+  static constexpr std::size_t kBytes = 16384;
+  alignas(std::max_align_t) std::array<std::byte, kBytes> buffer_;
+  std::size_t used_ = 0;
+  std::vector<std::unique_ptr<std::byte[]>> spilled_;
+};
+
+// Directions with what Normalised makes of each. The walks along a net and the cone of tangents
+// all need the length and the direction of each leg, so those are found once.
+struct Directions {
+  std::span<Vec3> vectors, units;
+  std::span<double> lengths;
+};
+
+Directions TakeDirections(std::size_t count, Scratch& scratch) {
+  return {scratch.Take<Vec3>(count), scratch.Take<Vec3>(count), scratch.Take<double>(count)};
+}
+
+void Normalise(const Directions& directions) {
+  for (std::size_t i = 0; i < directions.vectors.size(); ++i) {
+    const Vec3& vector = directions.vectors[i];
+    directions.lengths[i] = Norm(vector);
+    directions.units[i] = directions.lengths[i] > 0 ? vector / directions.lengths[i] : vector;
+  }
+}
+
+DirectionCone ConeOf(const Directions& directions) {
+  return DirectionCone::Holding(directions.vectors, directions.units);
+}
+
+// The legs of a net in one direction, laid out like its points, with a place for each point. Those
+// that are missing (past the last row or column) or negligible are zero.
+Directions LegsOf(const Net& net, int direction, bool single_piece, Scratch& scratch) {
   const int stride = direction == kU ? net.columns : 1;
   const int count = static_cast<int>(net.points.size());
+  const Directions made = TakeDirections(count, scratch);
+  const std::span<Vec3> legs = made.vectors;
   double longest_squared = 0;
   for (int i = 0; i < count; ++i) {
     if (i + stride >= count || (direction == kV && (i + 1) % net.columns == 0)) {
@@ -52,12 +114,8 @@ void FillLegs(const Net& net, int direction, bool single_piece, std::span<Vec3> 
   for (Vec3& leg : legs) {
     if (!(NormSquared(leg) > least_squared)) leg = {};
   }
-}
-
-std::vector<Vec3> LegsOf(const Net& net, int direction, bool single_piece) {
-  std::vector<Vec3> legs(net.points.size());
-  FillLegs(net, direction, single_piece, legs);
-  return legs;
+  Normalise(made);
+  return made;
 }
 
 // What happens to legs as one walks along the lines of a net: the worst of any line.
@@ -75,7 +133,7 @@ struct Walk {
   }
 };
 
-Walk WalkAlong(const Net& net, int direction, std::span<const Vec3> legs) {
+Walk WalkAlong(const Net& net, int direction, const Directions& legs) {
   const int lines = direction == kU ? net.columns : net.rows();
   const int steps = direction == kU ? net.rows() : net.columns;
   Walk worst;
@@ -84,17 +142,18 @@ Walk WalkAlong(const Net& net, int direction, std::span<const Vec3> legs) {
     Vec3 previous;
     double previous_length = 0;
     for (int step = 0; step < steps; ++step) {
-      const Vec3& leg = legs[direction == kU ? step * lines + line : line * steps + step];
-      if (leg == Vec3{}) continue;
-      const double length = Norm(leg);
+      const int at = direction == kU ? step * lines + line : line * steps + step;
+      if (legs.vectors[at] == Vec3{}) continue;
+      const double length = legs.lengths[at];
+      const Vec3& unit = legs.units[at];
       if (previous_length > 0) {
-        const double turn = Distance(leg / length, previous);
+        const double turn = Distance(unit, previous);
         const auto [shorter, longer] = std::minmax(length, previous_length);
         walk.turning += turn;
         walk.curvature = std::max(walk.curvature, turn * longer / (shorter * (shorter + longer)));
       }
       walk.length += length;
-      previous = leg / length;
+      previous = unit;
       previous_length = length;
     }
     worst.Include(walk);
@@ -103,14 +162,18 @@ Walk WalkAlong(const Net& net, int direction, std::span<const Vec3> legs) {
 }
 
 // The normals at two opposite corners of each quadrilateral.
-std::vector<Vec3> CornerNormals(const Net& net, const std::array<std::vector<Vec3>, 2>& legs) {
-  std::vector<Vec3> normals;
-  normals.reserve(2 * net.points.size());
-  for (size_t i = 0; i + net.columns + 1 < net.points.size(); ++i) {
-    if ((i + 1) % net.columns == 0) continue;
-    normals.push_back(Cross(legs[kU][i], legs[kV][i]));
-    normals.push_back(Cross(legs[kU][i + 1], legs[kV][i + net.columns]));
+Directions CornerNormals(const Net& net, const std::array<Directions, 2>& legs, Scratch& scratch) {
+  const std::span<const Vec3> u = legs[kU].vectors, v = legs[kV].vectors;
+  const std::size_t size = net.points.size(), columns = net.columns;
+  const std::size_t quads = size > columns ? (size / columns - 1) * (columns - 1) : 0;
+  const Directions normals = TakeDirections(2 * quads, scratch);
+  std::size_t count = 0;
+  for (size_t i = 0; i + columns + 1 < size; ++i) {
+    if ((i + 1) % columns == 0) continue;
+    normals.vectors[count++] = Cross(u[i], v[i]);
+    normals.vectors[count++] = Cross(u[i + 1], v[i + columns]);
   }
+  Normalise(normals);
   return normals;
 }
 
@@ -142,19 +205,11 @@ CurveCell::CurveCell(const Curve& curve, Interval part, int halvings)
   const std::optional<double> inner_break = MiddleBreak(curve.breaks(), curve.range(), part);
   Pending& pending = std::get<Pending>(enclosure_);
   const Net& net = pending.net;
-  // Cells are made by the thousand and most of their nets are short, so the legs of those stay off
-  // the heap.
-  constexpr std::size_t kShortNet = 20;
-  std::array<Vec3, kShortNet> short_legs;
-  std::vector<Vec3> long_legs;
-  const std::size_t count = net.points.size();
-  if (count > kShortNet) long_legs.resize(count);
-  const std::span<Vec3> legs =
-      count > kShortNet ? std::span<Vec3>(long_legs) : std::span<Vec3>(short_legs).first(count);
-  FillLegs(net, kU, !inner_break, legs);
+  Scratch scratch;
+  const Directions legs = LegsOf(net, kU, !inner_break, scratch);
   const Walk walk = WalkAlong(net, kU, legs);
-  pending.legs_sum = Sum(legs);
-  tangents_ = DirectionCone::Holding(legs);
+  pending.legs_sum = Sum(legs.vectors);
+  tangents_ = ConeOf(legs);
   curvature_ = 2 * walk.curvature;
   split_ = inner_break.value_or(part.mid());
   halvings_ = inner_break ? halvings : halvings + 1;
@@ -203,14 +258,21 @@ const SurfaceCell::Shape& SurfaceCell::MakeShape() const {
   const std::array inner_break{MiddleBreak(surface.breaks(kU), surface.range(kU), part.u),
                                MiddleBreak(surface.breaks(kV), surface.range(kV), part.v)};
   const bool single_piece = !inner_break[kU] && !inner_break[kV];
-  const std::array legs{LegsOf(net, kU, single_piece), LegsOf(net, kV, single_piece)};
+  Scratch scratch;
+  const std::array legs{LegsOf(net, kU, single_piece, scratch),
+                        LegsOf(net, kV, single_piece, scratch)};
   const std::array walks{WalkAlong(net, kU, legs[kU]), WalkAlong(net, kV, legs[kV])};
   const int longer = walks[kU].length >= walks[kV].length ? kU : kV;
   Shape made;
   made.tight_box = OrientedBox::Holding(
-      net.points, AxesAlong(Sum(legs[longer]), Sum(legs[1 - longer])), net.margin);
-  made.tangents = {DirectionCone::Holding(legs[kU]), DirectionCone::Holding(legs[kV])};
-  made.normals = DirectionCone::Holding(CornerNormals(net, legs));
+      net.points, AxesAlong(Sum(legs[longer].vectors), Sum(legs[1 - longer].vectors)), net.margin);
+  made.tangents = {ConeOf(legs[kU]), ConeOf(legs[kV])};
+  made.single_piece = single_piece;
+  // The net moves into the shape last, once nothing more can fail.
+  const auto kept = [&]() -> const Shape& {
+    made.net = std::move(std::get<Pending>(shape_).net);
+    return shape_.emplace<Shape>(std::move(made));
+  };
 
   if (!single_piece) {
     made.simple = false;
@@ -218,7 +280,7 @@ const SurfaceCell::Shape& SurfaceCell::MakeShape() const {
     made.halvings = halvings;
     made.split_direction = inner_break[longer] ? longer : 1 - longer;
     made.split = *inner_break[made.split_direction];
-    return shape_.emplace<Shape>(made);
+    return kept();
   }
 
   // Along each direction its own legs turn, and so do those that cross it.
@@ -232,17 +294,28 @@ const SurfaceCell::Shape& SurfaceCell::MakeShape() const {
           std::max(made.curvature, std::max(walks[d].bend, turning[d]) * 2 / walks[d].length);
     }
   }
+  const auto gentle_normals = [&] {
+    made.normals = ConeOf(CornerNormals(net, legs, scratch));
+    return made.normals->spread <= 2 * kSimpleSpread;
+  };
   const bool gentle =
       std::max(made.tangents[kU].spread, made.tangents[kV].spread) <= kSimpleSpread &&
-      made.normals.spread <= 2 * kSimpleSpread &&
-      std::max(walks[kU].bend, walks[kV].bend) <= kMaxBend;
+      std::max(walks[kU].bend, walks[kV].bend) <= kMaxBend && gentle_normals();
   const bool futile = halvings >= kMaxSurfaceHalvings || surface.kind() == QK_CLASS_mesh ||
                       !(walks[longer].length > kLinearResolution);
   made.simple = gentle || futile;
   made.halvings = halvings + 1;
   made.split_direction = made.simple ? longer : excess.u >= excess.v ? kU : kV;
   made.split = part[made.split_direction].mid();
-  return shape_.emplace<Shape>(made);
+  return kept();
+}
+
+const DirectionCone& SurfaceCell::MakeNormals() const {
+  Shape& made = std::get<Shape>(shape_);
+  Scratch scratch;
+  const std::array legs{LegsOf(made.net, kU, made.single_piece, scratch),
+                        LegsOf(made.net, kV, made.single_piece, scratch)};
+  return made.normals.emplace(ConeOf(CornerNormals(made.net, legs, scratch)));
 }
 
 const SurfaceCell& SurfaceCell::child(int index) const {

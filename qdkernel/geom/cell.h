@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "qdkernel/geom/net.h"
@@ -89,7 +90,11 @@ class SurfaceCell {
   const OrientedBox& tight_box() const { return shape().tight_box; }
   // The directions of du or dv.
   const DirectionCone& tangents(int direction) const { return shape().tangents[direction]; }
-  const DirectionCone& normals() const { return shape().normals; }
+  // Made when first asked for, which few searches do.
+  const DirectionCone& normals() const {
+    const Shape& made = shape();
+    return made.normals ? *made.normals : MakeNormals();
+  }
   // One smooth piece that turns little, or so small a piece that splitting is futile. It may be
   // long: a plane is one simple cell. Below a simple cell, splits halve the longer way.
   bool simple() const { return shape().simple; }
@@ -108,7 +113,9 @@ class SurfaceCell {
   struct Shape {
     OrientedBox tight_box;
     std::array<DirectionCone, 2> tangents;
-    DirectionCone normals;
+    std::optional<DirectionCone> normals;  // where the shape has needed them
+    Net net;                               // which the normals come from
+    bool single_piece;                     // whether the net is of one polynomial piece
     double curvature;
     double split;
     int split_direction;
@@ -124,6 +131,7 @@ class SurfaceCell {
   // Replaces the pending net with the shape that it gives. The net stays until that is made, so a
   // failure leaves the cell as it was.
   const Shape& MakeShape() const;
+  const DirectionCone& MakeNormals() const;
 
   UvBox part_;
   const Surface* surface_;

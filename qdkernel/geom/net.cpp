@@ -1,5 +1,7 @@
 #include "qdkernel/geom/net.h"
 
+#include <algorithm>
+
 #include "qdkernel/geom/numeric/linear_algebra.h"
 
 namespace qk {
@@ -54,18 +56,25 @@ double OrientedBox::Separation(const OrientedBox& other) const {
 }
 
 DirectionCone DirectionCone::Holding(std::span<const Vec3> directions) {
+  std::vector<Vec3> units(directions.size());
+  std::ranges::transform(directions, units.begin(), [](const Vec3& d) { return Normalised(d); });
+  return Holding(directions, units);
+}
+
+DirectionCone DirectionCone::Holding(std::span<const Vec3> directions,
+                                     std::span<const Vec3> units) {
   // The middle of their box centres the cone better than their mean, which follows their density.
   Box3 box;
-  for (const Vec3& direction : directions) {
-    if (direction != Vec3{}) box.Include(Normalised(direction));
+  for (size_t i = 0; i < directions.size(); ++i) {
+    if (directions[i] != Vec3{}) box.Include(units[i]);
   }
   if (box.empty()) return {{}, 0};
   const Vec3 axis = Normalised(box.centre());
   if (axis == Vec3{}) return {};
   double chord_squared = 0;
-  for (const Vec3& direction : directions) {
-    if (direction == Vec3{}) continue;
-    chord_squared = std::max(chord_squared, DistanceSquared(Normalised(direction), axis));
+  for (size_t i = 0; i < directions.size(); ++i) {
+    if (directions[i] == Vec3{}) continue;
+    chord_squared = std::max(chord_squared, DistanceSquared(units[i], axis));
   }
   // From a right angle on, a cone no longer holds the sums of its directions.
   return {axis, chord_squared < 2 ? 2 * std::asin(std::sqrt(chord_squared) / 2) : kPi};

@@ -40,6 +40,8 @@ struct DirectionCone {
   // A cone that holds all of `directions`, which need not be unit; zero ones are ignored.
   // With none, it has neither axis nor spread.
   static DirectionCone Holding(std::span<const Vec3> directions);
+  // The same, with `units[i]` given as Normalised(directions[i]) by a caller that needs them too.
+  static DirectionCone Holding(std::span<const Vec3> directions, std::span<const Vec3> units);
 
   // The least cone that holds both.
   DirectionCone United(const DirectionCone& other) const;

@@ -12,6 +12,12 @@ namespace {
 // A direction this near a face's normal is plainly on one side of the face.
 constexpr double kClearCosine = 0.7;
 
+std::vector<Face> FacesOf(const TopolTree& tree) {
+  std::vector<Face> faces;
+  for (const Topol topol : tree.topols()) faces.push_back(topol.As<Face>());
+  return faces;
+}
+
 bool IsOnCourse(const std::optional<Course>& course, const Vec3& point, double reach) {
   return course && Nearest(*course->curve, point, course->interval).distance <= reach;
 }
@@ -155,17 +161,27 @@ std::optional<Whereabouts> LocateAmong(const TopolTree& faces, const Vec3& point
   return std::nullopt;
 }
 
-ClosedSurface::ClosedSurface(const std::vector<Face>& faces)
-    : ClosedSurface(faces, EnclosedVolume(faces)) {}
+ClosedSurface::ClosedSurface(const std::vector<Face>& faces) : faces_(faces) {}
 
 ClosedSurface::ClosedSurface(const std::vector<Face>& faces, double volume)
-    : faces_(faces), volume_(volume) {}
+    : faces_(faces), outwards_(!(volume < 0)) {}
+
+bool ClosedSurface::outwards() const {
+  if (!outwards_) {
+    // A point well outside the box sees the outer side of the faces, which is far quicker to find
+    // than the sign of the volume that they enclose.
+    const Vec3 outside = faces_.box().max + faces_.box().extent();
+    const std::optional<Whereabouts> seen = LocateAmong(faces_, outside);
+    outwards_ = seen && !seen->on ? seen->side.front : !(EnclosedVolume(FacesOf(faces_)) < 0);
+  }
+  return *outwards_;
+}
 
 Enclosure ClosedSurface::Locate(const Vec3& point) const {
   if (!faces_.box().Contains(point, kLinearResolution)) return Enclosure::kOutside;
   const std::optional<Whereabouts> where = LocateAmong(faces_, point);
   if (!where || where->on) return Enclosure::kOn;
-  return where->side.front == (volume_ < 0) ? Enclosure::kInside : Enclosure::kOutside;
+  return where->side.front != outwards() ? Enclosure::kInside : Enclosure::kOutside;
 }
 
 Topol LocateInBody(Body body, const Vec3& point) {

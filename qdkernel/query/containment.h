@@ -43,18 +43,18 @@ enum class Enclosure { kInside, kOutside, kOn };
 class ClosedSurface {
  public:
   explicit ClosedSurface(const std::vector<Face>& faces);
-  // With the volume that the faces enclose, found already.
+  // With the volume that the faces enclose, found already: its sign tells which way they face.
   ClosedSurface(const std::vector<Face>& faces, double volume);
 
   const TopolTree& faces() const { return faces_; }
-  // Positive when the faces' normals point outwards.
-  double volume() const { return volume_; }
+  // Whether the faces' normals point out of the bounded part of space. Found when first asked for.
+  bool outwards() const;
   // Whether the point is in the bounded part of space.
   Enclosure Locate(const Vec3& point) const;
 
  private:
   TopolTree faces_;
-  double volume_;
+  mutable std::optional<bool> outwards_;
 };
 
 // The face, edge or vertex of the body that the point lies on, or else the region that it is in.

@@ -18,23 +18,43 @@ Vec3 PointAt(const BCurveData& curve, double t) {
 }
 
 // `knots` are the 2 x degree round the span. Makes the low end of `part` a full knot, then the high
-// end; the second divides by the distance from the low end to the knots above the span.
-void InsertEnds(const double* knots, Interval part, std::span<Vec4> vertices) {
-  const int degree = static_cast<int>(vertices.size()) - 1;
+// end; the second divides by the distance from the low end to the knots above the span. Each step
+// is `blend(i, a, b, factor)`: vertex i becomes Lerp(vertex a, vertex b, factor).
+template <class Blend>
+void InsertEnds(const double* knots, Interval part, int degree, const Blend& blend) {
   for (int step = 1; step <= degree; ++step) {
     for (int i = 0; i + step <= degree; ++i) {
       const double from = knots[i + step - 1], to = knots[i + degree];
       if (part.low == from) continue;
-      vertices[i] = Lerp(vertices[i], vertices[i + 1], (part.low - from) / (to - from));
+      blend(i, i, i + 1, (part.low - from) / (to - from));
     }
   }
   for (int step = 1; step <= degree; ++step) {
     for (int i = degree; i >= step; --i) {
       const double to = knots[degree + i - step];
       if (part.high == to) continue;
-      vertices[i] = Lerp(vertices[i - 1], vertices[i], part.length() / (to - part.low));
+      blend(i, i - 1, i, part.length() / (to - part.low));
     }
   }
+}
+
+// The steps that turn the vertices of a span into the Bezier vertices over `part`, in order.
+template <class Blend>
+void ForEachBlend(const KnotVector& knots, int span, Interval part, const Blend& blend) {
+  const int degree = knots.degree;
+  const double* local = &knots.values[span - degree + 1];
+  if (part.mid() <= (knots.values[span] + knots.values[span + 1]) / 2) {
+    InsertEnds(local, part, degree, blend);
+    return;
+  }
+  // Near the span's high end, the mirror image keeps the divisors large: the knots and the part
+  // are negated, and the vertices taken in the opposite order.
+  std::array<double, 2 * kMaxDegree> mirrored{};
+  for (int i = 0; i < 2 * degree; ++i) mirrored[i] = -local[2 * degree - 1 - i];
+  InsertEnds(mirrored.data(), {-part.high, -part.low}, degree,
+             [&](int i, int a, int b, double factor) {
+               blend(degree - i, degree - a, degree - b, factor);
+             });
 }
 
 }  // namespace
@@ -120,17 +140,30 @@ void Dehomogenise(std::span<Vec4> d) {
 }
 
 void ToBezier(const KnotVector& knots, int span, Interval part, std::span<Vec4> vertices) {
-  const double* local = &knots.values[span - knots.degree + 1];
-  if (part.mid() <= (knots.values[span] + knots.values[span + 1]) / 2) {
-    InsertEnds(local, part, vertices);
+  ForEachBlend(knots, span, part, [&](int i, int a, int b, double factor) {
+    vertices[i] = Lerp(vertices[a], vertices[b], factor);
+  });
+}
+
+BezierBlends::BezierBlends(const KnotVector& knots, int span, Interval part, int rows)
+    : knots_(&knots), span_(span), part_(part) {
+  constexpr int kLeastKept = 4;  // of the degree and of the rows
+  kept_ = knots.degree >= kLeastKept && rows >= kLeastKept;
+  if (!kept_) return;
+  blends_.reserve(knots.degree * (knots.degree + 1));
+  ForEachBlend(knots, span, part, [&](int i, int a, int b, double factor) {
+    blends_.push_back({i, a, b, factor});
+  });
+}
+
+void BezierBlends::Apply(std::span<Vec4> vertices) const {
+  if (!kept_) {
+    ToBezier(*knots_, span_, part_, vertices);
     return;
   }
-  // Near the span's high end, the mirror image keeps the divisors large.
-  std::array<double, 2 * kMaxDegree> mirrored{};
-  for (int i = 0; i < 2 * knots.degree; ++i) mirrored[i] = -local[2 * knots.degree - 1 - i];
-  std::ranges::reverse(vertices);
-  InsertEnds(mirrored.data(), {-part.high, -part.low}, vertices);
-  std::ranges::reverse(vertices);
+  for (const Blend& blend : blends_) {
+    vertices[blend.i] = Lerp(vertices[blend.a], vertices[blend.b], blend.factor);
+  }
 }
 
 }  // namespace qk

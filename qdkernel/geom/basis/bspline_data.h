@@ -87,4 +87,24 @@ void Dehomogenise(std::span<Vec4> derivatives);
 // polynomial over `part`.
 void ToBezier(const KnotVector& knots, int span, Interval part, std::span<Vec4> vertices);
 
+// The same steps for one span and part, for the `rows` rows of vertices of a net that take them:
+// Apply(vertices) gives just what ToBezier would. Where the degree and the rows are many they are
+// worked out once; else keeping them costs more than finding them again.
+class BezierBlends {
+ public:
+  BezierBlends(const KnotVector& knots, int span, Interval part, int rows);
+  void Apply(std::span<Vec4> vertices) const;
+
+ private:
+  struct Blend {
+    int i, a, b;  // vertex i becomes Lerp(vertex a, vertex b, factor)
+    double factor;
+  };
+  const KnotVector* knots_;
+  int span_;
+  Interval part_;
+  bool kept_;
+  std::vector<Blend> blends_;
+};
+
 }  // namespace qk

@@ -129,19 +129,24 @@ Grid VerticesOf(const BSurfaceData& data, VertexRun rows, VertexRun columns) {
   Grid grid{{}, static_cast<int>(v_parts.size()) * columns};
   grid.vertices.resize(u_parts.size() * rows * grid.columns);
   std::vector<Vec4> column(rows);
+  std::vector<BezierBlends> v_blends;
+  v_blends.reserve(v_parts.size());
+  const int v_rows = rows * static_cast<int>(u_parts.size());
+  for (const SpanPart& v : v_parts) v_blends.emplace_back(data.knots[kV], v.span, v.part, v_rows);
   Vec4* band = grid.vertices.data();
   for (const SpanPart& u : u_parts) {
     Vec4* next = band;
     for (int i = u.span - rows + 1; i <= u.span; ++i) {
-      for (const SpanPart& v : v_parts) {
-        std::copy_n(&data.at(i, v.span - columns + 1), columns, next);
-        ToBezier(data.knots[kV], v.span, v.part, {next, next + columns});
+      for (size_t k = 0; k < v_parts.size(); ++k) {
+        std::copy_n(&data.at(i, v_parts[k].span - columns + 1), columns, next);
+        v_blends[k].Apply({next, next + columns});
         next += columns;
       }
     }
+    const BezierBlends u_blends(data.knots[kU], u.span, u.part, grid.columns);
     for (int j = 0; j < grid.columns; ++j) {
       for (int i = 0; i < rows; ++i) column[i] = band[i * grid.columns + j];
-      ToBezier(data.knots[kU], u.span, u.part, column);
+      u_blends.Apply(column);
       for (int i = 0; i < rows; ++i) band[i * grid.columns + j] = column[i];
     }
     band = next;
