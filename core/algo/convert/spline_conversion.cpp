@@ -24,7 +24,7 @@ namespace {
 constexpr double kExactCurveTolerance = 5e-9;
 // Surfaces are first tried to a fifth, or to half, of the tolerance, but no closer than this.
 constexpr double kLeastSurfTolerance = 1e-8;
-constexpr double kFirstSurfToleranceShare = 0.2;
+constexpr double kFirstSurfToleranceDivisor = 5;
 constexpr double kFirstArrayToleranceShare = 0.5;
 // How far a conversion may miss the tolerance.
 constexpr double kToleranceSlack = 1e-8;
@@ -187,7 +187,7 @@ bool SplineConvertSurfaceGeometry(Tag surf, const UVBox& box, bool force_cubic,
   Tag made = kNullTag;
   bool exact = false;
   const double first_tolerance =
-      std::max(tolerance * kFirstSurfToleranceShare, kLeastSurfTolerance);
+      std::max(tolerance / kFirstSurfToleranceDivisor, kLeastSurfTolerance);
   if (ToQKApi::Surf::MakeBSurfWithOptions(surf, box, force_cubic, force_non_rational,
                                           first_tolerance, made, exact) != 0 ||
       made == kNullTag) {

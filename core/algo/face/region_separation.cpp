@@ -125,9 +125,12 @@ bool PointOnFinLoop(Tag loop, Vector3& point) {
     Tag curve;
     Interval interval;
     bool same_sense;
-    if (Fin::AskGeometryWithInterval(fin, curve, interval, same_sense) == 0 && curve != kNullTag &&
-        Curve::Eval(curve, interval.Middle(), point) == 0)
-      return true;
+    if (Fin::AskGeometryWithInterval(fin, curve, interval, same_sense) == 0 && curve != kNullTag) {
+      // The middle reached from the end the fin starts at.
+      const double half = (interval.high - interval.low) * 0.5;
+      const double middle = same_sense ? interval.low + half : interval.high - half;
+      if (Curve::Eval(curve, middle, point) == 0) return true;
+    }
     if (Fin::AskNextInLoop(fin, fin) != 0) return false;
   } while (fin != first);
   return false;

@@ -230,11 +230,11 @@ bool CompareTangentsAlongCurves(Tag curve_a, Tag curve_b, const Interval& interv
                                 bool& together, bool& same_direction) {
   together = same_direction = false;
   std::vector<Vector3> points, tangents;
+  const int spans = kTangentSamples - 1;
   for (int k = 0; k < kTangentSamples; ++k) {
     Vector3 point, tangent;
-    if (Curve::EvalWithTangent(curve_a, interval_a.At(k / (kTangentSamples - 1.0)), point,
-                               tangent) != 0)
-      continue;
+    const double t = interval_a.low + k * (interval_a.high - interval_a.low) / spans;
+    if (Curve::EvalWithTangent(curve_a, t, point, tangent) != 0) continue;
     points.push_back(point);
     tangents.push_back(tangent);
   }

@@ -145,7 +145,7 @@ bool AdvanceCurvesFromCentre(Records& records, std::span<const int> group, const
       record.angle = frame.reference;
       return false;
     }
-    record.distance = std::hypot(x, y);
+    record.distance = std::sqrt(x * x + y * y);
     record.x = x / record.distance;
     record.y = y / record.distance;
     double angle = std::atan2(record.x, record.y) - frame.reference;

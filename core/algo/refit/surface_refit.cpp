@@ -42,7 +42,9 @@ constexpr double kLeastBoxLength = 1e-8;
 constexpr double kLeastVotingCosine = 0.05;
 
 // Where in a box the senses are compared: off the middle, so as not to meet the axes of symmetry.
-constexpr double kProbeFraction = 0.439;
+// The weights are kept as written: 1 - 0.439 is not 0.561 in doubles.
+constexpr double kProbeLowWeight = 0.561;
+constexpr double kProbeHighWeight = 0.439;
 
 double FineTolerance(double tolerance) {
   return std::max(kLeastFineTolerance, kFineToleranceShare * tolerance);
@@ -51,7 +53,10 @@ double CoarseTolerance(double tolerance) {
   return std::min(kCoarseToleranceFactor * tolerance, kMostCoarseTolerance);
 }
 
-Vector2 ProbeOf(const UVBox& box) { return Lerp(box.low, box.high, kProbeFraction); }
+Vector2 ProbeOf(const UVBox& box) {
+  return {kProbeLowWeight * box.low.u + kProbeHighWeight * box.high.u,
+          kProbeLowWeight * box.low.v + kProbeHighWeight * box.high.v};
+}
 
 // Whether the new surface's normal, near the old surface's point at the parameters, runs with the
 // old normal.

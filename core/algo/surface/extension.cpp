@@ -237,7 +237,9 @@ bool ExtendSurfacesAtTolerantEdges(std::vector<Tag>& edges, int version) {
 
   ScopedMark mark;
   if (!mark.made()) return false;
-  // Extensions that no face comes to use are deleted at the end.
+  // Extensions that no face comes to use are deleted at the end: a copy that the replacement
+  // passed over, or that a rollback took off its face again, would stay in the partition as a
+  // surface that nothing owns.
   std::map<Tag, GeomTagGuard> extensions;
   for (const auto& [surf, box] : boxes) {
     bool smooth;
