@@ -35,7 +35,7 @@ inline constexpr double kSliverToleranceFactor = 10;
 inline constexpr double kLeastSliverTolerance = 1e-4;
 // How closely the edges of a loop are followed when they are compared.
 inline constexpr double kChordAngle = 0.2;
-inline constexpr double kChordLengthShare = 1.0 / 3;
+inline constexpr double kChordLengthDivisor = 3;
 inline constexpr int kChordFallbackPoints = 10;
 // Segments shorter than this give no direction; an edge counts as at least a few of them long.
 inline constexpr double kShortestSegment = 1e-8;
@@ -150,7 +150,7 @@ std::vector<Vector3> EdgePolyline(Tag edge, Tag curve, double tolerance) {
   KernelArray<QK_VECTOR_t> vectors;
   double* no_parameters = nullptr;
   if (QK_CURVE_output_vectors(curve, range, QK_LOGICAL_false, tolerance / 2, kChordAngle,
-                              length * kChordLengthShare, vectors.count_out(), vectors.out(),
+                              length / kChordLengthDivisor, vectors.count_out(), vectors.out(),
                               &no_parameters) == QK_ERROR_none) {
     FreeAndClear(no_parameters);
     return {vectors.begin(), vectors.end()};

@@ -107,8 +107,10 @@ int TrimToCommonPart(Tag edge_1, Tag edge_2, double tolerance, Interval& interva
 bool IntervalCoversEdge(Tag edge, const Interval& interval, double tolerance) {
   Interval whole;
   ToQKApi::Edge::FindInterval(edge, whole);
-  return std::abs(interval.low - whole.low) <= tolerance &&
-         std::abs(interval.high - whole.high) <= tolerance;
+  const auto within = [&](double value, double end) {
+    return end - tolerance <= value && value <= end + tolerance;
+  };
+  return within(interval.low, whole.low) && within(interval.high, whole.high);
 }
 
 int SplitEdgeToInterval(Tag edge, const Interval& interval, double tolerance,

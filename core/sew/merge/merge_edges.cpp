@@ -130,7 +130,7 @@ class EdgeMerge {
 
     ScopedMark mark;
     if (int code = ChangeModel(faults)) {
-      DebugTrace(0, "Failed to merge edges... Rolling back.... \n");
+      if (mark.made()) DebugTrace(0, "Failed to merge edges... Rolling back.... \n");
       return code;
     }
     mark.Keep();
