@@ -71,15 +71,16 @@ bool HasLaminarEdges(Tag body) {
   return !boundaries.empty();
 }
 
-// The joined boxes of the edges; those whose box cannot be found are left out.
+// The joined boxes of the edges; those whose box cannot be found are left out. A box of zeros is
+// no box yet, and the next one takes its place.
 Box3 LoopBox(std::span<const Tag> edges) {
-  std::optional<Box3> box;
+  Box3 box{};
   for (const Tag edge : edges) {
     Box3 edge_box;
     if (ToQKApi::Topol::FindBox(edge, edge_box)) continue;
-    box = box ? BoxUnion(*box, edge_box) : edge_box;
+    box = box == Box3{} ? edge_box : BoxUnion(box, edge_box);
   }
-  return box.value_or(Box3{});
+  return box;
 }
 
 double HoleShare(Tag body, std::span<const Tag> edges) {
