@@ -35,7 +35,7 @@ inline constexpr double kSliverToleranceFactor = 10;
 inline constexpr double kLeastSliverTolerance = 1e-4;
 // How closely the edges of a loop are followed when they are compared.
 inline constexpr double kChordAngle = 0.2;
-inline constexpr double kChordLengthShare = 1.0 / 3;
+inline constexpr double kChordLengthDivisor = 3;
 inline constexpr int kChordFallbackPoints = 10;
 // Segments shorter than this give no direction; an edge counts as at least a few of them long.
 inline constexpr double kShortestSegment = 1e-8;
@@ -71,15 +71,16 @@ bool HasLaminarEdges(Tag body) {
   return !boundaries.empty();
 }
 
-// The joined boxes of the edges; those whose box cannot be found are left out.
+// The joined boxes of the edges; those whose box cannot be found are left out. A box of zeros is
+// no box yet, and the next one takes its place.
 Box3 LoopBox(std::span<const Tag> edges) {
-  std::optional<Box3> box;
+  Box3 box{};
   for (const Tag edge : edges) {
     Box3 edge_box;
     if (ToQKApi::Topol::FindBox(edge, edge_box)) continue;
-    box = box ? BoxUnion(*box, edge_box) : edge_box;
+    box = box == Box3{} ? edge_box : BoxUnion(box, edge_box);
   }
-  return box.value_or(Box3{});
+  return box;
 }
 
 double HoleShare(Tag body, std::span<const Tag> edges) {
@@ -150,7 +151,7 @@ std::vector<Vector3> EdgePolyline(Tag edge, Tag curve, double tolerance) {
   KernelArray<QK_VECTOR_t> vectors;
   double* no_parameters = nullptr;
   if (QK_CURVE_output_vectors(curve, range, QK_LOGICAL_false, tolerance / 2, kChordAngle,
-                              length * kChordLengthShare, vectors.count_out(), vectors.out(),
+                              length / kChordLengthDivisor, vectors.count_out(), vectors.out(),
                               &no_parameters) == QK_ERROR_none) {
     FreeAndClear(no_parameters);
     return {vectors.begin(), vectors.end()};

@@ -132,6 +132,9 @@ bool OrientedBox::LongestAxisExceeds(double tolerance, int& axis) const {
   return SizeSquared(half_axes[axis]) > Square(tolerance);
 }
 
+// Each box's reach along a direction is summed over all of its axes rather than read off its own
+// half size: an axis made up for a box that is flat across it need not be square to the real ones,
+// and the box reaches along it as far as they do.
 bool OrientedBox::Overlaps(const OrientedBox& other, double tolerance) const {
   const Frame a(half_axes), b(other.half_axes);
   const auto separates = [&](const Vector3& direction) {

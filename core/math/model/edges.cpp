@@ -211,7 +211,7 @@ int EdgeMeanSurfaceNormal(Tag edge, Tag face, Vector3& normal) {
   int failures = 0;
   for (int k = 0; k <= kNormalSpans; ++k) {
     const std::optional<Vector3> sample =
-        NormalBeside(curve, interval.At(double(k) / kNormalSpans), surf);
+        NormalBeside(curve, interval.low + k * interval.Length() / kNormalSpans, surf);
     sum += sample.value_or(Vector3{});
     failures += !sample;
   }
@@ -224,10 +224,11 @@ int MaxCurveSurfaceDeviation(Tag curve, const Interval& interval, Tag face, doub
   max_distance = 0;
   Tag surf = kNullTag;
   if (int code = ToQKApi::Face::AskSurf(face, surf)) return code;
+  const double step = interval.Length() / kDeviationSpans;
   for (int k = 0; k <= kDeviationSpans; ++k) {
     Vector3 point;
     double distance = 0;
-    if (int code = ToQKApi::Curve::Eval(curve, interval.At(double(k) / kDeviationSpans), point))
+    if (int code = ToQKApi::Curve::Eval(curve, interval.low + k * step, point))
       return code;
     if (int code = ToQKApi::Geom::RangeVectorDistance(surf, point, distance)) return code;
     max_distance = std::max(max_distance, distance);

@@ -23,6 +23,7 @@ namespace {
 
 // How near a vertex an intersection must pass to be the one that the vertex marks.
 constexpr double kVertexReach = 1e-6;
+constexpr double kMeetingReachSquared = 1e-12;
 
 Box3 BoxRound(const Vector3& position) { return BoxGrown({position, position}, kVertexReach); }
 
@@ -148,7 +149,7 @@ bool CurveIntersectionAtVertex(Tag curve_a, Tag curve_b, Tag vertex, Vector3& po
   std::vector<Vector3> meetings;
   ToQKApi::Curve::IntersectCurvePointsInBox(curve_a, curve_b, BoxRound(position), meetings);
   const auto meeting = std::ranges::find_if(
-      meetings, [&](const Vector3& p) { return VectorDistance(p, position) < kVertexReach; });
+      meetings, [&](const Vector3& p) { return VectorDistanceSquared(p, position) < kMeetingReachSquared; });
   if (meeting == meetings.end()) return false;
   point = *meeting;
   return true;

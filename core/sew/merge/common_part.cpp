@@ -7,6 +7,7 @@
 #include "core/kernel/edge.h"
 #include "core/kernel/general.h"
 #include "core/kernel/vertex.h"
+#include "core/math/resolution.h"
 
 namespace qmr {
 namespace {
@@ -42,8 +43,8 @@ std::optional<EndProjections> ProjectEnds(Tag edge, const Interval& range, Tag o
 
 bool MeetsAnEnd(const EndProjection& projection, const EndProjections& others, double tolerance) {
   return projection.on && std::ranges::any_of(others, [&](const EndProjection& other) {
-           return VectorDistance(projection.end, other.end) < tolerance &&
-                  VectorDistance(projection.nearest, other.end) < tolerance;
+           return VectorDistanceSquared(projection.end, other.end) < Square(tolerance) &&
+                  VectorDistanceSquared(projection.nearest, other.end) < Square(tolerance);
          });
 }
 
@@ -107,8 +108,10 @@ int TrimToCommonPart(Tag edge_1, Tag edge_2, double tolerance, Interval& interva
 bool IntervalCoversEdge(Tag edge, const Interval& interval, double tolerance) {
   Interval whole;
   ToQKApi::Edge::FindInterval(edge, whole);
-  return std::abs(interval.low - whole.low) <= tolerance &&
-         std::abs(interval.high - whole.high) <= tolerance;
+  const auto within = [&](double value, double end) {
+    return end - tolerance <= value && value <= end + tolerance;
+  };
+  return within(interval.low, whole.low) && within(interval.high, whole.high);
 }
 
 int SplitEdgeToInterval(Tag edge, const Interval& interval, double tolerance,

@@ -7,6 +7,7 @@
 #include "core/kernel/face/edits.h"
 #include "core/kernel/face/geometry.h"
 #include "core/kernel/face/topology.h"
+#include "core/kernel/forms.h"
 #include "core/kernel/general.h"
 #include "core/kernel/loop.h"
 #include "core/kernel/topol.h"
@@ -30,12 +31,16 @@ int AddVertexToLoop(Tag loop, Tag& vertex) {
   Tag new_edge = kNullTag, curve;
   Interval range;
   Vector3 start;
+  Tag point;
   if (ToQKApi::Loop::AskEdges(loop, edges) || edges.size() != 1 ||
       ToQKApi::Edge::EulerSplit(edges.front(), /*new_at_end=*/true, vertex, new_edge) ||
       new_edge != kNullTag || ToQKApi::Edge::AskCurveOrFinCurve(edges.front(), curve) ||
-      ToQKApi::Curve::AskInterval(curve, range) || ToQKApi::Curve::Eval(curve, range.low, start))
+      ToQKApi::Curve::AskInterval(curve, range) || ToQKApi::Curve::Eval(curve, range.low, start) ||
+      ToQKApi::MakePoint(start, point))
     return kMergeKernelFailure;
-  return AsMergeCode(ToQKApi::Vertex::MovePoint(vertex, start));
+  // The vertex goes again once the merge is done; the bridge needs only the vertex itself.
+  ToQKApi::Vertex::AttachPoint(vertex, point);
+  return kMerged;
 }
 
 int Bridge(Tag main_loop, Tag loop, std::vector<Tag>& bridges,

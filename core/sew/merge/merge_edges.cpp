@@ -98,11 +98,14 @@ int RepairEdgeAfterMerge(Tag edge, double tolerance, bool skip_edge_repair,
   if (!NudgeStartVertex(edge)) return kMergeKernelFailure;
   if (skip_edge_repair) return kMerged;
 
+  Tag body = kNullTag;
+  const bool in_body = ToQKApi::Edge::AskBody(edge, body) == QK_ERROR_none;
   const QMR_BODY_clean_o_t options = FixerOptions(tolerance);
   OwnedTracks tracks;
   RemoveEdgeErrors fixer(edge, &options, BehaviourVersion(), &tracks.results);
   fixer.Run();
   const bool clean = fixer.RunForReport();
+  if (!in_body) return kMergeKernelFailure;
   for (const QKTrackResult& result : tracks.results) {
     std::ranges::move(FeatureGroupRecordsFromTrackResult(result), std::back_inserter(groups));
   }
@@ -130,7 +133,7 @@ class EdgeMerge {
 
     ScopedMark mark;
     if (int code = ChangeModel(faults)) {
-      DebugTrace(0, "Failed to merge edges... Rolling back.... \n");
+      if (mark.made()) DebugTrace(0, "Failed to merge edges... Rolling back.... \n");
       return code;
     }
     mark.Keep();

@@ -78,6 +78,16 @@ TEST(OrientedBox, OverlapAllowsTheToleranceAndSeesGapsBetweenEdges) {
   }
 }
 
+// A box flat across its first axis, as the kernel may give for a plane, reaches along the axis
+// made up for it as far as its real axes do.
+TEST(OrientedBox, FlatBoxReachesAlongItsMadeUpAxis) {
+  const OrientedBox flat{{}, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}};
+  for (const auto& [x, overlaps] : {std::pair{1.5, true}, {1.7, false}}) {
+    const OrientedBox point{{x, 0, 0}, {}};
+    EXPECT_EQ(flat.Overlaps(point, 0.6), overlaps) << x;
+  }
+}
+
 TEST(PolylineProximity, FindsEveryClosePairAndFewOthers) {
   RandomInput random;
   const auto walk = [&] {

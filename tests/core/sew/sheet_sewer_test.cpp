@@ -159,6 +159,24 @@ TEST_F(SheetSewing, GroupsNoRivalsTogether) {
               ElementsAre(std::set{first, third}, std::set{second}));
 }
 
+// A strip whose two long sides are each just short of a neighbour: both sides of the gap are
+// knitted to their own nearest edges, and the three sheets become one.
+TEST_F(SheetSewing, KnitsBothSidesOfANarrowGapToTheirNearestEdges) {
+  constexpr double kWidth = 1e-3, kGap = 1e-6;
+  sewer_.emplace(1e-5, 0.1, kLatestVersion);
+  const Tag strip = MakeRectangle(1, kWidth), below = MakeRectangle(1, 1, {0, -1 - kGap, 0}),
+            above = MakeRectangle(1, 1, {0, kWidth + kGap, 0});
+  const Tag low = EdgeNear(strip, {0.5, 0, 0}), high = EdgeNear(strip, {0.5, kWidth, 0});
+  const SewProblems problems{{QK_sew_problem_ambiguous,
+                              {low, high, EdgeNear(below, {0.5, -kGap, 0}),
+                               EdgeNear(above, {0.5, kWidth + kGap, 0})}}};
+  Tags bodies{strip, below, above};
+  sewer_->KnitGapPairs(bodies, problems);
+  ASSERT_THAT(bodies, SizeIs(1));
+  EXPECT_THAT(FacesOf(bodies[0]), SizeIs(3));
+  EXPECT_EQ(FreeEdgesOf(bodies), 8);
+}
+
 TEST_F(SheetSewing, KeepsTheBodiesOfAGroupThatFailsToSew) {
   sewer_.emplace(1e-5, 0.1, kLatestVersion);
   const Tag first = MakeRectangle(1, 1), second = MakeRectangle(1, 1, {1, 0, 0}),

@@ -3,6 +3,7 @@
 #include "core/algo/edge/knit.h"
 #include "core/kernel/edge.h"
 #include "core/math/model/entities.h"
+#include "core/sew/merge/common_part.h"
 #include "core/sew/merge/euler_steps.h"
 #include "core/sew/merge/zip.h"
 #include "qk/debug.h"
@@ -124,6 +125,17 @@ TEST_F(Merge, SplitsOffWhatSticksOutOnlyWhenAllowed) {
     EXPECT_NEAR(LengthOf(longer), 0.4, kTolerance);
     ExpectSound(IsAlive(a) ? a : b, {2, 9, 8});
   }
+}
+
+// An end within the tolerance of the edge's own end counts as covering it, to the last bit.
+TEST_F(Merge, CoverageTakesTheToleranceAtItsBound) {
+  const Tag edge = EdgeNear(MakeRectangle(1, 1), {0.5, 0, 0});
+  Interval whole;
+  ASSERT_OK(ToQKApi::Edge::FindInterval(edge, whole));
+  ASSERT_EQ(whole.Length(), 1.0);
+  constexpr double kWide = 0.3;
+  EXPECT_TRUE(IntervalCoversEdge(edge, {whole.low + kWide, whole.high - kWide}, kWide));
+  EXPECT_FALSE(IntervalCoversEdge(edge, {whole.low, whole.high - 2 * kWide}, kWide));
 }
 
 TEST_F(Merge, ClosesAThinFaceOfASolid) {
