@@ -57,8 +57,8 @@ Interval DerivedBounds(CurveSlot slot, const Curve& curve) {
   const auto compute = [&] {
     return BoundsBetween(curve, slot.vertex(!slot.sense()), slot.vertex(slot.sense()));
   };
-  const bool needs_search = curve.kind() != QK_CLASS_line && curve.kind() != QK_CLASS_circle;
-  if (!needs_search || slot.role() == Role::kFinCurve) return compute();
+  // A line's feet cost less than looking them up; a circle's angles are worth keeping.
+  if (curve.kind() == QK_CLASS_line || slot.role() == Role::kFinCurve) return compute();
   const Edge edge(slot.owner().tag());
   return slot.role() == Role::kEdgeCurve ? Remembered<Role::kEdgeCurve>(edge, compute)
                                          : Remembered<Role::kEdgeNominal>(edge, compute);
