@@ -11,6 +11,8 @@
 #include "core/kernel/bspline.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/fin.h"
+#include "core/kernel/vertex.h"
+#include "core/kernel/edge.h"
 #include "core/math/geometry/polyline.h"
 #include "core/math/model/bcurves.h"
 #include "qk/topology.h"
@@ -83,6 +85,21 @@ TEST(Intervals, OnePositionBoundsOnlyACurveThatIsClosedThere) {
   EXPECT_EQ(CurveIntervalBetweenPositions(triangle, c, b, range), kNoIntervalBetween);
   ASSERT_OK(CurveIntervalBetweenPositions(UnitCircle(), c, c, range));
   EXPECT_THAT(range, IsRange(kHalfPi, kHalfPi + kTwoPi));
+}
+
+// The curve answers first: with one vertex missing, a tag that is no curve is what gets reported.
+TEST(Intervals, BetweenVerticesAsksTheCurveFirst) {
+  Tag start, end;
+  ASSERT_OK(ToQKApi::Edge::AskVertexPair(MakeArc(1, 2), start, end));
+  Interval whole, range;
+  bool periodic;
+  const int not_a_curve = ToQKApi::Curve::AskParamPeriodic(start, whole, periodic);
+  ASSERT_NE(not_a_curve, QK_ERROR_none);
+  Vector3 position;
+  ASSERT_NE(ToQKApi::Vertex::AskPosition(kNullTag, position), not_a_curve);
+  EXPECT_EQ(CurveIntervalBetweenVertices(start, start, kNullTag, range), not_a_curve);
+  ASSERT_OK(CurveIntervalBetweenVertices(UnitCircle(), kNullTag, kNullTag, range));
+  EXPECT_THAT(range, IsRange(0, kTwoPi));
 }
 
 TEST(Lengths, OfDegenerateInput) {
