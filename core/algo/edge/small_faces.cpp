@@ -87,7 +87,8 @@ bool RemoveSmallFacesOf(Tag edge, double tolerance, std::set<Tag>& removed) {
   for (Tag face : faces) {
     if (!IsSmall(face, tolerance)) continue;
     std::vector<Tag> edges;
-    if (!ToQKApi::Face::AskEdges(face, edges) && Remove(face, BehaviourVersion(), tolerance)) {
+    if (ToQKApi::Face::AskEdges(face, edges)) all_done = false;
+    if (Remove(face, BehaviourVersion(), tolerance)) {
       removed.insert(edges.begin(), edges.end());
     } else {
       all_done = false;

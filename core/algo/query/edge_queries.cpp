@@ -30,21 +30,25 @@ bool ThreePointsOf(Tag edge, std::array<Vector3, 3>& points) {
   if (Edge::AskVertexPair(edge, start, end) != 0 || !AskEdgeCurveOrFinCurve(edge, curve) ||
       Edge::FindInterval(edge, range) != 0)
     return false;
-  const double spans = start != kNullTag && end != kNullTag ? 2 : 3;
+  const auto [lo, hi] = range;
+  const std::array<double, 3> at =
+      start != kNullTag && end != kNullTag
+          ? std::array{lo, (lo + hi) / 2, hi}
+          : std::array{lo, (2 * lo + hi) / 3, (lo + 2 * hi) / 3};
   for (int i = 0; i < Count(points); ++i) {
-    if (Curve::Eval(curve, range.At(i / spans), points[i]) != 0) return false;
+    if (Curve::Eval(curve, at[i], points[i]) != 0) return false;
   }
   return true;
 }
 
 // From a vertex of the edge to the other. None when it has no length.
-std::optional<Vector3> ChordDirection(Tag edge, Tag from) {
+std::optional<Vector3> Chord(Tag edge, Tag from) {
   Tag to;
   Vector3 start, end;
   if (Edge::AskOtherVertex(edge, from, to) != 0 || Vertex::AskPosition(from, start) != 0 ||
       Vertex::AskPosition(to, end) != 0 || PointsCoincide(start, end))
     return std::nullopt;
-  return VectorUnit(end - start);
+  return end - start;
 }
 
 // A fin whose curve does not answer as a curve is passed over.
@@ -80,11 +84,13 @@ bool ChordAngleAtCommonVertex(Tag edge_1, Tag edge_2, double& angle) {
   Tag common, second_common;
   if (Edge::AskCommonVertexPair(edge_1, edge_2, common, second_common) != 0 || common == kNullTag)
     return false;
-  const std::optional<Vector3> chord_1 = ChordDirection(edge_1, common);
-  const std::optional<Vector3> chord_2 = ChordDirection(edge_2, common);
+  const std::optional<Vector3> chord_1 = Chord(edge_1, common);
+  const std::optional<Vector3> chord_2 = Chord(edge_2, common);
   if (!chord_1 || !chord_2) return false;
+  const double cosine =
+      VectorDot(*chord_1, *chord_2) / (VectorLength(*chord_1) * VectorLength(*chord_2));
   // For the collinear chords of an exact spike, rounding can put the cosine just out of range.
-  angle = std::acos(std::clamp(VectorDot(*chord_1, *chord_2), -1.0, 1.0));
+  angle = std::acos(std::clamp(cosine, -1.0, 1.0));
   return true;
 }
 

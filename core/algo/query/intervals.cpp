@@ -192,7 +192,13 @@ int CurveIntervalBetweenPositions(Tag curve, const Vector3& from, const Vector3&
 }
 
 int CurveIntervalBetweenVertices(Tag curve, Tag from, Tag to, Interval& range) {
-  if (from == kNullTag && to == kNullTag) return ClosedInterval(curve, kNullTag, range);
+  Interval whole;
+  bool periodic;
+  if (int code = Curve::AskParamPeriodic(curve, whole, periodic)) return code;
+  if (from == kNullTag && to == kNullTag) {
+    range = whole;
+    return QK_ERROR_none;
+  }
   Vector3 from_position, to_position;
   if (int code = Vertex::AskPosition(from, from_position)) return code;
   if (int code = Vertex::AskPosition(to, to_position)) return code;

@@ -42,15 +42,18 @@ std::optional<double> DistanceFrom(Tag curve, const Vector3& position) {
 
 // No curve begins at the position, so it is inside the one that begins nearest, or else inside the
 // one before that. Null when it is in neither.
-Tag CurvePassing(const std::vector<Tag>& curves, size_t nearest, double start_distance,
+// Distances are compared squared, as `start_squared` is.
+Tag CurvePassing(const std::vector<Tag>& curves, size_t nearest, double start_squared,
                  const Vector3& position, double tolerance) {
+  const double tolerance_squared = Square(tolerance);
   const std::optional<double> distance = DistanceFrom(curves[nearest], position);
-  if (distance && ((*distance < start_distance && *distance < tolerance) || start_distance == 0 ||
-                   curves.size() == 1))
+  if (distance && ((start_squared > Square(*distance) && Square(*distance) < tolerance_squared) ||
+                   start_squared == 0 || curves.size() == 1))
     return curves[nearest];
   const Tag previous = curves[(nearest == 0 ? curves.size() : nearest) - 1];
   if (curves.size() == 1 || previous == kNullTag) return kNullTag;
-  return DistanceFrom(previous, position).value_or(tolerance) < tolerance ? previous : kNullTag;
+  const std::optional<double> to_previous = DistanceFrom(previous, position);
+  return to_previous && Square(*to_previous) < tolerance_squared ? previous : kNullTag;
 }
 
 // Follows a chain from vertex to vertex, splitting an edge where each of its curves ends.
@@ -197,7 +200,7 @@ bool FindChainCurveAt(std::vector<Tag>& curves, const Vector3& position, double 
     least = squared;
   }
   if (!nearest) return false;
-  if (const Tag passing = CurvePassing(curves, *nearest, std::sqrt(least), position, tolerance)) {
+  if (const Tag passing = CurvePassing(curves, *nearest, least, position, tolerance)) {
     curve = passing;
     far_end = EndsOf(passing, forward).far;
   }

@@ -10,7 +10,10 @@
 #include "core/algo/sampling/loop_samples.h"
 #include "core/kernel/bspline.h"
 #include "core/kernel/curve.h"
+#include "core/kernel/face/geometry.h"
 #include "core/kernel/fin.h"
+#include "core/kernel/vertex.h"
+#include "core/kernel/edge.h"
 #include "core/math/geometry/polyline.h"
 #include "core/math/model/bcurves.h"
 #include "qk/topology.h"
@@ -85,6 +88,21 @@ TEST(Intervals, OnePositionBoundsOnlyACurveThatIsClosedThere) {
   EXPECT_THAT(range, IsRange(kHalfPi, kHalfPi + kTwoPi));
 }
 
+// The curve answers first: with one vertex missing, a tag that is no curve is what gets reported.
+TEST(Intervals, BetweenVerticesAsksTheCurveFirst) {
+  Tag start, end;
+  ASSERT_OK(ToQKApi::Edge::AskVertexPair(MakeArc(1, 2), start, end));
+  Interval whole, range;
+  bool periodic;
+  const int not_a_curve = ToQKApi::Curve::AskParamPeriodic(start, whole, periodic);
+  ASSERT_NE(not_a_curve, QK_ERROR_none);
+  Vector3 position;
+  ASSERT_NE(ToQKApi::Vertex::AskPosition(kNullTag, position), not_a_curve);
+  EXPECT_EQ(CurveIntervalBetweenVertices(start, start, kNullTag, range), not_a_curve);
+  ASSERT_OK(CurveIntervalBetweenVertices(UnitCircle(), kNullTag, kNullTag, range));
+  EXPECT_THAT(range, IsRange(0, kTwoPi));
+}
+
 TEST(Lengths, OfDegenerateInput) {
   const Tag circle = UnitCircle();
   double length;
@@ -150,6 +168,21 @@ TEST(EdgeQueries, CompareEdgesAndFindTheFaceAcross) {
   const Tag edge = EdgesOf(MakeBlock(1))[0];
   ASSERT_OK(OtherFaceOfEdge(FacesOf(edge)[1], edge, other));
   EXPECT_EQ(other, FacesOf(edge)[0]);
+}
+
+// A point off the surface is answered by the normal at its nearest point.
+TEST(EdgeQueries, TheNormalOfASurfaceAtAPointOnOrOffIt) {
+  const Tag plane = MakePlane(FrameAt({}));
+  Tag sphere;
+  ASSERT_OK(ToQKApi::Face::AskSurf(FacesOf(MakeSphere(2))[0], sphere));
+  Vector3 normal;
+  for (const Vector3& position : {Vector3(0.3, 0.4, 0), Vector3(0.3, 0.4, 5)}) {
+    ASSERT_OK(SurfNormalAtPoint(plane, position, normal));
+    EXPECT_NEAR(std::abs(normal.z), 1, 1e-12);
+  }
+  ASSERT_OK(SurfNormalAtPoint(sphere, {0, 3, 0}, normal));
+  EXPECT_NEAR(std::abs(normal.y), 1, 1e-9);
+  EXPECT_NE(SurfNormalAtPoint(kNullTag, {}, normal), QK_ERROR_none);
 }
 
 TEST(EdgeQueries, FindTheFinOnASideOfTheSurfaceBox) {
