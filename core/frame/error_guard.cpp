@@ -94,6 +94,8 @@ bool CQDOutwardError::InstallErrorHandlers() {
 void CQDOutwardError::RestoreErrorHandlers() noexcept {
   signals_.reset();
   if (saved_abort_entry_) Insist([&] { return RegisterAbortEntry(*saved_abort_entry_); });
+  // The error callback goes back even when the abort entry would not: left with ours, the
+  // application's errors would reach no handler of its own once this guard is gone.
   if (saved_error_handler_)
     Insist([&] { return QK_THREAD_register_error_cbs(*saved_error_handler_); });
   if (outermost_guard == this) outermost_guard = nullptr;

@@ -257,7 +257,8 @@ void AbortSignalHandler(const siginfo_t& info) {
 
 // The counterpart of a structured-exception translator.
 void SeTranslator(const siginfo_t& info) {
-  if (info.si_signo == SIGFPE) std::fesetenv(FE_DFL_ENV);
+  const bool integer_fault = info.si_code == FPE_INTDIV || info.si_code == FPE_INTOVF;
+  if (info.si_signo == SIGFPE && !integer_fault) std::fesetenv(FE_DFL_ENV);
   PrintSignalMessage(info.si_signo, DescribeFault(info));
   if (innermost_frame->kind == FrameKind::kTask) JumpToProtectedFrame();
   AbortKernelOperation(QK_abort_fault);

@@ -177,11 +177,12 @@ void QIM_RollbackHandler::AdoptCallerMark(QK_PMARK_t mark) {
 bool QIM_RollbackHandler::MakeRollbackMark(QK_PMARK_t& mark, bool keep) {
   mark = AdvanceNewestMark();
   if (mark == kNoMark) mark = PushNewMark();
+  // A refused mark still counts as asked for, and says what the next one may do.
+  keep_last_mark_ = keep;
+  ++marks_made_;
   if (mark == kNoMark) return false;
   RecordMarkExclusion(mark);
-  keep_last_mark_ = keep;
   live_marks_[mark] = keep;
-  ++marks_made_;
   return true;
 }
 
@@ -323,6 +324,8 @@ void QIM_RollbackHandler::ResetBulletinBoard() {
 
 QIM_RollbackHandler::~QIM_RollbackHandler() {
   if (partition_) Finish();
+  // Also when the start failed after switching the bulletin board off: the application's setting
+  // must not outlive a call that was refused.
   if (saved_board_status_ != QK_BB_status_off) {
     Insist([&] { return QK_BB_set_status(QK_BB_session, saved_board_status_); });
   }

@@ -32,8 +32,7 @@ inline int VersionedUpdateToken() { return VersionedToken(VersionedKernelOptions
 QMR_VERSIONED_SETTER(SetVersionedBodyCheckOptions, generation, kCheck)
 QMR_VERSIONED_SETTER(SetVersionedEdgeCheckOptions, generation, kCheck)
 QMR_VERSIONED_SETTER(SetVersionedFaceCheckOptions, generation, kCheck)
-QMR_VERSIONED_SETTER(SetVersionedBooleanOptions, update, kBoolean)
-QMR_VERSIONED_SETTER(SetVersionedBooleanSubOptions, update, kBooleanMatch)  // Where there are any.
+QMR_VERSIONED_SETTER(SetVersionedBooleanSubOptions, update, kBooleanMatch)
 QMR_VERSIONED_SETTER(SetVersionedFillHoleOptions, update, kFillHole)
 QMR_VERSIONED_SETTER(SetVersionedLoftOptions, update, kLoft)
 QMR_VERSIONED_SETTER(SetVersionedCurveSelfIntOptions, update, kCurveSelfInt)
@@ -48,6 +47,12 @@ QMR_VERSIONED_SETTER(SetVersionedReplaceSurfsOptions, update, kUpdate)
 QMR_VERSIONED_SETTER(SetVersionedVertexOptimiseOptions, update, kUpdate)
 
 #undef QMR_VERSIONED_SETTER
+
+// The options of a matched region, where there are any, follow the generation of the boolean.
+void SetVersionedBooleanOptions(auto& options) {
+  options.update = VersionedToken(VersionedKernelOptions::kBoolean);
+  if (options.matched_region) SetVersionedBooleanSubOptions(*options.matched_region);
+}
 
 // Older releases leave the field as the caller set it.
 void SetVersionedGeomCheckOptions(auto& options) {

@@ -178,6 +178,32 @@ TEST_F(Rollback, AReleasedMarkDoesNotMoveTheOneBeforeIt) {
   EXPECT_EQ(TextOf(block), before);
 }
 
+TEST_F(Rollback, RefusedMarksCountTowardsCompaction) {
+  MakeMark();
+  const support::ScopedOperation operation;
+  QIM_RollbackHandler& handler = CurrentRollbackHandler();
+  const int before = Counts().n_pmarks;
+  QK_PMARK_t first = kNoMark;
+  ASSERT_TRUE(handler.MakeRollbackMark(first, true));
+  ASSERT_EQ(Counts().n_pmarks, before + 2);  // With the mark that parts off the history.
+
+  QK_DEBUG_fault_t refusal = QK_DEBUG_fault_default();
+  refusal.function = "QK_PARTITION_make_pmark";
+  refusal.n_times = 100;
+  refusal.code = QK_ERROR_failed;
+  QK_DEBUG_inject_fault(&refusal);
+  for (int i = 0; i < refusal.n_times; ++i) {
+    QK_PMARK_t refused = kNoMark;
+    EXPECT_FALSE(handler.MakeRollbackMark(refused, true));
+  }
+  QK_DEBUG_inject_fault(nullptr);
+
+  // Back at the oldest after as many asked for as a compaction waits for: the mark becomes the one
+  // that parts off the history, and the one before it goes.
+  EXPECT_TRUE(handler.ReleaseRollbackMarks(first, false));
+  EXPECT_EQ(Counts().n_pmarks, before + 1);
+}
+
 // Steps nest at random, and each is kept or undone.
 TEST_F(Rollback, NestedStepsUndoExactlyTheirOwnWorkWithFewMarks) {
   MakeMark();

@@ -3,6 +3,7 @@
 #include "core/frame/session_state.h"
 #include "core/frame/versioned_options.h"
 #include "core/kernel/memory.h"
+#include "qk/boolean.h"
 #include "tests/core/frame/session_fixture.h"
 
 namespace qmr {
@@ -192,6 +193,16 @@ TEST(VersionedOptions, TakeTheTokenOfTheFirstGenerationThatIsNotOlder) {
     SetVersionedFaceCheckOptions(options);
     EXPECT_EQ(options.generation, token) << version;
   }
+}
+
+TEST(VersionedOptions, ABooleanGivesItsMatchedRegionTheTokenOfItsGeneration) {
+  const support::ScopedOperation operation(Release(26, 0));
+  QK_boolean_match_o_t matched{.o_t_version = 1, .update = 0};
+  QK_BODY_boolean_o_t options = QK_BODY_boolean_o_default();
+  options.matched_region = &matched;
+  SetVersionedBooleanOptions(options);
+  EXPECT_EQ(options.update, 24946);
+  EXPECT_EQ(matched.update, QK_update_boolean_match);
 }
 
 TEST(VersionedValueTable, HoldsFromOrUpToEachEntry) {
