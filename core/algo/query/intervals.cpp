@@ -111,16 +111,21 @@ int FindEdgeIntervalOnCurve(Tag edge, Tag curve, Interval& range) {
     if (std::abs(*t - whole.high) < kParamResolution) *t = whole.low;
   }
   range = Ascending(ends);
-  if (!range.Contains(middle, kParamResolution)) range = {range.high, range.low + whole.Length()};
+  const bool holds_middle =
+      range.low - middle < kParamResolution && middle - range.high < kParamResolution;
+  if (!holds_middle) range = {range.high, range.low + whole.Length()};
   return QK_ERROR_none;
 }
 
 int FinIntervalOnCurve(Tag fin, Tag curve, Interval& range) {
   Tag start, end;
-  Fin::AskVertexPair(fin, start, end);
+  if (int code = Fin::AskVertexPair(fin, start, end)) return code;
+  if (start == kNullTag && end == kNullTag) return Curve::AskInterval(curve, range);
   if (start == end) return ClosedInterval(curve, start, range);
 
   if (int code = ParamsOfVertices(curve, start, end, range)) return code;
+  // Where a closed curve that is not periodic meets itself the nearest parameter may be either
+  // end; read the wrong one and the fin would seem to run backwards.
   Curve::SettleEndsAtClosure(curve, range);
   if (range.high > range.low) return QK_ERROR_none;
   const double period = PeriodOfFinCurve(fin);
@@ -223,23 +228,23 @@ bool EdgeCurveIntervalFromVertices(Tag edge, Tag& curve, Interval& range, bool& 
   }
   if (Edge::AskOrientedCurve(edge, curve, same_sense) != 0 || curve == kNullTag) return true;
 
+  Tag first, second;
+  if (Edge::AskVertexPair(edge, first, second) != 0) return false;
+  if (first == kNullTag) return Curve::AskInterval(curve, range) == 0;
   Vector3 ends[2];
-  Interval whole;
-  bool is_ring;
-  if (Edge::AskVertexPositions(edge, ends, is_ring) != 0 ||
-      Curve::AskParamPeriodic(curve, whole, periodic) != 0)
+  if (Vertex::AskPosition(first, ends[0]) != 0 || Vertex::AskPosition(second, ends[1]) != 0)
     return false;
-  if (is_ring) {
-    range = whole;
-    return true;
-  }
 
   std::vector<Vector2> parameters;
   if (Geom::ParameterisePoints(curve, ends, parameters) != 0) return false;
   range = {parameters[0].u, parameters[1].u};
   if (!same_sense) std::swap(range.low, range.high);
+  // At the point where a closed curve that is not periodic meets itself the nearest parameter may
+  // be either end; read the wrong one and the edge would seem to run backwards.
   Curve::SettleEndsAtClosure(curve, range);
   if (range.low - range.high < kLinearResolution) return true;
+  Interval whole;
+  if (Curve::AskParamPeriodic(curve, whole, periodic) != 0) return false;
   range = periodic ? Interval(range.low, range.high + whole.Length()) : Ascending(range);
   return true;
 }

@@ -64,8 +64,10 @@ void DropNearPoles(Tag surf, const UVBox& box, const bool degenerate[kSides], in
   for (int side = 0; side < kSides; ++side) {
     if (!degenerate[side]) continue;
     const int direction = DirectionOf(side);
+    const Interval kept = regular.Range(direction);
     std::erase_if(uvs, [&](const Vector2& uv) {
-      return !regular.Range(direction).Contains(uv[direction], kParamResolution);
+      return kept.low - uv[direction] >= kParamResolution ||
+             uv[direction] - kept.high >= kParamResolution;
     });
   }
 }

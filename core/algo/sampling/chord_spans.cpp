@@ -102,7 +102,9 @@ bool EvaluateChordSpan(double tolerance, double max_chord, ChordSpan& span, bool
   const double start_speed = VectorLength(span.start.derivative);
   const double end_speed = VectorLength(span.end.derivative);
   span.degenerate = true;
-  span.deviation = std::max(start_speed, end_speed) * std::abs(width) / 3;
+  const double handle = width / 3;
+  span.deviation = std::sqrt(std::max(VectorLengthSquared(handle * span.start.derivative),
+                                      VectorLengthSquared(handle * span.end.derivative)));
   need_split = span.deviation > tolerance || (start_speed + end_speed) * width / 2 > tolerance;
   return true;
 }
@@ -156,7 +158,7 @@ bool RefineChordSpansByHeap(double tolerance, double max_chord, int max_spans, T
 
 bool EqualizeChordSpans(TagMinHeap& in_order, int max_spans, std::vector<ChordSpan>& spans) {
   constexpr int kGreatestGrowth = 10;
-  constexpr double kLongChordRatio = 3;
+  constexpr double kLongChordRatioSquared = 9;
   const std::optional<double> typical = TypicalShortChord(spans);
   if (!typical) return true;
   int limit = kGreatestGrowth * Count(spans);
@@ -164,13 +166,15 @@ bool EqualizeChordSpans(TagMinHeap& in_order, int max_spans, std::vector<ChordSp
 
   TagMinHeap longest_first;
   const auto enter = [&](int index) { longest_first.Push(index, -spans[index].ChordSquared()); };
-  for (int i = 0; i < Count(spans); ++i) enter(i);
+  const int initial = Count(spans);
+  for (int i = 0; i < initial; ++i) enter(i);
   for (int longest; Count(spans) < limit && longest_first.Pop(longest);) {
-    if (spans[longest].ChordSquared() < Square(kLongChordRatio * *typical)) break;
+    if (spans[longest].ChordSquared() < kLongChordRatioSquared * Square(*typical)) break;
     if (!SplitInList(spans, longest)) return false;
     enter(longest);
     enter(Count(spans) - 1);
   }
+  if (Count(spans) == initial) return true;
   in_order = {};
   for (int i = 0; i < Count(spans); ++i) in_order.Push(i, spans[i].Key());
   return true;

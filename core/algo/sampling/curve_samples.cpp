@@ -68,7 +68,8 @@ bool SampleCurveUniform(Tag curve, const Interval& range, int n, std::vector<Vec
     if (!evaluated) return false;
     points.push_back(sample.point);
     if (!measure || i == 0) continue;
-    const double deviation = ChordDeviation(previous, sample);
+    // Every span is as wide as the step, whatever rounding the running parameter gathers.
+    const double deviation = ChordDeviation(previous, sample, step);
     if (span_deviations) span_deviations->push_back(deviation);
     if (max_deviation) *max_deviation = std::max(*max_deviation, deviation);
   }
@@ -99,8 +100,12 @@ bool EvalSample(Tag curve, double t, CurveSample& sample) {
 }
 
 double ChordDeviation(const CurveSample& start, const CurveSample& end) {
+  return ChordDeviation(start, end, end.t - start.t);
+}
+
+double ChordDeviation(const CurveSample& start, const CurveSample& end, double width) {
   const Vector3 along = VectorUnit(end.point - start.point);
-  const double handle = (end.t - start.t) / 3;
+  const double handle = width / 3;
   return std::sqrt(std::max(VectorLengthSquared(VectorCross(handle * start.derivative, along)),
                             VectorLengthSquared(VectorCross(handle * end.derivative, along))));
 }

@@ -40,7 +40,9 @@ struct CurveSample {
 bool EvalSample(Tag curve, double t, CurveSample& sample);
 
 // How far a curve may stray from the chord between two samples: as far as the inner control points
-// of the cubic through them do.
+// of the cubic through them do. The width is that of the span in parameter, by default the
+// difference of the two samples' parameters.
 double ChordDeviation(const CurveSample& start, const CurveSample& end);
+double ChordDeviation(const CurveSample& start, const CurveSample& end, double width);
 
 }  // namespace qmr

@@ -28,6 +28,11 @@ struct EndBalls {
 
   bool Ask(Tag fin) {
     DirectedCurve course;
+    return Ask(fin, course);
+  }
+
+  // With the fin's curve, its interval and whether the fin runs with it.
+  bool Ask(Tag fin, DirectedCurve& course) {
     double edge_precision;
     return Fin::AskCurveAndEnds(fin, course.curve, course.range, course.forward, edge_precision,
                                 centres, radii) == 0;
@@ -44,9 +49,7 @@ bool FollowFin(Tag fin, const DirectedCurve& course, bool clip, std::vector<Vect
   return true;
 }
 
-bool TrimAtVertices(Tag fin, DirectedCurve& course) {
-  EndBalls balls;
-  if (!balls.Ask(fin)) return false;
+bool TrimAtVertices(const EndBalls& balls, DirectedCurve& course) {
   if (PointsCoincide(balls.centres[0], balls.centres[1])) return true;
   const auto trim = [&](bool low) {
     const int ball = low == course.forward ? 0 : 1;
@@ -92,8 +95,11 @@ bool SampleLoopPolyline(Tag loop, double tolerance, std::vector<Vector3>& points
   std::vector<DirectedCurve> chain;
   for (Tag fin : fins) {
     DirectedCurve& course = chain.emplace_back();
-    if (!AskCourse(fin, course) || !WidenIfEmpty(course.curve, course.range)) return false;
-    if (trim_at_vertices && !TrimAtVertices(fin, course)) return false;
+    EndBalls balls;
+    const bool asked = trim_at_vertices ? balls.Ask(fin, course) && course.curve != kNullTag
+                                        : AskCourse(fin, course);
+    if (!asked || !WidenIfEmpty(course.curve, course.range)) return false;
+    if (trim_at_vertices && !TrimAtVertices(balls, course)) return false;
   }
   return SampleCurveChainByChordTolerance(chain, tolerance, points, version, kAnyChordLength,
                                           max_spans, equalize);

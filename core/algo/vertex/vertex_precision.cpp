@@ -148,7 +148,8 @@ bool RelaxVertexPrecision(Tag vertex, bool allow_set) {
     if (VertexDistance(vertex, neighbour, distance))
       nearest = std::min(nearest.value_or(kModelSize), distance);
   }
-  GrowTo(vertex, nearest ? *nearest / 2 : 2 * precision);
+  const double target = nearest ? *nearest / 2 : 2 * precision;
+  if (target - precision > kLinearResolution) ToQKApi::Vertex::SetPrecisionOnly(vertex, target);
   if (Tighten(vertex, allow_set)) return true;
   MergeVeryShortEdgesAtVertex(vertex, precision);
   return Tighten(vertex, allow_set);

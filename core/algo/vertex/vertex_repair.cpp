@@ -117,7 +117,10 @@ bool OptimiseVertexToTolerance(Tag vertex, double tolerance) {
   const bool may_grow = tolerance - precision > kLinearResolution;
   if (may_grow && !ToQKApi::Vertex::SetPrecisionOnly(vertex, tolerance)) precision = tolerance;
   double needed;
-  if (RunVertexOptimiser(vertex, may_grow ? tolerance : 0, needed)) return false;
+  if (RunVertexOptimiser(vertex, may_grow ? tolerance : 0, needed)) {
+    mark.KeepExclusion();
+    return false;
+  }
 
   double now = 0;
   if (!ToQKApi::Vertex::AskPrecision(vertex, now) && now > needed &&
@@ -149,6 +152,8 @@ bool RecentreVertexPoint(Tag vertex, double tolerance, bool optimise) {
 
 bool RecentreVertexOnEdgeEnds(Tag vertex, bool optimise) {
   PrecisionBall ball{.centre = {}, .radius = QK_EXACT_PRECISION};
+  // The old point is given up only once the new one is attached: attaching in place would
+  // delete it first and leave the vertex without a point when the attach fails.
   if (!VertexBallAll(vertex, ball.centre, ball.radius, /*stop_at_first=*/true) ||
       !ReplaceVertexPoint(vertex, ball.centre))
     return false;

@@ -58,6 +58,11 @@ TEST(Intervals, CrossTheSeamOnlyWhereTheArcDoes) {
     EXPECT_THAT(range, IsRange(from, to));
     ASSERT_OK(FinVertexIntervalOnCurve(fin, circle, /*forward=*/true, range));
     EXPECT_THAT(range, IsRange(from, to));
+    ASSERT_OK(FinIntervalOnCurve(fin, circle, range));
+    // A fin without a curve of its own has no period to cross the seam with.
+    if (to < kTwoPi) {
+      EXPECT_THAT(range, IsRange(from, to));
+    }
 
     Tag curve;
     bool same_sense, periodic;
