@@ -76,24 +76,33 @@ bool QMR_GroupManager::CollectEntities(Tag body, const std::set<QK_CLASS_t>& cla
 bool QMR_GroupManager::CollectGeometry(Tag topol, QK_CLASS_t geom_class, std::set<Tag>& entities) {
   if (geom_class == QK_CLASS_surf)
     return AddGeometryOf(topol, QK_CLASS_face, QK_FACE_ask_surf, entities);
-  return geom_class == QK_CLASS_curve &&
-         AddGeometryOf(topol, QK_CLASS_edge, QK_EDGE_ask_curve, entities) &&
-         AddGeometryOf(topol, QK_CLASS_fin, QK_FIN_ask_curve, entities);
+  // The curves join the set only once those of the edges and of the fins are both known.
+  std::set<Tag> edge_curves, fin_curves;
+  if (geom_class != QK_CLASS_curve ||
+      !AddGeometryOf(topol, QK_CLASS_edge, QK_EDGE_ask_curve, edge_curves) ||
+      !AddGeometryOf(topol, QK_CLASS_fin, QK_FIN_ask_curve, fin_curves))
+    return false;
+  entities.merge(edge_curves);
+  entities.merge(fin_curves);
+  return true;
 }
 
-bool QMR_GroupManager::CollectOwningGroups(Tag entity, std::set<Tag>& entities) {
+bool QMR_GroupManager::WalkOwningGroups(Tag entity, std::set<Tag>& entities, bool with_members) {
   for (std::set<Tag> members = {entity}, groups; !members.empty(); members.swap(groups)) {
     if (ToQKApi::AskOwningGroups(members, groups)) return false;
     entities.insert(groups.begin(), groups.end());
+    if (with_members && ToQKApi::Group::AskEntitiesOfGroups(groups, entities, /*append=*/true))
+      return false;
   }
   return true;
 }
 
+bool QMR_GroupManager::CollectOwningGroups(Tag entity, std::set<Tag>& entities) {
+  return WalkOwningGroups(entity, entities, /*with_members=*/false);
+}
+
 bool QMR_GroupManager::CollectGroupsAndMembers(Tag entity, std::set<Tag>& entities) {
-  std::set<Tag> groups;
-  const bool found_all = CollectOwningGroups(entity, groups);
-  entities.insert(groups.begin(), groups.end());
-  return !ToQKApi::Group::AskEntitiesOfGroups(groups, entities, /*append=*/true) && found_all;
+  return WalkOwningGroups(entity, entities, /*with_members=*/true);
 }
 
 bool QMR_GroupManager::Init(Tag body, const std::set<QK_CLASS_t>& classes) {

@@ -49,6 +49,9 @@ class QMR_GroupManager {
   static bool CollectGroupsAndMembers(Tag entity, std::set<Tag>& entities);
 
  private:
+  // The groups owning the entity, those owning them and so on, each level with its members when
+  // asked. Stops at the first inquiry that fails.
+  static bool WalkOwningGroups(Tag entity, std::set<Tag>& entities, bool with_members);
   void NoteOwningGroups();
   const std::set<Tag>& GroupsOf(Tag original) const;
   Tag StandIn(Tag group) const;

@@ -12,6 +12,7 @@ namespace qmr {
 namespace {
 
 // The session and policy functions run outside the protocol, and raise their errors themselves.
+// Each refuses a null output or tracking result as a bad value rather than write through it.
 int Raise(int code, const char* function) {
   if (code == QMR_ERROR_no_errors) return code;
   SetLastErrorIn(code, QMR_ERROR_mild, function);

@@ -84,7 +84,7 @@ Meeting MeetPlane(const Circle& circle, const Vector3& origin, const Vector3& pl
   if (sine < kLinearResolution) return {};
 
   const double offset = std::abs(height / sine);
-  const Vector3 foot = centre - VectorAcross(plane_normal, normal) * (height / Square(sine));
+  const Vector3 foot = centre - VectorAcross(plane_normal, normal) * height / Square(sine);
   if (std::abs(radius - offset) < kLinearResolution) return foot;
   if (radius < offset) return {};
   const Vector3 half_chord = std::sqrt(Square(radius) - Square(offset)) * VectorUnit(common);
@@ -109,6 +109,7 @@ Meeting MeetCircleInPlane(const Circle& one, const Circle& other) {
     return PointMidpoint(c1 + r1 * side, c2 + r2 * side);
   }
   const double along = ((r1 - r2) * (r1 + r2) / distance + distance) / 2;
+  // Circles that cross by little more than the resolution can round `along` past r1.
   const Vector3 across = std::sqrt(std::max(Square(r1) - Square(along), 0.0)) * VectorCross(n1, u);
   return {c1 + r1 * VectorUnit(along * u + across), c1 + r1 * VectorUnit(along * u - across)};
 }
@@ -134,7 +135,7 @@ Meeting MeetCircle(const Circle& one, const Circle& other) {
 
 bool ClosestPointOnCircle(const Vector3& p, const Vector3& centre, const Vector3& normal,
                           double radius, Vector3& point) {
-  const Vector3 radial = VectorAcross(p - centre, normal);
+  const Vector3 radial = ProjectPointToPlane(p, centre, normal) - centre;
   const bool off_axis = VectorLengthSquared(radial) >= kZeroLengthSquared;
   point = off_axis ? centre + radial * (radius / VectorLength(radial)) : Vector3{};
   return off_axis;

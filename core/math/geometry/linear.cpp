@@ -83,7 +83,8 @@ bool PlanePlaneIntersect(const Vector3& p1, const Vector3& n1, const Vector3& p2
   const Vector3 common = VectorCross(n1, n2);
   if (VectorLengthSquared(common) < kAngularResolutionSquared) return false;
   // The cross product of nearly parallel normals is not quite perpendicular to them.
-  direction = VectorUnit(VectorAcross(VectorAcross(common, n1), n2));
+  Vector3 across_both = VectorAcross(VectorAcross(common, n1), n2);
+  direction = VectorNormalise(across_both);
   const Vector3 towards_line = VectorCross(direction, n1);
   point = p1 + (VectorDot(p2 - p1, n2) / VectorDot(towards_line, n2)) * towards_line;
   return true;

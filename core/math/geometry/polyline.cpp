@@ -48,7 +48,7 @@ double PointPolylineDistance(const Vector3& p, std::span<const Vector3> points, 
     const double full = VectorLengthSquared(chord);
     if (along <= kNegligibleSquare || full - along <= kNegligibleSquare) continue;
     const double fraction = along / full;
-    const double squared = VectorDistanceSquared(w, fraction * chord);
+    const double squared = std::max(VectorLengthSquared(w) - fraction * along, 0.0);
     if (squared < least_squared) {
       least_squared = squared;
       parameter = i + fraction;

@@ -93,7 +93,7 @@ bool ClosestPointOnCone(const Vector3& p, const Vector3& apex, const Vector3& ax
     point = apex;
     return true;
   }
-  const Vector3 radial = VectorAcross(w, axis);
+  const Vector3 radial = p - ProjectPointToLine(p, apex, axis);
   const bool off_axis = VectorLengthSquared(radial) >= kLinearResolutionSquared;
   const Vector3 generator = sine * VectorUnit(radial) + std::cos(half_angle) * axis;
   point = off_axis ? ProjectPointToLine(p, apex, generator) : Vector3{};
@@ -111,11 +111,15 @@ bool SphereGrowToPoint(Vector3& centre, double& radius, const Vector3& p) {
 
 bool SphereEnclosingTwoSpheres(const Vector3& c1, double r1, const Vector3& c2, double r2,
                                Vector3& centre, double& radius) {
-  if (r1 < 0 || r2 < 0) return false;
+  if (r1 < 0 || r2 < 0) {
+    centre = {};
+    radius = 0;
+    return false;
+  }
   const double distance = VectorDistance(c1, c2);
   if (std::min(r1, r2) + distance > std::max(r1, r2) && distance >= kZeroLength) {
     radius = (distance + r1 + r2) / 2;
-    centre = c1 + (c2 - c1) * ((radius - r1) / distance);
+    centre = c1 + (c2 - c1) * (radius - r1) / distance;
   } else {
     radius = std::max(r1, r2);
     centre = r1 > r2 ? c1 : c2;
@@ -124,7 +128,9 @@ bool SphereEnclosingTwoSpheres(const Vector3& c1, double r1, const Vector3& c2, 
 }
 
 double EnclosingRadiusOfTwoSpheres(const Vector3& c1, double r1, const Vector3& c2, double r2) {
-  return std::max({r1, r2, (VectorDistance(c1, c2) + r1 + r2) / 2});
+  const double distance = VectorDistance(c1, c2);
+  return std::min(r1, r2) + distance > std::max(r1, r2) ? (distance + r1 + r2) / 2
+                                                        : std::max(r1, r2);
 }
 
 }  // namespace qmr

@@ -32,8 +32,8 @@ bool ClosestPointOnCone(const Vector3& p, const Vector3& apex, const Vector3& ax
 // is strictly inside it or at its centre.
 bool SphereGrowToPoint(Vector3& centre, double& radius, const Vector3& p);
 
-// The smallest sphere that holds two others; the outputs may be either of them. False, with
-// nothing changed, for a negative radius.
+// The smallest sphere that holds two others; the outputs may be either of them. False, with the
+// outputs zeroed, for a negative radius.
 bool SphereEnclosingTwoSpheres(const Vector3& c1, double r1, const Vector3& c2, double r2,
                                Vector3& centre, double& radius);
 double EnclosingRadiusOfTwoSpheres(const Vector3& c1, double r1, const Vector3& c2, double r2);

@@ -59,7 +59,11 @@ bool SlabBoxOfPoints(std::span<const Vector2> points, SlabBox2D& box) {
 }
 
 bool SlabBoxContainsPoint(const Vector2& p, const SlabBox2D& box) {
-  return SlabBoxContainsShifted(SlabBox2D{}, box, p.u, p.v);
+  return std::ranges::all_of(kSlabOrder, [&](int k) {
+    const double along = Vec2Dot(p, kDirection[k]);
+    return box.slabs[k].low - along < kParamResolution &&
+           along - box.slabs[k].high < kParamResolution;
+  });
 }
 
 bool ClipSegmentToSlabBox(const Segment2D& segment, const SlabBox2D& box, Vector2* midpoint) {
@@ -73,15 +77,17 @@ bool ClipSegmentToSlabBox(const Segment2D& segment, const SlabBox2D& box, Vector
 
 bool SlabBoxesOverlapShifted(const SlabBox2D& moved, const SlabBox2D& other, double du, double dv) {
   return std::ranges::all_of(kSlabOrder, [&](int k) {
-    return Overlap(ShiftedSlab(moved, k, {du, dv}), other.slabs[k]);
+    const Interval slab = ShiftedSlab(moved, k, {du, dv});
+    return slab.low <= other.slabs[k].high + kParamResolution &&
+           other.slabs[k].low <= slab.high + kParamResolution;
   });
 }
 
 bool SlabBoxContainsShifted(const SlabBox2D& inner, const SlabBox2D& outer, double du, double dv) {
   return std::ranges::all_of(kSlabOrder, [&](int k) {
     const Interval slab = ShiftedSlab(inner, k, {du, dv});
-    return outer.slabs[k].low - slab.low < kParamResolution &&
-           slab.high - outer.slabs[k].high < kParamResolution;
+    return outer.slabs[k].low < slab.low + kParamResolution &&
+           slab.high < outer.slabs[k].high + kParamResolution;
   });
 }
 

@@ -116,12 +116,12 @@ bool PointSideOfUvPolyline(std::span<const Vector2> points, const Vector2& p, do
   // Nearest to a corner, the side is judged against the mean of the two directions that meet there.
   const size_t i = nearest->index, n = points.size();
   const Vector2 start = points[i], end = points[i + 1];
-  Vector2 direction = Vec2Unit(end - start);
+  Vector2 direction = end - start;
   Vector2 reference = start;
   if (nearest->along < 0) {
-    direction += Vec2Unit(start - points[(i + n - 1) % n]);
+    direction = Vec2Unit(end - start) + Vec2Unit(start - points[(i + n - 1) % n]);
   } else if (nearest->along > Vec2Distance(start, end)) {
-    direction += Vec2Unit(points[(i + 2) % n] - end);
+    direction = Vec2Unit(end - start) + Vec2Unit(points[(i + 2) % n] - end);
     reference = end;
   }
   const double offset = Vec2Cross(Vec2Unit(direction), p - reference);

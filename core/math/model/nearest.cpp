@@ -109,8 +109,8 @@ bool ProjectPointToCone(const Vector3& p, Tag cone, Vector3& foot) {
     foot = {};
     return false;
   }
-  return ClosestPointOnCone(p, location - axis * (radius / std::tan(half_angle)), axis, half_angle,
-                            foot);
+  const Vector3 apex = location - axis * (radius * std::cos(half_angle) / std::sin(half_angle));
+  return ClosestPointOnCone(p, apex, axis, half_angle, foot);
 }
 
 }  // namespace qmr

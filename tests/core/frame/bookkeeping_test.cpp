@@ -6,6 +6,7 @@
 #include "core/kernel/general.h"
 #include "core/kernel/group.h"
 #include "tests/core/frame/session_fixture.h"
+#include "tests/support/failing_calls.h"
 
 namespace qmr {
 namespace {
@@ -165,6 +166,21 @@ TEST_F(Bookkeeping, AVanishedGroupIsRemadeInsideItsOwners) {
   EXPECT_THAT(replaced, ElementsAre(FeatureGroupRecord::OneToOne(
                             kKindDerived, inner, QK_CLASS_group, MembersOf(outer)[0])));
   EXPECT_THAT(MembersOf(MembersOf(outer)[0]), ElementsAre(faces[1], faces[2]));
+}
+
+// What is collected before a refused inquiry stays, and nothing found after it is added.
+TEST_F(Bookkeeping, CollectingStopsAtTheFirstRefusedInquiry) {
+  const Tag inner = MakeGroup({faces[0]});
+  MakeGroup({inner});
+  support::FailCalls("QK_GROUP_ask_entities");
+  std::set<Tag> groups;
+  EXPECT_FALSE(QMR_GroupManager::CollectGroupsAndMembers(faces[0], groups));
+  EXPECT_THAT(groups, ElementsAre(inner));
+
+  support::FailCalls("QK_FIN_ask_curve");
+  std::set<Tag> curves = {faces[0]};
+  EXPECT_FALSE(QMR_GroupManager::CollectGeometry(block, QK_CLASS_curve, curves));
+  EXPECT_THAT(curves, ElementsAre(faces[0]));
 }
 
 TEST_F(Bookkeeping, ASplitGroupIsRejoinedAndAmbiguousRecordsAreRefused) {

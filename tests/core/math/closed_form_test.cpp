@@ -136,6 +136,7 @@ TEST(Quadric, BoundingSpheresGrowInPlace) {
   ASSERT_TRUE(SphereEnclosingTwoSpheres(centre, radius, 6 * kX, 1, centre, radius));
   EXPECT_THAT(centre, IsAt(3 * kX));
   EXPECT_FALSE(SphereEnclosingTwoSpheres(centre, radius, kX, -1, centre, radius));
+  EXPECT_EQ(std::pair(centre, radius), std::pair(kOrigin, 0.0));
 }
 
 TEST(Polyline, ParametersDistancesAndDeviation) {
