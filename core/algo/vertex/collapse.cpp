@@ -38,6 +38,9 @@ bool HasEdgesAlongside(Tag face, double tolerance) {
   return false;
 }
 
+// An edge with a curve of its own is judged by that curve: the gathered nominal and fin curves leave
+// it out, and an accurate edge has none of them, so they would call every such edge degenerate and
+// let it collapse beside a face it flattens.
 bool IsDegenerate(Tag edge) {
   Tag curve;
   bool degenerate;
