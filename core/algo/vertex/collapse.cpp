@@ -38,6 +38,9 @@ bool HasEdgesAlongside(Tag face, double tolerance) {
   return false;
 }
 
+// An edge with a curve of its own is judged by that curve: the gathered nominal and fin curves leave
+// it out, and an accurate edge has none of them, so they would call every such edge degenerate and
+// let it collapse beside a face it flattens.
 bool IsDegenerate(Tag edge) {
   Tag curve;
   bool degenerate;
@@ -149,6 +152,9 @@ bool CollapseShortEdgesAtVertex(Tag vertex, double tolerance, Tag skip_edge, boo
   for (Tag edge : edges) {
     Tag start, end;
     if (edge == skip_edge || ToQKApi::Edge::AskVertexPair(edge, start, end)) continue;
+    // An edge whose far vertex does not answer is no candidate.
+    const Tag other = start == vertex ? end : end == vertex ? start : kNullTag;
+    if (double other_precision; ToQKApi::Vertex::AskPrecision(other, other_precision)) continue;
     const bool within_tolerance = use_edge_length && tolerance > GetEdgeLength(edge) + precision;
     if (!VerticesTouch(edge, within_tolerance ? tolerance - precision : kLinearResolution))
       continue;

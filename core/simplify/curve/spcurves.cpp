@@ -76,7 +76,7 @@ bool CreateStraightSPCurve(const Vector2& start, const Vector2& end, Tag surf, T
   if (rational) {
     CreateSegmentBCurve({start.u, start.v, 1, end.u, end.v, 1}, segment.out(), /*rational=*/true);
   } else {
-    segment.Reset(MakeLineBCurve2D(start, end));
+    CreateSegmentBCurve({start.u, start.v, end.u, end.v}, segment.out());
   }
   return PutOnSurf(std::move(segment), surf, spcurve);
 }

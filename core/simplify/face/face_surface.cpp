@@ -78,8 +78,9 @@ UVBox GrownFaceBox(const FaceOnSurf& at) {
   UVBox box;
   for (const int direction : {0, 1}) {
     const Interval range = at.face_box.Range(direction);
-    box.low[direction] = std::max(range.At(-kMargin), at.surf_box.low[direction]);
-    box.high[direction] = std::min(range.At(1 + kMargin), at.surf_box.high[direction]);
+    const double margin = kMargin * range.Length();
+    box.low[direction] = std::max(range.low - margin, at.surf_box.low[direction]);
+    box.high[direction] = std::min(range.high + margin, at.surf_box.high[direction]);
   }
   return box;
 }
