@@ -26,7 +26,9 @@ int SolveQuadratic(double c0, double c1, double c2, std::array<double, 3>& roots
 int SolveDepressedCubic(double q, double r, std::array<double, 3>& roots) {
   const double discriminant = r * r + q * q * q;
   if (discriminant >= 0) {
-    const auto cube_root = [](double x) { return std::copysign(std::pow(std::abs(x), 1.0 / 3), x); };
+    const auto cube_root = [](double x) {
+      return std::copysign(std::pow(std::abs(x), 1.0 / 3), x);
+    };
     roots[0] = cube_root(r + std::sqrt(discriminant)) + cube_root(r - std::sqrt(discriminant));
     return 1;
   }
