@@ -14,7 +14,9 @@ double CheckedAngle(double angle) {
   double precision = kAngularResolution;
   QK_SESSION_ask_angle_precision(&precision);
   if (std::abs(angle) < precision) throw CQDMildErrorException(QMR_ERROR_bad_tolerance);
-  return std::fmod(std::abs(angle), kTwoPi);
+  const double size = std::abs(angle);
+  const int turns = static_cast<int>(std::floor(size / kTwoPi));
+  return size - turns * kTwoPi;
 }
 
 int CheckBody(Tag body) {

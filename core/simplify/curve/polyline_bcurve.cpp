@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/algo/curve/curve_fitting.h"
+#include "core/kernel/curve.h"
 #include "core/kernel/forms.h"
 #include "core/kernel/geom_guard.h"
 #include "core/qd/curve/qd_bcurve.h"
@@ -35,8 +36,12 @@ Tag JoinPointsToBCurve(std::span<const Vector3> points) {
     const Vector3 leg = points[i] - points[i - 1];
     if (ToQKApi::CreateLine(points[i - 1], VectorUnit(leg), guards.emplace_back().out()))
       return kNullTag;
-    lines.push_back(guards.back().tag());
-    legs.emplace_back(0, VectorLength(leg));
+    const Tag line = guards.back().tag();
+    lines.push_back(line);
+    double start = 0, end = 0;
+    if (ToQKApi::Curve::ParameteriseVector(line, points[i - 1], start)) start = 0;
+    if (ToQKApi::Curve::ParameteriseVector(line, points[i], end)) end = 0;
+    legs.emplace_back(start, end);
   }
   return JoinCurvesToBCurve(lines, legs);
 }

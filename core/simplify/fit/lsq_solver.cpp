@@ -120,7 +120,7 @@ class Minimisation {
     // Phrased so that residuals that are not numbers blow up too.
     const bool blew_up = !(kHardShrink * trial_norm_ < residual_norm_);
     const double linear = Square(model_.PredictedChange() / residual_norm_);
-    const double damped = damping_ * Square(length / residual_norm_);
+    const double damped = Square(std::sqrt(damping_) * length / residual_norm_);
     const Reduction reduction = {.actual = blew_up ? -1 : 1 - Square(trial_norm_ / residual_norm_),
                                  .predicted = linear + 2 * damped,
                                  .slope = -(linear + damped),

@@ -96,7 +96,6 @@ class ProfiledSurface {
   // False too when the profile is neither a line nor a circle.
   bool Sample(Tag surf, const UVBox& box, Tag profile) {
     constexpr int kGridSize = 20, kProfileSpans = 20;
-    constexpr double kReferenceFraction = 0.7;
     Interval range;
     if (Curve::AskInterval(profile, range) ||
         !SampleCurveUniform(profile, range, kProfileSpans, profile_))
@@ -105,7 +104,7 @@ class ProfiledSurface {
                                        &line_.error.max_error, /*as_polyline=*/false);
     circle_.succeeded = FitSpaceCircle(profile_, circle_.centre, circle_.normal, circle_.radius,
                                        circle_.error.max_error);
-    const Vector2 uv = Lerp(box.low, box.high, kReferenceFraction);
+    const Vector2 uv = 0.3 * box.low + 0.7 * box.high;
     return (line_.IsUsable() || circle_.IsUsable()) &&
            Surf::EvalGrid(surf, kGridSize, kGridSize, box, grid_) == QK_ERROR_none &&
            Surf::EvalWithNormalAt(surf, uv.u, uv.v, reference_.position, reference_.normal) ==
@@ -151,9 +150,10 @@ class ProfiledSurface {
     SphereFit sphere{{}, torus.centre, (torus.major + circle_.radius) / 2};
     sphere.succeeded = FitSphere(grid_, sphere.centre, sphere.radius, sphere.error);
 
-    const double ratio = std::abs(torus.major / torus.minor);
-    const bool torus_is_degenerate =
-        (simplifier_.BehavesFrom(33, 1, 4) ? ratio : std::abs(ratio - 1)) < kLeastRadiusRatio;
+    const double ratio = simplifier_.BehavesFrom(33, 1, 4)
+                             ? std::abs(torus.major) / torus.minor
+                             : std::abs(std::abs(torus.major / torus.minor) - 1);
+    const bool torus_is_degenerate = ratio < kLeastRadiusRatio;
     if ((sphere.IsUsable() && torus_is_degenerate) || SimplerWins(sphere, torus, false))
       return Make(sphere, axis.direction);
     return torus.IsUsable() && Make(torus);
@@ -206,15 +206,24 @@ class ProfiledSurface {
     fit.succeeded = FitTorus(grid_, fit.centre, fit.axis, fit.major, fit.minor, fit.error);
     if (!fit.IsUsable()) return fit;
 
-    const TorusFit on_axis{{}, foot_of(fit.centre), axis.direction, fit.major, fit.minor};
-    TorusFit refit = on_axis;
+    if (simplifier_.BehavesFrom(33, 1, 4)) {
+      TorusFit refit{{}, foot_of(fit.centre), axis.direction, fit.major, fit.minor};
+      refit.succeeded = FitTorusAboutAxis(grid_, axis.location, axis.direction, refit.centre,
+                                          refit.axis, refit.major, refit.minor, refit.error);
+      return IsWorthTaking(refit, fit) ? refit : fit;
+    }
+    // Older releases refit the shape in place, which keeps whatever the refit leaves in it; the
+    // error is the refit's only when that is taken, and the centre is then put back on the axis.
+    TorusFit refit = fit;
     refit.succeeded = FitTorusAboutAxis(grid_, axis.location, axis.direction, refit.centre,
                                         refit.axis, refit.major, refit.minor, refit.error);
-    if (simplifier_.BehavesFrom(33, 1, 4)) return IsWorthTaking(refit, fit) ? refit : fit;
-    // Older releases take the error from the one and the shape from the other.
     const bool take = IsWorthTaking(Fit(refit), fit);
-    TorusFit mixed = take ? on_axis : refit;
+    TorusFit mixed = refit;
     static_cast<Fit&>(mixed) = take ? refit : fit;
+    if (take) {
+      mixed.centre = foot_of(refit.centre);
+      mixed.axis = axis.direction;
+    }
     return mixed;
   }
 
@@ -226,7 +235,8 @@ class ProfiledSurface {
 
   // The seam passes through the middle of the profile.
   QK_FRAME_t FrameAt(const Vector3& location, const Vector3& axis) const {
-    const Vector3 radial = VectorAcross(profile_[profile_.size() / 2] - location, axis);
+    const Vector3& middle = profile_[profile_.size() / 2];
+    const Vector3 radial = middle - ProjectPointToLine(middle, location, axis);
     const bool is_on_axis = VectorLengthSquared(radial) < kLinearResolutionSquared;
     return {location, axis,
             is_on_axis && simplifier_.BehavesFrom(33, 1, 4) ? VectorPerpendicular(axis)
@@ -234,13 +244,18 @@ class ProfiledSurface {
   }
 
   Vector3 FromAxis(const Vector3& location, const Vector3& axis) const {
-    return VectorAcross(reference_.position - location, axis);
+    return reference_.position - ProjectPointToLine(reference_.position, location, axis);
   }
 
-  // `outward` is the side to which the new surface's normal points, at the reference point.
+  // Whether the new surface's normal, which points to the side of `outward`, runs with the old
+  // one's at the reference point.
+  bool RunsWith(const Vector3& outward) const {
+    return VectorDot(VectorUnit(outward), reference_.normal) > 0;
+  }
+
   template <class Form>
-  bool Create(int (*create)(const Form&, Tag&), const Form& form, const Vector3& outward) {
-    same_sense_ = VectorDot(outward, reference_.normal) > 0;
+  bool Create(int (*create)(const Form&, Tag&), const Form& form, bool same_sense) {
+    same_sense_ = same_sense;
     return create(form, new_surf_) == QK_ERROR_none && new_surf_ != kNullTag;
   }
 
@@ -252,12 +267,12 @@ class ProfiledSurface {
     normal = Facing(normal, reference_.normal);
     const Vector3 ref_direction =
         VectorUnit(VectorCross(VectorCross(line_.direction, normal), normal));
-    return Create(CreatePlaneFromForm, {{point, normal, ref_direction}}, reference_.normal);
+    return Create(CreatePlaneFromForm, {{point, normal, ref_direction}}, true);
   }
 
   bool Make(const CylinderFit& fit) {
     return Create(CreateCylFromForm, {FrameAt(fit.point, fit.direction), fit.radius},
-                  FromAxis(fit.point, fit.direction));
+                  RunsWith(FromAxis(fit.point, fit.direction)));
   }
 
   bool Make(const ConeFit& fit) {
@@ -266,18 +281,20 @@ class ProfiledSurface {
     return ConeReference(grid_, fit.apex, fit.direction, fit.half_angle,
                          simplifier_.behaviour_version, location, radius) &&
            Create(CreateConeFromForm, {FrameAt(location, fit.direction), radius, fit.half_angle},
-                  FromAxis(location, fit.direction));
+                  RunsWith(FromAxis(location, fit.direction)));
   }
 
   bool Make(const SphereFit& fit, const Vector3& axis) {
     return Create(CreateSphereFromForm, {FrameAt(fit.centre, axis), fit.radius},
-                  reference_.position - fit.centre);
+                  RunsWith(reference_.position - fit.centre));
   }
 
   bool Make(const TorusFit& fit) {
-    const Vector3 on_spine = fit.centre + fit.major * VectorUnit(FromAxis(fit.centre, fit.axis));
+    const Vector3 across =
+        ProjectPointToPlane(reference_.position, fit.centre, fit.axis) - fit.centre;
+    const Vector3 on_spine = fit.centre + fit.major * VectorUnit(across);
     return Create(CreateTorusFromForm, {FrameAt(fit.centre, fit.axis), fit.major, fit.minor},
-                  reference_.position - on_spine);
+                  RunsWith(reference_.position - on_spine));
   }
 
   const QIM_GeomSimplifier& simplifier_;

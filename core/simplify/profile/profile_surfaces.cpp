@@ -4,7 +4,6 @@
 #include <variant>
 #include <vector>
 
-#include "core/algo/sampling/curve_samples.h"
 #include "core/algo/sampling/deviation.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/forms.h"
@@ -111,7 +110,9 @@ ProfileShape ShapeOfCurve(const QIM_GeomSimplifier& simplifier, Tag profile) {
 ProfileShape ShapeOfSection(const QIM_GeomSimplifier& simplifier, Tag profile,
                             const Interval& range, const auto& flatten) {
   std::vector<Vector3> samples;
-  for (const Vector3& point : EvenlySpacedPoints(profile, range, kProbeCount)) {
+  for (int i = 0; i < kProbeCount; ++i) {
+    Vector3 point;
+    if (Curve::Eval(profile, ProbeParameter(range, i), point)) continue;
     if (const std::optional<Vector3> flat = flatten(point)) samples.push_back(*flat);
   }
   if (std::ssize(samples) < kProbeCount - 1) return {};
@@ -121,13 +122,16 @@ ProfileShape ShapeOfSection(const QIM_GeomSimplifier& simplifier, Tag profile,
   return {};
 }
 
+// `middle_foot` is a point of the axis in the plane of normal `plane_normal`.
 std::optional<Vector3> TurnedIntoPlane(const Vector3& p, const SpinAxis& axis,
-                                       const Vector3& plane_normal) {
-  const Vector3 foot = FootOn(axis, p), radial = p - foot;
-  if (std::abs(VectorDot(plane_normal, radial)) < kLinearResolution) return p;
-  const Vector3 in_plane = Vec3Normalised(VectorAcross(radial, plane_normal));
-  if (in_plane == Vector3{}) return {};
-  return foot + VectorLength(radial) * in_plane;
+                                       const Vector3& middle_foot, const Vector3& plane_normal) {
+  const double height = VectorDot(plane_normal, p - middle_foot);
+  if (std::abs(height) < kLinearResolution) return p;
+  const Vector3 foot = middle_foot + VectorDot(p - middle_foot, axis.direction) * axis.direction;
+  const Vector3 turned = p - height * plane_normal;
+  const double reach = VectorDistance(turned, foot);
+  if (reach < kLinearResolution) return {};
+  return foot + (VectorDistance(p, foot) / reach) * (turned - foot);
 }
 
 bool AcceptIfNear(GeomTagGuard& made, Tag surf, const UVBox& box, const Vector2& uv, Tag& new_surf,
@@ -172,9 +176,11 @@ bool SimplifySpunSurf(const QIM_GeomSimplifier& simplifier, Tag spun, const UVBo
 
   const auto middle = MiddleOf(profile, box.URange());
   if (!middle) return false;
-  const Vector3 plane_normal =
-      Vec3Normalised(VectorCross(axis.direction, *middle - FootOn(axis, *middle)));
-  const auto flatten = [&](const Vector3& p) { return TurnedIntoPlane(p, axis, plane_normal); };
+  const Vector3 middle_foot = FootOn(axis, *middle);
+  const Vector3 plane_normal = Vec3Normalised(VectorCross(axis.direction, *middle - middle_foot));
+  const auto flatten = [&](const Vector3& p) {
+    return TurnedIntoPlane(p, axis, middle_foot, plane_normal);
+  };
   GeomTagGuard made;
   return Spin(ShapeOfSection(simplifier, profile, box.URange(), flatten), axis, middle,
               /*may_cross_axis=*/false, made.out()) &&

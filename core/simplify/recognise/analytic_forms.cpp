@@ -38,7 +38,8 @@ bool CreateTorusSurf(TorusData torus, Tag& surf) {
   const double major = torus.major_radius, minor = torus.minor_radius;
   const bool is_usable = IsUsableRadius(minor) && IsUsableRadius(std::abs(major)) &&
                          major + minor >= kLinearResolution;
-  return CreateIf(is_usable, torus, QK_TORUS_create, surf);
+  torus.frame = AxisFrame(torus.frame.location, torus.frame.axis);
+  return is_usable && QK_TORUS_create(&torus, &surf) == QK_ERROR_none;
 }
 
 }  // namespace qmr

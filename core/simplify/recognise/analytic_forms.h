@@ -19,8 +19,9 @@ inline QK_FRAME_t AxisFrame(const Vector3& location, const Vector3& axis) {
 }
 
 // Each takes the location and the axis of the frame alone, and a sphere not even the axis. False,
-// with `surf` null, when the kernel refuses or a radius is not within the resolution and the size
-// of the model. The major radius of a torus may be negative, and a cone's radius is not tested.
+// with `surf` null (a torus leaves it as it was), when the kernel refuses or a radius is not within
+// the resolution and the size of the model. The major radius of a torus may be negative, and a
+// cone's radius is not tested.
 bool CreatePlaneSurf(PlaneData plane, Tag& surf);
 bool CreateCylinderSurf(CylinderData cylinder, Tag& surf);
 bool CreateSphereSurf(SphereData sphere, Tag& surf);

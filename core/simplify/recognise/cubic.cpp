@@ -26,11 +26,15 @@ int SolveQuadratic(double c0, double c1, double c2, std::array<double, 3>& roots
 int SolveDepressedCubic(double q, double r, std::array<double, 3>& roots) {
   const double discriminant = r * r + q * q * q;
   if (discriminant >= 0) {
-    roots[0] = std::cbrt(r + std::sqrt(discriminant)) + std::cbrt(r - std::sqrt(discriminant));
+    const auto cube_root = [](double x) {
+      return std::copysign(std::pow(std::abs(x), 1.0 / 3), x);
+    };
+    roots[0] = cube_root(r + std::sqrt(discriminant)) + cube_root(r - std::sqrt(discriminant));
     return 1;
   }
   const double theta = std::acos(std::clamp(r / std::sqrt(-q * q * q), -1.0, 1.0));
-  for (int k = 0; k < 3; ++k) roots[k] = 2 * std::sqrt(-q) * std::cos((theta + kTwoPi * k) / 3);
+  const double size = std::pow(-q * q * q, 1.0 / 6);
+  for (int k = 0; k < 3; ++k) roots[k] = 2 * size * std::cos((theta + 2 * kPi * k) / 3);
   std::ranges::sort(roots);
   return 3;
 }
@@ -46,8 +50,8 @@ int SolveCubic(double c0, double c1, double c2, double c3, std::array<double, 3>
   // The closed form loses digits, which a step of Newton's method wins back.
   for (double& x : std::span(roots).first(count)) {
     x -= shift;
-    const double slope = (3 * c3 * x + 2 * c2) * x + c1;
-    if (slope != 0) x -= (((c3 * x + c2) * x + c1) * x + c0) / slope;
+    const double slope = 3 * c3 * x * x + 2 * c2 * x + c1;
+    if (slope != 0) x -= (c0 + c1 * x + c2 * x * x + c3 * x * x * x) / slope;
   }
   return count;
 }

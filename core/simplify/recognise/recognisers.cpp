@@ -113,15 +113,20 @@ std::optional<Vector3> ConeApexOf(const Samples<4>& samples, const Vector3& axis
   const auto ruling = [&](const SurfPoint& sample) {
     return Vec3Normalised(VectorCross(VectorCross(sample.normal, axis), sample.normal));
   };
+  std::array<Vector3, 4> rulings;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    rulings[i] = ruling(samples[i]);
+    if (rulings[i] == Vector3{}) return {};
+  }
   std::vector<Vector3> meetings;
-  for (auto a = samples.begin(); a != samples.end(); ++a) {
-    if (ruling(*a) == Vector3{}) return {};
-    for (auto b = samples.begin(); b != a; ++b) {
-      Vector3 on_a, on_b;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    for (size_t j = i + 1; j < samples.size(); ++j) {
+      Vector3 on_i, on_j;
       bool parallel;
-      ClosestPointsOfLines(b->position, ruling(*b), a->position, ruling(*a), on_b, on_a, parallel);
+      ClosestPointsOfLines(samples[i].position, rulings[i], samples[j].position, rulings[j], on_i,
+                           on_j, parallel);
       if (parallel) return {};
-      meetings.push_back(PointMidpoint(on_a, on_b));
+      meetings.push_back(PointMidpoint(on_i, on_j));
     }
   }
   return PointsCentroid(meetings);
@@ -176,8 +181,12 @@ bool RecognisePlaneSurf(Tag surf, const UVBox& box, PlaneData& plane) {
   const auto centre = PointOfSurf(surf, box.Centre());
   if (!centre) return false;
   plane = {AxisFrame(centre->position, centre->normal)};
+  // A point that coincides with the centre says nothing of the plane.
+  constexpr double kCoincidentSquared = 1e-16;
   return AllPositions(surf, box, [&](const Vector3& p) {
-    return IsNear(VectorDot(p - centre->position, centre->normal), 0);
+    const Vector3 offset = p - centre->position;
+    return VectorLengthSquared(offset) <= kCoincidentSquared ||
+           IsNear(VectorDot(offset, centre->normal), 0);
   });
 }
 
@@ -191,7 +200,7 @@ bool RecogniseCylSurf(Tag surf, const UVBox& box, CylinderData& cylinder, bool& 
 
   // The axis is the common perpendicular of the two normal lines.
   const double to_axis = -Determinant(across, a.position - b.position, b.normal) / sine_squared;
-  const Vector3 location = a.position + to_axis * a.normal, axis = VectorUnit(across);
+  const Vector3 location = a.position + to_axis * a.normal, axis = across / std::sqrt(sine_squared);
   const double radius = VectorDistance(a.position, location);
   cylinder = {AxisFrame(location, axis), radius};
   outward = to_axis < 0;
@@ -237,7 +246,7 @@ bool RecogniseConeSurf(Tag surf, const UVBox& box, ConeData& cone, bool& outward
   if (!apex) return false;
 
   const SurfPoint& first = samples->front();
-  const Vector3 to_axis = VectorAcross(*apex - first.position, *axis),
+  const Vector3 to_axis = VectorCross(VectorCross(*axis, *apex - first.position), *axis),
                 location = first.position + to_axis;
   const bool widens_along_axis = VectorDot(location - *apex, *axis) >= 0;
   cone = {AxisFrame(location, widens_along_axis ? *axis : -*axis), VectorLength(to_axis),

@@ -6,6 +6,8 @@
 #include "core/frame/version.h"
 #include "core/simplify/geom_simplifier.h"
 #include "core/simplify/tolerances.h"
+#include "qk/derived_geom.h"
+#include "qk/surf.h"
 #include "qk/surf_forms.h"
 #include "tests/support/builders.h"
 #include "tests/support/operation.h"
@@ -80,6 +82,35 @@ TEST_F(ProfileSurfaces, SpinningACircleOrALineGivesTheSurfaceItSweepsOut) {
   EXPECT_EQ(Spin(MakeSpline(1, {0, 1}, {{1, 0.01, 1}, {0.5, 0.01, 1.5}})), kNullTag);
   // Nor does a curve that is neither line nor circle spin into anything.
   EXPECT_EQ(Spin(MakeSpline(2, {0, 1}, {{1, 0, 0}, {2, 0, 1}, {1, 0, 3}})), kNullTag);
+}
+
+// Before the fitted forms, a spun surface is read from ten samples of its profile, and the result
+// must lie on it all over the box.
+TEST_F(ProfileSurfaces, ASpunSurfaceOfALineIsReadFromItsProfile) {
+  const auto simplify = [&](Tag profile) {
+    const QK_AXIS_t axis{{0, 0, 0}, {0, 0, 1}};
+    Tag spun = kNullTag;
+    EXPECT_OK(QK_CURVE_spin(profile, &axis, &spun));
+    QK_UVBOX_t box;
+    EXPECT_OK(QK_SURF_ask_uvbox(spun, &box));
+    Tag surf = kNullTag;
+    bool same_sense = false;
+    const bool made = SimplifySpunSurf(simplifier_, spun, box, surf, same_sense);
+    EXPECT_EQ(made, surf != kNullTag);
+    return surf;
+  };
+
+  QK_CONE_sf_t cone;
+  ASSERT_OK(QK_CONE_ask(simplify(MakeSpline(1, {0, 1}, {{1, 0, 1}, {0.5, 0, 1.5}})), &cone));
+  ExpectAxis(cone.frame.location, {0, 0, 2});
+  ExpectAxis(cone.frame.axis, {0, 0, -1});
+  EXPECT_NEAR(cone.half_angle, std::numbers::pi / 4, kClose);
+
+  QK_CYL_sf_t cylinder;
+  ASSERT_OK(QK_CYL_ask(simplify(MakeSpline(1, {0, 1}, {{0, 2, 0}, {0, 2, 1}})), &cylinder));
+  EXPECT_NEAR(cylinder.radius, 2, kClose);
+
+  EXPECT_EQ(simplify(MakeSpline(2, {0, 1}, {{1, 0, 0}, {2, 0, 1}, {1, 0, 3}})), kNullTag);
 }
 
 TEST_F(ProfileSurfaces, SweepingALineGivesAPlaneAndACircleAlongItsAxisACylinder) {
