@@ -134,8 +134,15 @@ bool IsCoincidentInSpace(Tag old_curve, Tag new_curve, bool is_2d) {
 
 bool SimplifyCurveToAnalytic(const QIM_GeomSimplifier& simplifier, Tag curve, Tag& new_curve,
                              int kinds, const CurveSimplifyChoices& choices) {
+  Interval range;
+  if (Curve::AskInterval(curve, range)) return false;
   std::array<Vector3, kRecognitionSamples> samples;
-  if (!SampleCurvePoints(curve, samples)) return false;
+  const double step = range.Length() / (kRecognitionSamples - 1);
+  double t = range.low;
+  for (Vector3& sample : samples) {
+    if (Curve::Eval(curve, t, sample)) return false;
+    t += step;
+  }
   bool is_2d;
   Curve::IsTwoDimensionalBCurve(curve, is_2d);
 
@@ -163,7 +170,7 @@ bool SampleCurvePoints(Tag curve, std::span<Vector3> points) {
   Interval range;
   if (Curve::AskInterval(curve, range)) return false;
   for (size_t i = 0; i < points.size(); ++i) {
-    if (Curve::Eval(curve, range.At(double(i) / (points.size() - 1)), points[i])) return false;
+    if (Curve::Eval(curve, range.low + double(i) * range.Length() / double(points.size() - 1), points[i])) return false;
   }
   return true;
 }
