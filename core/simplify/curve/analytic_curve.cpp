@@ -109,9 +109,13 @@ bool IsNearSamples(Tag old_curve, Tag new_curve, double tolerance, int n_samples
   Interval range;
   if (Curve::AskInterval(old_curve, range)) return false;
   bool measured = false;
-  for (const Vector3& point : EvenlySpacedPoints(old_curve, range, n_samples)) {
+  const double step = range.Length() / (n_samples - 1);
+  for (int i = 0; i < n_samples; ++i) {
+    Vector3 point;
     double distance;
-    if (Geom::RangeVectorDistance(new_curve, point, distance)) continue;
+    if (Curve::Eval(old_curve, range.low + i * step, point) ||
+        Geom::RangeVectorDistance(new_curve, point, distance))
+      continue;
     if (distance > tolerance) return false;
     measured = true;
   }
