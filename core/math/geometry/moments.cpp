@@ -8,7 +8,7 @@ namespace qmr {
 namespace {
 
 constexpr int kMaxSweeps = 60;
-constexpr int kThresholdSweeps = 3;  // These rotate away only the larger entries.
+constexpr int kThresholdSweeps = 3;     // These rotate away only the larger entries.
 constexpr int kFirstDroppingSweep = 5;  // From here on, entries lost in the diagonal's rounding go.
 constexpr double kRoundingMargin = 100;
 constexpr double kNegligibleEntry = 1e-23;

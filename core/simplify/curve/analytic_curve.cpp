@@ -174,7 +174,8 @@ bool SampleCurvePoints(Tag curve, std::span<Vector3> points) {
   Interval range;
   if (Curve::AskInterval(curve, range)) return false;
   for (size_t i = 0; i < points.size(); ++i) {
-    if (Curve::Eval(curve, range.low + double(i) * range.Length() / double(points.size() - 1), points[i])) return false;
+    const double t = range.low + double(i) * range.Length() / double(points.size() - 1);
+    if (Curve::Eval(curve, t, points[i])) return false;
   }
   return true;
 }
