@@ -8,8 +8,7 @@ namespace qmr {
 namespace {
 
 constexpr int kMaxSweeps = 60;
-constexpr int kThresholdSweeps = 3;  // These rotate away only the larger entries.
-constexpr double kThresholdShare = 0.2 / 9;
+constexpr int kThresholdSweeps = 3;     // These rotate away only the larger entries.
 constexpr int kFirstDroppingSweep = 5;  // From here on, entries lost in the diagonal's rounding go.
 constexpr double kRoundingMargin = 100;
 constexpr double kNegligibleEntry = 1e-23;
@@ -38,7 +37,7 @@ class JacobiRotations {
     for (int sweep = 1; sweep <= kMaxSweeps; ++sweep) {
       const double sum = std::abs(off_[2]) + std::abs(off_[1]) + std::abs(off_[0]);
       if (sum < kConvergedSum) return true;
-      Sweep(sweep <= kThresholdSweeps ? kThresholdShare * sum : 0, sweep >= kFirstDroppingSweep);
+      Sweep(sweep <= kThresholdSweeps ? 0.2 * sum / 9 : 0, sweep >= kFirstDroppingSweep);
     }
     return false;
   }
@@ -146,7 +145,8 @@ bool JacobiEigen3(const SymmetricMatrix3& matrix, std::array<double, 3>& eigenva
   std::ranges::stable_sort(order, {}, [&](int i) { return rotations.eigenvalue(i); });
   for (int i = 0; i < 3; ++i) {
     eigenvalues[i] = rotations.eigenvalue(order[i]);
-    eigenvectors[i] = VectorUnit(rotations.eigenvector(order[i]));
+    eigenvectors[i] = rotations.eigenvector(order[i]);
+    VectorNormalise(eigenvectors[i]);
   }
   return true;
 }

@@ -109,9 +109,13 @@ bool IsNearSamples(Tag old_curve, Tag new_curve, double tolerance, int n_samples
   Interval range;
   if (Curve::AskInterval(old_curve, range)) return false;
   bool measured = false;
-  for (const Vector3& point : EvenlySpacedPoints(old_curve, range, n_samples)) {
+  const double step = range.Length() / (n_samples - 1);
+  for (int i = 0; i < n_samples; ++i) {
+    Vector3 point;
     double distance;
-    if (Geom::RangeVectorDistance(new_curve, point, distance)) continue;
+    if (Curve::Eval(old_curve, range.low + i * step, point) ||
+        Geom::RangeVectorDistance(new_curve, point, distance))
+      continue;
     if (distance > tolerance) return false;
     measured = true;
   }
@@ -134,8 +138,15 @@ bool IsCoincidentInSpace(Tag old_curve, Tag new_curve, bool is_2d) {
 
 bool SimplifyCurveToAnalytic(const QIM_GeomSimplifier& simplifier, Tag curve, Tag& new_curve,
                              int kinds, const CurveSimplifyChoices& choices) {
+  Interval range;
+  if (Curve::AskInterval(curve, range)) return false;
   std::array<Vector3, kRecognitionSamples> samples;
-  if (!SampleCurvePoints(curve, samples)) return false;
+  const double step = range.Length() / (kRecognitionSamples - 1);
+  double t = range.low;
+  for (Vector3& sample : samples) {
+    if (Curve::Eval(curve, t, sample)) return false;
+    t += step;
+  }
   bool is_2d;
   Curve::IsTwoDimensionalBCurve(curve, is_2d);
 
@@ -163,7 +174,8 @@ bool SampleCurvePoints(Tag curve, std::span<Vector3> points) {
   Interval range;
   if (Curve::AskInterval(curve, range)) return false;
   for (size_t i = 0; i < points.size(); ++i) {
-    if (Curve::Eval(curve, range.At(double(i) / (points.size() - 1)), points[i])) return false;
+    const double t = range.low + double(i) * range.Length() / double(points.size() - 1);
+    if (Curve::Eval(curve, t, points[i])) return false;
   }
   return true;
 }

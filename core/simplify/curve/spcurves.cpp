@@ -38,8 +38,11 @@ bool SetsOutAlongIsoLine(Tag uv_curve, double tolerance) {
 }
 
 bool SnapToIsoLine(const Vector3& direction, const Vector3& start, Vector3& end) {
+  const Vector3 unit = VectorUnit(direction);
   for (const int across : {1, 0}) {
-    if (std::abs(direction[across]) < SimplifyFineTolerance()) {
+    Vector3 iso_direction{};
+    iso_direction[1 - across] = 1;
+    if (VectorLength(VectorCross(unit, iso_direction)) < SimplifyFineTolerance()) {
       end[across] = start[across];
       return true;
     }
@@ -98,7 +101,10 @@ bool SimplifySPCurveGeometry(const QIM_GeomSimplifier& simplifier, Tag spcurve, 
   if (AskLine(line.tag(), location, direction) || Curve::AskInterval(uv_curve, range) ||
       EvalCurveEnds(uv_curve, range, start, end))
     return false;
-  if (snap_to_iso && !SnapToIsoLine(direction, start, end)) return false;
+  if (snap_to_iso && !SnapToIsoLine(direction, start, end)) {
+    new_spcurve = kNullTag;
+    return false;
+  }
   return CreateStraightSPCurve({start.x, start.y}, {end.x, end.y}, surf, new_spcurve,
                                /*rational=*/false);
 }
@@ -121,7 +127,20 @@ bool SimplifySPCurve(Tag spcurve, Tag& new_spcurve, double tolerance) {
 bool RebuildLinearSPCurveForm(const QK_SPCURVE_sf_t& form, QK_SPCURVE_sf_t& new_form) {
   const std::vector<Vector3> vertices = PolylineVertices(form.curve);
   if (vertices.size() < 3) return false;
-  const GeomTagGuard joined(JoinPointsToBCurve(vertices));
+  std::vector<GeomTagGuard> guards;
+  std::vector<Tag> lines;
+  std::vector<Interval> legs;
+  for (size_t i = 1; i < vertices.size(); ++i) {
+    const Vector3 &p = vertices[i - 1], &q = vertices[i];
+    Interval leg;
+    if (CreateLine(p, VectorUnit(q - p), guards.emplace_back().out()) ||
+        Curve::ParameteriseVector(guards.back().tag(), p, leg.low) ||
+        Curve::ParameteriseVector(guards.back().tag(), q, leg.high))
+      return false;
+    lines.push_back(guards.back().tag());
+    legs.push_back(leg);
+  }
+  const GeomTagGuard joined(JoinCurvesToBCurve(lines, legs));
   if (!joined) return false;
   GeomTagGuard flat(MakeBCurve2DFromBCurve(joined.tag()));
   int degree;

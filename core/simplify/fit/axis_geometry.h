@@ -25,7 +25,7 @@ class FitFrame {
   std::vector<Vector3> LocalPoints(std::span<const Vector3> points) const;
 
   Vector3 WorldVector(const Vector3& v) const { return v.x * x_ + v.y * y_ + v.z * z_; }
-  Vector3 WorldPoint(const Vector3& p) const { return origin_ + WorldVector(p); }
+  Vector3 WorldPoint(const Vector3& p) const { return origin_ + p.x * x_ + p.y * y_ + p.z * z_; }
 
  private:
   Vector3 origin_, x_{1, 0, 0}, y_{0, 1, 0}, z_{0, 0, 1};

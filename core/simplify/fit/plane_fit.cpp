@@ -105,7 +105,14 @@ bool FitPrincipalLine(std::span<const Vector3> points, Vector3& point, Vector3& 
   if (!JacobiEigen3(moments.matrix, values, axes)) return false;
   point = moments.centroid;
   direction = axes.back();
-  if (max_distance) *max_distance = MaxDistanceToLine(points, point, direction);
+  if (max_distance) {
+    double farthest = 0;
+    for (const Vector3& p : points) {
+      const Vector3 foot = point + VectorDot(p - point, direction) * direction;
+      farthest = std::max(farthest, VectorLengthSquared(p - foot));
+    }
+    *max_distance = std::sqrt(farthest);
+  }
   return true;
 }
 

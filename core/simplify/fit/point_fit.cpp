@@ -31,6 +31,7 @@ bool SolvePointFit(PointFitData data, double* parameters, FreeParameters free, F
   const int m = static_cast<int>(data.points.size());
   if (!solver.Solve(free.end - free.first, parameters + free.first, m, &data, &result))
     return false;
+  // A solve that ran into residuals that are not numbers has fitted nothing, whatever it reports.
   if (!std::isfinite(result.residual_norm)) return false;
   error = MeasureFit(data.points,
                      [&](const Vector3& point) { return data.residual(point, parameters); });

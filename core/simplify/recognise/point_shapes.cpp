@@ -68,16 +68,24 @@ Vector3 NormalOf(const Chord& a, const Chord& b) {
   return Vec3Normalised(VectorCross(a.direction, b.direction));
 }
 
-// Where the perpendicular bisectors of two chords meet, or pass within `gap`.
-std::optional<Vector3> MeetingOfBisectors(const Chord& a, const Chord& b, const Vector3& normal,
-                                          double gap = kHugeValue) {
-  Vector3 on_a, on_b;
+// The closest points of the perpendicular bisectors of two chords, when they pass within `gap`.
+std::optional<std::array<Vector3, 2>> NearestOfBisectors(const Chord& a, const Chord& b,
+                                                         const Vector3& normal,
+                                                         double gap = kHugeValue) {
+  std::array<Vector3, 2> nearest;
   bool parallel;
-  const double distance =
-      ClosestPointsOfLines(a.middle, Vec3Normalised(VectorCross(a.direction, normal)), b.middle,
-                           Vec3Normalised(VectorCross(b.direction, normal)), on_a, on_b, parallel);
+  const double distance = ClosestPointsOfLines(
+      a.middle, Vec3Normalised(VectorCross(a.direction, normal)), b.middle,
+      Vec3Normalised(VectorCross(b.direction, normal)), nearest[0], nearest[1], parallel);
   if (parallel || distance > gap) return {};
-  return PointMidpoint(on_a, on_b);
+  return nearest;
+}
+
+// Where the perpendicular bisectors of two chords meet.
+std::optional<Vector3> MeetingOfBisectors(const Chord& a, const Chord& b, const Vector3& normal) {
+  const auto nearest = NearestOfBisectors(a, b, normal);
+  if (!nearest) return {};
+  return PointMidpoint((*nearest)[0], (*nearest)[1]);
 }
 
 bool ArePlanar(Points points) {
@@ -91,12 +99,6 @@ bool AreAtRadius(Points points, const Vector3& centre, double radius) {
          std::ranges::all_of(points, [&](const Vector3& p) {
            return std::abs(VectorDistance(p, centre) - radius) <= tolerance;
          });
-}
-
-bool AreOnLine(Points points, const Vector3& location, const Vector3& direction, double tolerance) {
-  return std::ranges::all_of(points, [&](const Vector3& p) {
-    return DistanceToLine(p, location, direction) <= tolerance;
-  });
 }
 
 bool FitCircleByLeastSquares(Points points, PointCircle& circle) {
@@ -122,9 +124,9 @@ bool FitCircleByChords(Points points, PointCircle& circle) {
   std::vector<Vector3> centres;
   for (auto a = chords.begin(); a != chords.end(); ++a) {
     for (auto b = a + 1; b != chords.end(); ++b) {
-      const auto centre = MeetingOfBisectors(*a, *b, circle.normal, 2 * SimplifyTolerance());
-      if (!centre) return false;
-      centres.push_back(*centre);
+      const auto nearest = NearestOfBisectors(*a, *b, circle.normal, 2 * SimplifyTolerance());
+      if (!nearest) return false;
+      centres.insert(centres.end(), nearest->begin(), nearest->end());
     }
   }
   circle.centre = PointsCentroid(centres);
@@ -161,7 +163,9 @@ double ClosestPointsOfLines(const Vector3& p, const Vector3& d1, const Vector3& 
     return LineLineClosestPoints(p, d1, q, d2, on_first, on_second, parallel);
   parallel = true;
   on_first = p;
-  on_second = ProjectPointToLine(p, q, VectorUnit(d2));
+  const Vector3 w = p - q;
+  const double b = VectorDot(d1, d2), c = VectorLengthSquared(d2);
+  on_second = q + (b > c ? VectorDot(d1, w) / b : VectorDot(d2, w) / c) * d2;
   return VectorDistance(on_first, on_second);
 }
 
@@ -169,7 +173,10 @@ bool FitLineThroughCentroid(Points points, Vector3& location, Vector3& direction
   std::array<Vector3, 2> ends;
   if (!SelectSpreadPoints(points, ends, &location)) return false;
   direction = Chord(ends[0], ends[1]).direction;
-  return AreOnLine(points, location, direction, SimplifyTolerance());
+  const double tolerance_squared = Square(SimplifyTolerance());
+  return std::ranges::all_of(points, [&](const Vector3& p) {
+    return VectorLengthSquared(VectorAcross(p - location, direction)) <= tolerance_squared;
+  });
 }
 
 bool FitLineByFarthestPair(Points points, Vector3& location, Vector3& direction, bool use_precision,
@@ -180,8 +187,12 @@ bool FitLineByFarthestPair(Points points, Vector3& location, Vector3& direction,
   const Chord chord(ends[0], ends[1]);
   location = chord.middle;
   direction = chord.direction;
-  return AreOnLine(points.subspan(1), ends[0], direction,
-                   use_precision ? SessionPrecision() : SimplifyTolerance());
+  const double tolerance = use_precision ? SessionPrecision() : SimplifyTolerance();
+  return std::ranges::all_of(points.subspan(1), [&](const Vector3& p) {
+    const Vector3 w = p - ends[0];
+    return VectorLength(w) < kLinearResolution ||
+           VectorLength(VectorCross(direction, w)) <= tolerance;
+  });
 }
 
 bool FitPlaneToPoints(Points points, Vector3& centroid, Vector3& normal) {
