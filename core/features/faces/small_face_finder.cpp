@@ -29,7 +29,8 @@ constexpr double kMassAccuracy = 0.95;
 // The search for the ball's surface crossing the face.
 constexpr double kCrossingTolerance = 1e-5;
 
-double BallArea(double radius) { return 4 * std::numbers::pi * radius * radius; }
+// The area of the sphere of that radius, as 4 pi times the square of the radius.
+double BallArea(double radius) { return 4 * std::numbers::pi * (radius * radius); }
 
 int VertexPosition(Tag vertex, Vector3& position) {
   Tag point;
