@@ -47,7 +47,7 @@ bool Blend::TouchesSupports() const {
 }
 
 const Blend::Station& Blend::StationNear(double u) const {
-  constexpr int kStationsPerPiece = 4;
+  constexpr int kStationsPerPiece = 16;
   if (stations_.empty()) {
     for (const double t : ProbeParameters(*spine_, spine_->interval(), kStationsPerPiece)) {
       const Vec3 centre = spine_->Position(t);

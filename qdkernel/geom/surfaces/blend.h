@@ -47,7 +47,8 @@ class Blend final : public Surface {
     double u;
     std::array<Vec2, 2> contacts;
   };
-  // The nearest of a fixed set, from which the contacts at `u` are found by a local search.
+  // The nearest of a fixed set, from which the contacts at `u` are found by a local search. The set
+  // is dense enough that the search takes few steps, for it runs for every section of the ball.
   const Station& StationNear(double u) const;
 
   std::array<SurfacePtr, 2> supports_;
