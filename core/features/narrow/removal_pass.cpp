@@ -61,6 +61,8 @@ bool MergeFacesOnOneSurface(std::vector<Tag> faces, double fit_tolerance, int ve
                               {.delete_on_failure = true}))
     return false;
   RemoveDeadTags(faces);
+  // Once the clean-up has been undone the faces are as they were, and counting their faults then
+  // would report features removed that are still there.
   if (ToQKApi::Topol::DeleteRedundant(faces)) return false;
   RemoveDeadTags(faces);
   MergeEdgeChains(faces, fit_tolerance, version);

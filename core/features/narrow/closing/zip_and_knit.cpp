@@ -7,6 +7,7 @@
 #include "core/features/narrow/closing/closing.h"
 #include "core/features/narrow/closing/side_pairs.h"
 #include "core/features/narrow/edge_ends.h"
+#include "core/frame/rollback.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/face.h"
 #include "core/kernel/fin.h"
@@ -277,6 +278,8 @@ bool ZipAndKnitWithEnds(Closing& closing) {
 bool ZipAndKnit(Closing& closing) {
   const NarrowFeature& feature = closing.feature;
   if (feature.HasMiddleEdges()) return ZipAndKnitWithEnds(closing);
+  // The zip undoes itself when it fails, whoever called it.
+  ScopedMark mark;
   if (closing.face == kNullTag || !FaceBoundedByFeature(feature, closing.face)) return false;
   if (feature.inward_edges.empty() || feature.outward_edges.empty()) return true;
 
@@ -284,9 +287,11 @@ bool ZipAndKnit(Closing& closing) {
   if (!pairs) return false;
   WidenPairPrecisions(*pairs, closing.tolerance);
   if (Face::DetachAllGeom(closing.face, /*delete_geometry=*/false) || !Knit(*pairs)) return false;
+  if (IsLeftWithoutSurface(closing.face)) return false;
   closing.NoteDeleted(pairs->b);
   closing.NoteRemaining(pairs->a);
-  return !IsLeftWithoutSurface(closing.face);
+  mark.Keep();
+  return true;
 }
 
 bool FoldEndsAndKnit(Closing& closing) {

@@ -486,6 +486,9 @@ struct NarrowTop {
 
 class ZipOfANarrowTop : public testing::TestWithParam<NarrowTop> {};
 
+const std::vector<QK_VECTOR_t> kPointedTopOutline = {
+    {0, 0, 0}, {1, 4e-4, 0}, {5, 1.9e-3, 0}, {10, 0, 0}, {5, -1.9e-3, 0}, {1, -4e-4, 0}};
+
 // The sides of the first two are 8e-4 apart at x = 1 but 3.8e-3 at x = 5, so that only the pair at
 // the tip is within the tolerance and the knit cannot take the face away; the second has an edge
 // across its tail. The sides of the last are 8e-4 apart all along, with their vertices at different
@@ -493,10 +496,7 @@ class ZipOfANarrowTop : public testing::TestWithParam<NarrowTop> {};
 INSTANTIATE_TEST_SUITE_P(
     FaceNarrowFeatures, ZipOfANarrowTop,
     testing::Values(
-        NarrowTop{
-            "StopsShortOfAPointedTail",
-            {{0, 0, 0}, {1, 4e-4, 0}, {5, 1.9e-3, 0}, {10, 0, 0}, {5, -1.9e-3, 0}, {1, -4e-4, 0}},
-            false},
+        NarrowTop{"StopsShortOfAPointedTail", kPointedTopOutline, false},
         NarrowTop{"StopsShortOfATailEdge",
                   {{0, 0, 0},
                    {1, 4e-4, 0},
@@ -571,6 +571,28 @@ TEST_P(ZipOfANarrowTop, ClosesTheFaceOrLeavesItAsItWas) {
     ASSERT_OK(ToQKApi::Face::AskSurf(top, surf));
     EXPECT_NE(surf, kNullTag);
   }
+}
+
+// Without the removal pass round it, a zip that knits the pair at the tip but cannot take the face
+// away undoes what it did: the top keeps its edges and its surface.
+TEST(FaceNarrowFeatures, ZipThatFailsUndoesItselfOutsideThePass) {
+  const Tag prism = MakePrismOver(kPointedTopOutline);
+  const ScopedOperation operation;
+  ASSERT_OK(ToQKApi::Topol::MakeFacetTopol({&prism, 1}, kTolerance, false, 0, true, 0.25, true,
+                                           0.25, false));
+  const Tag top = FaceAt(prism, {5, 0, 1});
+  NarrowFeature feature = NarrowTopOf(prism, kPointedTopOutline);
+  const Counts before = CountsOf(prism);
+
+  GivenFeatureManager manager(prism, top, feature);
+  manager.check_faults = false;
+  feature.index = 0;
+  EXPECT_FALSE(feature.Remove(manager));
+  EXPECT_EQ(CountsOf(prism), before);
+  Tag surf;
+  ASSERT_OK(ToQKApi::Face::AskSurf(top, surf));
+  EXPECT_NE(surf, kNullTag);
+  EXPECT_THAT(FaultsOf(prism), IsEmpty());
 }
 
 // The same top, closed across a tail edge whose face beyond is a mesh while the rest of the prism
