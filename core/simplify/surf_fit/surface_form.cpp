@@ -69,9 +69,13 @@ double DistanceFromCone(const AnalyticSurfForm& cone, const LocalPoint& p) {
   return std::cos(cone.semi_angle) * p.rho - std::sin(cone.semi_angle) * (ApexDepth(cone) + p.z);
 }
 
-// The height of the point's foot on its ruling, which ends at the apex.
+// The height of the point's foot on its ruling, measured from the apex, where the ruling ends.
 double HeightOnCone(const AnalyticSurfForm& cone, const LocalPoint& p) {
-  return std::max(p.z + std::sin(cone.semi_angle) * DistanceFromCone(cone, p), -ApexDepth(cone));
+  const double above_apex = p.z + ApexDepth(cone);
+  const double foot = std::sin(cone.semi_angle) * (std::cos(cone.semi_angle) * p.rho -
+                                                   std::sin(cone.semi_angle) * above_apex) +
+                      above_apex;
+  return std::max(foot, 0.0) - ApexDepth(cone);
 }
 
 double AngleRoundTube(const AnalyticSurfForm& torus, const LocalPoint& p) {
@@ -178,14 +182,21 @@ bool FormPartials(const AnalyticSurfForm& form, double u, double v, Vector3& by_
 bool FormParameters(const AnalyticSurfForm& form, const Vector3& point, double& u, double& v) {
   const LocalPoint p(form, point);
   switch (form.surf_class) {
-    case QK_CLASS_plane:
-      u = p.x;
-      v = p.y;
+    case QK_CLASS_plane: {
+      const Vector3 on_plane = ProjectPointToPlane(point, form.location, form.axis) - form.location;
+      u = VectorDot(on_plane, form.ref_direction);
+      v = VectorDot(on_plane, form.y_direction);
       return true;
-    case QK_CLASS_cyl:
-      u = p.Azimuth();
-      v = p.z;
+    }
+    case QK_CLASS_cyl: {
+      const Vector3 foot = ProjectPointToLine(point, form.location, form.axis);
+      const Vector3 across = point - foot;
+      const bool on_axis = PointsCoincide(foot, point);
+      u = on_axis ? 0 : std::atan2(VectorDot(across, form.y_direction),
+                                   VectorDot(across, form.ref_direction));
+      v = VectorDot(foot - form.location, form.axis);
       return true;
+    }
     case QK_CLASS_cone:
       u = p.Azimuth();
       v = HeightOnCone(form, p);

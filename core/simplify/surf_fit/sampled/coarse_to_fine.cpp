@@ -92,7 +92,7 @@ bool FitSamplerToForms(const SurfFitOptions& options, QIM_SurfSampler& sampler,
   analytic_su_t best;
   int chosen = 0;
   if (!FitSamplerCoarseToFine(options, sampler, box, results) ||
-      !SelectBestFit(options, results, BoxShape(box).Diagonal(), best, &chosen)) {
+      !SelectBestFit(options, results, BoxDiagonal(box), best, &chosen)) {
     return false;
   }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "core/math/geometry/oriented_box.h"
@@ -15,12 +16,17 @@ struct BoxShape {
 
   bool IsLine() const { return sizes[1] < kLinearResolution; }
   bool IsFlat() const { return sizes[2] < kLinearResolution; }
-  double Diagonal() const { return VectorLength({sizes[0], sizes[1], sizes[2]}); }
 
   Vector3 centre;
   std::array<Vector3, 3> axes;
   std::array<double, 3> sizes;
 };
+
+// The length of the box's diagonal, the span that a fitted surface's plausibility is weighed on.
+inline double BoxDiagonal(const OrientedBox& box) {
+  const auto& [a0, a1, a2] = box.half_axes;
+  return 2 * std::sqrt(VectorLengthSquared(a1) + VectorLengthSquared(a0) + VectorLengthSquared(a2));
+}
 
 // Estimates of what a patch that fills the box might lie on: a plane and, unless the box is flat,
 // cylinders, spheres, tori and cones about each axis that bulge through it to either side.

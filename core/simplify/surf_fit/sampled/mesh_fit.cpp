@@ -24,7 +24,7 @@ MeshReplacement CreateBestFit(const SurfFitOptions& options, Tag mesh, const Ori
   analytic_su_t best;
   AnalyticSurfForm form;
   GeomTagGuard surf;
-  if (SelectBestFit(options, fits, BoxShape(box).Diagonal(), best) &&
+  if (SelectBestFit(options, fits, BoxDiagonal(box), best) &&
       MakeSurfaceForm(best, form, &box.centre) &&
       MeshWithinTolerance(options, mesh, form, options.tolerance, result.deviation) &&
       CreateAnalyticSurface(form, surf.out()) &&
