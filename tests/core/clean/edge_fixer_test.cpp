@@ -785,6 +785,27 @@ TEST_F(EdgeFixerRun, RemakesAnEdgeThatStraysFromItsFacesAtItsVertex) {
   EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
 }
 
+// An edge whose precision lies just under the linear resolution, by more than the margin of the
+// test, counts as exact: its curve put on backwards is turned round, and its vertices stay.
+TEST_F(EdgeFixerRun, TurnsTheBackwardsCurveOfAnEdgeJustUnderTheResolution) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
+  const Tags ends = VerticesOf(edge);
+  const QK_VECTOR_t start = PositionOf(ends[0]), end = PositionOf(ends[1]);
+  SwapCurve(edge, MakeLine(end, start), true);
+  ForcePrecision(edge, 9e-9);
+  const Tag backwards = Ask(QK_EDGE_ask_curve, edge);
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_vertex_off_curve, edge, ends[0]});
+  EXPECT_TRUE(fixer.FixVertexNotOnCurve());
+  EXPECT_NE(Ask(QK_EDGE_ask_curve, edge), backwards);
+  EXPECT_THAT(PositionOf(ends[0]), IsAt(start));
+  EXPECT_THAT(PositionOf(ends[1]), IsAt(end));
+  EXPECT_LT(PrecisionOf(ends[0]), 1e-8);
+  EXPECT_LT(PrecisionOf(ends[1]), 1e-8);
+}
+
 // The curves made since `first` that nothing uses: neither topology nor other geometry.
 Tags LooseCurvesSince(Tag first) {
   Tags loose;
