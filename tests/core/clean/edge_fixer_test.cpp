@@ -641,6 +641,25 @@ TEST_F(EdgeFixerRun, RemakesTheEdgeCurveForAFaultyIntersectionCurveOnly) {
   EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
 }
 
+// A B-curve whose data the kernel finds bad, and which no detailed repair takes on, goes to the
+// healer of its class: a corner that turns by a hair is smoothed within the tolerance.
+TEST_F(EdgeFixerRun, HealsAFaultyBCurveOfTheEdgeByItsOwnHealer) {
+  constexpr double kHair = 2e-7;
+  const Tag curve = MakeSpline(
+      1, {0, 1, 2}, {{0, 0, 0}, {kBlockSize / 2, kHair, 0}, {kBlockSize, 0, 0}});
+  const Tag sheet = SquareWithEdgeOn(curve, kBlockSize);
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 2, kHair, 0});
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_tangent_break));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.InitCheckOptions();
+  fixer.SetCurrentFault({QK_check_bad_geometry, curve, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixCurveFault());
+  EXPECT_NE(Ask(QK_EDGE_ask_curve, edge), curve);
+  EXPECT_THAT(FaultsOf(edge), IsEmpty());
+  EXPECT_EQ(EdgesOf(sheet).size(), 4u);
+}
+
 TEST_F(EdgeFixerRun, ReplacesACurveWhereverItIsUsed) {
   const Tag block = MakeBlock(kBlockSize);
   const Tag edge = EdgeNear(block, {kBlockSize / 2, 0, 0});
