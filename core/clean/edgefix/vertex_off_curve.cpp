@@ -20,6 +20,8 @@ namespace {
 
 // A curve end nearer than this to the opposite vertex tells a curve put on backwards.
 inline constexpr double kSwappedEndReach = 1e-5;
+// An edge whose precision lies below the linear resolution by more than this is exact.
+inline constexpr double kExactMargin = 1e-9;
 // A vertex with fewer edges is repaired through the faulty edge alone.
 inline constexpr int kEdgesForEdgeStage = 3;
 
@@ -104,7 +106,7 @@ bool RemoveEdgeErrors::FixReversedEdgeCurve(Tag edge, double tolerance) {
   Vector3 points[2];
   if (!VertexPoints(edge, vertices, points)) return false;
 
-  if (EdgePrecision(edge) < kLinearResolution - 1e-9) {
+  if (kLinearResolution - EdgePrecision(edge) > kExactMargin) {
     Tag curve = kNullTag;
     Interval range;
     Vector3 ends[2];

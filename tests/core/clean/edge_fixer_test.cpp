@@ -641,6 +641,25 @@ TEST_F(EdgeFixerRun, RemakesTheEdgeCurveForAFaultyIntersectionCurveOnly) {
   EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
 }
 
+// A B-curve whose data the kernel finds bad, and which no detailed repair takes on, goes to the
+// healer of its class: a corner that turns by a hair is smoothed within the tolerance.
+TEST_F(EdgeFixerRun, HealsAFaultyBCurveOfTheEdgeByItsOwnHealer) {
+  constexpr double kHair = 2e-7;
+  const Tag curve = MakeSpline(
+      1, {0, 1, 2}, {{0, 0, 0}, {kBlockSize / 2, kHair, 0}, {kBlockSize, 0, 0}});
+  const Tag sheet = SquareWithEdgeOn(curve, kBlockSize);
+  const Tag edge = EdgeNear(sheet, {kBlockSize / 2, kHair, 0});
+  ASSERT_THAT(FaultsOf(edge), Contains(QK_check_tangent_break));
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.InitCheckOptions();
+  fixer.SetCurrentFault({QK_check_bad_geometry, curve, QK_ENTITY_null});
+  EXPECT_TRUE(fixer.FixCurveFault());
+  EXPECT_NE(Ask(QK_EDGE_ask_curve, edge), curve);
+  EXPECT_THAT(FaultsOf(edge), IsEmpty());
+  EXPECT_EQ(EdgesOf(sheet).size(), 4u);
+}
+
 TEST_F(EdgeFixerRun, ReplacesACurveWhereverItIsUsed) {
   const Tag block = MakeBlock(kBlockSize);
   const Tag edge = EdgeNear(block, {kBlockSize / 2, 0, 0});
@@ -783,6 +802,27 @@ TEST_F(EdgeFixerRun, RemakesAnEdgeThatStraysFromItsFacesAtItsVertex) {
   EXPECT_EQ(CountsOf(block), counts);
   EXPECT_LT(PrecisionOf(vertex), options_.tolerance);
   EXPECT_NEAR(VolumeOf(block), kBlockVolume, 1e-12);
+}
+
+// An edge whose precision lies just under the linear resolution, by more than the margin of the
+// test, counts as exact: its curve put on backwards is turned round, and its vertices stay.
+TEST_F(EdgeFixerRun, TurnsTheBackwardsCurveOfAnEdgeJustUnderTheResolution) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
+  const Tags ends = VerticesOf(edge);
+  const QK_VECTOR_t start = PositionOf(ends[0]), end = PositionOf(ends[1]);
+  SwapCurve(edge, MakeLine(end, start), true);
+  ForcePrecision(edge, 9e-9);
+  const Tag backwards = Ask(QK_EDGE_ask_curve, edge);
+
+  RemoveEdgeErrors fixer(edge, &options_, kLatestVersion, &tracks_);
+  fixer.SetCurrentFault({QK_check_vertex_off_curve, edge, ends[0]});
+  EXPECT_TRUE(fixer.FixVertexNotOnCurve());
+  EXPECT_NE(Ask(QK_EDGE_ask_curve, edge), backwards);
+  EXPECT_THAT(PositionOf(ends[0]), IsAt(start));
+  EXPECT_THAT(PositionOf(ends[1]), IsAt(end));
+  EXPECT_LT(PrecisionOf(ends[0]), 1e-8);
+  EXPECT_LT(PrecisionOf(ends[1]), 1e-8);
 }
 
 // The curves made since `first` that nothing uses: neither topology nor other geometry.
