@@ -10,6 +10,7 @@
 #include "core/algo/replace/fin_curve.h"
 #include "core/algo/replace/fin_spcurve.h"
 #include "core/algo/sampling/deviation.h"
+#include "core/algo/surface/surface_queries.h"
 #include "core/algo/vertex/collapse.h"
 #include "core/clean/facefix/fault_states.h"
 #include "core/clean/facefix/remove_face_errors.h"
@@ -57,8 +58,7 @@ double MeanDistanceTo(Tag curve, const std::vector<Vector3>& points) {
   double total = 0;
   for (const Vector3& point : points) {
     double distance = 0;
-    Vector3 nearest;
-    ToQKApi::Geom::RangeVectorNearest(curve, point, nearest, distance);
+    RangePointToSurf(point, curve, distance);
     total += distance;
   }
   return total / points.size();

@@ -105,7 +105,9 @@ bool RemoveFaceErrors::FixSelfIntersection() {
       if (QK_SURF_ask_uvbox(surf, &whole) == 0 &&
           SplineConvertBSurf(surf, UVBox(whole), kConversionFactor * options_->tolerance, converted,
                              false, true, false)) {
-        if (!HasGeomFaults(converted)) {
+        // Only a conversion that checks clean goes on the faces; one the check cannot judge
+        // is dropped with the faulty ones.
+        if (CountGeomCheckFaults(converted) == 0) {
           std::vector<Tag> faces;
           ToQKApi::Surf::AskFaces(surf, faces);
           for (Tag face : faces) {
