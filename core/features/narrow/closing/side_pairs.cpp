@@ -45,7 +45,7 @@ struct PairEdge {
   bool ReachesBeyond(const PairEdge& other, double gap) const {
     const Vector3 joint = PointMidpoint(foot, other.far_ball.centre);
     return VectorDistance(joint, far_ball.centre) >
-           std::max(gap, foot_distance) + far_ball.radius + other.far_ball.radius;
+           std::max(gap, foot_distance) + other.far_ball.radius + far_ball.radius;
   }
 
   bool FindLength(double& length) const {

@@ -203,7 +203,10 @@ Tag FindJoinVertex(std::span<const Tag> faces, std::span<const Tag> edges) {
 
 // The half of the end that reaches the vertex, and a fin that ends there and is clear of that half.
 bool FindZipFin(const NarrowFeatureEnd& end, Tag vertex, Tag new_half, Tag& half, Tag& fin) {
-  half = EdgeEnds(end.middle_edges.front()).Has(vertex) ? end.middle_edges.front() : new_half;
+  fin = kNullTag;
+  const EdgeEnds middle(end.middle_edges.front());
+  if (!middle.known) return false;
+  half = middle.Has(vertex) ? end.middle_edges.front() : new_half;
   std::vector<Tag> arriving;
   std::set<Tag> own_fins;
   if (!EdgeEnds(half).Has(vertex) || Vertex::AskFinsWithEdgeSense(vertex, arriving) ||
@@ -212,8 +215,10 @@ bool FindZipFin(const NarrowFeatureEnd& end, Tag vertex, Tag new_half, Tag& half
   for (Tag candidate : arriving) {
     Tag next;
     if (Fin::AskNextInLoop(candidate, next)) return false;
-    fin = candidate;
-    if (!own_fins.contains(candidate) && !own_fins.contains(next)) return true;
+    if (!own_fins.contains(candidate) && !own_fins.contains(next)) {
+      fin = candidate;
+      return true;
+    }
   }
   return false;
 }
@@ -221,10 +226,11 @@ bool FindZipFin(const NarrowFeatureEnd& end, Tag vertex, Tag new_half, Tag& half
 bool ZipAtVertex(const Closing& closing, Tag vertex, Tag half, Tag fin) {
   bool tolerant;
   if (Edge::IsTolerant(half, tolerant)) return false;
-  const Tag middle = EdgeEnds(half).OtherThan(vertex);
+  const EdgeEnds ends(half);
   const std::optional<OpenedZip> zip = OpenZip(half, fin, vertex, /*with_curve=*/!tolerant);
   std::set<Tag> faces;
-  if (!zip || Edge::AskFaceSet(half, faces)) return false;
+  if (!zip || Edge::AskFaceSet(half, faces) || !ends.known) return false;
+  const Tag middle = ends.OtherThan(vertex);
 
   // The lip away from the narrow face goes first, so that the repair does not see that face's edge.
   std::pair first(half, vertex), second(zip->new_edge, zip->new_vertex);
