@@ -153,8 +153,7 @@ int IntersectEdgeCurvesNearVertex(Tag vertex, Tag edge_a, Tag edge_b, Vector3& p
     return 0;
   }
   Vector3 at;
-  double precision = 0;
-  if (ToQKApi::Vertex::AskPositionAndPrecision(vertex, at, precision) != 0) return 1;
+  if (ToQKApi::Vertex::AskPosition(vertex, at) != 0) return 1;
   double nearest = kFarAway;
   for (const Vector3& crossing : crossings) {
     if (const double distance = VectorDistance(crossing, at); distance < nearest) {
