@@ -94,8 +94,7 @@ class QIM_BodyHealEdges : public QIM_API {
   QK_PMARK_t CallerMark() const override { return options_ ? options_->shared_pmark : 0; }
 
   void ReturnResults(QMR_BODY_heal_edges_r_t* result, QK_TOPOL_track_r_t* tracking) {
-    result->n_healed_edges = static_cast<int>(healed_edges_.size());
-    result->healed_edges = CopyForCaller<QK_EDGE_t>(healed_edges_);
+    HandToCaller(healed_edges_, result->n_healed_edges, result->healed_edges);
     *tracking = tracking_;
     tracking_handed_over_ = true;
     JournalResults([&](ArgumentList& out) { out.Record(*result).Record(*tracking); });
