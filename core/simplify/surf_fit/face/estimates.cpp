@@ -71,7 +71,7 @@ struct Approach {
 
 bool SelectSpreadTriple(std::span<const Vector3> directions, const std::set<int>& used,
                         std::array<int, 3>& triple) {
-  return PickFarthestTriple(directions, used, triple, VectorAngle);
+  return PickFarthestTriple(directions, used, triple, VectorAngle, VectorAngle);
 }
 
 // The direction that makes the same angle with three others: it lies in the bisector plane of each
