@@ -52,7 +52,8 @@ Centre RecentreArcBetweenLines(const SurfEdgeCurveSimplifier& simplifier, const 
   const Centre beside_a = OffsetTowards(a, arc), beside_b = OffsetTowards(b, arc);
   Vector3 crossing;
   bool parallel = false;
-  if (SineMatchesVectorAngle(a.direction, b.direction, 0, kAngularResolution) || !beside_a || !beside_b ||
+  if (SineMatchesVectorAngle(a.direction, b.direction, 0, kAngularResolution) || !beside_a ||
+      !beside_b ||
       !LineLineIntersect(*beside_a, a.direction, *beside_b, b.direction, crossing, parallel) ||
       parallel || VectorDistance(crossing, arc.centre) > simplifier.tolerance) {
     return std::nullopt;

@@ -117,7 +117,8 @@ std::optional<Finding<Vector3>> FindRuling(const SurfFitOptions& options,
     Vector3 point, direction;
     double deviation = 0;
     if (!FitPrincipalLine(line, point, direction, &deviation, false) ||
-        deviation > kLineDeviation * options.tolerance || !rulings.Add(direction, max_angle / 2, true)) {
+        deviation > kLineDeviation * options.tolerance ||
+        !rulings.Add(direction, max_angle / 2, true)) {
       return std::nullopt;
     }
   }

@@ -93,8 +93,7 @@ std::optional<ProfileCandidate> FitSweptCandidate(const SurfFitOptions& options,
   Vector3 position, tangent;
   if (!EvalNearest(profile, centre->position, position, tangent)) return std::nullopt;
 
-  const bool reversed =
-      VectorDot(VectorUnit(VectorCross(tangent, *ruling)), centre->normal) < 0;
+  const bool reversed = VectorDot(VectorUnit(VectorCross(tangent, *ruling)), centre->normal) < 0;
   if (ToQKApi::CreateSwept(profile.tag(), reversed ? -*ruling : *ruling, swept.out()) !=
       QK_ERROR_none)
     return std::nullopt;
