@@ -294,7 +294,9 @@ bool SmallEdgeChain::FitFinCurveAsUVLine(std::span<const Tag> run, Tag fin, doub
   }
   if (misfits > kMisfitFraction * total) return true;
 
-  // The candidates: an exact axis line, the chord of the run, and the fitted line.
+  // The candidates: an exact axis line, the chord of the run, and the fitted line. Releases that
+  // keep a fin sampled to no points have no end of the run there; the chord then runs between the
+  // ends of the samples that the line took.
   const Vector3 a =
       samples.params.front().empty() ? used.params.front() : samples.params.front().front();
   const Vector3 b =

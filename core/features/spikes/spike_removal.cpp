@@ -109,6 +109,8 @@ int HandleSpikeFace(const Spike& spike, Tag face) {
 int UndoSpikeImprint(Tag vertex, Tag edge) {
   std::vector<Tag> edges;
   Vertex::AskOrientedEdges(vertex, edges);
+  // A merge that the kernel refuses leaves the vertex in the edge, so the spike has not come back
+  // as it was and must be rolled back like any other change that cannot be undone here.
   if (edges.size() != 2 || Vertex::EulerMergeEdges(vertex, edge) != 0) {
     DebugTrace(0, "Irrecoverable changes in topology,Rollbacking\n");
     return kFailed;
@@ -190,15 +192,19 @@ int LeaveSpike(const SpikeCut& cut) {
   return UndoSpikeImprint(cut.imprinted, cut.split_edge) == 0 ? kLeftAlone : kFailed;
 }
 
-// Imprints the point of `edge` nearest to the open end `vertex` of the other side.
-int ImprintMouth(Tag loop, Tag edge, const Vector3& nearest, bool spike_side_ends_there,
-                 SpikeCut& cut, Tag& fin) {
-  if (int code = CreateAndImprintPoint(edge, nearest, cut.imprinted, cut.split_edge)) return code;
+// Imprints the point of `edge` nearest to the open end `vertex` of the other side. When the point
+// cannot be imprinted (it lies at a vertex, say), nothing has changed and `fin` stays null: the cut
+// has no end there.
+void ImprintMouth(Tag loop, Tag edge, const Vector3& nearest, bool spike_side_ends_there,
+                  SpikeCut& cut, Tag& fin) {
+  if (CreateAndImprintPoint(edge, nearest, cut.imprinted, cut.split_edge) != 0) {
+    cut.imprinted = cut.split_edge = kNullTag;
+    return;
+  }
   fin = FinEndingAt(loop, cut.imprinted);
   const bool split_off_ends_there = fin && QKOrDefault::Fin::AskEdge(fin) == cut.split_edge;
   if (split_off_ends_there == spike_side_ends_there) cut.excluded = cut.split_edge;
   cut.b = cut.imprinted;
-  return 0;
 }
 
 }  // namespace
@@ -236,11 +242,11 @@ int RemoveSpike(Spike& spike) {
   } else if (start_close) {
     cut.a = vs;
     cut.fin_a = Previous(f0);
-    if (int code = ImprintMouth(loop, el, near_start.position, true, cut, cut.fin_b)) return code;
+    ImprintMouth(loop, el, near_start.position, true, cut, cut.fin_b);
   } else if (end_close) {
     cut.a = ve;
     cut.fin_b = fl;
-    if (int code = ImprintMouth(loop, e0, near_end.position, false, cut, cut.fin_a)) return code;
+    ImprintMouth(loop, e0, near_end.position, false, cut, cut.fin_a);
   }
   if (!cut.fin_a || !cut.fin_b) {
     DebugTrace(0, "Cannot imprint in spike removal\n");

@@ -122,6 +122,22 @@ TEST(SpikeRemoval, LeavesASpikeWithAShortEdgeAtItsMouth) {
   EXPECT_THAT(TinyFeatureVertexAttrib(spike.tip).AskSmallEdgeNeighbours(), SizeIs(1));
 }
 
+// The short side ends at a square corner, so the point of the long side nearest to its open end is
+// the corner itself, which cannot be imprinted: the spike is left as it was.
+TEST(SpikeRemoval, LeavesASpikeWhoseMouthCannotBeImprinted) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag block = MakePrism({{0, 0}, {1, 0}, {1, 1}, {5e-4, 1}, {0, 1}}, 1);
+  Spike spike{.tolerance = kTolerance, .version = kLoopSpikes};
+  ASSERT_EQ(ValidateInputSpike(
+                std::vector{EdgeNear(block, {2.5e-4, 1, 1}), EdgeNear(block, {0, 0.5, 1})}, spike),
+            0);
+  ASSERT_EQ(spike.tip, VertexNear(block, {0, 1, 1}));
+  const Counts before = CountsOf(block);
+  EXPECT_EQ(RemoveSpike(spike), kLeftAlone);
+  EXPECT_EQ(CountsOf(block), before);
+  EXPECT_FALSE(spike.hinged);
+}
+
 // The needle of the square stands in a notch of a second face above it.
 Tag MakeNotchedNeedleSheet() {
   const double right = 0.5 + kMouth / 2, left = 0.5 - kMouth / 2;
