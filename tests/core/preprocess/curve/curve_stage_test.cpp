@@ -135,6 +135,51 @@ TEST(CurveStage, GivesEdgesThatRunAgainstTheCurveOneReversedCopyAndLeavesNothing
 INSTANTIATE_TEST_SUITE_P(CurveStage, CurvePasses,
                          testing::Values(qmr::kLatestVersion, qmr::Release(31, 0)));
 
+// A B-curve that only comes within the tolerance is no curve for an edge with fins: the edge is
+// made tolerant, no more than the curve's deviation needs, and the curve becomes its nominal curve.
+TEST(CurveStage, GivesAnEdgeWithFinsABCurveThatIsNotExactAsItsNominalCurve) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(0.01);
+  ASSERT_OK(QK_BODY_set_curve_nmnl_state(block, QK_nominal_curves_on));
+  const Tag edge = EdgesOf(block).front();
+  const Tag line = CurveOf(edge);
+  StageOptions asked;
+  asked.ConvertCurves();
+  qmr::QIM_CurveConversion item(line, edge, &asked.conversion, nullptr, nullptr);
+  ASSERT_EQ(item.Analyse(), 0);
+  ASSERT_TRUE(item.convert());
+  ASSERT_THAT(item.edges(), testing::ElementsAre(edge));
+  QK_BCURVE_t bcurve = QK_ENTITY_null;
+  QK_LOGICAL_t exact = QK_LOGICAL_false;
+  ASSERT_OK(QK_CURVE_make_bcurve(line, {item.interval().low, item.interval().high},
+                                 QK_LOGICAL_false, QK_LOGICAL_false, 1e-8, &bcurve, &exact));
+  item.SetReplacement(bcurve, /*exact=*/false);
+  EXPECT_EQ(item.ApplyReplacement(), 0);
+  EXPECT_FALSE(item.HasUsers());
+  EXPECT_THAT(item.done(), testing::ElementsAre(edge));
+  EXPECT_EQ(CurveOf(edge), QK_ENTITY_null);
+  EXPECT_EQ(Ask(QK_EDGE_ask_curve_nmnl, edge), bcurve);
+  EXPECT_GT(PrecisionOf(edge), 1e-8);
+  EXPECT_LE(PrecisionOf(edge), 1e-7);
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
+// The items are tried again at the fallback tolerance, and those that are served go.
+TEST(CurveStage, RetriesTheItemsLeftAtTheFallbackTolerance) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(0.01);
+  StageOptions asked;
+  asked.ConvertCurves();
+  QIM_PreProcessCurves stage(block, asked.options);
+  ASSERT_EQ(stage.Analyse(), 0);
+  ASSERT_THAT(stage.items(), SizeIs(EdgesOf(block).size()));
+  EXPECT_EQ(stage.RetryWithTolerance(1e-4, /*averaged=*/true), 0);
+  EXPECT_THAT(stage.items(), IsEmpty());
+  EXPECT_THAT(stage.changed_edges(), SizeIs(EdgesOf(block).size()));
+  EXPECT_THAT(EdgeCurveClassesOf(block), Each(QK_CLASS_bcurve));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
 TEST(CurveStage, TrimsACurveToTheEdgeWhenThatLeavesItsKinkOut) {
   ScopedOperation operation;
   const Tag wire = MakeKinkedWire({0.0, 0.8});
@@ -256,6 +301,33 @@ TEST(CurveStage, GivesATolerantEdgeABNominalCurveBuiltFromAFinCurve) {
   EXPECT_EQ(stage.Run(), 0);
   EXPECT_EQ(ClassOf(Ask(QK_EDGE_ask_curve_nmnl, rim.edge)), QK_CLASS_bcurve);
   EXPECT_THAT(qmr::PreprocessEntityCategories(), IsEmpty());
+  EXPECT_THAT(FaultsOf(rim.cylinder), IsEmpty());
+}
+
+// The SP-curve of the rim's fin on the top plane is not C2 where its pieces meet. At the strict
+// level its fin gets an SP-curve on the same plane fitted smooth through its parameter-space curve;
+// the fin on the cylinder, smooth already, keeps its own.
+TEST(CurveStage, RefitsTheKinkedSpcurveOfAFinSmoothOnItsOwnSurface) {
+  ScopedOperation operation;
+  const TolerantRim rim;
+  const Tag on_plane = rim.FinOn(QK_CLASS_plane), on_cylinder = rim.FinOn(QK_CLASS_cyl);
+  const Tag kinked = Ask(QK_FIN_ask_curve, on_plane), smooth = Ask(QK_FIN_ask_curve, on_cylinder);
+  ASSERT_GT(CountC2Discontinuities(kinked), 0);
+  ASSERT_EQ(CountC2Discontinuities(smooth), 0);
+  QK_SPCURVE_sf_t before;
+  ASSERT_OK(QK_SPCURVE_ask(kinked, &before));
+  StageOptions asked;
+  asked.Continuity(/*trim=*/false, /*split_last=*/false);
+  QIM_PreProcessCurves stage(rim.cylinder, asked.options);
+  EXPECT_EQ(stage.Run(), 0);
+  EXPECT_THAT(stage.items(), IsEmpty());
+  const Tag refitted = Ask(QK_FIN_ask_curve, on_plane);
+  ASSERT_EQ(ClassOf(refitted), QK_CLASS_spcurve);
+  EXPECT_EQ(CountC2Discontinuities(refitted), 0);
+  QK_SPCURVE_sf_t after;
+  ASSERT_OK(QK_SPCURVE_ask(refitted, &after));
+  EXPECT_EQ(after.surf, before.surf);
+  EXPECT_EQ(Ask(QK_FIN_ask_curve, on_cylinder), smooth);
   EXPECT_THAT(FaultsOf(rim.cylinder), IsEmpty());
 }
 
