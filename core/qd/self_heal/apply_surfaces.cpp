@@ -77,6 +77,10 @@ bool IsCollapsed(Tag surf, double tolerance) {
 }  // namespace
 
 bool Self_Heal_Surf::ApplyToModel() {
+  // Kept whatever happens: the steps undo their own failures, and what the others did stays.
+  ScopedMark mark;
+  if (!mark.made()) return false;
+  mark.Keep();
   if (healed_.empty()) return false;
   if (healed_.front().geom == options_.geometry) return true;
 

@@ -380,6 +380,16 @@ TEST(SelfHealer, PutsTheNewSurfaceOnTheFaceOnlyWhenItCanTellTheSense) {
   }
 }
 
+// The apply changes nothing, and says so, when the model cannot be marked first.
+TEST(SelfHealer, LeavesTheFaceAloneWhenNoMarkCanBeMade) {
+  ScopedOperation operation;
+  const auto [block, top, folded] = MakeBlockWithFoldedTop();
+  SurfacesHealer healer(folded, {MakeFlatPatch(-kSize, 2 * kSize)});
+  FailCalls("QK_PARTITION_make_pmark");
+  EXPECT_FALSE(healer.ApplyToModel());
+  EXPECT_EQ(Ask(QK_FACE_ask_surf, top), folded);
+}
+
 // A sound B-surface that is creased along its middle: with creases to be removed, the healer
 // hands back a smooth refit that keeps within the tolerance, and leaves the creased one alone.
 TEST(SelfHealer, RefitsACreasedSurfaceSmoothlyWithinTheTolerance) {
