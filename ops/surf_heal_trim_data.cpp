@@ -37,6 +37,7 @@ int CheckSPCurve(Tag spcurve) {
   return curve_class == QK_CLASS_spcurve ? QMR_ERROR_no_errors : QMR_ERROR_wrong_entity;
 }
 
+// A count without its arrays would be read through null pointers.
 bool IsWellFormed(const QK_SURF_trim_data_t& record) {
   return record.n_spcurves == 0 ||
          (record.n_spcurves > 0 &&

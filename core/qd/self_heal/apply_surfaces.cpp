@@ -77,6 +77,10 @@ bool IsCollapsed(Tag surf, double tolerance) {
 }  // namespace
 
 bool Self_Heal_Surf::ApplyToModel() {
+  // Kept whatever happens: the steps undo their own failures, and what the others did stays.
+  ScopedMark mark;
+  if (!mark.made()) return false;
+  mark.Keep();
   if (healed_.empty()) return false;
   if (healed_.front().geom == options_.geometry) return true;
 
@@ -268,7 +272,8 @@ bool Self_Heal_Surf::ReplaceFaceBySheets(Tag face) const {
   Tag body;
   return mark.KeepIf(mark.made() && Surf::MakeSheetBodies(patches, sheets) == 0 &&
                      Body::UniteBodies(sheets) == 0 && Face::AskBody(face, body) == 0 &&
-                     Face::AskEdges(face, edges) == 0 && Face::Delete(face) == 0 &&
+                     body != kNullTag && Face::AskEdges(face, edges) == 0 && !edges.empty() &&
+                     Face::Delete(face) == 0 &&
                      Body::FillHole(body, edges, sheets.front(), options_.tolerance) == 0);
 }
 

@@ -49,12 +49,15 @@ Self_Heal_Geom::Self_Heal_Geom(const SelfHealOptions& options, FaultMaker self_i
 }
 
 Self_Heal_Geom::~Self_Heal_Geom() {
-  // Later geometry may be made from earlier, so it goes first.
+  // What a later repair superseded is this healer's scratch as much as what is left over. Later
+  // geometry may be made from earlier, so it goes first.
   for (const auto* records : {&healed_, &superseded_}) {
     for (const HealedGeomRecord& record : *records) DropExceptions([&] { Discard(record.geom); });
   }
 }
 
+// The given geometry is the caller's, free or not: a sound one comes back as the healed list, and
+// deleting it with the healer would take from the caller what it handed in to be looked at.
 void Self_Heal_Geom::Discard(Tag geom) const {
   if (geom != given_) Geom::DeleteIfOrphan(geom);
 }

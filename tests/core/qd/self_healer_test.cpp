@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "core/algo/sampling/deviation.h"
+#include "core/frame/version.h"
 #include "core/kernel/bspline.h"
 #include "core/qd/self_heal/curve_healers.h"
 #include "core/qd/self_heal/self_healer.h"
@@ -305,28 +307,34 @@ TEST(SelfHealer, PutsAPlaneOnAFlatFaceWhoseSurfaceFoldsOverItself) {
   EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, 1e-12);  // so the top still faces up
 }
 
-// Two faces on one faulty surface both get the repair, and the body stays whole.
+// Two faces on one faulty surface both get the repair, and the body stays whole. Releases before
+// 33.1.1 answer true only when no face took the repair, so there the success reads as false.
 TEST(SelfHealer, PutsThePlaneOnEachFaceOfTheFoldedSurface) {
-  ScopedOperation operation;
-  const auto [block, top, folded] = MakeBlockWithFoldedTop();
-  // Across the middle of the top, where u is a half.
-  Tags faces = {top};
-  for (Tag half : SplitFace(top, QK_direction_u, 0.5)) {
-    if (half != top) faces.push_back(half);
-  }
-  ASSERT_EQ(faces.size(), 2u);
-  ASSERT_EQ(Ask(QK_FACE_ask_surf, faces[1]), folded);
+  for (const auto& [version, answer] : {std::pair{kLatestVersion, true}, {Release(32, 0), false}}) {
+    SCOPED_TRACE(version);
+    ScopedOperation operation;
+    const auto [block, top, folded] = MakeBlockWithFoldedTop();
+    // Across the middle of the top, where u is a half.
+    Tags faces = {top};
+    for (Tag half : SplitFace(top, QK_direction_u, 0.5)) {
+      if (half != top) faces.push_back(half);
+    }
+    ASSERT_EQ(faces.size(), 2u);
+    ASSERT_EQ(Ask(QK_FACE_ask_surf, faces[1]), folded);
 
-  const auto healer = CreateSelfHealer(HealOptionsFor(folded));
-  ASSERT_NE(healer, nullptr);
-  EXPECT_TRUE(healer->HealAndApply());
+    SelfHealOptions options = HealOptionsFor(folded);
+    options.version = version;
+    const auto healer = CreateSelfHealer(options);
+    ASSERT_NE(healer, nullptr);
+    EXPECT_EQ(healer->HealAndApply(), answer);
 
-  for (Tag face : faces) {
-    ASSERT_TRUE(IsAlive(face));
-    EXPECT_EQ(ClassOf(Ask(QK_FACE_ask_surf, face)), QK_CLASS_plane);
+    for (Tag face : faces) {
+      ASSERT_TRUE(IsAlive(face));
+      EXPECT_EQ(ClassOf(Ask(QK_FACE_ask_surf, face)), QK_CLASS_plane);
+    }
+    EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
+    EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, 1e-12);
   }
-  EXPECT_THAT(FaultsOf(block), testing::IsEmpty());
-  EXPECT_NEAR(VolumeOf(block), kSize * kSize * kSize, 1e-12);
 }
 
 // A healer whose repair of the surface gave these surfaces.
@@ -378,6 +386,16 @@ TEST(SelfHealer, PutsTheNewSurfaceOnTheFaceOnlyWhenItCanTellTheSense) {
     EXPECT_EQ(Ask(QK_FACE_ask_surf, top), can_tell ? flat : folded);
     EXPECT_EQ(FaultsOf(block).empty(), can_tell);
   }
+}
+
+// The apply changes nothing, and says so, when the model cannot be marked first.
+TEST(SelfHealer, LeavesTheFaceAloneWhenNoMarkCanBeMade) {
+  ScopedOperation operation;
+  const auto [block, top, folded] = MakeBlockWithFoldedTop();
+  SurfacesHealer healer(folded, {MakeFlatPatch(-kSize, 2 * kSize)});
+  FailCalls("QK_PARTITION_make_pmark");
+  EXPECT_FALSE(healer.ApplyToModel());
+  EXPECT_EQ(Ask(QK_FACE_ask_surf, top), folded);
 }
 
 // A sound B-surface that is creased along its middle: with creases to be removed, the healer
