@@ -9,8 +9,9 @@ namespace {
 template <class Data>
 bool VisitRecords(QK_REPORT_t handle, int type, const auto& visit) {
   KernelResult<QK_REPORT_r_t, QK_REPORT_r_f> result;
-  if (QK_REPORT_ask(handle, &result)) return false;
-  if (result.n_records == 0) result.Release();  // Nothing was handed over to give back.
+  const bool read = QK_REPORT_ask(handle, &result) == QK_ERROR_none;
+  if (!read || result.n_records == 0) result.Release();  // Nothing was handed over to give back.
+  if (!read) return false;
   for (const QKReportRecord& record : ArrayOf(result.n_records, result.records)) {
     if (record.type == type) visit(*static_cast<const Data*>(record.data));
   }

@@ -35,4 +35,11 @@ inline void FailCallsOnceCalled(const char* first, const char* then,
   QK_DEBUG_inject_fault(&fault);
 }
 
+// The kernel calls made since the program started, for telling how many a piece of work makes.
+inline long KernelCallsSoFar() {
+  QK_DEBUG_counts_t counts{};
+  QK_DEBUG_ask_counts(&counts);
+  return counts.n_calls;
+}
+
 }  // namespace support

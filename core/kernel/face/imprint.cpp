@@ -22,10 +22,13 @@ std::optional<ImprintProducts> ReadProducts(const QK_TOPOL_track_r_t& tracking, 
                                             const std::set<Tag>& neighbours, int& code) {
   ImprintProducts products;
   for (const auto& record : ArrayOf(tracking.n_track_records, tracking.track_records)) {
-    for (Tag product : ArrayOf(record.n_product_topols, record.product_topols)) {
-      QK_CLASS_t product_class;
-      code = AskClass(product, product_class);
-      if (code != QK_ERROR_none) return std::nullopt;
+    const std::span record_products = ArrayOf(record.n_product_topols, record.product_topols);
+    std::vector<QK_CLASS_t> classes;
+    code = AskClasses(record_products, classes);
+    if (code != QK_ERROR_none || classes.size() != record_products.size()) return std::nullopt;
+    for (size_t i = 0; i < record_products.size(); ++i) {
+      const Tag product = record_products[i];
+      const QK_CLASS_t product_class = classes[i];
       if (product_class == QK_CLASS_face) products.faces.insert(product);
       if (product_class != QK_CLASS_edge) continue;
       products.edges.insert(product);

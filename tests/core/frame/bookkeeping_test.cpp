@@ -226,7 +226,16 @@ TEST_F(Bookkeeping, TheRepairReportIsReadByTypeAndKind) {
   QK_REPORT_t report = 0;
   FeatureGroupRecords tracks;
   FindKernelRepairReport(report);
+  // Without a report, and with one that holds nothing, there is nothing to give back: the read is
+  // the only kernel call.
+  long calls = support::KernelCallsSoFar();
   EXPECT_FALSE(ReadRepairReportRecordsOfType(report, QK_track_vertex_precision, tracks));
+  EXPECT_EQ(support::KernelCallsSoFar(), calls + 1);
+  QK_REPORT_t empty = QK_REPORT_null;
+  ASSERT_OK(QK_REPORT_create("EMPTY", &empty));
+  calls = support::KernelCallsSoFar();
+  EXPECT_TRUE(ReadRepairReportRecordsOfType(empty, QK_track_vertex_precision, tracks));
+  EXPECT_EQ(support::KernelCallsSoFar(), calls + 1);
 
   Tag vertex = corner;
   int vertex_class = QK_CLASS_vertex;

@@ -136,6 +136,22 @@ TEST_F(BlockTop, OnlyOlderBehaviourRetriesFaultyFacesLeniently) {
   }
 }
 
+TEST_F(BlockTop, AReplacementThatIsCutShortLeavesTheStatusItBeganWith) {
+  const ScopedOperation operation;
+  const Tag plane = PlaneAt(kSize);
+  QKReplaceSurfsOptions options = QK_FACE_replace_surfs_o_default();
+  std::vector<Tag> reported{plane};
+  int status = QK_local_failed;
+  FailCalls(kKernelCall, QK_ERROR_run_time);
+  EXPECT_FALSE(RunInProtectedFrame([&] {
+    ReplaceSurfs({&top_, 1}, {&plane, 1}, {&kWith, 1}, kTolerance, options, false, true, false,
+                 &reported, &status);
+  }));
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_THAT(reported, IsEmpty());
+  EXPECT_EQ(status, QK_local_ok);
+}
+
 TEST_F(BlockTop, ReattachingMendsTheBoundaryButNeedsPoints) {
   const ScopedOperation operation;
   const Tag corner = VertexNear(top_, {0, 0, kSize});
@@ -195,6 +211,19 @@ TEST_F(MeshTop, BorderLosesItsCurvesAndFromOneReleaseOnItsVertices) {
     EXPECT_THAT(std::vector(vertices.tolerances.begin(), vertices.tolerances.begin() + 2),
                 ElementsAre(5e-8, 0));
   }
+}
+
+TEST_F(MeshTop, BorderSectionsFollowWhatTheCallerHolds) {
+  const ScopedOperation operation;
+  EdgeSection edges;
+  VertexSection vertices;
+  edges.Add(block_, kNullTag, 1);
+  vertices.Add(block_, {}, 1);
+  const QKReplaceSurfsOptions options = QK_FACE_replace_surfs_o_default();
+  ASSERT_TRUE(AdjustMeshBorderTolerances({&top_, 1}, {&mesh_, 1}, options, 0, edges, vertices));
+  EXPECT_EQ(edges.edges.size(), 1 + EdgesOf(top_).size());
+  EXPECT_EQ(edges.edges.front(), block_);
+  EXPECT_THAT(vertices.vertices, ElementsAre(block_));
 }
 
 TEST_F(MeshTop, CallersSectionsComeBackAsTheyWent) {

@@ -262,6 +262,29 @@ TEST_F(Faces, ImprintListsTheNewFaceButNoOldNeighbour) {
   EXPECT_THAT(FaultsOf(block), IsEmpty());
 }
 
+// The classes of all that a record of the tracking names are asked before any of its edges is
+// looked at: class inquiries refused from the first look at an edge's faces come too late to fail.
+TEST_F(Faces, ImprintTellsTheClassesOfARecordBeforeLookingAtItsEdges) {
+  const Tag block = MakeBlock(kSize), top = FacesOf(block).back();
+  // Two spurs, from the front and from the back, which split nothing.
+  constexpr double kHeight = 1.01 * kSize;
+  const Tag spurs[] = {
+      MakeBezierCurve(3, {kSize / 2, -kSize, kHeight, kSize / 2, kSize / 3, kHeight}),
+      MakeBezierCurve(3, {kSize / 2, 2 * kSize, kHeight, kSize / 2, 2 * kSize / 3, kHeight})};
+  // The faces of the face's edges are asked before the imprint too.
+  QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+  fault.function = "QK_FACE_imprint_cus_normal";
+  fault.callback = [](void*) { FailCallsOnceCalled("QK_EDGE_ask_faces", "QK_ENTITY_ask_class"); };
+  QK_DEBUG_inject_fault(&fault);
+  Tags edges, faces;
+  const int code = ImprintCurvesByNormal(top, spurs, 1e-6, edges, faces);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_OK(code);
+  EXPECT_THAT(edges, SizeIs(2));
+  EXPECT_THAT(faces, IsEmpty());
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
 TEST_F(Faces, ImprintOnAFaceWithoutNeighboursListsOnlyTheOtherPiece) {
   const Tag ball = MakeSphere(kSize), face = FacesOf(ball).front();
   const Tag equator = MakeCircle(FrameAt({0, 0, 0}), 1.001 * kSize);

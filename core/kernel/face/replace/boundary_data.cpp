@@ -54,6 +54,12 @@ void EdgeSection::Add(Tag edge, Tag curve, double tolerance) {
   tolerances.push_back(tolerance);
 }
 
+void EdgeSection::Append(const EdgeSection& more) {
+  edges.insert(edges.end(), more.edges.begin(), more.edges.end());
+  curves.insert(curves.end(), more.curves.begin(), more.curves.end());
+  tolerances.insert(tolerances.end(), more.tolerances.begin(), more.tolerances.end());
+}
+
 QK_edge_data_t EdgeSection::View(int curve_use) const {
   if (edges.empty()) return {0, nullptr, nullptr, nullptr, curve_use};
   return {Count(edges), edges.data(), curves.data(), tolerances.data(), curve_use};
@@ -68,6 +74,12 @@ void VertexSection::Add(Tag vertex, const Vector3& position, double tolerance) {
   vertices.push_back(vertex);
   positions.push_back(position);
   tolerances.push_back(tolerance);
+}
+
+void VertexSection::Append(const VertexSection& more) {
+  vertices.insert(vertices.end(), more.vertices.begin(), more.vertices.end());
+  positions.insert(positions.end(), more.positions.begin(), more.positions.end());
+  tolerances.insert(tolerances.end(), more.tolerances.begin(), more.tolerances.end());
 }
 
 QK_vertex_data_t VertexSection::View() const {

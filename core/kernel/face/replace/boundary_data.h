@@ -17,6 +17,7 @@ struct EdgeSection {
   explicit EdgeSection(const QK_edge_data_t& data);
 
   void Add(Tag edge, Tag curve, double tolerance);
+  void Append(const EdgeSection& more);
   // Valid until the section changes. `curve_use` is a QK_edge_curves_ token.
   QK_edge_data_t View(int curve_use) const;
 };
@@ -30,6 +31,7 @@ struct VertexSection {
   explicit VertexSection(const QK_vertex_data_t& data);
 
   void Add(Tag vertex, const Vector3& position, double tolerance);
+  void Append(const VertexSection& more);
   QK_vertex_data_t View() const;
 };
 
@@ -62,7 +64,7 @@ BoundarySide FindBoundarySide(Tag face, Tag edge);
 
 // Where a face that is, or is to be, on a mesh meets one that is not, no exact edge or vertex is
 // possible. Makes sections from those of the options in which such edges have no curve and enough
-// tolerance. Returns whether it made either.
+// tolerance, and appends them to `edges` and `vertices`. Returns whether it made either.
 bool AdjustMeshBorderTolerances(std::span<const Tag> faces, std::span<const Tag> surfs,
                                 const QKReplaceSurfsOptions& options, double tolerance,
                                 EdgeSection& edges, VertexSection& vertices);

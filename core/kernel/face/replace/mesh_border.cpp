@@ -131,9 +131,9 @@ bool AdjustMeshBorderTolerances(std::span<const Tag> faces, std::span<const Tag>
   const double least = std::max(tolerance, kLeastBorderTolerance);
   const bool make_both = BehaviourFrom(33, 1, 4);
   if (make_both || !border.edges.empty())
-    edges = LoosenEdges(EdgeSection(options.edge_data), border.edges, least);
+    edges.Append(LoosenEdges(EdgeSection(options.edge_data), border.edges, least));
   if (make_both || !border.vertices.empty())
-    vertices = LoosenVertices(VertexSection(options.vertex_data), border, least);
+    vertices.Append(LoosenVertices(VertexSection(options.vertex_data), border, least));
   return true;
 }
 

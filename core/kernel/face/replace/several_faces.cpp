@@ -69,11 +69,12 @@ int ReplaceSurfs(std::span<const Tag> faces, std::span<const Tag> surfs,
                  std::span<const QK_LOGICAL_t> senses, double tolerance,
                  QKReplaceSurfsOptions& options, bool accept_partial, bool allow_retry,
                  bool retry_leniently, std::vector<Tag>* reported, int* status) {
-  Replacement replacement(faces, surfs, senses, tolerance, options);
   if (reported && status) {
     reported->clear();
-    *status = replacement.Succeeded() ? QK_local_ok : QK_local_failed;
+    *status = QK_local_ok;
   }
+  Replacement replacement(faces, surfs, senses, tolerance, options);
+  if (reported && status && replacement.code() != QK_ERROR_none) *status = QK_local_failed;
   if (replacement.Succeeded() || replacement.code() != QK_ERROR_none)
     return replacement.Finish(replacement.code(), accept_partial);
 
@@ -122,8 +123,9 @@ int ReplaceSurfsWithEdgeData(std::span<const Tag> faces, std::span<const Tag> su
   int outcome = replace(choices.accept_partial);
   if (choices.supply_curves && WithdrawCurves(outcome, edges, options))
     outcome = replace(/*accept_partial=*/false);
-  if (choices.delete_on_failure && !ChangeStays(outcome, choices.accept_partial))
-    DeleteEntities(surfs);
+  if (choices.delete_on_failure && !ChangeStays(outcome, choices.accept_partial)) {
+    for (Tag surf : surfs) DeleteEntity(surf);
+  }
   return outcome;
 }
 
