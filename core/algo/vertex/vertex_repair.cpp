@@ -29,8 +29,9 @@ constexpr double kCollapseReach = 1.2;  // In tolerances.
 // For a vertex that the optimiser left wider than it said it need be.
 void ShrinkToEndPoints(Tag vertex, double precision) {
   PrecisionBall ball;
+  // A request for the latest behaviour counts as older than every release here.
   if (!VertexEndPointsBall(vertex, kNullTag, ball.centre, ball.radius, /*use_nominal=*/false) ||
-      ball.radius >= precision || BehaviourVersion() < Release(33, 1, 1))
+      ball.radius >= precision || RequestedBehaviourVersion() < Release(33, 1, 1))
     return;
   ball.radius += std::max(kEndPointMargin * ball.radius, kLinearResolution);
   ball.GiveTo(vertex);

@@ -92,7 +92,8 @@ bool MergeVeryShortEdgesAtVertex(Tag vertex, double tolerance, double given_prec
   for (Tag edge : edges) {
     const Tag far_vertex = PrepareMerge(edge, vertex, precision, tolerance);
     if (far_vertex == kNullTag) continue;
-    if (BehaviourVersion() >= Release(27, 0)) {
+    // A request for the latest behaviour counts as older than every release here.
+    if (RequestedBehaviourVersion() >= Release(27, 0)) {
       merged =
           !ToQKApi::Edge::MergeVertices(edge, far_vertex, /*adjust=*/true, /*optimise=*/false, 0);
     } else {

@@ -10,7 +10,8 @@ namespace qmr {
 // Merges into the vertex the far ends of its edges that are shorter than 1e-4 and than their
 // precisions together. The vertex counts with the larger of its precision and `given_precision`, or
 // with the radius of its end points, within the tolerance. Returns whether the last merge that was
-// tried succeeded; before 27.0.0, whether any did.
+// tried succeeded; before 27.0.0, and for a request of the latest behaviour, whether any did, each
+// merged vertex starting from the wider of the two balls.
 bool MergeVeryShortEdgesAtVertex(Tag vertex, double tolerance, double given_precision = 0,
                                  bool use_end_point_ball = false);
 

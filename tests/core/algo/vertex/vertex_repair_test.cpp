@@ -163,6 +163,11 @@ TEST(VertexRepair, RecentresAtItsOwnCrossingOfCurvesThatCrossTwice) {
   const Tag half_disc = builder.Build(false);
   for (const Tag vertex : VerticesOf(half_disc)) {
     const Vector3 home = PositionOf(vertex);
+    Vector3 centre;
+    double radius;
+    ASSERT_TRUE(FitVertexBallToCurvePairs(vertex, centre, radius, /*use_edge_precisions=*/false));
+    EXPECT_THAT(centre, IsAt(home, 1e-9));
+    EXPECT_EQ(radius, 5e-8);
     ShiftVertex(vertex, {1e-5, 1e-5, 1e-5});
     EXPECT_TRUE(RecentreVertexPoint(vertex, 1e-4, true));
     EXPECT_THAT(Vector3(PositionOf(vertex)), IsAt(home, 1e-8));
@@ -180,7 +185,7 @@ TEST(VertexRepair, FollowsTheFaceCheckToOtherVertices) {
 }
 
 TEST(VertexRepair, TakesInAVeryShortEdge) {
-  for (const int version : {kLatestVersion, Release(26, 0)}) {
+  for (const int version : {kLatestVersion, Release(26, 0), Release(34, 0)}) {
     SCOPED_TRACE(version);
     const ScopedOperation operation(version);
     Block block;
@@ -188,6 +193,34 @@ TEST(VertexRepair, TakesInAVeryShortEdge) {
     EXPECT_TRUE(RepairEntityGeometry(block.corner, 1e-5));
     EXPECT_EQ(CountsOf(block.body), kBlockCounts);
     EXPECT_THAT(FaultsOf(block.body), IsEmpty());
+  }
+}
+
+// Two very short edges at a corner, of which the kernel merges the first and refuses the second. A
+// request for the latest behaviour falls below the release that reports the last merge alone.
+TEST(VertexRepair, ReportsAnyMergeOfShortEdgesOrFromRelease27TheLast) {
+  for (const auto& [version, reported] :
+       {std::pair(kLatestVersion, true), {Release(26, 0), true}, {Release(27, 0), false}}) {
+    SCOPED_TRACE(version);
+    const ScopedOperation operation(version);
+    Block block;
+    const Tag first = block.Cut(5e-6);
+    Tag second = kNullTag;
+    for (const Tag edge : EdgesOf(block.corner)) {
+      if (edge != first && VerticesOf(edge)[0] == block.corner) second = CutShortEdge(edge, 5e-6);
+    }
+    ASSERT_NE(second, kNullTag);
+    for (const Tag edge : {first, second}) {
+      for (const Tag end : VerticesOf(edge)) ForcePrecision(end, 3e-6);
+    }
+    QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+    fault.function = "QK_EDGE_euler_merge_vertices";
+    fault.n_calls_before = 1;
+    fault.code = QK_ERROR_failed;
+    QK_DEBUG_inject_fault(&fault);
+    EXPECT_EQ(MergeVeryShortEdgesAtVertex(block.corner, 1e-5), reported);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(IsAlive(first) + IsAlive(second), 1);
   }
 }
 
