@@ -95,15 +95,17 @@ bool FindSelfIntersectingCurve(Tag edge, Tag& curve, QK_CURVE_self_ints_t& found
   };
   Tag own = kNullTag;
   ToQKApi::Edge::AskCurveOrFinCurve(edge, own);
+  own = Untrimmed(own);
   DebugTrace(1, "attempt fix on %d , %d\n", edge, own);
-  if (crosses(Untrimmed(own))) return true;
+  if (crosses(own)) return true;
   std::vector<Tag> fins;
   ToQKApi::Edge::AskFins(edge, fins);
   for (const Tag fin : fins) {
     Tag fin_curve = kNullTag;
     ToQKApi::Fin::AskCurve(fin, fin_curve);
+    fin_curve = Untrimmed(fin_curve);
     DebugTrace(1, "    try fin curve %d\n", fin_curve);
-    if (crosses(Untrimmed(fin_curve))) return true;
+    if (crosses(fin_curve)) return true;
   }
   return false;
 }

@@ -348,6 +348,8 @@ void QD_RepairBody::FindSpikesInLoop(Tag loop, std::vector<Spike>& found) {
         found.resize(found_before);
         return FindSpikesInLoop(loop, found);
       }
+    } else if (code != 0) {
+      DebugTrace(1, "Strange spike - not categorizing as spike\n");
     }
   }
 }
@@ -358,9 +360,10 @@ bool QD_RepairBody::RemoveHairPin(Tag edge) {
   Interval interval;
   if (!AskEdgeCurveOrFinCurve(edge, curve) || ToQKApi::Edge::FindInterval(edge, interval) != 0)
     return false;
+  // The bend is sought over the whole curve, not only the stretch that the edge uses.
   int count = 0;
-  double radius = kNoMinimumRadius, t = 0;
-  if (ToQKApi::Curve::FindMinRadiusInInterval(curve, interval, count, radius, t) != 0 || count != 1)
+  double radius = kNoMinimumRadius;
+  if (ToQKApi::Curve::FindMinRadius(curve, count, radius) != 0 || count != 1)
     radius = kNoMinimumRadius;
   Vector3 start, middle, end;
   if (ToQKApi::Curve::Eval(curve, interval.low, start) != 0 ||

@@ -393,6 +393,45 @@ TEST_F(RepairBody, ListsTheSpikesOfALoopOnceWhenAHairPinGoesOnTheWay) {
   EXPECT_THAT(repair.spikes(), SizeIs(1));
 }
 
+// A square whose left side gains a loop out to the left that comes back just below where it left:
+// its ends are far closer than its middle, but it turns gently. Its curve runs on past the edge's
+// end, and may there turn back on itself within far less than the tolerance. The tightest bend of
+// the whole curve decides whether the edge is a hair pin, which is then offered to the boundary
+// remover (that cannot glue so wide a loop, and leaves the sheet as it was).
+TEST_F(RepairBody, TakesTheTightestBendOfTheWholeCurveForAHairPin) {
+  constexpr QK_VECTOR_t kLeaves = {0, 0.01, 0}, kReturns = {0, 0.0098, 0};
+  // Onwards from where the loop returns, along its way in, out to a turn.
+  constexpr QK_VECTOR_t kOn = {0.0004, 0.01008, 0}, kTurn = {0.0008, 0.01036, 0};
+  for (const auto& [name, back, offered] :
+       {std::tuple{"turning back within a hair", QK_VECTOR_t{0.0004, 0.01008 + 1e-8, 0}, true},
+        {"running smoothly on", QK_VECTOR_t{0.0012, 0.01064, 0}, false}}) {
+    SCOPED_TRACE(name);
+    BodyBuilder builder;
+    std::vector<int> corners;
+    for (const QK_VECTOR_t& at : {QK_VECTOR_t{0, 0, 0}, {0.01, 0, 0}, {0.01, 0.01, 0}, kLeaves,
+                                  kReturns})
+      corners.push_back(builder.AddVertex(at));
+    const std::vector<double> points = {kLeaves.x, kLeaves.y, 0, -0.004, 0.013, 0, -0.004, 0.007, 0,
+                                        kReturns.x, kReturns.y, 0, kOn.x, kOn.y, 0, kTurn.x,
+                                        kTurn.y, 0, back.x, back.y, 0};
+    builder.AddEdge(corners[3], corners[4], MakeBCurve(3, {0, 1, 2}, {4, 3, 4}, 3, points));
+    builder.AddFace(MakePlane(FrameAt({0, 0, 0})), true, {builder.Through(corners)});
+    const Tag sheet = builder.Build(/*solid=*/false);
+    const Tag loop_edge = EdgeNear(sheet, {-0.003, 0.00996, 0});
+    const Tags fins = FinsOf(FacesOf(sheet).front());
+    const std::string before = TextOf(sheet);
+    QD_RepairBody repair(kLatestVersion, CheckRecord(QK_check_fins_touch, fins[0], fins[1]),
+                         options_);
+    FailCalls("QK_EDGE_imprint_point", QK_ERROR_none);
+    EXPECT_FALSE(repair.RemoveHairPin(loop_edge));
+    QK_DEBUG_counts_t counts;
+    QK_DEBUG_ask_counts(&counts);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(counts.n_hits > 0, offered);
+    EXPECT_EQ(TextOf(sheet), before);
+  }
+}
+
 // Fins that do not run over each other are left as they were.
 TEST_F(RepairBody, RollsBackWhenTheFinsDoNotOverlap) {
   const Tag sheet = MakeRectangle(0.01, 0.01);
