@@ -11,6 +11,7 @@
 #include "qdkernel/geom/surfaces/analytic_surfaces.h"
 #include "qdkernel/geom/surfaces/bsurface.h"
 #include "qdkernel/geom/surfaces/mesh.h"
+#include "qdkernel/query/domain/face_domain.h"
 #include "qdkernel/topol/attachment.h"
 #include "qdkernel/topol/construction.h"
 #include "qdkernel/topol/euler.h"
@@ -209,6 +210,27 @@ const std::map<std::string, Damaged (*)()> kCases{
      [] {
        const Body body = Together(UnitSquare(), Body(support::MakeSphere(0.2, {0.5, 0.5, 0.19})));
        return Damaged{body, {QK_check_faces_clash, body.faces()[0], body.faces()[1]}};
+     }},
+    // Faces that only touch clash as well: the body is pinched where they meet.
+    {"EdgeRestingOnAFace",
+     [] {
+       const Body body = Together(
+           UnitSquare(), Body(support::MakePolygon({{0.5, 0.2, 0}, {0.5, 0.8, 0}, {0.5, 0.5, 1}})));
+       return Damaged{body, {QK_check_faces_clash, body.faces()[0], body.faces()[1]}};
+     }},
+    {"WallTangentToACylinder",
+     [] {
+       const Body pin(support::MakeCylinder(0.2, 1, {0.5, 0.5, 0}));
+       const Body wall(
+           support::MakePolygon({{0.7, 0, 0.2}, {0.7, 1, 0.2}, {0.7, 1, 0.8}, {0.7, 0, 0.8}}));
+       const std::vector<Face> faces = pin.faces();
+       const Face side = *std::ranges::find_if(
+           faces, [](Face face) { return SurfaceOf(face).kind() == QK_CLASS_cyl; });
+       const Face flat = wall.faces()[0];
+       const Body body = Together(pin, wall);
+       return Damaged{
+           body,
+           {QK_check_faces_clash, std::min(side, flat), std::max(side, flat), {0.7, 0.5, 0.2}}};
      }},
     {"OpenRing",
      [] {
