@@ -202,6 +202,11 @@ TEST(FinWrappers, AnswerInTheDirectionOfTheFin) {
       EXPECT_OK(Surf::ParameteriseVector(surf, ends[end], uv));
       EXPECT_LT(Vec2Distance(uv, uvs.at(end)), 1e-9);
     }
+    bool same = true, close = false;
+    EXPECT_OK(Fin::AreEndVerticesClose(fin, same, close, 1));
+    EXPECT_TRUE(!same && close);
+    EXPECT_OK(Fin::AreEndVerticesClose(fin, same, close, -3));
+    EXPECT_FALSE(close) << "an allowance below zero takes from the reach of the precisions";
   }
 }
 
