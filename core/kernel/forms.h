@@ -83,7 +83,7 @@ inline int CreateOffsetFromForm(const QK_OFFSET_sf_t& form, Tag& offset) {
 int AskPointPart(Tag point, Tag& part);
 int AskPointVertex(Tag point, Tag& vertex);
 
-// ---- New geometry. Points and swept, spun and SP-curve geometry preset their output. ----
+// ---- New geometry. Points and swept, whole spun and SP-curve geometry preset their output. ----
 
 int CreatePoint(const Vector3& position, Tag& point);
 inline constexpr auto& CreatePointFromVector = CreatePoint;
@@ -104,7 +104,8 @@ int CreatePolyline(std::span<const Vector3> positions, Tag& pline);
 int CreateSpcurve(const QK_SPCURVE_sf_t& form, Tag& spcurve, bool allow_kinks = false);
 int CreateSpcurveOnSurf(Tag uv_curve, Tag surf, Tag& spcurve, bool allow_kinks = false);
 
-// Directions may have any length. With a range, only that much of the profile is spun.
+// Directions may have any length. With a range, only that much of the profile is spun, and a
+// failure leaves `spun` as it was.
 int CreateSwept(Tag profile, const Vector3& direction, Tag& swept);
 int CreateSpun(Tag profile, const Vector3& axis_location, const Vector3& axis_direction, Tag& spun,
                const Interval* range = nullptr);

@@ -131,7 +131,13 @@ int AreEndVerticesClose(Tag fin, bool& same_vertex, bool& close, double toleranc
   Tag start, end;
   if (int code = AskVertexPair(fin, start, end)) return code;
   same_vertex = start == end;
-  return same_vertex ? QK_ERROR_none : Vertex::AreWithinPrecisions(start, end, close, tolerance);
+  if (same_vertex) return QK_ERROR_none;
+  Vector3 positions[2];
+  double precisions[2];
+  if (int code = Vertex::AskPositionAndPrecision(start, positions[0], precisions[0])) return code;
+  if (int code = Vertex::AskPositionAndPrecision(end, positions[1], precisions[1])) return code;
+  close = VectorDistance(positions[0], positions[1]) <= precisions[0] + precisions[1] + tolerance;
+  return QK_ERROR_none;
 }
 
 int AskEdgePrecision(Tag fin, double& precision) {

@@ -180,7 +180,7 @@ int AreBSurfWeightsWithin(Tag bsurf, const Interval& limits, bool& within) {
   if (int code = AskForm(bsurf, form); code || !IsTrue(form.is_rational)) return code;
   const Interval weights = WeightRange(form);
   within =
-      limits.low - weights.low <= kParamResolution && weights.high - limits.high <= kParamResolution;
+      limits.low - weights.low < kParamResolution && weights.high - limits.high < kParamResolution;
   return QK_ERROR_none;
 }
 

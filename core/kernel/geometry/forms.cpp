@@ -189,9 +189,11 @@ int CreateSwept(Tag profile, const Vector3& direction, Tag& swept) {
 
 int CreateSpun(Tag profile, const Vector3& axis_location, const Vector3& axis_direction, Tag& spun,
                const Interval* range) {
-  spun = kNullTag;
   const QK_AXIS_t axis = {axis_location, VectorUnit(axis_direction)};
-  if (!range) return Create(QK_SPUN_create, {profile, axis}, spun);
+  if (!range) {
+    spun = kNullTag;
+    return Create(QK_SPUN_create, {profile, axis}, spun);
+  }
   QK_CURVE_spin_2_o_t options = QK_CURVE_spin_2_o_default();
   options.have_interval = true;
   options.interval = *range;

@@ -149,6 +149,7 @@ double Edge::FindDeviation(Tag edge_1, Tag edge_2) {
 }
 
 bool Face::FindUVBoxUnchecked(Tag face, UVBox& box) {
+  // A check that cannot be asked is left alone: turned off blind, it would stay off afterwards.
   const ScopedSwitch may_cross(kCheckSelfInt, false), may_crease(kCheckContinuity, false);
   return AskValue(box, QK_FACE_find_uvbox, face) == QK_ERROR_none;
 }

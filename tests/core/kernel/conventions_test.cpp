@@ -47,6 +47,17 @@ TEST(Conventions, AWalkKeepsWhatItFoundBeforeItsFirstFailure) {
   EXPECT_FALSE(support::IsAlive(block) || support::IsAlive(point));
 }
 
+TEST(Conventions, VectorsAreParallelWithinTheAngleOrWhenOneIsZero) {
+  const Vector3 x{1, 0, 0}, tilted{2, 0.02, 0}, zero{};
+  for (const auto& [a, b, angle, parallel] :
+       {std::tuple{x, Vector3{-3, 0, 0}, 0.0, true}, {x, tilted, 0.0, false},
+        {x, tilted, 0.011, true}, {x, tilted, 0.009, false}, {zero, tilted, 0.0, true}}) {
+    bool found = !parallel;
+    EXPECT_OK(ToQKApi::IsParallelWithin(a, b, angle, found));
+    EXPECT_EQ(found, parallel) << angle;
+  }
+}
+
 TEST(Conventions, SubEntitiesAreCollectedByClass) {
   const Tag block = support::MakeBlock(1);
   const Tag shell = support::ShellsOf(block)[0], face = support::FacesOf(block)[0],

@@ -202,6 +202,11 @@ TEST(FinWrappers, AnswerInTheDirectionOfTheFin) {
       EXPECT_OK(Surf::ParameteriseVector(surf, ends[end], uv));
       EXPECT_LT(Vec2Distance(uv, uvs.at(end)), 1e-9);
     }
+    bool same = true, close = false;
+    EXPECT_OK(Fin::AreEndVerticesClose(fin, same, close, 1));
+    EXPECT_TRUE(!same && close);
+    EXPECT_OK(Fin::AreEndVerticesClose(fin, same, close, -3));
+    EXPECT_FALSE(close) << "an allowance below zero takes from the reach of the precisions";
   }
 }
 
@@ -358,6 +363,24 @@ TEST(VertexWrappers, TellNearnessAndNeighbours) {
   EXPECT_EQ(edge, EdgeNear(block, {0.5, 0, 0}));
   EXPECT_OK(Vertex::FindCommonEdge(corner, far, flag = false, edge));
   EXPECT_FALSE(flag);
+
+  // Of the six fins round a corner of a block, one of each face ends there.
+  std::vector<Tag> fins, arriving;
+  std::vector<bool> ends_here;
+  EXPECT_OK(Vertex::AskFinsAndSenses(corner, fins, ends_here));
+  EXPECT_EQ(fins.size(), 6);
+  EXPECT_EQ(std::ranges::count(ends_here, true), 3);
+  EXPECT_OK(Vertex::AskFinsWithEdgeSense(corner, arriving));
+  ASSERT_EQ(arriving.size(), 3);
+  std::set<Tag> faces;
+  for (Tag fin : arriving) {
+    Tag end = kNullTag, face = kNullTag;
+    EXPECT_OK(Fin::AskEndVertex(fin, /*at_end=*/true, end));
+    EXPECT_EQ(end, corner);
+    EXPECT_OK(Fin::AskFace(fin, face));
+    faces.insert(face);
+  }
+  EXPECT_EQ(faces.size(), 3);
 
   // A corner of three edges is no mere break in a chain; one of a rectangle's two edges is.
   EXPECT_OK(Vertex::CheckEdgeTypeToken3650(corner, flag));

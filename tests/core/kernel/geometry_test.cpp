@@ -9,6 +9,7 @@
 #include "qk/conversion.h"
 #include "qk/curve_forms.h"
 #include "qk/precision.h"
+#include "qk/surf_forms.h"
 #include "qk/topology.h"
 #include "tests/support/builders.h"
 #include "tests/support/operation.h"
@@ -85,6 +86,11 @@ TEST(GeometryWrappers, NullAndDeadTagsLeaveThePresets) {
     EXPECT_EQ(Geom::AskUsers(tag, tags), code);
     EXPECT_THAT(tags, IsEmpty());
     EXPECT_OK(Geom::DeleteIfOrphan(tag));
+    Tag spun = dead, part = dead;
+    const Interval angles(0, kPi);
+    EXPECT_EQ(CreateSpun(tag, kOrigin, kZ, part, &angles), code) << "a part spins unpreset";
+    EXPECT_NE(CreateSpun(tag, kOrigin, kZ, spun), QK_ERROR_none);
+    EXPECT_EQ(std::pair(part, spun), std::pair(dead, kNullTag));
   }
 }
 
@@ -167,6 +173,32 @@ TEST(BSplineWrappers, WeightsAreLiftedOnlyWhereAllThenFit) {
   QKBCurveFormHolder form;
   ASSERT_OK(AskBCurveForm(result, form));
   EXPECT_DOUBLE_EQ(form.vertices[5], 0.5);
+}
+
+TEST(BSplineWrappers, SurfaceWeightsOnTheMarginAreOutOfBounds) {
+  // A flat patch whose weights differ by exactly the margin, 1e-11.
+  std::vector<double> vertices;
+  for (const auto& [x, y, weight] : {std::tuple{0, 0, 1e-11}, {0, 1, 2e-11}, {1, 0, 2e-11},
+                                     {1, 1, 2e-11}})
+    vertices.insert(vertices.end(), {x * weight, y * weight, 0, weight});
+  double knots[] = {0, 1};
+  int multiplicities[] = {2, 2};
+  QK_BSURF_sf_t form = QK_BSURF_sf_default();
+  form.u_degree = form.v_degree = 1;
+  form.n_u_vertices = form.n_v_vertices = form.n_u_knots = form.n_v_knots = 2;
+  form.vertex_dim = 4;
+  form.is_rational = QK_LOGICAL_true;
+  form.vertices = vertices.data();
+  form.u_knots = form.v_knots = knots;
+  form.u_multiplicities = form.v_multiplicities = multiplicities;
+  Tag bsurf = kNullTag;
+  ASSERT_OK(QK_BSURF_create(&form, &bsurf));
+  for (const auto& [limits, expected] : {std::pair{Interval(1e-11, 2e-11), true},
+                                         {{2e-11, 2e-11}, false}, {{1e-11, 1e-11}, false}}) {
+    bool within = !expected;
+    ASSERT_OK(AreBSurfWeightsWithin(bsurf, limits, within));
+    EXPECT_EQ(within, expected) << limits.low << " " << limits.high;
+  }
 }
 
 TEST(BSplineWrappers, DegreeIsRaisedInPlaceAndLoweredOnACopy) {
