@@ -17,8 +17,9 @@ using Samples = CurveSuSimplificator::Samples;
 
 constexpr double kMaxErrorPerLength = 0.05;
 
-// Samples whose scatter across their plane is more than this share of that within it are in a row.
-constexpr double kRowScatterShare = 0.2;
+// Samples whose scatter across their plane, taken this many times, exceeds the smaller scatter
+// within it are in a row.
+constexpr double kRowScatterFactor = 5;
 // The square of how far from the centre, in radii, a section of a sphere may be to start from.
 constexpr double kMaxSectionOffsetSquared = 0.95;
 
@@ -58,8 +59,10 @@ void OrientAndJudge(ArcFit& arc, const ArcSweep& sweep, double tolerance) {
   arc.accepted = arc.max_error < kMaxErrorPerLength * arc.length;
 }
 
-double AdvanceAlong(Samples samples, const Vector3& direction) {
-  return VectorDot(samples.back() - samples.front(), direction);
+// The positions of the last and first samples along the line, taken apart.
+double AdvanceAlong(Samples samples, const FittedLine& line) {
+  return VectorDot(samples.back() - line.point, line.direction) -
+         VectorDot(samples.front() - line.point, line.direction);
 }
 
 class CurvePlaneSimplificator : public CurveSuSimplificator {
@@ -74,7 +77,7 @@ class CurvePlaneSimplificator : public CurveSuSimplificator {
   bool FitLine(Samples mapped, LineFit& line) const override {
     line = {};
     if (!FitLineToPoints(mapped, line.point, line.direction, line.max_error, true)) return false;
-    OrientAndJudge(line, AdvanceAlong(mapped, line.direction), tolerance_);
+    OrientAndJudge(line, AdvanceAlong(mapped, line), tolerance_);
     line.point = frame_.Point(line.point);
     line.direction = frame_.Direction(line.direction);
     return true;
@@ -197,7 +200,7 @@ class CurveConeSimplificator : public SpatialSimplificator {
     if (!FitPrincipalLine(samples, free.point, free.direction, &free.max_error, true)) return false;
     if (free.max_error > tolerance_) return true;
     if (!FitLineOnCone(samples, cone_, free.point, line)) return false;
-    OrientAndJudge(line, AdvanceAlong(samples, line.direction), tolerance_);
+    OrientAndJudge(line, AdvanceAlong(samples, line), tolerance_);
     return true;
   }
 
@@ -227,7 +230,7 @@ class CurveSphereSimplificator : public SpatialSimplificator {
 
  private:
   std::optional<FittedCircle> CircleNear(Samples samples, const SamplePlane& plane) const override {
-    if (plane.scatter[2] > kRowScatterShare * plane.scatter[1]) return GreatCircleAlong(samples);
+    if (kRowScatterFactor * plane.scatter[2] > plane.scatter[1]) return GreatCircleAlong(samples);
     const double offset = VectorDot(plane.centroid - sphere_.centre, plane.normal);
     const Vector3 axis = offset > 0 ? plane.normal : -plane.normal;
     const double offset_squared =

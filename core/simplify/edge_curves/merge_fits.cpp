@@ -1,4 +1,5 @@
 #include "core/frame/version.h"
+#include "core/math/geometry/linear.h"
 #include "core/math/sorting.h"
 #include "core/simplify/edge_curves/edge_curve_fits.h"
 
@@ -20,17 +21,20 @@ struct Side {
 // Whether the new arc goes against the old one at the first of its points.
 bool RunsAgainst(const ArcFit& joined, const EdgeCurveFit& piece) {
   const auto tangent = [&](const ArcFit& arc) {
-    return VectorCross(arc.axis, piece.points.front() - arc.centre);
+    const Vector3 foot = ProjectPointToPlane(piece.points.front(), arc.centre, arc.axis);
+    return VectorCross(arc.axis, VectorUnit(foot - arc.centre));
   };
-  return VectorDot(tangent(joined), tangent(piece.arc)) < 0;
+  return VectorDot(tangent(piece.arc), tangent(joined)) < 0;
 }
 
 // Each counts by its length.
 FittedCircle MeanCircle(const ArcFit& a, const ArcFit& b) {
-  const double share = b.length / (a.length + b.length);
-  const Vector3 b_axis = VectorDot(a.axis, b.axis) > 0 ? b.axis : -b.axis;
-  return {Lerp(a.centre, b.centre, share), VectorUnit(Lerp(a.axis, b_axis, share)),
-          std::lerp(a.radius, b.radius, share)};
+  const double total = a.length + b.length;
+  const double a_share = a.length / total, b_share = b.length / total;
+  const double b_sense = VectorDot(a.axis, b.axis) > 0 ? 1 : -1;
+  return {a_share * a.centre + b_share * b.centre,
+          VectorUnit(a_share * a.axis + b_sense * b_share * b.axis),
+          a_share * a.radius + b_share * b.radius};
 }
 
 class FitMerger {

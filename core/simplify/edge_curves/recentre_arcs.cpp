@@ -7,6 +7,7 @@
 #include "core/math/geometry/linear.h"
 #include "core/math/sorting.h"
 #include "core/simplify/edge_curves/edge_curve_fits.h"
+#include "core/solver/relations/analytic_surface.h"
 #include "qk/errors.h"
 
 namespace qmr {
@@ -51,7 +52,8 @@ Centre RecentreArcBetweenLines(const SurfEdgeCurveSimplifier& simplifier, const 
   const Centre beside_a = OffsetTowards(a, arc), beside_b = OffsetTowards(b, arc);
   Vector3 crossing;
   bool parallel = false;
-  if (VectorsParallel(a.direction, b.direction) || !beside_a || !beside_b ||
+  if (SineMatchesVectorAngle(a.direction, b.direction, 0, kAngularResolution) || !beside_a ||
+      !beside_b ||
       !LineLineIntersect(*beside_a, a.direction, *beside_b, b.direction, crossing, parallel) ||
       parallel || VectorDistance(crossing, arc.centre) > simplifier.tolerance) {
     return std::nullopt;

@@ -97,7 +97,8 @@ bool FitCircleInPlane(std::span<const Vector3> samples, Vector2 initial_centre,
 }
 
 bool PickFarthestTriple(std::span<const Vector3> points, const std::set<int>& excluded,
-                        std::array<int, 3>& triple, Separation separation) {
+                        std::array<int, 3>& triple, Separation separation,
+                        Separation pair_separation) {
   triple.fill(kNotFound);
   if (points.size() < 3) return false;
   auto& [first, middle, last] = triple;
@@ -107,7 +108,7 @@ bool PickFarthestTriple(std::span<const Vector3> points, const std::set<int>& ex
   double widest = 0;
   for (auto i = candidates.begin(); i != candidates.end(); ++i) {
     for (auto j = i + 1; j != candidates.end(); ++j) {
-      const double width = separation(points[*i], points[*j]);
+      const double width = pair_separation(points[*i], points[*j]);
       if (width <= widest) continue;
       widest = width;
       first = *i;

@@ -24,10 +24,13 @@ bool FitSpaceCircleInPlane(std::span<const Vector3> points, Vector3& centre, Vec
                            double& radius);
 
 // Of the points not excluded, the two farthest apart (first and last) and the one farthest from
-// both. False when there are not three such; a missing one is -1.
+// both. False when there are not three such; a missing one is -1. The pair is judged by
+// `pair_separation`, which orders pairs as `separation` does (as its square, say); the third point
+// by the sum of its two separations.
 using Separation = double (*)(const Vector3&, const Vector3&);
 bool PickFarthestTriple(std::span<const Vector3> points, const std::set<int>& excluded,
-                        std::array<int, 3>& triple, Separation separation = VectorDistance);
+                        std::array<int, 3>& triple, Separation separation = VectorDistance,
+                        Separation pair_separation = VectorDistanceSquared);
 
 // The mean of the circles through eight triples of six points that follow each other. False, with
 // the outputs untouched, when fewer than half of them give a circle.

@@ -75,7 +75,7 @@ analytic_su_t PreferEqualRadii(const SurfFitOptions& options, const SurfSampleRe
 // normal.
 AnalyticCandidate CandidateOf(const analytic_su_t& fit, const Vector3& outward,
                               const Vector3& normal) {
-  AnalyticCandidate candidate{{}, VectorDot(outward, normal) > 0, fit.error.max_error};
+  AnalyticCandidate candidate{{}, VectorDot(VectorUnit(outward), normal) > 0, fit.error.max_error};
   MakeSurfaceForm(fit, candidate.form);
   return candidate;
 }

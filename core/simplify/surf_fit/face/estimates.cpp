@@ -22,13 +22,13 @@ constexpr double kApexDeviation = 10;
 constexpr double kMaxHalfAngleSpread = 0.1;
 constexpr int kMaxGeneratorTriples = 4;
 
-// Normals are taken along the diagonal of the box, at odd shares of what is left of it, so that no
-// symmetry of the surface makes two of them parallel.
-constexpr double kCylinderShares[] = {1 / 5.0, 1 / 3.0};
-constexpr double kSphereShares[] = {1 / 7.0, std::numbers::inv_sqrt3, 1 / 2.1};
+// Normals are taken along the diagonal of the box, at odd fractions of what is left of it (what is
+// left, divided by these), so that no symmetry of the surface makes two of them parallel.
+constexpr double kCylinderDivisors[] = {5, 3};
+constexpr double kSphereDivisors[] = {7, std::numbers::sqrt3, 2.1};
 
-Vector2 TowardsHighCorner(const UVBox& box, const Vector2& from, double share) {
-  return from + share * (box.high - from);
+Vector2 TowardsHighCorner(const UVBox& box, const Vector2& from, double divisor) {
+  return from + (box.high - from) / divisor;
 }
 
 double SpreadOf(const std::vector<double>& values) {
@@ -71,7 +71,7 @@ struct Approach {
 
 bool SelectSpreadTriple(std::span<const Vector3> directions, const std::set<int>& used,
                         std::array<int, 3>& triple) {
-  return PickFarthestTriple(directions, used, triple, VectorAngle);
+  return PickFarthestTriple(directions, used, triple, VectorAngle, VectorAngle);
 }
 
 // The direction that makes the same angle with three others: it lies in the bisector plane of each
@@ -143,27 +143,26 @@ analytic_su_t EstimateCylinderFromNormals(const SurfSampleRecord& record) {
             .radius = ValuesMean(radii)};
   }
 
-  const Vector2 start = TowardsHighCorner(record.box, record.box.low, kCylinderShares[0]);
+  const Vector2 start = TowardsHighCorner(record.box, record.box.low, kCylinderDivisors[0]);
   const auto first = record.At(start),
-             second = record.At(TowardsHighCorner(record.box, start, kCylinderShares[1]));
+             second = record.At(TowardsHighCorner(record.box, start, kCylinderDivisors[1]));
   if (!first || !second) return {};
   const Vector3 axis = VectorCross(first->normal, second->normal);
   if (VectorLengthSquared(axis) < kLinearResolutionSquared) return {};
   const double depth =
       VectorDot(VectorCross(second->position - first->position, second->normal), axis) /
       VectorLengthSquared(axis);
-  if (std::abs(depth) > kModelSize) return {};
-  return {.surf_class = QK_CLASS_cyl,
-          .point = first->position + depth * first->normal,
-          .axis = VectorUnit(axis),
-          .radius = std::abs(depth)};
+  const Vector3 point = first->position + depth * first->normal;
+  const double radius = VectorDistance(first->position, point);
+  if (radius > kModelSize) return {};
+  return {.surf_class = QK_CLASS_cyl, .point = point, .axis = VectorUnit(axis), .radius = radius};
 }
 
 analytic_su_t EstimateSphereFromNormals(const SurfSampleRecord& record) {
-  const Vector2 start = TowardsHighCorner(record.box, record.box.low, kSphereShares[0]);
+  const Vector2 start = TowardsHighCorner(record.box, record.box.low, kSphereDivisors[0]);
   const auto first = record.At(start),
-             second = record.At(TowardsHighCorner(record.box, start, kSphereShares[1])),
-             third = record.At(TowardsHighCorner(record.box, start, kSphereShares[2]));
+             second = record.At(TowardsHighCorner(record.box, start, kSphereDivisors[1])),
+             third = record.At(TowardsHighCorner(record.box, start, kSphereDivisors[2]));
   if (!first || !second || !third) return {};
 
   std::vector<Vector3> meetings;

@@ -59,6 +59,21 @@ SurfParamBox IntervalsOf(const UVBox& box) {
   return {{box.low.u, box.high.u}, {box.low.v, box.high.v}};
 }
 
+// The surface's own box, none where the kernel has none, marked periodic as the kernel says.
+SurfParamBox SurfaceIntervals(Tag surf) {
+  UVBox box;
+  if (QK_SURF_ask_uvbox(surf, AsKernel(&box)) != QK_ERROR_none) box = {};
+  SurfParamBox intervals = IntervalsOf(box);
+  bool periodic[2] = {false, false};
+  if (ToQKApi::Surf::AskPeriodicity(surf, periodic[0], periodic[1]) != QK_ERROR_none)
+    return intervals;
+  for (int direction : {0, 1}) {
+    intervals[direction].periodic =
+        periodic[direction] ? Periodicity::kPeriodic : Periodicity::kNotPeriodic;
+  }
+  return intervals;
+}
+
 IntervalRelation Relation(const SurfParamBox& a, const SurfParamBox& b, double tolerance) {
   const IntervalRelation in_u = CompareParamIntervals(a.u, b.u, tolerance),
                          in_v = CompareParamIntervals(a.v, b.v, tolerance);
@@ -74,8 +89,9 @@ bool IsUnionWorthFitting(const SurfParamBox& surface, const SurfParamBox& faces)
     return relation == kEqual || relation == kSecondInside;
   };
   const auto leaves_margin = [&](int direction) {
-    const Interval range = faces[direction].Range();
-    const ParamInterval grown{range.At(-kUnionMargin), range.At(1 + kUnionMargin)};
+    const ParamInterval& range = faces[direction];
+    const double margin = kUnionMargin * range.Length();
+    const ParamInterval grown{range.low - margin, range.high + margin};
     return CompareParamIntervals(surface[direction], grown, kLinearResolution) == kSecondInside;
   };
   return lies_on(0) && lies_on(1) && (leaves_margin(0) || leaves_margin(1));
@@ -84,7 +100,8 @@ bool IsUnionWorthFitting(const SurfParamBox& surface, const SurfParamBox& faces)
 Plan PlanFits(const SurfFitOptions& options, Tag face, Tag surf, const Boxes& boxes,
               bool keep_shared_surfaces) {
   const bool knows_periods = options.From(32, 0);
-  const SurfParamBox of_surface = knows_periods ? SurfParamBox(surf) : IntervalsOf(boxes.surface);
+  const SurfParamBox of_surface =
+      knows_periods ? SurfaceIntervals(surf) : IntervalsOf(boxes.surface);
   const SurfParamBox of_face = knows_periods ? FaceParamIntervals(face) : IntervalsOf(boxes.face);
   const IntervalRelation relation = Relation(of_surface, of_face, kLinearResolution);
   const bool is_shared = boxes.n_faces > 1;

@@ -16,10 +16,11 @@ namespace {
 // A grid line within this radius has shrunk to a pole.
 constexpr double kPoleRadius = 2e-8;
 
-// In tolerances: how far a grid line may stray from its circle or line, and a centre from the axis.
+// In tolerances: how far a grid line may stray from its circle or line. In squared tolerances: how
+// far a centre may stray from the axis, as a squared distance (ten tolerances, or five).
 constexpr double kLineDeviation = 2;
-constexpr double kCentreDeviation = 10;
-constexpr double kLegacyCentreDeviation = 5;
+constexpr double kCentreDeviationSquared = 100;
+constexpr double kLegacyCentreDeviationSquared = 25;
 
 constexpr double kAnglePerFineTolerance = 10;
 constexpr int kMeridianStep = 2;
@@ -31,11 +32,13 @@ class DirectionBundle {
   // False when it disagrees with one that came before. It is turned to the sense of those before
   // it first, not only when it is summed: two circles of one axis whose normals came out opposite
   // would otherwise lie half a turn apart, and every such surface would be taken for no rotation.
-  bool Add(Vector3 direction, double slack) {
+  // With `strictly`, one at just the allowed angle disagrees too.
+  bool Add(Vector3 direction, double slack, bool strictly = false) {
     if (VectorDot(direction, sum_) < 0) direction = -direction;
     for (const Member& member : members_) {
       const double angle = VectorAngle(direction, member.direction);
-      if (angle > slack + member.slack) return false;
+      const double allowed = slack + member.slack;
+      if (strictly ? angle >= allowed : angle > allowed) return false;
       spread_ = std::max(spread_, angle);
     }
     members_.push_back({direction, slack});
@@ -96,10 +99,11 @@ std::optional<Finding<RotationAxis>> FindAxis(const SurfFitOptions& options,
   const Vector3 direction = normals.Mean();
   const Vector3 location =
       ProjectPointToPlane(PointsCentroid(centres), PointsCentroid(grid), direction);
-  const double reach =
-      (options.From(16, 0) ? kCentreDeviation : kLegacyCentreDeviation) * options.tolerance;
+  const double reach_squared =
+      options.tolerance * options.tolerance *
+      (options.From(16, 0) ? kCentreDeviationSquared : kLegacyCentreDeviationSquared);
   const auto is_on_axis = [&](const Vector3& centre) {
-    return DistanceToLine(centre, location, direction) < reach;
+    return VectorLengthSquared(VectorAcross(centre - location, direction)) < reach_squared;
   };
   if (!std::ranges::all_of(centres, is_on_axis)) return std::nullopt;
   return {{{location, direction, family == GridFamily::kRuns}, normals.spread()}};
@@ -113,7 +117,8 @@ std::optional<Finding<Vector3>> FindRuling(const SurfFitOptions& options,
     Vector3 point, direction;
     double deviation = 0;
     if (!FitPrincipalLine(line, point, direction, &deviation, false) ||
-        deviation > kLineDeviation * options.tolerance || !rulings.Add(direction, max_angle / 2)) {
+        deviation > kLineDeviation * options.tolerance ||
+        !rulings.Add(direction, max_angle / 2, true)) {
       return std::nullopt;
     }
   }

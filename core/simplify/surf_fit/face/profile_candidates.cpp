@@ -7,6 +7,7 @@
 #include "core/kernel/geom.h"
 #include "core/kernel/geom_guard.h"
 #include "core/kernel/surf.h"
+#include "core/math/geometry/linear.h"
 #include "core/simplify/surf_fit/face/grid_directions.h"
 
 namespace qmr {
@@ -19,15 +20,18 @@ constexpr double kLooseProfileShare = 0.5;
 // The curves in which a plane cuts a surface. They and the plane last as long as this does.
 class PlaneSection {
  public:
-  PlaneSection(Tag surf, const UVBox* box, const Vector3& point, const Vector3& normal,
-               const Vector3& ref_direction) {
+  // `box`, if any, limits the surface. A section `in_whole` is of the unlimited surfaces, and lists
+  // each of its curves once.
+  PlaneSection(Tag surf, const UVBox* box, bool in_whole, const Vector3& point,
+               const Vector3& normal, const Vector3& ref_direction) {
     // The kernel intersects only surfaces of one part.
     Tag part = kNullTag;
     cut_ =
         ToQKApi::CreatePlaneFromAxes(point, normal, ref_direction, plane_.out()) == QK_ERROR_none &&
         ToQKApi::Surf::AskPart(surf, part) == QK_ERROR_none &&
         (part == kNullTag || ToQKApi::Body::AddGeom(part, plane_.tag()) == QK_ERROR_none) &&
-        ToQKApi::Surf::IntersectInUVBoxes(surf, plane_.tag(), box, nullptr, curves_) ==
+        (in_whole ? ToQKApi::Surf::Intersect(surf, plane_.tag(), curves_)
+                  : ToQKApi::Surf::IntersectInUVBoxes(surf, plane_.tag(), box, nullptr, curves_)) ==
             QK_ERROR_none;
   }
   ~PlaneSection() {
@@ -83,13 +87,13 @@ std::optional<ProfileCandidate> FitSweptCandidate(const SurfFitOptions& options,
   const auto centre = ruling ? record.AtCentre() : std::nullopt;
   if (!centre) return std::nullopt;
 
-  const PlaneSection section(record.surf, options.From(32, 0) ? &record.box : nullptr,
+  const PlaneSection section(record.surf, options.From(32, 0) ? &record.box : nullptr, false,
                              centre->position, *ruling, VectorPerpendicular(*ruling));
   GeomTagGuard profile = section.MakeProfile(options.tolerance, options.From(26, 0)), swept;
   Vector3 position, tangent;
   if (!EvalNearest(profile, centre->position, position, tangent)) return std::nullopt;
 
-  const bool reversed = VectorDot(VectorCross(tangent, *ruling), centre->normal) < 0;
+  const bool reversed = VectorDot(VectorUnit(VectorCross(tangent, *ruling)), centre->normal) < 0;
   if (ToQKApi::CreateSwept(profile.tag(), reversed ? -*ruling : *ruling, swept.out()) !=
       QK_ERROR_none)
     return std::nullopt;
@@ -103,14 +107,15 @@ std::optional<ProfileCandidate> FitSpunCandidate(const SurfFitOptions& options,
   if (!centre) return std::nullopt;
 
   const Vector3 &location = record.axis->location, &axis = record.axis->direction;
-  const PlaneSection section(record.surf, nullptr, centre->position,
+  const PlaneSection section(record.surf, nullptr, true, centre->position,
                              VectorUnit(VectorCross(axis, centre->normal)), axis);
   GeomTagGuard profile = section.MakeProfile(options.tolerance, options.From(27, 0)), spun;
   Vector3 position, tangent;
   if (!EvalNearest(profile, centre->position, position, tangent)) return std::nullopt;
 
-  const Vector3 forward = VectorCross(axis, position - location);
-  const bool reversed = VectorDot(VectorCross(tangent, forward), centre->normal) < 0;
+  const Vector3 radial = VectorUnit(position - ProjectPointToLine(position, location, axis));
+  const Vector3 forward = VectorUnit(VectorCross(axis, radial));
+  const bool reversed = VectorDot(VectorUnit(VectorCross(tangent, forward)), centre->normal) < 0;
   if (ToQKApi::CreateSpun(profile.tag(), location, reversed ? -axis : axis, spun.out()) !=
       QK_ERROR_none)
     return std::nullopt;

@@ -88,8 +88,10 @@ void AddTorusCandidates(const SurfFitOptions& options, const BoxShape& box,
     Arc arc = ArcAbout(box, k);
     const bool deep = arc.IsDeep();
     // The tube's own curvature accounts for two thirds of the height of a shallow patch.
+    // So the centres lie a sixth of the height in from the far side.
+    const double shallow_radius = 3 * Square(arc.chord) / (8 * arc.height) + arc.height / 6;
     if (!deep) arc.height /= 3;
-    const double radius = std::min(deep ? arc.chord / 2 : arc.Radius(), kMaxRadius);
+    const double radius = std::min(deep ? arc.chord / 2 : shallow_radius, kMaxRadius);
     for (const Vector3& centre : arc.Centres(radius)) {
       // The arc may be the outer equator or the inner one.
       for (double side : {-1, 1}) {
@@ -106,8 +108,9 @@ void AddConeCandidates(const SurfFitOptions& options, const BoxShape& box, Candi
     const Arc arc = ArcAbout(box, k);
     const double radius = std::min(SectionRadius(options, arc), kMaxConeRadius);
     const double length = box.sizes[k];
-    const double half_angle = std::atan(radius / 2 / length);
-    const double to_apex = length + length / 2;
+    const double slope = (radius - radius / 2) / length;
+    const double half_angle = std::atan(slope);
+    const double to_apex = radius / 2 / slope + length / 2;
     for (const Vector3& centre : arc.Centres(radius)) {
       for (const Vector3& axis : {-box.axes[k], box.axes[k]}) {
         candidates.push_back({.surf_class = QK_CLASS_cone,

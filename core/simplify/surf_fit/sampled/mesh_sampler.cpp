@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "core/kernel/geom.h"
 #include "core/kernel/mesh.h"
@@ -15,7 +16,9 @@ constexpr int kMinCount = 10;
 // A box that is thicker than this has layers at its sides and in its middle.
 constexpr double kSingleLayerSize = 5e-7;
 constexpr int kMinLayers = 3;
-// The count along a needle grows with its slenderness, however few points are wanted.
+// The count along a needle grows with its slenderness, however few points are wanted. It is
+// bounded, so that a mesh that is all but a line neither overflows the count nor asks for a grid
+// larger than memory.
 constexpr double kMaxLayers = 100000;
 
 struct MeshBox {
@@ -41,10 +44,12 @@ std::array<int, 3> CountLayers(const std::array<double, 3>& sizes, int count) {
 bool SampleNearGrid(Tag mesh, const MeshBox& box, int count, PointSet& points) {
   const std::array<int, 3> layers = CountLayers(box.sizes, count);
   Vector3 start = box.centre;
+  std::array<double, 3> spacings{};
   std::array<Vector3, 3> steps;
   for (int k = 0; k < 3; ++k) {
     if (layers[k] == 1) continue;
-    steps[k] = box.sizes[k] / (layers[k] - 1) * box.axes[k];
+    spacings[k] = box.sizes[k] / (layers[k] - 1);
+    steps[k] = spacings[k] * box.axes[k];
     start -= box.sizes[k] / 2 * box.axes[k];
   }
   PointSet grid;
@@ -54,15 +59,19 @@ bool SampleNearGrid(Tag mesh, const MeshBox& box, int count, PointSet& points) {
         grid.push_back(start + i * steps[0] + j * steps[1] + k * steps[2]);
     }
   }
-  const double half_cell_diagonal = VectorLength(steps[0] + steps[1] + steps[2]) / 2;
+  const double half_cell_diagonal =
+      0.5 * std::sqrt(Square(spacings[0]) + Square(spacings[1]) + Square(spacings[2]));
   return ToQKApi::Geom::ProjectPoints(mesh, grid, points, false, half_cell_diagonal) ==
          QK_ERROR_none;
 }
 
+// Each kind of point is collected even when the kernel fails on one before it.
 bool SampleEveryFacet(Tag mesh, PointSet& points) {
-  return ToQKApi::AskMeshVertices(mesh, points) == QK_ERROR_none &&
-         ToQKApi::AskMeshFacets(mesh, points, true) == QK_ERROR_none &&
-         ToQKApi::CollectMeshEdgeMidpoints(mesh, points, false, true) == QK_ERROR_none;
+  const bool vertices = ToQKApi::AskMeshVertices(mesh, points) == QK_ERROR_none;
+  const bool centroids = ToQKApi::AskMeshFacets(mesh, points, true) == QK_ERROR_none;
+  const bool midpoints =
+      ToQKApi::CollectMeshEdgeMidpoints(mesh, points, false, true) == QK_ERROR_none;
+  return vertices && centroids && midpoints;
 }
 
 }  // namespace

@@ -40,6 +40,21 @@ WorkerResults RunWorker(const std::vector<FitTask>& tasks, int first, int stride
   return results;
 }
 
+// A result carries only what its fit determines: nothing else of its start comes with it.
+analytic_su_t OnlyWhatWasFitted(const analytic_su_t& fit) {
+  analytic_su_t result;
+  if (fit.IsEmpty()) return result;
+  result.error = fit.error;
+  result.surf_class = fit.surf_class;
+  result.point = fit.point;
+  if (fit.surf_class != QK_CLASS_sphere) result.axis = fit.axis;
+  if (fit.surf_class != QK_CLASS_plane && fit.surf_class != QK_CLASS_cone)
+    result.radius = fit.radius;
+  if (fit.surf_class == QK_CLASS_torus) result.major_radius = fit.major_radius;
+  if (fit.surf_class == QK_CLASS_cone) result.half_angle = fit.half_angle;
+  return result;
+}
+
 double RankKey(const analytic_su_t& fit) {
   const auto place = std::ranges::find(kSimplestFirst, fit.surf_class);
   const double penalty = place == std::end(kSimplestFirst) ? kUnfitted : place - kSimplestFirst;
@@ -69,9 +84,9 @@ std::vector<analytic_su_t> AcceptInRankOrder(std::span<const analytic_su_t> resu
 }  // namespace
 
 analytic_su_t FitTaskToAnalytic(const FitTask& task) {
-  const analytic_su_t fit = RefineFit(*task.points, task.initial);
-  const analytic_su_t horn = RefitWithEqualRadii(*task.points, fit, kEqualRadiiErrors);
-  return horn.IsEmpty() ? fit : horn;
+  const analytic_su_t refined = RefineFit(*task.points, task.initial);
+  const analytic_su_t horn = RefitWithEqualRadii(*task.points, refined, kEqualRadiiErrors);
+  return OnlyWhatWasFitted(horn.IsEmpty() ? refined : horn);
 }
 
 void FitTaskWorker(const std::vector<FitTask>& tasks, int first, int stride,

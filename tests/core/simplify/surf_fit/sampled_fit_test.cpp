@@ -196,6 +196,23 @@ TEST_F(SampledFit, ThreadsGiveExactlyWhatOneThreadGives) {
   EXPECT_THAT(results, IsEmpty());
 }
 
+TEST_F(SampledFit, AFitKeepsNothingOfItsStartButWhatItFits) {
+  const PointSet points = kSphere.Grid(6);
+  const analytic_su_t start{.surf_class = QK_CLASS_sphere,
+                            .point = {0.1, -0.2, 0.05},
+                            .axis = {0, 0, 1},
+                            .radius = 0.012,
+                            .major_radius = 3,
+                            .half_angle = 0.4};
+  const analytic_su_t fit = FitTaskToAnalytic({&points, start});
+  ASSERT_EQ(fit.surf_class, QK_CLASS_sphere);
+  EXPECT_NEAR(fit.radius, kSphere.radius, 1e-9);
+  EXPECT_LT(fit.error.max_error, 1e-9);
+  EXPECT_EQ(fit.axis, kUnsetVector);
+  EXPECT_EQ(fit.major_radius, 0);
+  EXPECT_EQ(fit.half_angle, 0);
+}
+
 TEST_F(SampledFit, AFaultOnAThreadFailsTheRunAndNothingElse) {
   const PointSet points = kCylinder.Grid(5);
   const std::vector<analytic_su_t> start =
