@@ -6,7 +6,6 @@
 #include <numbers>
 
 #include "core/frame/version.h"
-#include "core/kernel/general.h"
 #include "core/simplify/geom_simplifier.h"
 #include "core/simplify/tolerances.h"
 #include "qk/derived_geom.h"
@@ -22,12 +21,6 @@ namespace {
 using namespace support;
 
 constexpr double kClose = 1e-6;
-
-// A quarter of the circle of radius 1 about (x, 0, 0) in the plane y = 0, as a rational spline.
-Tag QuarterCircleAbout(double x) {
-  const double w = std::numbers::sqrt2 / 2;
-  return MakeBezierCurve(4, {x + 1, 0, 0, 1, (x + 1) * w, 0, w, w, x, 0, 1, 1}, true);
-}
 
 Tag StraightFrom(const QK_VECTOR_t& start, const QK_VECTOR_t& end) {
   return MakeSpline(1, {0, 1}, {start, end});
@@ -53,11 +46,11 @@ Fitted Fit(Tag profile, const Vector3* direction) {
   QK_UVBOX_t box;
   EXPECT_OK(QK_SURF_ask_uvbox(fit.surf, &box));
   fit.box = box;
-  const bool made =
-      direction ? FitSweptAnalyticSurf(simplifier, fit.surf, fit.box, *direction, profile,
-                                       fit.fitted, fit.same_sense)
-                : FitSpunAnalyticSurf(simplifier, fit.surf, fit.box, {{0, 0, 0}, {0, 0, 1}},
-                                      profile, fit.fitted, fit.same_sense);
+  const bool made = direction
+                        ? FitSweptAnalyticSurf(simplifier, fit.surf, fit.box, *direction, profile,
+                                               fit.fitted, fit.same_sense)
+                        : FitSpunAnalyticSurf(simplifier, fit.surf, fit.box, {{0, 0, 0}, {0, 0, 1}},
+                                              profile, fit.fitted, fit.same_sense);
   EXPECT_EQ(made, fit.fitted != kNullTag);
   return fit;
 }
@@ -94,7 +87,7 @@ TEST_F(FittedSurfaces, ASpunProfileGivesTheSurfaceOfRevolutionItMakes) {
   EXPECT_NEAR(std::abs(cylinder_form.frame.axis.z), 1, kClose);
   ExpectSenseOfNormals(cylinder);
 
-  const Fitted torus = Fit(QuarterCircleAbout(3), nullptr);
+  const Fitted torus = Fit(MakeQuarterCircleAbout(3), nullptr);
   QK_TORUS_sf_t torus_form;
   ASSERT_OK(QK_TORUS_ask(torus.fitted, &torus_form));
   EXPECT_NEAR(torus_form.major_radius, 3, kClose);
@@ -102,7 +95,7 @@ TEST_F(FittedSurfaces, ASpunProfileGivesTheSurfaceOfRevolutionItMakes) {
   ExpectSenseOfNormals(torus);
 
   // A circle about a point of the axis: the torus through it has no hole, and is a sphere.
-  const Fitted sphere = Fit(QuarterCircleAbout(0), nullptr);
+  const Fitted sphere = Fit(MakeQuarterCircleAbout(0), nullptr);
   QK_SPHERE_sf_t sphere_form;
   ASSERT_OK(QK_SPHERE_ask(sphere.fitted, &sphere_form));
   EXPECT_NEAR(sphere_form.radius, 1, kClose);
@@ -121,7 +114,7 @@ TEST_F(FittedSurfaces, ASweptProfileGivesAPlaneOrACylinder) {
   EXPECT_TRUE(plane.same_sense);
   ExpectSenseOfNormals(plane);
 
-  const Fitted cylinder = Fit(QuarterCircleAbout(3), &along);
+  const Fitted cylinder = Fit(MakeQuarterCircleAbout(3), &along);
   QK_CYL_sf_t cylinder_form;
   ASSERT_OK(QK_CYL_ask(cylinder.fitted, &cylinder_form));
   EXPECT_NEAR(cylinder_form.radius, 1, kClose);
