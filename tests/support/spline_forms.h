@@ -1,6 +1,7 @@
 // Small B-curves for tests of the library, made through the kernel's interface.
 #pragma once
 
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,13 @@ inline Tag MakeSpline(int degree, std::vector<double> knots, const std::vector<Q
   for (const QK_VECTOR_t& point : points)
     vertices.insert(vertices.end(), {point.x, point.y, point.z});
   return MakeClampedBCurve(degree, std::move(knots), 3, std::move(vertices), flagged_closed);
+}
+
+// A quarter of the circle of radius 1 about (x, 0, 0) in the plane y = 0, as a rational B-curve
+// from (x + 1, 0, 0) to (x, 0, 1).
+inline Tag MakeQuarterCircleAbout(double x) {
+  const double w = std::numbers::sqrt2 / 2;
+  return MakeBezierCurve(4, {x + 1, 0, 0, 1, (x + 1) * w, 0, w, w, x, 0, 1, 1}, true);
 }
 
 }  // namespace support

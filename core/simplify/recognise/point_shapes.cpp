@@ -131,7 +131,8 @@ bool FitCircleByChords(Points points, PointCircle& circle) {
   }
   circle.centre = PointsCentroid(centres);
   double radius = 0;
-  for (const Vector3& p : points) radius += VectorDistance(p, circle.centre) / points.size();
+  for (const Vector3& p : points) radius += VectorDistance(p, circle.centre);
+  radius /= points.size();
   circle.radius_vector = radius * VectorPerpendicular(circle.normal);
   return AreAtRadius(points, circle.centre, radius);
 }
@@ -200,7 +201,7 @@ bool FitPlaneToPoints(Points points, Vector3& centroid, Vector3& normal) {
   if (!SelectSpreadPoints(points, p)) return false;
   const Vector3 across = VectorCross(Vec3Normalised(p[1] - p[0]), Vec3Normalised(p[2] - p[1]));
   if (VectorLengthSquared(across) < kCollinearSineSquared) return false;
-  const Vector3 unit = VectorUnit(across);
+  const Vector3 unit = Vec3Normalised(across);
   const auto leaves_plane = [&](const Vector3& point) {
     return std::abs(VectorDot(unit, Vec3Normalised(point - p[0]))) > SimplifyFineTolerance();
   };

@@ -20,12 +20,6 @@ using namespace support;
 
 constexpr double kClose = 1e-6;
 
-// A quarter of the circle of radius 1 about (x, 0, 0) in the plane y = 0, as a rational spline.
-Tag QuarterCircleAbout(double x) {
-  const double w = std::numbers::sqrt2 / 2;
-  return MakeBezierCurve(4, {x + 1, 0, 0, 1, (x + 1) * w, 0, w, w, x, 0, 1, 1}, true);
-}
-
 void ExpectAxis(const QK_VECTOR_t& axis, const QK_VECTOR_t& expected) {
   EXPECT_NEAR(axis.x, expected.x, kClose);
   EXPECT_NEAR(axis.y, expected.y, kClose);
@@ -55,14 +49,14 @@ class ProfileSurfaces : public testing::Test {
 
 TEST_F(ProfileSurfaces, SpinningACircleOrALineGivesTheSurfaceItSweepsOut) {
   QK_TORUS_sf_t torus;
-  ASSERT_OK(QK_TORUS_ask(Spin(QuarterCircleAbout(3)), &torus));
+  ASSERT_OK(QK_TORUS_ask(Spin(MakeQuarterCircleAbout(3)), &torus));
   EXPECT_NEAR(torus.major_radius, 3, kClose);
   EXPECT_NEAR(torus.minor_radius, 1, kClose);
   ExpectAxis(torus.frame.location, {0, 0, 0});
   EXPECT_NEAR(std::abs(torus.frame.axis.z), 1, kClose);
 
   QK_SPHERE_sf_t sphere;
-  ASSERT_OK(QK_SPHERE_ask(Spin(QuarterCircleAbout(0)), &sphere));
+  ASSERT_OK(QK_SPHERE_ask(Spin(MakeQuarterCircleAbout(0)), &sphere));
   EXPECT_NEAR(sphere.radius, 1, kClose);
   ExpectAxis(sphere.frame.location, {0, 0, 0});
 
@@ -120,10 +114,10 @@ TEST_F(ProfileSurfaces, SweepingALineGivesAPlaneAndACircleAlongItsAxisACylinder)
   EXPECT_NEAR(plane.frame.location.y, 0, kClose);
 
   QK_CYL_sf_t cylinder;
-  ASSERT_OK(QK_CYL_ask(Sweep(QuarterCircleAbout(3), {0, 1, 0}), &cylinder));
+  ASSERT_OK(QK_CYL_ask(Sweep(MakeQuarterCircleAbout(3), {0, 1, 0}), &cylinder));
   EXPECT_NEAR(cylinder.radius, 1, kClose);
   ExpectAxis(cylinder.frame.location, {3, 0, 0});
-  EXPECT_EQ(Sweep(QuarterCircleAbout(3), {0, 0, 1}), kNullTag);
+  EXPECT_EQ(Sweep(MakeQuarterCircleAbout(3), {0, 0, 1}), kNullTag);
 }
 
 }  // namespace
