@@ -112,10 +112,17 @@ int AskCurvesOfEdges(std::span<const Tag> edges, std::vector<Tag>& curves) {
 }
 
 int AskCurveOrOffFaceFinCurve(Tag edge, Tag face, Tag& curve) {
-  if (int code = AskCurve(edge, curve); code || curve != kNullTag) return code;
+  curve = kNullTag;
+  bool same_sense;
+  const int code = AskOrientedCurve(edge, curve, same_sense);
+  if (code != QK_ERROR_none) curve = kNullTag;
+  if (code != QK_ERROR_none || curve != kNullTag) return code;
   std::vector<Tag> fins;
-  if (!AskFinsNotOnFace(edge, face, fins) && !fins.empty()) Fin::AskCurve(fins[0], curve);
-  return QK_ERROR_none;
+  if (AskFinsNotOnFace(edge, face, fins) || fins.empty()) return code;
+  bool with_fin, positive;
+  if (Fin::AskOrientedCurve(fins[0], curve, with_fin) || Fin::IsPositive(fins[0], positive))
+    curve = kNullTag;
+  return code;
 }
 
 int AskTolerantFinCurveOnFace(Tag edge, Tag face, Tag& fin, Tag& curve, Interval& interval,
@@ -195,7 +202,8 @@ int HasNoCurve(Tag edge, bool& no_curve) {
   no_curve = false;
   Tag curve;
   if (!AskCurveOrFinCurve(edge, curve) && curve != kNullTag) return QK_ERROR_none;
-  if (!AskNmnlCurve(edge, curve) && curve != kNullTag) return QK_ERROR_none;
+  bool same_sense;
+  if (!AskNmnlCurveAndSense(edge, curve, same_sense) && curve != kNullTag) return QK_ERROR_none;
   std::vector<Tag> fins;
   int code = AskFins(edge, fins);
   no_curve = std::ranges::none_of(fins, [&](Tag fin) {

@@ -293,6 +293,8 @@ int AskRunWithSameLoops(Tag edge, std::vector<Tag>& run) {
   run.clear();
   Tag fin;
   std::vector<Tag> loops;
+  QK_EDGE_type_t type;
+  if (int code = AskValue(type, QK_EDGE_ask_type, edge)) return code;
   if (int code = AskFirstFin(edge, fin)) return code;
   if (int code = AskSortedLoops(edge, loops)) return code;
   run.push_back(edge);

@@ -1,6 +1,7 @@
 // Making two edges one.
 #include "core/frame/rollback.h"
 #include "core/kernel/body.h"
+#include "core/kernel/conventions.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/general.h"
@@ -71,10 +72,8 @@ int GlueLaminarEdges(Tag edge_1, Tag edge_2, bool same_direction, bool require_t
   if (int code = AskFins(edge_2, fins_2)) return code;
   if (fins_1.size() != 1 || fins_2.size() != 1) return QK_ERROR_wrong_class;
 
-  bool was_general;
-  if (int code = AskGeneralTopology(was_general)) return code;
-  const Cleanup restore([was_general] { Insist([&] { return SetGeneralTopology(was_general); }); });
-  if (int code = SetGeneralTopology(general_topology)) return code;
+  const ScopedSwitch topology(kGeneralTopology, general_topology);
+  if (int code = topology.code()) return code;
   if (int code = Fin::GluePair(fins_1[0], fins_2[0], same_direction)) return code;
   if (delete_curve && lost_curve != kNullTag) Geom::DeleteIfOrphan(lost_curve);
   return QK_ERROR_none;

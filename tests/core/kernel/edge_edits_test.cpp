@@ -3,6 +3,7 @@
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
 #include "core/kernel/forms.h"
+#include "core/kernel/general.h"
 #include "core/kernel/loop.h"
 #include "core/kernel/topol.h"
 #include "core/kernel/vertex.h"
@@ -317,6 +318,20 @@ TEST_F(EdgeEdits, ASlitOfTolerantLaminarEdgesIsGlued) {
   EXPECT_THAT(FinsOf(sides[0]), SizeIs(2));
   EXPECT_FALSE(IsAlive(sides[1]));
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+}
+
+// The session's setting is only changed, and so only set, where it differs from the one asked for.
+TEST_F(EdgeEdits, GluingLaminarEdgesLeavesAMatchingTopologySettingAlone) {
+  const Tag sheet = MakeSlitSheet();
+  const Tags sides = SidesOfSlit(sheet);
+  for (Tag side : sides) ASSERT_OK(Edge::SetPrecision(side, 1e-5, false));
+  bool general = false;
+  ASSERT_OK(AskGeneralTopology(general));
+  FailNext("QK_SESSION_set_general_topology", QK_ERROR_failed, -1);
+  EXPECT_OK(Edge::GlueLaminarEdges(sides[0], sides[1], false, true, general, false));
+  EXPECT_THAT(FinsOf(sides[0]), SizeIs(2));
+  EXPECT_EQ(Edge::GlueLaminarEdges(sides[0], sides[0], false, true, !general, false),
+            QK_ERROR_wrong_class);
 }
 
 TEST_F(EdgeEdits, GlueIsBlockedWhereItWouldCloseOneOfTwoFans) {

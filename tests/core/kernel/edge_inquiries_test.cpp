@@ -12,6 +12,7 @@
 #include "qk/topology_edit.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/operation.h"
 
 namespace qmr::ToQKApi {
@@ -180,6 +181,30 @@ TEST(EdgeWrappers, ATolerantEdgeAnswersWithTheCurvesOfItsFins) {
   EXPECT_THAT(all, IsEmpty());
   EXPECT_OK(Edge::AreAllCurvesDegenerate(exact, degenerate));
   EXPECT_TRUE(degenerate);
+}
+
+// Each inquiry on the way counts: one that fails gives its code, or no curve, rather than an
+// answer made up without it.
+TEST(EdgeWrappers, AFailingInquiryOnTheWayChangesTheAnswer) {
+  ScopedOperation operation;
+  const Tag tolerant = EdgesOf(MakeBlock(1))[0];
+  ASSERT_OK(Edge::SetPrecision(tolerant, 1e-5, false));
+  const Tags fins = FinsOf(tolerant);
+  ASSERT_THAT(fins, SizeIs(2));
+  Tag face = kNullTag, curve = kNullTag, other_curve = kNullTag;
+  ASSERT_OK(Fin::AskFace(fins[0], face));
+  ASSERT_OK(Fin::AskCurve(fins[1], other_curve));
+
+  EXPECT_OK(Edge::AskCurveOrOffFaceFinCurve(tolerant, face, curve));
+  EXPECT_EQ(curve, other_curve);
+  FailNextCall("QK_FIN_is_positive");
+  EXPECT_OK(Edge::AskCurveOrOffFaceFinCurve(tolerant, face, curve));
+  EXPECT_EQ(curve, kNullTag);
+
+  Tags run{1};
+  FailNextCall("QK_EDGE_ask_type");
+  EXPECT_EQ(Edge::AskRunWithSameLoops(tolerant, run), QK_ERROR_failed);
+  EXPECT_THAT(run, IsEmpty());
 }
 
 TEST(FinWrappers, AnswerInTheDirectionOfTheFin) {
