@@ -200,6 +200,7 @@ int ParameterisePointsFromGuesses(Tag geom, std::span<const Vector3> positions,
     starts.push_back({QK_range_guess_params, {guess.u, guess.v}});
   distances.clear();
   parameters.clear();
+  // The kernel reads a guess for every position; a shorter list would be read past its end.
   if (starts.size() < positions.size()) return QK_ERROR_bad_value;
   const auto keep = [&](const QKRangeResult& range, int) {
     distances.push_back(range.distance);

@@ -78,10 +78,12 @@ std::vector<Tag> FindBlockingEdges(Tag vertex, const Vector3& position, double p
   AskOrientedEdges(vertex, edges, &ends_here);
   for (size_t i = 0; i < edges.size(); ++i) {
     Tag far_vertex;
-    bool reached;
+    Vector3 far_position;
+    double far_precision;
     if (Edge::AskEndVertex(edges[i], !ends_here[i], far_vertex)) continue;
     if (far_vertex == vertex && BehaviourFrom(33, 1, 4)) continue;
-    if (!IsNearPosition(far_vertex, position, reached, precision) && reached)
+    if (AskPositionAndPrecision(far_vertex, far_position, far_precision)) continue;
+    if (VectorDistance(position, far_position) < precision + far_precision + kLinearResolution)
       blocking.push_back(edges[i]);
   }
   return blocking;

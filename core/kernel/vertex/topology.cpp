@@ -108,6 +108,7 @@ int AskNeighbourVertices(Tag vertex, std::set<Tag>& neighbours) {
 
 int FindCommonEdge(Tag vertex_1, Tag vertex_2, bool& found, Tag& edge) {
   std::vector<Tag> of_1, of_2;
+  // A vertex whose edges cannot be asked gives its failure, not a search that found nothing.
   if (int code = AskOrientedEdges(vertex_1, of_1)) return code;
   if (int code = AskOrientedEdges(vertex_2, of_2)) return code;
   const auto common = std::ranges::find_first_of(of_1, of_2);

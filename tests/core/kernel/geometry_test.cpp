@@ -456,6 +456,10 @@ TEST(GeomWrappers, LimitsAndGuessesShapeTheAnswer) {
   ASSERT_OK(Geom::ParameterisePointsFromGuesses(cylinder, positions, uvs, distances, uvs));
   EXPECT_NEAR(uvs.at(1).u, kTwoPi, 1e-9);
   EXPECT_THAT(distances, ElementsAre(DoubleNear(1, 1e-12), DoubleNear(3, 1e-12)));
+  const std::vector<Vector2> one_guess = {{1, 0}};
+  EXPECT_EQ(Geom::ParameterisePointsFromGuesses(cylinder, positions, one_guess, distances, uvs),
+            QK_ERROR_bad_value);
+  EXPECT_THAT(distances, IsEmpty());
 }
 
 TEST(GeomWrappers, ChecksSeeACrossingUnlessLimitedToTheData) {
