@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 
 #include "qdkernel.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
+#include "tests/support/surfaces.h"
 
 namespace support {
 namespace {
@@ -111,6 +113,32 @@ TEST(Checker, FindsAnArcTurnedRoundBetweenFacesOnClosedSurfaces) {
     EXPECT_GT(arcs, 0) << model;
     EXPECT_THAT(FaultsOf(body), IsEmpty()) << model;
   }
+}
+
+// A band of a torus between two of its circles. Its ring edges lie on a surface closed both ways,
+// where the search for a circle that runs backwards turns each round to see what that mends. Each
+// is judged all the same: the band is sound as made, a circle turned round is named, and the check
+// never gives up on one.
+TEST(Checker, JudgesTheCirclesOfATorusBand) {
+  QK_TORUS_sf_t form{};
+  form.frame = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
+  form.major_radius = 2;
+  form.minor_radius = 1;
+  Tag torus = QK_ENTITY_null;
+  ASSERT_OK(QK_TORUS_create(&form, &torus));
+  const Tag band = SheetOn(torus, {0, 0.5, 2 * std::numbers::pi, 2});
+  ASSERT_EQ(EdgesOf(band).size(), 2u);
+  EXPECT_THAT(FaultsOf(band), IsEmpty());
+  for (const Tag edge : EdgesOf(band)) {
+    SCOPED_TRACE("edge " + std::to_string(edge));
+    ASSERT_EQ(ClassOf(Ask(QK_EDGE_ask_curve, edge)), QK_CLASS_circle);
+    FlipCurveSense(edge);
+    EXPECT_THAT(FaultsOf(band), testing::Not(testing::Contains(QK_check_failed)));
+    const std::map<Tag, std::vector<int>> named = EdgeFaultsOf(band);
+    EXPECT_THAT(named, testing::Contains(testing::Pair(edge, std::vector{QK_check_edge_reversed})));
+    FlipCurveSense(edge);
+  }
+  EXPECT_THAT(FaultsOf(band), IsEmpty());
 }
 
 // A package whose tolerant corners have fin curves that turn back along each other a little beyond
