@@ -138,7 +138,9 @@ bool QD_SPCurve::CloseIfEndsMeet(double tolerance) {
   double gap;
   if (CurveEndGap(working_tag_, gap) != 0 || !(gap < tolerance) || periodic) return false;
   // A length that cannot be measured says nothing of how near the ends are.
-  const double length = ArcLength(working_tag_, GetInterval());
+  Interval range;
+  if (Curve::AskInterval(working_tag_, range) != 0) return false;
+  const double length = ArcLength(working_tag_, range);
   return length > 0 && gap / length < kGapShare && CloseAndSmooth(tolerance);
 }
 
