@@ -59,6 +59,7 @@ Hook FindHookInSpans(const QD_Curve& curve, Tag uv_curve, double least_radius, d
     const Interval span(knots[i - 1], knots[i]);
     int count;
     double radius, t;
+    // A straight span has no sharpest point: its radius of 0 and parameter say nothing.
     if (Curve::FindMinRadiusInInterval(curve.working_tag(), span, count, radius, t) != 0 ||
         count == 0 || radius >= kRadiusSlack * least_radius)
       continue;
@@ -88,6 +89,7 @@ bool QD_SPCurve::TrimSharpEnd(double tolerance) {
   constexpr double kSharpRadius = 1e-4;
   int count;
   double radius, t;
+  // A straight curve has no sharp end, though the kernel gives it a radius of 0.
   if (Curve::FindMinRadiusInInterval(working_tag_, GetInterval(), count, radius, t) != 0 ||
       count == 0 || radius >= kSharpRadius)
     return false;
@@ -136,7 +138,9 @@ bool QD_SPCurve::CloseIfEndsMeet(double tolerance) {
   double gap;
   if (CurveEndGap(working_tag_, gap) != 0 || !(gap < tolerance) || periodic) return false;
   // A length that cannot be measured says nothing of how near the ends are.
-  const double length = ArcLength(working_tag_, GetInterval());
+  Interval range;
+  if (Curve::AskInterval(working_tag_, range) != 0) return false;
+  const double length = ArcLength(working_tag_, range);
   return length > 0 && gap / length < kGapShare && CloseAndSmooth(tolerance);
 }
 

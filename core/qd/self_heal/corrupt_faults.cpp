@@ -89,7 +89,7 @@ bool Self_Heal_state_corrupt_bcurve::MakeBCurveDataPeriodic() {
   if (!data_.closed || data_.periodic) return false;
   if (!data_.knots.IsClamped()) return true;
   const WeightedPoint first = data_.points.front(), last = data_.points.back();
-  if (!PointsCoincide(first.position, last.position) ||
+  if (VectorDistanceSquared(first.position, last.position) > kLinearResolutionSquared ||
       std::abs(first.weight - last.weight) >= kLinearResolution)
     return true;
 

@@ -35,6 +35,8 @@ bool PutOnFin(Tag fin, Tag curve, double tolerance) {
 }
 
 // A wrapper that leaves no curve behind but the one that it was made for, unless it is to be kept.
+// That one is the fin's own curve, which must outlive the passes whatever the behaviour version:
+// deleting it when a pass replaces it would leave the fin without a curve.
 class ScratchSPCurve : public QD_SPCurve {
  public:
   explicit ScratchSPCurve(Tag spcurve) : QD_SPCurve(spcurve) { PreserveOriginal(); }

@@ -128,6 +128,8 @@ bool Self_Heal_self_int_surf::HealBSurfSelfInt() {
   HealedGeomRecord record{.geom = wrapper.working_tag(), .no_recheck = true};
   if (const std::vector<Tag> faces = FacesOf(geom()); spec_.final_pass && faces.size() == 1)
     record.face_sense = SenseOf(faces.front());
+  // The repaired surface is the healer's from here on, and nothing of the fault may delete it: the
+  // healed list would be left holding a surface that no longer exists.
   wrapper.KeepWorking();
   return Output(record);
 }

@@ -145,5 +145,19 @@ TEST(SPCurveWrapper, TrimsOnlyWithinTheCurve) {
   EXPECT_EQ(wrapper.GetInterval().high, range.high);
 }
 
+// A straight curve bends nowhere, so it has no sharp end to cut off, short as its ends may be.
+TEST(SPCurveWrapper, FindsNoSharpEndOnAStraightCurve) {
+  ScopedOperation operation;
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const Tag straight =
+      MakeSPCurve(plane, {{0, 0}, {0.3 * kLength, 0}, {0.7 * kLength, 0}, {kLength, 0}});
+  QD_SPCurve wrapper(straight);
+  EXPECT_FALSE(wrapper.TrimSharpEnd(kTolerance));
+  EXPECT_EQ(wrapper.working_tag(), straight);
+
+  QD_SPCurve hooked(MakeHookedSPCurve(plane, 1.5e-6));
+  EXPECT_TRUE(hooked.TrimSharpEnd(kTolerance));
+}
+
 }  // namespace
 }  // namespace qmr
