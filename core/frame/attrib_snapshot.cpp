@@ -75,6 +75,21 @@ std::weak_ordering Order(const std::vector<T>& a, const std::vector<T>& b) {
                                                 [](const T& x, const T& y) { return Order(x, y); });
 }
 
+// A string has no count of its own: it is compared by its characters.
+size_t ValueCount(const auto& values) {
+  return std::visit(
+      []<class Held>(const Held& held) -> size_t {
+        if constexpr (std::same_as<Held, std::monostate>) {
+          return 0;
+        } else if constexpr (kIsCharacter<typename Held::value_type>) {
+          return 0;
+        } else {
+          return held.size();
+        }
+      },
+      values);
+}
+
 Tag GeometryOf(Tag topol) {
   constexpr std::pair<QK_CLASS_t, int (*)(Tag, Tag*)> kInquiries[] = {
       {QK_CLASS_vertex, QK_VERTEX_ask_point},
@@ -138,7 +153,9 @@ bool QIM_AttribField::Equals(const QIM_AttribField& other) const {
 }
 
 std::weak_ordering QIM_AttribField::Compare(const QIM_AttribField& other) const {
-  if (const auto order = std::tie(type_, index_) <=> std::tie(other.type_, other.index_);
+  const size_t count = ValueCount(values_), other_count = ValueCount(other.values_);
+  if (const auto order = std::tie(type_, count, index_) <=>
+                         std::tie(other.type_, other_count, other.index_);
       std::is_neq(order))
     return order;
   return std::visit(

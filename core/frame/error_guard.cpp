@@ -79,6 +79,7 @@ CQDOutwardError::~CQDOutwardError() { RestoreErrorHandlers(); }
 
 bool CQDOutwardError::InstallErrorHandlers() {
   QK_ERROR_handler_t error_handler = nullptr;
+  // Ours goes in only once the application's is known: one that cannot be read cannot be put back.
   if (QK_THREAD_ask_error_cbs(&error_handler) || QK_THREAD_register_error_cbs(KernelErrorHandler))
     return false;
   saved_error_handler_ = error_handler;

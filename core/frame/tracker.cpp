@@ -42,6 +42,8 @@ QMR_Tracker::QMR_Tracker() : id_(TakeFreeId()) {
   release_id_.emplace([id = id_] { ids_in_use.erase(id); });
 }
 
+// The identifier is given back even when removing the attributes fails: one left taken would keep
+// every later tracker from purging what is left in the parts.
 QMR_Tracker::~QMR_Tracker() {
   if (attdef_ == kNullTag) return;
   DropExceptions([&] {

@@ -88,6 +88,24 @@ TEST_F(Bookkeeping, ASnapshotRestoresExactlyWhatWasLostOrChanged) {
   EXPECT_EQ(count_like(two), 1);
 }
 
+TEST_F(Bookkeeping, FieldsAreOrderedByTypeThenCountThenIndex) {
+  constexpr int kOwners[] = {QK_CLASS_face};
+  constexpr int kFields[] = {QK_ATTRIB_field_integer, QK_ATTRIB_field_integer};
+  const QK_ATTDEF_sf_t form{"COUNTS", QK_ATTRIB_class_multiple, Count(kOwners),
+                            kOwners,  Count(kFields),           kFields};
+  Tag attdef = kNullTag, attrib = kNullTag;
+  ASSERT_OK(QK_ATTDEF_create(&form, &attdef));
+  ASSERT_OK(QK_ATTRIB_create_empty(faces[0], attdef, &attrib));
+  const int three[] = {1, 2, 3}, one[] = {9};
+  QK_ATTRIB_set_ints(attrib, 0, Count(three), three);
+  QK_ATTRIB_set_ints(attrib, 1, Count(one), one);
+
+  const QIM_AttribField longer(attrib, 0, QK_ATTRIB_field_integer);
+  const QIM_AttribField later(attrib, 1, QK_ATTRIB_field_integer);
+  EXPECT_TRUE(longer.Greater(later));
+  EXPECT_FALSE(later.Greater(longer));
+}
+
 TEST_F(Bookkeeping, TheAttributesOfGeometryMoveToItsReplacement) {
   const Tag old_surface = Ask(QK_FACE_ask_surf, faces[0]);
   Label(old_surface, 1);
