@@ -7,7 +7,6 @@
 #include "core/kernel/conventions.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/face/topology.h"
-#include "core/kernel/general.h"
 #include "core/kernel/vertex.h"
 #include "qk/attachment.h"
 #include "qk/euler.h"
@@ -53,11 +52,8 @@ std::optional<std::pair<bool, bool>> AreTolerant(Tag first, Tag second) {
 }  // namespace
 
 int AttachSurf(Tag face, Tag surf, bool sense) {
-  // The switch is put back as it was read after every attach, also when it was not turned off.
-  bool was_on = false;
-  AskCheckSelfInt(was_on);
-  const Cleanup restore([was_on] { Insist([&] { return kCheckSelfInt.set(was_on); }); });
-  if (was_on && AppliedBehaviourFrom(30, 1)) kCheckSelfInt.set(QK_LOGICAL_false);
+  const RestoredSwitch check(kCheckSelfInt);
+  if (check.was_on() && AppliedBehaviourFrom(30, 1)) check.Set(false);
   const QK_LOGICAL_t logical = sense;
   return QK_FACE_attach_surfs(1, &face, &surf, &logical);
 }

@@ -250,22 +250,13 @@ TEST_F(Faces, ChangeMendsTheBoundaryOrReportsWhyNot) {
   EXPECT_GT(report.n_records, 0);
 }
 
-// The switch is set back after the attach even when it was off, so the one refused setting call
-// is spent there and the test's own call goes through.
 TEST_F(Faces, AttachingASurfaceLeavesTheSelfIntersectionCheckAsItWas) {
-  QK_LOGICAL_t session_setting;
-  ASSERT_OK(QK_SESSION_ask_check_self_int(&session_setting));
-  for (const bool on : {true, false}) {
-    SCOPED_TRACE(on);
+  ExpectSelfIntCheckSetAndPutBack([] {
     const Tag face = FacesOf(MakeGridSheet(1, 1, kSize)).front(), plane = MakePlane(FrameAt({}));
     StripGeometry(face);
-    ASSERT_OK(QK_SESSION_set_check_self_int(on));
-    FailNextCall("QK_SESSION_set_check_self_int");
     EXPECT_OK(AttachSurf(face, plane, /*sense=*/true));
     EXPECT_EQ(SurfOf(face), plane);
-    EXPECT_OK(QK_SESSION_set_check_self_int(on));
-  }
-  ASSERT_OK(QK_SESSION_set_check_self_int(session_setting));
+  });
 }
 
 TEST_F(Faces, ImprintListsTheNewFaceButNoOldNeighbour) {
