@@ -169,4 +169,31 @@ class ScopedSwitch {
   std::optional<Cleanup> restore_;
 };
 
+// Reads a switch, off when the kernel cannot say, and sets it back to that when the scope ends,
+// by a call even when nothing changed it.
+//
+//   const RestoredSwitch check(kCheckSelfInt);
+//   check.Set(false);
+class RestoredSwitch {
+ public:
+  explicit RestoredSwitch(const SessionSwitch& which)
+      : set_(which.set), was_on_(ReadOrOff(which)), restore_([set = set_, on = was_on_] {
+          Insist([&] { return set(on); });
+        }) {}
+
+  bool was_on() const { return was_on_; }
+  int Set(bool on) const { return set_(on); }
+
+ private:
+  static bool ReadOrOff(const SessionSwitch& which) {
+    bool on = false;
+    AskFlag(on, which.ask);
+    return on;
+  }
+
+  int (*set_)(QK_LOGICAL_t);
+  bool was_on_;
+  Cleanup restore_;
+};
+
 }  // namespace qmr

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "qk/debug.h"
 #include "qk/errors.h"
+#include "qk/session.h"
 
 namespace support {
 
@@ -40,6 +43,25 @@ inline long KernelCallsSoFar() {
   QK_DEBUG_counts_t counts{};
   QK_DEBUG_ask_counts(&counts);
   return counts.n_calls;
+}
+
+// Runs `work` with the session's self-intersection check on and then off, and expects it to set
+// the check at least once and leave it as it found it. The one refused setting call is spent
+// inside `work`, so the test's own call after it goes through.
+template <class Work>
+void ExpectSelfIntCheckSetAndPutBack(Work work) {
+  QK_LOGICAL_t setting, now;
+  ASSERT_EQ(QK_SESSION_ask_check_self_int(&setting), QK_ERROR_none);
+  for (const QK_LOGICAL_t on : {QK_LOGICAL_true, QK_LOGICAL_false}) {
+    SCOPED_TRACE(on);
+    ASSERT_EQ(QK_SESSION_set_check_self_int(on), QK_ERROR_none);
+    FailNextCall("QK_SESSION_set_check_self_int");
+    work();
+    ASSERT_EQ(QK_SESSION_ask_check_self_int(&now), QK_ERROR_none);
+    EXPECT_EQ(now, on);
+    EXPECT_EQ(QK_SESSION_set_check_self_int(on), QK_ERROR_none);
+  }
+  ASSERT_EQ(QK_SESSION_set_check_self_int(setting), QK_ERROR_none);
 }
 
 }  // namespace support

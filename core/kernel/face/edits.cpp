@@ -52,7 +52,8 @@ std::optional<std::pair<bool, bool>> AreTolerant(Tag first, Tag second) {
 }  // namespace
 
 int AttachSurf(Tag face, Tag surf, bool sense) {
-  const ScopedSwitch unchecked(kCheckSelfInt, false, AppliedBehaviourFrom(30, 1));
+  const RestoredSwitch check(kCheckSelfInt);
+  if (check.was_on() && AppliedBehaviourFrom(30, 1)) check.Set(false);
   const QK_LOGICAL_t logical = sense;
   return QK_FACE_attach_surfs(1, &face, &surf, &logical);
 }

@@ -176,7 +176,8 @@ int ParameteriseVectorUV(Tag surf, const Vector3& position, double& u, double& v
 }
 
 int ParameteriseVectorUnchecked(Tag surf, const Vector3& position, Vector2& uv) {
-  const ScopedSwitch unchecked(kCheckSelfInt, false);
+  const RestoredSwitch check(kCheckSelfInt);
+  check.Set(false);
   return ParameteriseVector(surf, position, uv);
 }
 

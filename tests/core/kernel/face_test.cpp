@@ -118,6 +118,40 @@ TEST_F(Faces, MeasuresAndContainment) {
   EXPECT_EQ(UnionUvBox(FacesOf(MakeBlock(kSize)), box), kFailed);
 }
 
+TEST_F(Faces, ReplacementDataTakesTheLooserOfEachPrecisionAndTheTolerance) {
+  const Tag block = MakeDrilledBlock(kSize, kSize / 4);
+  const Tag top = FaceAt(block, {kSize / 10, kSize / 10, kSize});
+  const Tag side = FaceAt(block, {kSize / 2, 0, kSize / 2});
+  const Tag bottom = FaceAt(block, {kSize / 10, kSize / 10, 0});
+  const Tag rim = EdgeNear(top, {kSize / 2, 0, kSize});
+  ForcePrecision(rim, 1e-3);
+
+  double greatest;
+  ASSERT_OK(FindMaxPrecision(bottom, greatest));
+  EXPECT_EQ(greatest, QK_EXACT_PRECISION);
+  ASSERT_OK(FindMaxPrecision(top, greatest));
+  EXPECT_GE(greatest, 1e-3);
+  ForcePrecision(VertexNear(bottom, {kSize, kSize, 0}), 2e-3);
+  ASSERT_OK(FindMaxPrecision(bottom, greatest));
+  EXPECT_DOUBLE_EQ(greatest, 2e-3);
+
+  Tags edges, curves;
+  std::vector<double> tolerances;
+  ASSERT_OK(CollectReplaceEdgeData(Tags{top, side}, 1e-4, /*with_curves=*/true, edges, curves,
+                                   tolerances));
+  EXPECT_EQ(edges.size(), EdgesOf(top).size() + EdgesOf(side).size() - 1);
+  ASSERT_EQ(tolerances.size(), edges.size());
+  for (size_t i = 0; i < edges.size(); ++i)
+    EXPECT_DOUBLE_EQ(tolerances[i], edges[i] == rim ? 1e-3 : 1e-4) << i;
+  EXPECT_THAT(curves, testing::AllOf(SizeIs(edges.size()), testing::Each(testing::Ne(kNullTag))));
+
+  Tag loop = 1;
+  EXPECT_EQ(AskOnlyLoop(top, loop), QK_ERROR_not_applicable);
+  EXPECT_EQ(loop, kNullTag);
+  ASSERT_OK(AskOnlyLoop(side, loop));
+  EXPECT_EQ(loop, LoopsOf(side).front());
+}
+
 TEST_F(Faces, ChecksKeepToTheirStages) {
   const Tags faces = FacesOf(MakeBlock(kSize));
   FlipFaceSense(faces[1]);
@@ -248,6 +282,15 @@ TEST_F(Faces, ChangeMendsTheBoundaryOrReportsWhyNot) {
   EXPECT_EQ(ChangeFace(lifted, 1e-5, true, nullptr, nullptr, &report),
             QK_ERROR_face_change_refused);
   EXPECT_GT(report.n_records, 0);
+}
+
+TEST_F(Faces, AttachingASurfaceLeavesTheSelfIntersectionCheckAsItWas) {
+  ExpectSelfIntCheckSetAndPutBack([] {
+    const Tag face = FacesOf(MakeGridSheet(1, 1, kSize)).front(), plane = MakePlane(FrameAt({}));
+    StripGeometry(face);
+    EXPECT_OK(AttachSurf(face, plane, /*sense=*/true));
+    EXPECT_EQ(SurfOf(face), plane);
+  });
 }
 
 TEST_F(Faces, ImprintListsTheNewFaceButNoOldNeighbour) {

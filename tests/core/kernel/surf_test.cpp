@@ -9,6 +9,7 @@
 #include "qk/spline_edit.h"
 #include "qk/topology.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/operation.h"
 #include "tests/support/vector_matchers.h"
 
@@ -99,6 +100,15 @@ TEST(SurfWrappers, UnwrapParametersAcrossTheSeam) {
   std::vector<Vector2> uvs;
   ASSERT_OK(Surf::ParameterisePoints(Cylinder(), points, uvs, /*unwrap=*/true));
   EXPECT_NEAR(uvs[1].u - uvs[0].u, 0.5, 1e-9);
+}
+
+TEST(SurfWrappers, ParameteriseUncheckedAndPutTheCheckBack) {
+  ExpectSelfIntCheckSetAndPutBack([] {
+    Vector2 uv;
+    EXPECT_OK(Surf::ParameteriseVectorUnchecked(Plane(), {1, 2, 0}, uv));
+    EXPECT_NEAR(uv.u, 1, 1e-12);
+    EXPECT_NEAR(uv.v, 2, 1e-12);
+  });
 }
 
 TEST(SurfWrappers, MakeNoCurveAtAPole) {
