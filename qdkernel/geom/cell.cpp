@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/curves/trimmed_curve.h"
 
 namespace qk {
@@ -329,12 +330,55 @@ const SurfaceCell& SurfaceCell::child(int index) const {
   return children_->cells[index];
 }
 
+namespace {
+
+// How deep the simple cells of a circle lie, where that is plain from the first of them: every cell
+// of one size turns alike, and those of the first simple size and of the size above turn far enough
+// from the limit that rounding cannot part them. None where it is not plain.
+std::optional<int> CircleSimpleDepth(const Curve& basis) {
+  constexpr double kMargin = 1.25;
+  constexpr int kDeepest = 8;
+  const Circle* circle = basis.As<Circle>();
+  if (!circle || !basis.breaks().empty()) return std::nullopt;
+  const CurveCell* cell = &basis.root_cell();
+  double above = kPi;
+  for (int depth = 0; depth <= kDeepest; ++depth) {
+    const double spread = cell->tangents().spread;
+    if (cell->simple()) {
+      const bool clear = spread * kMargin <= kSimpleSpread && above >= kMargin * kSimpleSpread &&
+                         circle->radius() * cell->part().length() > kLinearResolution;
+      return clear ? std::optional(depth) : std::nullopt;
+    }
+    above = spread;
+    cell = &cell->child(0);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<double> SimplePieces(const Curve& curve, Interval part) {
   const Curve& basis = Untrimmed(curve);
   const Interval base = basis.interval();
   const bool wraps = !base.Contains(part.low) || !base.Contains(part.high);
   const auto wanted = [&](Interval cell_part) { return wraps || cell_part.Overlaps(part); };
   std::vector<double> ends;
+  const CurveCell& root = basis.root_cell();
+  // A circle's cells halve its range evenly down to the simple ones, which need not be made.
+  if (const std::optional<int> depth = CircleSimpleDepth(basis)) {
+    const auto halve = [&](const auto& self, Interval cell_part, int level) -> void {
+      if (level == *depth) {
+        if (cell_part.low > base.low) ends.push_back(cell_part.low);
+        return;
+      }
+      const double split = cell_part.mid();
+      for (const Interval half : {Interval{cell_part.low, split}, Interval{split, cell_part.high}}) {
+        if (wanted(half)) self(self, half, level + 1);
+      }
+    };
+    if (wanted(root.part())) halve(halve, root.part(), 0);
+    return PiecesBetween(ends, basis.range(), part);
+  }
   // Each part is judged before its cell is made, so that only the cells over `part` are.
   const auto descend = [&](const auto& self, const CurveCell& cell) -> void {
     if (cell.simple()) {
@@ -345,7 +389,6 @@ std::vector<double> SimplePieces(const Curve& curve, Interval part) {
       if (wanted(cell.child_part(index))) self(self, cell.child(index));
     }
   };
-  const CurveCell& root = basis.root_cell();
   if (wanted(root.part())) descend(descend, root);
   return PiecesBetween(ends, basis.range(), part);
 }
