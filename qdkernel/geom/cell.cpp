@@ -332,25 +332,26 @@ const SurfaceCell& SurfaceCell::child(int index) const {
 
 namespace {
 
-// How deep the simple cells of a circle lie, where that is plain from the first of them: every cell
-// of one size turns alike, and those of the first simple size and of the size above turn far enough
-// from the limit that rounding cannot part them. None where it is not plain.
+// How deep the simple cells of a circle lie, found without making them. Its cells halve its range
+// evenly, and each turns through the length of its part: the cone of its tangents spreads half as
+// wide, and its bend, under twice the sine of that, stays far below the limit. So every cell of one
+// size is simple or none is. None where the spread of the first simple size, or of the size above
+// it, comes near enough the limit for rounding to decide, or where the cells are too small to
+// measure.
 std::optional<int> CircleSimpleDepth(const Curve& basis) {
   constexpr double kMargin = 1.25;
   constexpr int kDeepest = 8;
   const Circle* circle = basis.As<Circle>();
   if (!circle || !basis.breaks().empty()) return std::nullopt;
-  const CurveCell* cell = &basis.root_cell();
-  double above = kPi;
-  for (int depth = 0; depth <= kDeepest; ++depth) {
-    const double spread = cell->tangents().spread;
-    if (cell->simple()) {
-      const bool clear = spread * kMargin <= kSimpleSpread && above >= kMargin * kSimpleSpread &&
-                         circle->radius() * cell->part().length() > kLinearResolution;
+  double length = basis.interval().length(), above = kPi;
+  for (int depth = 0; depth <= kDeepest; ++depth, length /= 2) {
+    const double spread = std::min(length / 2, kPi);
+    if (spread * kMargin <= kSimpleSpread) {
+      const bool clear =
+          above >= kMargin * kSimpleSpread && circle->radius() * length > kLinearResolution;
       return clear ? std::optional(depth) : std::nullopt;
     }
     above = spread;
-    cell = &cell->child(0);
   }
   return std::nullopt;
 }
@@ -363,8 +364,8 @@ std::vector<double> SimplePieces(const Curve& curve, Interval part) {
   const bool wraps = !base.Contains(part.low) || !base.Contains(part.high);
   const auto wanted = [&](Interval cell_part) { return wraps || cell_part.Overlaps(part); };
   std::vector<double> ends;
-  const CurveCell& root = basis.root_cell();
-  // A circle's cells halve its range evenly down to the simple ones, which need not be made.
+  // A circle's root spans its interval, and its cells halve that evenly down to the simple ones,
+  // which need not be made.
   if (const std::optional<int> depth = CircleSimpleDepth(basis)) {
     const auto halve = [&](const auto& self, Interval cell_part, int level) -> void {
       if (level == *depth) {
@@ -376,7 +377,8 @@ std::vector<double> SimplePieces(const Curve& curve, Interval part) {
         if (wanted(half)) self(self, half, level + 1);
       }
     };
-    if (wanted(root.part())) halve(halve, root.part(), 0);
+    const Interval whole = Interval::Spanning(base.low, base.high);
+    if (wanted(whole)) halve(halve, whole, 0);
     return PiecesBetween(ends, basis.range(), part);
   }
   // Each part is judged before its cell is made, so that only the cells over `part` are.
@@ -389,6 +391,7 @@ std::vector<double> SimplePieces(const Curve& curve, Interval part) {
       if (wanted(cell.child_part(index))) self(self, cell.child(index));
     }
   };
+  const CurveCell& root = basis.root_cell();
   if (wanted(root.part())) descend(descend, root);
   return PiecesBetween(ends, basis.range(), part);
 }
