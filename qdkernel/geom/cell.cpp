@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/curves/trimmed_curve.h"
 
 namespace qk {
@@ -329,12 +330,57 @@ const SurfaceCell& SurfaceCell::child(int index) const {
   return children_->cells[index];
 }
 
+namespace {
+
+// How deep the simple cells of a circle lie, found without making them. Its cells halve its range
+// evenly, and each turns through the length of its part: the cone of its tangents spreads half as
+// wide, and its bend, under twice the sine of that, stays far below the limit. So every cell of one
+// size is simple or none is. None where the spread of the first simple size, or of the size above
+// it, comes near enough the limit for rounding to decide, or where the cells are too small to
+// measure.
+std::optional<int> CircleSimpleDepth(const Curve& basis) {
+  constexpr double kMargin = 1.25;
+  constexpr int kDeepest = 8;
+  const Circle* circle = basis.As<Circle>();
+  if (!circle || !basis.breaks().empty()) return std::nullopt;
+  double length = basis.interval().length(), above = kPi;
+  for (int depth = 0; depth <= kDeepest; ++depth, length /= 2) {
+    const double spread = std::min(length / 2, kPi);
+    if (spread * kMargin <= kSimpleSpread) {
+      const bool clear =
+          above >= kMargin * kSimpleSpread && circle->radius() * length > kLinearResolution;
+      return clear ? std::optional(depth) : std::nullopt;
+    }
+    above = spread;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<double> SimplePieces(const Curve& curve, Interval part) {
   const Curve& basis = Untrimmed(curve);
   const Interval base = basis.interval();
   const bool wraps = !base.Contains(part.low) || !base.Contains(part.high);
   const auto wanted = [&](Interval cell_part) { return wraps || cell_part.Overlaps(part); };
   std::vector<double> ends;
+  // A circle's root spans its interval, and its cells halve that evenly down to the simple ones,
+  // which need not be made.
+  if (const std::optional<int> depth = CircleSimpleDepth(basis)) {
+    const auto halve = [&](const auto& self, Interval cell_part, int level) -> void {
+      if (level == *depth) {
+        if (cell_part.low > base.low) ends.push_back(cell_part.low);
+        return;
+      }
+      const double split = cell_part.mid();
+      for (const Interval half : {Interval{cell_part.low, split}, Interval{split, cell_part.high}}) {
+        if (wanted(half)) self(self, half, level + 1);
+      }
+    };
+    const Interval whole = Interval::Spanning(base.low, base.high);
+    if (wanted(whole)) halve(halve, whole, 0);
+    return PiecesBetween(ends, basis.range(), part);
+  }
   // Each part is judged before its cell is made, so that only the cells over `part` are.
   const auto descend = [&](const auto& self, const CurveCell& cell) -> void {
     if (cell.simple()) {

@@ -1,5 +1,6 @@
 // What holds for every class of curve.
 #include "qdkernel/geom/cell.h"
+#include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/coincidence.h"
 #include "qdkernel/geom/measure/length.h"
@@ -151,6 +152,26 @@ TEST_P(EveryCurve, FollowsATransform) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, EveryCurve, testing::ValuesIn(Curves()), kByName);
+
+// A circle finds its simple pieces without making all its cells; an ellipse of equal radii is the
+// same curve and makes them.
+TEST(CirclePieces, AreThoseOfItsCells) {
+  const Frame frame = Frame::About({0.1, -0.2, 0.3}, Normalised(Vec3{1, 2, 3}));
+  Dice dice;
+  for (const double radius : {1e-7, 1e-3, 0.05, 40.0}) {
+    const auto circle = std::make_shared<Circle>(frame, radius);
+    const auto ellipse = std::make_shared<Ellipse>(frame, radius, radius);
+    const Interval whole = circle->interval();
+    std::vector<Interval> parts{whole, {whole.low, whole.mid()}};
+    for (int i = 0; i < 20; ++i) {
+      const double low = dice.In(whole);
+      parts.push_back({low, dice.In({low, low + circle->period()})});
+    }
+    for (const Interval part : parts) {
+      EXPECT_EQ(SimplePieces(*circle, part), SimplePieces(*ellipse, part)) << radius;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace qk::specimens
