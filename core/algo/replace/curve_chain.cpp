@@ -200,6 +200,8 @@ bool FindChainCurveAt(std::vector<Tag>& curves, const Vector3& position, double 
     least = squared;
   }
   if (!nearest) return false;
+  // The far end is written only with the curve it belongs to: a curve left from an earlier search
+  // still counts as found, and it must not come back with the end of another curve.
   if (const Tag passing = CurvePassing(curves, *nearest, least, position, tolerance)) {
     curve = passing;
     far_end = EndsOf(passing, forward).far;
