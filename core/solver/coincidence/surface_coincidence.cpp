@@ -93,6 +93,8 @@ void CompareNormals(Tag a, Tag b, const Vector3& point, CoincidenceResult& resul
   if (VectorDot(NormalAt(a, point), NormalAt(b, point)) < 0) result.opposite = true;
 }
 
+// A surface whose form cannot be had matches nothing: a form left unfilled says nothing of it, and
+// two such would pass for one surface.
 std::optional<std::array<AnalyticSurface, 2>> AskBoth(Tag a, Tag b) {
   const std::optional<AnalyticSurface> first = AnalyticSurface::Ask(a),
                                        second = AnalyticSurface::Ask(b);

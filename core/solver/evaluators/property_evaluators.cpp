@@ -74,6 +74,8 @@ bool LocationEvaluator::CollectValues(const std::vector<Tag>& surfaces, std::vec
   for (const Tag surface : surfaces) {
     Axis axis{{0, 0, 0}, {0, 0, 1}};
     if (!AskSurfaceAxis(version_, surface, axis.direction, axis.point)) continue;
+    // Feet on the axis line are taken along a direction of unit length, and the index holds
+    // directions of that length too.
     axis.direction = VectorUnit(axis.direction);
     axes_[surface] = axis;
     ids.push_back(surface);
