@@ -10,6 +10,7 @@
 #include "qk/entity.h"
 #include "qk/part.h"
 #include "qk/primitives.h"
+#include "qk/topology.h"
 
 namespace qmr {
 namespace {
@@ -132,6 +133,18 @@ ArgumentList& ArgumentList::Bodies(Name name, Tags bodies) {
   return AddReferences("BODY", name, bodies, [&](Tag body) { return BodyReference(body); });
 }
 
+ArgumentList& ArgumentList::Edges(Name name, Tags edges) {
+  return AddReferences("EDGE", name, edges, [&](Tag edge) {
+    return OwnedReference(edge, "QK_CLASS_edge", QK_EDGE_ask_body);
+  });
+}
+
+ArgumentList& ArgumentList::Faces(Name name, Tags faces) {
+  return AddReferences("FACE", name, faces, [&](Tag face) {
+    return OwnedReference(face, "QK_CLASS_face", QK_FACE_ask_body);
+  });
+}
+
 ArgumentList& ArgumentList::Topol(Name type, Name name, Tag topol, Name class_name) {
   return Parts(type, name, {TopolReference(topol, class_name)}, Shape::kScalars);
 }
@@ -184,6 +197,13 @@ serial_qx_part ArgumentList::TopolReference(Tag topol, Name class_name) const {
   ToQKApi::Topol::AskBody(topol, body);
   return {transmit_, body, GetEntityIdentifier(topol),
           class_name.empty() ? ClassNameOf(topol) : class_name};
+}
+
+serial_qx_part ArgumentList::OwnedReference(Tag topol, Name class_name,
+                                            int (*ask_body)(Tag, Tag*)) const {
+  Tag body;
+  AskValue(body, ask_body, topol);
+  return {transmit_, body, GetEntityIdentifier(topol), class_name};
 }
 
 serial_qx_part ArgumentList::GeomReference(Tag geom) {

@@ -57,12 +57,10 @@ class ArgumentList {
   ArgumentList& Body(Name name, Tag body);
   ArgumentList& BodyIfItIsOne(Name name, Tag entity);
   ArgumentList& Bodies(Name name, Tags bodies);
-  ArgumentList& Edges(Name name, Tags edges) {
-    return Topols("EDGE", name, edges, "QK_CLASS_edge");
-  }
-  ArgumentList& Faces(Name name, Tags faces) {
-    return Topols("FACE", name, faces, "QK_CLASS_face");
-  }
+  // Each under the body that the kernel gives for an edge or a face: a tag of another class is
+  // written without a part.
+  ArgumentList& Edges(Name name, Tags edges);
+  ArgumentList& Faces(Name name, Tags faces);
 
   // Without a `class_name` each is written with that of its own class.
   ArgumentList& Topol(Name type, Name name, Tag topol, Name class_name = {});
@@ -126,6 +124,7 @@ class ArgumentList {
 
   serial_qx_part BodyReference(Tag body) const;
   serial_qx_part TopolReference(Tag topol, Name class_name) const;
+  serial_qx_part OwnedReference(Tag topol, Name class_name, int (*ask_body)(Tag, Tag*)) const;
   serial_qx_part GeomReference(Tag geom);
   serial_qx_part CopyReference(Tag geom, Tag scratch_body) const;
   Tag NewScratchBody();

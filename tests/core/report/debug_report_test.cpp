@@ -349,6 +349,21 @@ TEST_F(DebugReport, BodyOptionsNestTheirSimplificationAndListTheirEntities) {
   EXPECT_THAT(report.All("vrt:QXData"), SizeIs(1));
 }
 
+TEST_F(DebugReport, EdgeAndFaceListsNameTheBodyThatTheKernelGivesForAnEdgeOrAFace) {
+  Tags mixed = {support::FacesOf(block)[0], support::EdgesOf(block)[0]};
+  QMR_BODY_inspect_o_t inspect = QMR_BODY_inspect_o_default();
+  inspect.n_edges = inspect.n_faces = 2;
+  inspect.edges = inspect.faces = mixed.data();
+  const Node in = Received([&](ArgumentList& in) { in.Record(inspect); });
+  const auto parts_of = [&](const std::string& name) {
+    std::vector<std::string> parts;
+    for (const Node* file : in.First(name).All("File")) parts.push_back((*file)["partRef"]);
+    return parts;
+  };
+  EXPECT_THAT(parts_of("edges"), ElementsAre("", "Rep1"));
+  EXPECT_THAT(parts_of("faces"), ElementsAre("Rep1", ""));
+}
+
 TEST_F(DebugReport, FidelityRecordsListTheirPointsAndOnlyTheirCountOfParameters) {
   QK_VECTOR_t points[] = {{1, 2, 3}, {4, 5, 6}};
   double parameters[] = {0.25, 0.5, 0.75, 1};
