@@ -80,6 +80,8 @@ Meeting MeetPlane(const Circle& circle, const Vector3& origin, const Vector3& pl
   const Vector3 common = VectorCross(normal, plane_normal);
   const double sine = VectorLength(common);
   const double height = VectorDot(centre - origin, plane_normal);
+  coplanar = false;
+  if (std::abs(height) - sine * radius > kLinearResolution) return {};
   coplanar = sine < kLinearResolution && PointOnPlane(centre, origin, plane_normal);
   if (sine < kLinearResolution) return {};
 
@@ -137,7 +139,7 @@ bool ClosestPointOnCircle(const Vector3& p, const Vector3& centre, const Vector3
                           double radius, Vector3& point) {
   const Vector3 radial = ProjectPointToPlane(p, centre, normal) - centre;
   const bool off_axis = VectorLengthSquared(radial) >= kZeroLengthSquared;
-  point = off_axis ? centre + radial * (radius / VectorLength(radial)) : Vector3{};
+  point = off_axis ? centre + radius * radial / VectorLength(radial) : Vector3{};
   return off_axis;
 }
 

@@ -22,6 +22,8 @@ bool PolylinePointAt(std::span<const Vector3> points, double x, Vector3& point) 
   point = {};
   const double last = static_cast<double>(points.size()) - 1;
   if (!Interval(0, last).Contains(x, kParamResolution)) return false;
+  // Parameters within the resolution outside the ends take the end points too: read as points
+  // of a segment, they would lie on one that does not exist.
   if (x < kParamResolution) {
     point = points.front();
   } else if (last - x < kParamResolution) {
@@ -65,7 +67,9 @@ double PolylineDeviation(std::span<const Vector3> a, std::span<const Vector3> b,
   for (const Vector3& p : b) {
     double x = 0;
     double distance = PointPolylineDistance(p, a, &x);
-    if (x < kParamResolution) {
+    // Parameters within the resolution outside the ends take the end points too: read as points
+  // of a segment, they would lie on one that does not exist.
+  if (x < kParamResolution) {
       distance = PointPolylineDistance(a.front(), b);
     } else if (a.size() - 1 - x < kParamResolution) {
       distance = PointPolylineDistance(a.back(), b);
