@@ -139,7 +139,7 @@ bool ClosestPointOnCircle(const Vector3& p, const Vector3& centre, const Vector3
                           double radius, Vector3& point) {
   const Vector3 radial = ProjectPointToPlane(p, centre, normal) - centre;
   const bool off_axis = VectorLengthSquared(radial) >= kZeroLengthSquared;
-  point = off_axis ? centre + radius * radial / VectorLength(radial) : Vector3{};
+  point = off_axis ? centre + radial * (radius / VectorLength(radial)) : Vector3{};
   return off_axis;
 }
 
