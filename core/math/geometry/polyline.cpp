@@ -67,9 +67,7 @@ double PolylineDeviation(std::span<const Vector3> a, std::span<const Vector3> b,
   for (const Vector3& p : b) {
     double x = 0;
     double distance = PointPolylineDistance(p, a, &x);
-    // Parameters within the resolution outside the ends take the end points too: read as points
-  // of a segment, they would lie on one that does not exist.
-  if (x < kParamResolution) {
+    if (x < kParamResolution) {
       distance = PointPolylineDistance(a.front(), b);
     } else if (a.size() - 1 - x < kParamResolution) {
       distance = PointPolylineDistance(a.back(), b);

@@ -165,7 +165,11 @@ TEST(Polyline, ParametersDistancesAndDeviation) {
   EXPECT_EQ(PointPolylineDistance({3, 1, 0}, bend, &x), 1);
   ASSERT_TRUE(PolylinePointAt(bend, x, point));
   EXPECT_EQ(point, Vector3(2, 1, 0));
-  EXPECT_TRUE(PolylinePointAt(bend, -5e-12, point));
+  for (const auto& [end, at] :
+       {std::pair(-5e-12, kOrigin), {-1e-11, kOrigin}, {2 + 1e-11, {2, 4, 0}}}) {
+    ASSERT_TRUE(PolylinePointAt(bend, end, point)) << end;
+    EXPECT_EQ(point, at);
+  }
   EXPECT_FALSE(PolylinePointAt(bend, 2 + 2e-11, point));
   EXPECT_FALSE(PolylinePointAt({}, 0, point));
 
