@@ -80,6 +80,8 @@ Meeting MeetPlane(const Circle& circle, const Vector3& origin, const Vector3& pl
   const Vector3 common = VectorCross(normal, plane_normal);
   const double sine = VectorLength(common);
   const double height = VectorDot(centre - origin, plane_normal);
+  coplanar = false;
+  if (std::abs(height) - sine * radius > kLinearResolution) return {};
   coplanar = sine < kLinearResolution && PointOnPlane(centre, origin, plane_normal);
   if (sine < kLinearResolution) return {};
 

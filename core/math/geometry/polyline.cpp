@@ -22,6 +22,8 @@ bool PolylinePointAt(std::span<const Vector3> points, double x, Vector3& point) 
   point = {};
   const double last = static_cast<double>(points.size()) - 1;
   if (!Interval(0, last).Contains(x, kParamResolution)) return false;
+  // Parameters within the resolution outside the ends take the end points too: read as points
+  // of a segment, they would lie on one that does not exist.
   if (x < kParamResolution) {
     point = points.front();
   } else if (last - x < kParamResolution) {

@@ -96,6 +96,25 @@ TEST(Circle, MeetsCircles) {
   EXPECT_THAT(circle({4, 0, 4}, kX, 6), IsEmpty());
 }
 
+TEST(Circle, MeetsPlanes) {
+  const auto plane = [](Vector3 origin, Vector3 normal) {
+    bool coplanar = true;
+    Points points(2);
+    int count = -1;
+    const bool met =
+        CirclePlaneIntersect(kOrigin, kZ, 5, origin, normal, points[0], points[1], count, coplanar);
+    EXPECT_EQ(met, count > 0);
+    points.resize(count);
+    return std::pair(points, coplanar);
+  };
+  EXPECT_THAT(plane(4 * kX, kX).first, UnorderedElementsAre(IsAt({4, 3, 0}), IsAt({4, -3, 0})));
+  EXPECT_THAT(plane(5 * kX, kX).first, ElementsAre(IsAt(5 * kX)));
+  EXPECT_EQ(plane(kOrigin, kZ), std::pair(Points{}, true));
+  EXPECT_EQ(plane(kZ, kZ), std::pair(Points{}, false));
+  // A miss is judged on the height along the normal as given, before it is scaled to a distance.
+  EXPECT_EQ(plane({5 + 7e-9, 0, 0}, 2 * kX), std::pair(Points{}, false));
+}
+
 TEST(Circle, TangentsAndThreePoints) {
   Vector3 a, b;
   ASSERT_TRUE(CircleTangentsFromPoint(5 * kX, kOrigin, kZ, 3, a, b));
@@ -146,7 +165,11 @@ TEST(Polyline, ParametersDistancesAndDeviation) {
   EXPECT_EQ(PointPolylineDistance({3, 1, 0}, bend, &x), 1);
   ASSERT_TRUE(PolylinePointAt(bend, x, point));
   EXPECT_EQ(point, Vector3(2, 1, 0));
-  EXPECT_TRUE(PolylinePointAt(bend, -5e-12, point));
+  for (const auto& [end, at] :
+       {std::pair(-5e-12, kOrigin), {-1e-11, kOrigin}, {2 + 1e-11, {2, 4, 0}}}) {
+    ASSERT_TRUE(PolylinePointAt(bend, end, point)) << end;
+    EXPECT_EQ(point, at);
+  }
   EXPECT_FALSE(PolylinePointAt(bend, 2 + 2e-11, point));
   EXPECT_FALSE(PolylinePointAt({}, 0, point));
 

@@ -21,6 +21,7 @@ namespace qmr {
 namespace {
 
 using namespace support;
+using testing::IsEmpty;
 
 constexpr Vector3 kOrigin, kX{1, 0, 0}, kY{0, 1, 0}, kZ{0, 0, 1};
 
@@ -197,6 +198,27 @@ TEST(ModelImprint, LongerEdgeIsCutToMatchTheShorter) {
   Tag first, second;
   EXPECT_FALSE(ImprintEdgeEndsOnEdge(StraightEdge(kOrigin, 3 * kX), StraightEdge(kX, 2 * kX), 1e-3,
                                      first, second));
+}
+
+TEST(ModelImprint, FacesOfTwoBlocksMeetOnlyWhereTheirEdgesRunTogether) {
+  const Tag left = MakeBlock(1, 1, 1), right = MakeBlock(1, 1, 1, {1, 0, 0});
+  const Tag top = FaceAt(left, {0.5, 0.5, 1}), side = FaceAt(left, {1, 0.5, 0.5});
+  const Tag next_top = FaceAt(right, {1.5, 0.5, 1});
+  const Tag seam = EdgeNear(left, {1, 0.5, 1}), next_seam = EdgeNear(right, {1, 0.5, 1});
+  Tags shared, edges_a, edges_b;
+  ASSERT_TRUE(SharedAndCoincidentEdges(top, side, 1e-6, shared, edges_a, edges_b));
+  EXPECT_EQ(shared, Tags{seam});
+  EXPECT_THAT(edges_a, IsEmpty());
+  ASSERT_TRUE(SharedAndCoincidentEdges(top, next_top, 1e-6, shared, edges_a, edges_b));
+  EXPECT_THAT(shared, IsEmpty());
+  EXPECT_EQ(std::pair(edges_a, edges_b), std::pair(Tags{seam}, Tags{next_seam}));
+  EXPECT_FALSE(SharedAndCoincidentEdges(FaceAt(left, {0.5, 0.5, 0}), next_top, 1e-6, shared,
+                                        edges_a, edges_b));
+
+  Tag edge_a, edge_b;
+  ASSERT_TRUE(NearestEdgesCoincide(top, next_top, {1, 0.4, 1}, 1e-6, false, edge_a, edge_b));
+  EXPECT_EQ(std::pair(edge_a, edge_b), std::pair(seam, next_seam));
+  EXPECT_FALSE(NearestEdgesCoincide(top, next_top, kOrigin, 1e-6, false, edge_a, edge_b));
 }
 
 TEST(ModelBCurves, KeepTheirWeightsBetweenPlaneAndSpace) {
