@@ -25,6 +25,14 @@ bool FollowsChord(const ChordSpan& span, double chord) {
          keeps_pace(span.end.derivative);
 }
 
+// The larger distance of the two inner control points of the cubic span from its chord line.
+double BulgeFromChord(const ChordSpan& span, double chord) {
+  const Vector3 along = (span.end.point - span.start.point) / chord;
+  const double handle = (span.end.t - span.start.t) / 3;
+  return std::sqrt(std::max(VectorLengthSquared(VectorCross(handle * span.start.derivative, along)),
+                            VectorLengthSquared(VectorCross(handle * span.end.derivative, along))));
+}
+
 // The new half goes to the end of the list.
 bool SplitInList(std::vector<ChordSpan>& spans, int index) {
   ChordSpan second = spans[index];
@@ -90,7 +98,7 @@ bool EvaluateChordSpan(double tolerance, double max_chord, ChordSpan& span, bool
   const double chord = std::sqrt(span.ChordSquared());
   if (chord >= kLinearResolution) {
     span.degenerate = false;
-    span.deviation = ChordDeviation(span.start, span.end);
+    span.deviation = BulgeFromChord(span, chord);
     if (span.deviation < kLinearResolution && BehaviourFrom(26, 0)) return true;
     need_split = span.deviation > tolerance || !FollowsChord(span, chord) || chord > max_chord;
     return true;

@@ -30,8 +30,9 @@ bool RefineKernelPolyline(Tag curve, const Interval& range, int n, std::vector<V
   points.reserve(std::max(wanted, 0));
   for (size_t i = 0; i + 1 < corners.size(); ++i) {
     points.push_back(corners[i]);
-    const double step = (parameters[i + 1] - parameters[i]) / (n + 1);
-    for (int k = 1; k <= n; ++k) AppendIfEvaluated(curve, parameters[i] + k * step, points);
+    const double width = parameters[i + 1] - parameters[i];
+    for (int k = 1; k <= n; ++k)
+      AppendIfEvaluated(curve, parameters[i] + k * width / (n + 1), points);
   }
   points.push_back(corners.back());
   return KeepIfAThirdEvaluated(points, wanted);
@@ -97,10 +98,6 @@ int EvalCurveEnds(Tag curve, const Interval& range, Vector3& low, Vector3& high)
 bool EvalSample(Tag curve, double t, CurveSample& sample) {
   sample.t = t;
   return Curve::EvalWithDerivative(curve, t, sample.point, sample.derivative) == 0;
-}
-
-double ChordDeviation(const CurveSample& start, const CurveSample& end) {
-  return ChordDeviation(start, end, end.t - start.t);
 }
 
 double ChordDeviation(const CurveSample& start, const CurveSample& end, double width) {

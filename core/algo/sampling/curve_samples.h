@@ -40,9 +40,7 @@ struct CurveSample {
 bool EvalSample(Tag curve, double t, CurveSample& sample);
 
 // How far a curve may stray from the chord between two samples: as far as the inner control points
-// of the cubic through them do. The width is that of the span in parameter, by default the
-// difference of the two samples' parameters.
-double ChordDeviation(const CurveSample& start, const CurveSample& end);
+// of the cubic through them do. The width is that of the span in parameter.
 double ChordDeviation(const CurveSample& start, const CurveSample& end, double width);
 
 }  // namespace qmr

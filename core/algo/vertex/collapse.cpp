@@ -57,6 +57,9 @@ bool WouldFlattenFace(Tag edge, double tolerance) {
   return std::ranges::any_of(faces, [&](Tag face) { return HasEdgesAlongside(face, tolerance); });
 }
 
+// A request for the latest behaviour is held to the newest release here, not counted as older than
+// all of them: without the test an edge many times the tolerance long would be collapsed, moving
+// its vertex by the whole length.
 bool SpreadsTooFar(Tag edge, double tolerance) {
   PrecisionBall sphere;
   return BehaviourVersion() >= Release(31, 0) &&
