@@ -27,4 +27,11 @@ inline QK_CLASS_t ClassOr(Tag entity, QK_CLASS_t preset = QK_CLASS_null) {
   return found;
 }
 
+// Whether the entity is still in the model. A repair may remove the very edge it works on, and a
+// check of what is gone reports a kernel error, not the absence of faults.
+inline bool IsAlive(Tag entity) {
+  bool alive = false;
+  return ToQKApi::IsEntityBool(entity, alive) == 0 && alive;
+}
+
 }  // namespace qmr::edgefix

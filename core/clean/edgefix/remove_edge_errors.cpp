@@ -91,6 +91,8 @@ void RemoveEdgeErrors::Run() {
   std::vector<CheckRecord> unfixed;
 
   for (int round = 0; round < max_rounds_ && go_on; ++round) {
+    // A repair of the last round may have merged the edge away, and nothing is left to check.
+    if (!edgefix::IsAlive(edge_)) break;
     CollectFaults();
     if (faults_.empty()) break;
 

@@ -127,6 +127,9 @@ bool RemoveEdgeErrors::FixVertexSeparation(bool recheck) {
 
   const auto gone = [&](bool full_check) {
     if (!recheck) return VerticesSeparated(vertices[0], vertices[1]);
+    // A rung that merged or removed the edge took the fault with it; checking the dead edge would
+    // only fail, and send the ladder on to repair what is no longer there.
+    if (!edgefix::IsAlive(edge)) return true;
     int count = 0;
     const int code = full_check ? ToQKApi::Edge::CountCheckFaults(edge, false, count)
                                 : ToQKApi::Edge::CountFaults(edge, check_options_, count);

@@ -363,6 +363,27 @@ TEST_F(EdgeFixerRun, MergesTheTwoSidesOfASlitAtWhoseFootTheVerticesTouch) {
   EXPECT_NEAR(AreaOf(sheet), 2, 1e-9);
 }
 
+// From 33.1.1 the rung that removes the small faces at the slit's foot takes the foot itself away,
+// and the fault with it. The ladder stops there: the failed check of an edge that is gone is no
+// fault that stays, and the hair-pin merge is not tried about a fin that no longer is, which before
+// 33.1.4 asked the kernel about a null fin and ended the clean.
+TEST_F(EdgeFixerRun, StopsOnceARungTakesTheEdgeAway) {
+  for (const int version : {kLatestVersion, Release(33, 1, 3)}) {
+    SCOPED_TRACE(version);
+    const auto [sheet, foot] = MakeSlitSheet();
+    RemoveEdgeErrors fixer(foot, &options_, version, &tracks_);
+    fixer.InitCheckOptions();
+    fixer.SetCurrentFault({QK_check_vertices_touch, foot, VerticesOf(foot)[1], {1, 0.5, 0}});
+    bool gone = false;
+    ASSERT_NO_THROW(gone = fixer.FixVertexSeparation());
+    EXPECT_TRUE(gone);
+    EXPECT_FALSE(IsAlive(foot));
+    EXPECT_THAT(EdgesOf(sheet), SizeIs(7));
+    // The slit's sides still touch along it, which is the face fixer's to repair.
+    EXPECT_THAT(FaultsOf(sheet), AllOf(Not(IsEmpty()), Each(QK_check_fins_touch)));
+  }
+}
+
 TEST(EdgeFixerOnKinkedEdge, SplitsTheEdgeAtTheKink) {
   ScopedOperation operation;
   const double size = kBlockSize, rise = kKinkRise;
