@@ -54,7 +54,7 @@ std::vector<Tag> FacesAtEnds(Tag edge_1, Tag edge_2) {
 }
 
 int MergeByFaceCounts(Tag edge_1, Tag edge_2, bool allow_common_face, MergeChangeLists& changes) {
-  int faces_1, faces_2;
+  int faces_1 = 0, faces_2 = 0;  // An edge whose faces cannot be counted is refused as faceless.
   ToQKApi::Edge::CountFaces(edge_1, faces_1);
   ToQKApi::Edge::CountFaces(edge_2, faces_2);
   const auto [fewer, more] = std::minmax(faces_1, faces_2);

@@ -1,5 +1,6 @@
 #include "core/sew/sheet_sewer.h"
 
+#include <algorithm>
 #include <numbers>
 #include <stdexcept>
 
@@ -294,6 +295,26 @@ TEST_F(SheetSewing, FillsSmallHolesButNotAMissingSide) {
   ASSERT_THAT(open, SizeIs(1));
   EXPECT_EQ(BodyTypeOf(open[0]), QK_BODY_type_sheet);
   EXPECT_EQ(FreeEdgesOf(open), 4);
+}
+
+// A slit is left open: each piece of its boundary runs along another edge. A hole that has a
+// slit for a mouth is no slit, nor is one whose edges stay apart.
+TEST_F(SheetSewing, TellsASlitFromAHole) {
+  const struct {
+    std::vector<QK_VECTOR_t> outline;
+    bool slit;
+  } cases[] = {
+      {{{0, 0, 0}, {1, 0, 0}, {1, 1e-5, 0}, {0, 1e-5, 0}}, true},
+      {{{0, 0, 0}, {1, 0, 0}, {1, 1e-5, 0}, {0.5, 1e-5, 0}, {0.5, 0.5, 0}, {0, 0.5, 0}}, false},
+      {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false},
+  };
+  for (const auto& [outline, slit] : cases) {
+    Tags edges = EdgesOf(LoopsOf(MakePolygon(outline)).front());
+    // The longest edge first: it is the one that the rest are measured from.
+    std::ranges::rotate(edges, std::ranges::max_element(edges, {}, LengthOf));
+    EXPECT_EQ(IsSliverLoop(edges, 1e-4), slit) << outline.size() << " corners";
+  }
+  EXPECT_TRUE(IsSliverLoop({}, 1e-4));
 }
 
 TEST_F(SheetSewing, LeavesTheSheetAsItWasWhenAFillFails) {
