@@ -69,11 +69,11 @@ int MatchEdgeGeometry(Tag edge_1, Tag edge_2, double tolerance, Interval& interv
   const bool bounded = !ToQKApi::Edge::FindInterval(edge_1, interval_1) &&
                        !ToQKApi::Edge::FindInterval(edge_2, interval_2);
   for (Tag edge : {edge_1, edge_2}) {
-    Tag curve;
+    Tag curve = kNullTag;
     ToQKApi::Edge::AskCurveOrFinCurve(edge, curve);
     if (curve == kNullTag) return kMergeNoCurve;
   }
-  bool open_1, open_2;
+  bool open_1 = false, open_2 = false;
   if (!bounded || ToQKApi::Edge::HasFirstTypeToken3650(edge_1, open_1)) return kMergeKernelFailure;
   ToQKApi::Edge::HasFirstTypeToken3650(edge_2, open_2);
   if (open_1 && open_2) {
