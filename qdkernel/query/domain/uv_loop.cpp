@@ -228,12 +228,22 @@ UvLoop TraceLoop(const Chart& chart, Loop loop, bool sense) {
 UvLoop TraceLoop(const Chart& chart, Loop loop, bool sense, const UvLoop& earlier, Edge changed) {
   UvLoop traced{.loop = loop};
   const std::vector<Fin> fins = loop.fins();
-  const auto traces = std::make_shared<const std::vector<FinTrace>>(TraceFins(
-      chart, fins, earlier.fin_traces ? *earlier.fin_traces : std::span<const FinTrace>(), changed));
+  std::vector<FinTrace> traces = TraceFins(
+      chart, fins, earlier.fin_traces ? *earlier.fin_traces : std::span<const FinTrace>(), changed);
+  // A loop of one fin is traced again whole whenever it is traced again, so it keeps nothing.
+  const bool keeps_paths = traces.size() > 1;
   std::vector<UvArc> arcs;
-  for (const FinTrace& trace : *traces) arcs.insert(arcs.end(), trace.arcs.begin(), trace.arcs.end());
+  for (FinTrace& trace : traces) {
+    if (keeps_paths) {
+      arcs.insert(arcs.end(), trace.arcs.begin(), trace.arcs.end());
+    } else {
+      std::ranges::move(trace.arcs, std::back_inserter(arcs));
+    }
+  }
   LinkArcs(chart, std::move(arcs), sense, traced);
-  traced.fin_traces = traces;
+  if (keeps_paths) {
+    traced.fin_traces = std::make_shared<const std::vector<FinTrace>>(std::move(traces));
+  }
   if (traced.arcs.empty()) {
     traced.type = fins.empty() ? QK_LOOP_type_vertex : QK_LOOP_type_error;
   } else if (traced.winds()) {
