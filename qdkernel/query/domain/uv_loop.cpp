@@ -230,8 +230,12 @@ UvLoop TraceLoop(const Chart& chart, Loop loop, bool sense, const UvLoop& earlie
   const std::vector<Fin> fins = loop.fins();
   std::vector<FinTrace> traces = TraceFins(
       chart, fins, earlier.fin_traces ? *earlier.fin_traces : std::span<const FinTrace>(), changed);
-  // A loop of one fin is traced again whole whenever it is traced again, so it keeps nothing.
-  const bool keeps_paths = traces.size() > 1;
+  // Other fins keep their paths only where one fin changes while its ends stay, as a fin on a
+  // closed curve does when the curve is turned round; and a loop of one fin has no other fins.
+  const auto on_closed_curve = [](const FinTrace& trace) {
+    return !trace.arcs.empty() && trace.arcs.front().curve && trace.arcs.front().curve->closed();
+  };
+  const bool keeps_paths = traces.size() > 1 && std::ranges::any_of(traces, on_closed_curve);
   std::vector<UvArc> arcs;
   for (FinTrace& trace : traces) {
     if (keeps_paths) {
