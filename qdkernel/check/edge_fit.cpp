@@ -10,6 +10,7 @@
 #include "qdkernel/check/loop_layout.h"
 #include "qdkernel/check/missing_geometry.h"
 #include "qdkernel/check/self_contact.h"
+#include "qdkernel/geom/surfaces/analytic_surfaces.h"
 #include "qdkernel/query/domain/face_domain.h"
 #include "qdkernel/query/gap.h"
 #include "qdkernel/store/derived.h"
@@ -171,10 +172,20 @@ bool FacesOfEdgeClash(std::span<const Face> faces, Clash clash) {
   return OnClosedSurface(faces) && AnyClash(faces, clash);
 }
 
+// How dear the face's domain is to find again, roughly: curves are projected onto a surface of
+// closed form at little cost, and the more ways the surface closes on itself, the more sweeps
+// laying the loops out may take.
+std::pair<bool, int> CostOfDomain(Face face) {
+  const Surface& surface = SurfaceOf(face);
+  const Vec2 periods = surface.periods();
+  return {!IsAnalytic(surface), (periods.u > 0) + (periods.v > 0)};
+}
+
 // Whether, with the edge turned round, one of its faces would bound no region, as a face seldom
 // does; then turning it mends nothing. Only the loops through the edge are traced again, which
 // costs much less than the search for a clash between the faces as they are that the answer
-// spares. A face of one loop on a sphere is not asked, since turned round it bounds the rest.
+// spares. A face of one loop on a sphere is not asked, since turned round it bounds the rest. One
+// face that bounds no region answers, so those whose domains are found soonest are asked first.
 bool LeavesAFaceWithoutRegion(Edge edge, std::span<const Face> faces) {
   const auto asked_about = [](Face face) {
     return SurfaceOf(face).kind() != QK_CLASS_sphere || face.loops().size() > 1;
@@ -184,6 +195,9 @@ bool LeavesAFaceWithoutRegion(Edge edge, std::span<const Face> faces) {
     if (asked_about(face)) asked.emplace_back(face, DomainOf(face));
   }
   if (asked.empty()) return false;
+  std::ranges::stable_sort(asked, {}, [](const auto& face_and_domain) {
+    return CostOfDomain(face_and_domain.first);
+  });
   const ReversedForNow reversed(edge);
   return std::ranges::any_of(asked, [&](const auto& face_and_domain) {
     const auto& [face, before] = face_and_domain;

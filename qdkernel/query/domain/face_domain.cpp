@@ -125,6 +125,12 @@ FaceDomain::FaceDomain(Face face, const FaceDomain& before, Edge changed)
     if (same_chart && earlier != before.traced_.end() &&
         std::ranges::none_of(loop.fins(), passes_edge)) {
       traced.push_back(*earlier);
+      continue;
+    }
+    // Laying out moves a loop's arcs, but not the paths of its fins.
+    const auto laid_out = std::ranges::find(before.loops_, loop, &UvLoop::loop);
+    if (same_chart && laid_out != before.loops_.end()) {
+      traced.push_back(TraceLoop(chart_, loop, sense_, *laid_out, changed));
     } else {
       traced.push_back(TraceLoop(chart_, loop, sense_));
     }

@@ -25,9 +25,9 @@ class FaceDomain {
   // The domain that a face on `surface` with these loops would have; they may be any face's.
   FaceDomain(SurfacePtr surface, bool sense, std::span<const Loop> loops);
   // The face's domain, where `before` was its domain until a change to the edge `changed` alone.
-  // Only the loops through that edge are traced again; the others are taken as `before` traced
-  // them, since a loop's trace rests on nothing but its own fins. So it is the domain that a fresh
-  // trace would give.
+  // Only the loops through that edge are traced again, and in them only the fins whose paths may
+  // differ; the rest is taken as `before` traced it, since a loop's trace rests on nothing but its
+  // own fins. So it is the domain that a fresh trace would give.
   FaceDomain(Face face, const FaceDomain& before, Edge changed);
 
   const Chart& chart() const { return chart_; }

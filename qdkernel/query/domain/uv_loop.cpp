@@ -1,5 +1,8 @@
 #include "qdkernel/query/domain/uv_loop.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "qdkernel/geom/numeric/quadrature.h"
 
 namespace qk {
@@ -30,18 +33,35 @@ std::vector<UvArc> TraceBareFin(const Chart& chart, Fin fin, std::optional<Vec2>
   return {arc};
 }
 
-std::vector<UvArc> TraceFins(const Chart& chart, std::vector<Fin> fins) {
+bool SameStart(const std::optional<Vec2>& a, const std::optional<Vec2>& b) {
+  const auto bits = [](Vec2 uv) {
+    return std::array{std::bit_cast<std::uint64_t>(uv.u), std::bit_cast<std::uint64_t>(uv.v)};
+  };
+  return a.has_value() == b.has_value() && (!a || bits(*a) == bits(*b));
+}
+
+// Where each fin starts from the end of the one before. A fin of `earlier` that is not of the edge
+// `changed` and starts from the same place keeps its path.
+std::vector<FinTrace> TraceFins(const Chart& chart, std::vector<Fin> fins,
+                                std::span<const FinTrace> earlier, Edge changed) {
   // A seam fin is told which side it is on by the fin before it, so it cannot come first.
   std::ranges::rotate(fins, std::ranges::find_if_not(fins, IsSeam));
-  std::vector<UvArc> arcs;
-  std::optional<Vec2> hint;
+  std::vector<FinTrace> traces;
+  std::optional<Vec2> start;
   for (const Fin fin : fins) {
-    std::vector<UvArc> traced = TraceFin(chart, fin, hint);
-    if (traced.empty()) traced = TraceBareFin(chart, fin, hint);
-    std::ranges::move(traced, std::back_inserter(arcs));
-    if (!arcs.empty()) hint = arcs.back().back().uv;
+    const auto kept = std::ranges::find_if(earlier, [&](const FinTrace& trace) {
+      return trace.fin == fin && fin.edge() != changed && SameStart(trace.start, start);
+    });
+    if (kept != earlier.end()) {
+      traces.push_back(*kept);
+    } else {
+      std::vector<UvArc> arcs = TraceFin(chart, fin, start);
+      if (arcs.empty()) arcs = TraceBareFin(chart, fin, start);
+      traces.push_back({fin, start, std::move(arcs)});
+    }
+    if (!traces.back().arcs.empty()) start = traces.back().arcs.back().back().uv;
   }
-  return arcs;
+  return traces;
 }
 
 // From where an arc comes to a pole, and how doubtful that is, in turns.
@@ -202,9 +222,32 @@ void UvLoop::Shift(Vec2 by) {
 }
 
 UvLoop TraceLoop(const Chart& chart, Loop loop, bool sense) {
+  return TraceLoop(chart, loop, sense, UvLoop{}, Edge());
+}
+
+UvLoop TraceLoop(const Chart& chart, Loop loop, bool sense, const UvLoop& earlier, Edge changed) {
   UvLoop traced{.loop = loop};
   const std::vector<Fin> fins = loop.fins();
-  LinkArcs(chart, TraceFins(chart, fins), sense, traced);
+  std::vector<FinTrace> traces = TraceFins(
+      chart, fins, earlier.fin_traces ? *earlier.fin_traces : std::span<const FinTrace>(), changed);
+  // Other fins keep their paths only where one fin changes while its ends stay, as a fin on a
+  // closed curve does when the curve is turned round; and a loop of one fin has no other fins.
+  const auto on_closed_curve = [](const FinTrace& trace) {
+    return !trace.arcs.empty() && trace.arcs.front().curve && trace.arcs.front().curve->closed();
+  };
+  const bool keeps_paths = traces.size() > 1 && std::ranges::any_of(traces, on_closed_curve);
+  std::vector<UvArc> arcs;
+  for (FinTrace& trace : traces) {
+    if (keeps_paths) {
+      arcs.insert(arcs.end(), trace.arcs.begin(), trace.arcs.end());
+    } else {
+      std::ranges::move(trace.arcs, std::back_inserter(arcs));
+    }
+  }
+  LinkArcs(chart, std::move(arcs), sense, traced);
+  if (keeps_paths) {
+    traced.fin_traces = std::make_shared<const std::vector<FinTrace>>(std::move(traces));
+  }
   if (traced.arcs.empty()) {
     traced.type = fins.empty() ? QK_LOOP_type_vertex : QK_LOOP_type_error;
   } else if (traced.winds()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -9,6 +10,14 @@
 #include "qk/tokens.h"
 
 namespace qk {
+
+// The path of one fin as it was traced, before the loop was joined up, and where the search for it
+// started: none for the first fin, else the end of the fin before.
+struct FinTrace {
+  Fin fin;
+  std::optional<Vec2> start;
+  std::vector<UvArc> arcs;
+};
 
 // A loop on the chart of its face's surface.
 struct UvLoop {
@@ -21,6 +30,9 @@ struct UvLoop {
   // face's side. Its sign holds however thin the loop; its size is rough.
   double area = 0;
   int type = QK_LOOP_type_unclear;  // set by the face's domain
+  // Each fin's own path, which the copies of the loop share, and a change to one edge leaves true
+  // for the fins of the others.
+  std::shared_ptr<const std::vector<FinTrace>> fin_traces;
 
   bool winds() const { return turns[kU] != 0 || turns[kV] != 0; }
   UvBox Box() const;
@@ -30,6 +42,11 @@ struct UvLoop {
 // Traces any loop, however faulty. `sense` is the face's: at a pole it decides which way round the
 // loop goes. The type is set to vertex, wire, outer, inner or winding, by the loop alone.
 UvLoop TraceLoop(const Chart& chart, Loop loop, bool sense);
+// The same, where `earlier` traced the loop on this chart before a change to the edge `changed`
+// alone. A fin's path rests on nothing but its own geometry and where its search starts, so a fin
+// of another edge that starts where it did then keeps its path. It is the loop that a fresh trace
+// would give.
+UvLoop TraceLoop(const Chart& chart, Loop loop, bool sense, const UvLoop& earlier, Edge changed);
 
 // An integral along arcs, and a bound of its error.
 struct Estimate {

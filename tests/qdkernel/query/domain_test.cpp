@@ -272,6 +272,33 @@ TEST(Domain, IsRenewedWhenTheFaceChanges) {
   EXPECT_THAT(TypesOf(disc), ElementsAre(kInner));
 }
 
+// A loop through the edge is traced again from the fins that it changes on, and a loop that misses
+// it is kept; either way the domain must be the one that a fresh trace gives, to the last bit.
+TEST(Domain, RetracedAfterAChangeToOneEdgeIsTheFreshOne) {
+  const Frame hole_frame = Frame::About(kFrame.location + kFrame.ref * (kR / 2), kFrame.axis);
+  const Vec3 from = kFrame.location + kFrame.ref * kR, to = kFrame.location - kFrame.ref * kR;
+  for (const SurfacePtr& surface : {APlane(), ASphere()}) {
+    const Face face = MakeFace(surface, {{Arc(kFrame, kR, {0, kPi}), Segment(to, from)},
+                                         {Arc(hole_frame, kR / 8)}});
+    const Edge arc = face.loops()[0].fins()[0].edge();
+    const std::shared_ptr<const FaceDomain> before = DomainOf(face);
+    Built([&] { return arc.set_curve(arc.curve(), !arc.curve_sense()), true; });
+    const std::shared_ptr<const FaceDomain> changed = DomainOf(face, *before, arc);
+    const FaceDomain fresh(face);
+
+    const auto samples = [](const FaceDomain& domain) {
+      std::vector<std::array<double, 3>> all;
+      for (const UvArc& path : domain.boundary()) {
+        for (const UvSample& sample : path.samples) all.push_back({sample.t, sample.uv.u, sample.uv.v});
+      }
+      return all;
+    };
+    EXPECT_EQ(samples(*changed), samples(fresh));
+    EXPECT_EQ(TypesOf(face), (std::vector<int>{fresh.loops()[0].type, fresh.loops()[1].type}));
+    EXPECT_EQ(changed->box(), fresh.box());
+  }
+}
+
 TEST(FinParameters, KeepEachFinOfASeamOnItsOwnSide) {
   const Face tube = MakeFace(ACylinder(), {UvPath(ACylinder(), Rectangle(kFullTurn, {0, 0.01}))});
   const std::vector<Fin> fins = tube.fins();
