@@ -214,11 +214,20 @@ TEST(LoopEdgeChains, KeepsARunThroughTheFirstFinAsTwoChains) {
 
 // A rectangle whose corner (0, 1) is cut off by two short edges that meet there at a right angle.
 // Their merged vertex needs a tolerance of 1e-5, which a repair tolerance of 1e-6 refuses.
-TEST(LoopShortEdges, MergesTwoShortEdgesAtACornerIntoOneVertex) {
+// Two short edges at a corner, and a short edge between two long ones on the top side, are each
+// merged into one vertex, unless that vertex would need more than the repair tolerance.
+TEST(LoopShortEdges, MergesShortEdgesIntoOneVertexWithinTheRepairTolerance) {
   const ScopedOperation operation{Release(27, 0)};
   const double cut = 2e-5;
-  for (const auto& [repair_tolerance, edges] : {std::pair{1e-4, 4}, {1e-6, 6}}) {
-    const Tag sheet = MakeFlatSheet({{{0, 0}, {2, 0}, {2, 1}, {cut, 1}, {0, 1}, {0, 1 - cut}}});
+  const Outline corner = {{0, 0}, {2, 0}, {2, 1}, {cut, 1}, {0, 1}, {0, 1 - cut}};
+  const Outline side = {{0, 0}, {2, 0}, {2, 1}, {1 + cut, 1}, {1, 1}, {0, 1}};
+  const struct {
+    const Outline& outline;
+    double repair_tolerance;
+    size_t edges;
+  } cases[] = {{corner, 1e-4, 4}, {corner, 1e-6, 6}, {side, 1e-4, 5}, {side, 1e-8, 6}};
+  for (const auto& [outline, repair_tolerance, edges] : cases) {
+    const Tag sheet = MakeFlatSheet({outline});
     ASSERT_THAT(EdgesOf(sheet), SizeIs(6));
     QIM_LoopFeatureRemover remover(LoopsOf(sheet).front());
     EXPECT_TRUE(remover.RemoveShortEdges(1e-4, repair_tolerance));
