@@ -34,19 +34,17 @@ constexpr double kParallelTangents = 1e-6;
 // A loop turns with the normal when the normal of its first corner lies within this of it.
 constexpr double kNormalAngle = std::numbers::pi / 18;
 
-bool EndsAt(Tag fin, Tag vertex) {
-  Tag ends[2] = {kNullTag, kNullTag};
-  return AskFinEdgeVertices(fin, ends) && ends[1] == vertex;
-}
-
 // `first` and the fins after it in the loop, up to and including the one that ends at `vertex`.
+// False when the walk comes round to `first`, or the end of a fin cannot be asked.
 bool ChainToVertex(Tag first, Tag vertex, std::vector<Tag>& chain) {
   chain = {first};
-  for (Tag fin = first; !EndsAt(fin, vertex);) {
+  for (Tag fin = first;;) {
+    Tag ends[2] = {kNullTag, kNullTag};
+    if (!AskFinEdgeVertices(fin, ends)) return false;
+    if (ends[1] == vertex) return true;
     if (ToQKApi::Fin::AskNextInLoop(fin, fin) != 0 || fin == first) return false;
     chain.push_back(fin);
   }
-  return true;
 }
 
 }  // namespace

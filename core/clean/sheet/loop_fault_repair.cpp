@@ -220,6 +220,8 @@ bool SheetFaceCleaner::OpenLoopsAlongSharedStretch(const Vector3& point, double 
 
 bool SheetFaceCleaner::RepairTouchBetweenLoops(const CheckRecord& fault, double tolerance) {
   const Vector3& point = fault.position;
+  // A join at the point alone would leave the two loops touching all along such a stretch, and
+  // the sheet as faulty as before, so the stretch is opened first where there is one.
   if (OpenLoopsAlongSharedStretch(point, tolerance)) return true;
   std::vector<Tag> vertices, edges;
   if (!FindVerticesNearPoint(point, tolerance, vertices) ||

@@ -88,16 +88,20 @@ int SheetFaceCleaner::SplitAtPinch(double tolerance, Tag vertex_1, Tag vertex_2)
     std::vector<Tag> edges;
     std::vector<QK_LOGICAL_t> senses;
     ToQKApi::Vertex::AskOrientedEdgeList(vertex_1, edges, senses);
+    // An edge whose fins cannot be asked still takes its chain's place, with no start fin.
+    bool first_found = false;
     for (size_t i = 0; i < edges.size(); ++i) {
       std::vector<Tag> fins;
-      if (ToQKApi::Edge::AskFins(edges[i], fins) != 0 || fins.empty()) continue;
+      if (ToQKApi::Edge::AskFins(edges[i], fins) != 0) fins.clear();
+      const Tag first = fins.empty() ? kNullTag : fins.front();
       bool positive = true;
-      if (ToQKApi::Fin::IsPositive(fins.front(), positive) != 0) positive = true;
+      if (ToQKApi::Fin::IsPositive(first, positive) != 0) positive = true;
       if (static_cast<bool>(senses[i]) == positive) continue;
-      if (start_a == kNullTag) {
-        chain_a = fins, start_a = fins.front();
+      if (!first_found) {
+        first_found = true;
+        chain_a = fins, start_a = first;
       } else {
-        chain_b = fins, start_b = fins.front();
+        chain_b = fins, start_b = first;
       }
     }
   }

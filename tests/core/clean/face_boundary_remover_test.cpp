@@ -31,15 +31,20 @@ class BoundaryRemover : public Test {
   ScopedOperation operation_{Release(27, 0)};
 };
 
+// A loop whose gaps the kernel refuses to close is still named for the report.
 TEST_F(BoundaryRemover, NamesTheFacesOfClosedLoopsForTheReportOnlyWhenAsked) {
-  for (const bool collect : {false, true}) {
-    CleanReportEntitySet().clear();
-    const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
-    FaceBoundaryFeatureRemover remover(sheet, 1e-6, false, 1e-6, 0.1, 1e-6, 1e-6, collect);
-    EXPECT_TRUE(remover.CloseLoopGaps());
-    EXPECT_EQ(CleanReportEntitySet().contains(FacesOf(sheet).front()), collect);
-    EXPECT_THAT(FaultsOf(sheet), IsEmpty());
-    EXPECT_NEAR(AreaOf(sheet), 1, 1e-12);
+  for (const bool refused : {false, true}) {
+    for (const bool collect : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "refused " << refused << ", collect " << collect);
+      CleanReportEntitySet().clear();
+      const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+      FaceBoundaryFeatureRemover remover(sheet, 1e-6, false, 1e-6, 0.1, 1e-6, 1e-6, collect);
+      if (refused) FailNextCall("QK_LOOP_close_gaps");
+      EXPECT_TRUE(remover.CloseLoopGaps());
+      EXPECT_EQ(CleanReportEntitySet().contains(FacesOf(sheet).front()), collect);
+      EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+      EXPECT_NEAR(AreaOf(sheet), 1, 1e-12);
+    }
   }
   CleanReportEntitySet().clear();
 }

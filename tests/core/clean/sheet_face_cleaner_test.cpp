@@ -444,28 +444,60 @@ TEST_F(FinContact, FindsAVertexOfOneFinOnTheEdgeOfAnother) {
 // Two unit squares, one above and one below the x axis, on one loop that runs along the axis
 // twice the same way: once at the bottom of the upper square, once, crossing it within 1e-6, at
 // the top of the lower one, which therefore runs the wrong way round.
-TEST_F(FinContact, MakesOnePieceOfALoopThatRunsTwiceAlongOneSide) {
+struct DoubledSide {
+  Tag sheet = kNullTag;
+  Tag along = kNullTag;  // The fin of the upper square's bottom.
+  Tag again = kNullTag;  // The fin of the lower square's top.
+};
+
+DoubledSide MakeDoubledSideSheet() {
   constexpr double kOff = 5e-7;
-  const Tag sheet = MakeFlatSheet(
+  DoubledSide made;
+  made.sheet = MakeFlatSheet(
       {{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, kOff}, {1, -kOff}, {1, -1}, {0, -1}}});
-  Tag face = FacesOf(sheet).front();
   const auto fin_from = [&](double x, double y) {
-    for (Tag fin : FinsOf(sheet)) {
+    for (Tag fin : FinsOf(made.sheet)) {
       const QK_VECTOR_t start = PositionOf(VerticesOf(fin).front());
       if (start.x == x && start.y == y) return fin;
     }
     return kNullTag;
   };
-  const Tag along = fin_from(0, 0), again = fin_from(0, kOff);
+  made.along = fin_from(0, 0);
+  made.again = fin_from(0, kOff);
+  return made;
+}
+
+TEST_F(FinContact, MakesOnePieceOfALoopThatRunsTwiceAlongOneSide) {
+  const auto [sheet, along, again] = MakeDoubledSideSheet();
   ASSERT_NE(along, kNullTag);
   ASSERT_NE(again, kNullTag);
-  SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+  SheetFaceCleaner cleaner(FacesOf(sheet).front(), 1e-6, kLatestVersion);
   ASSERT_NE(cleaner.RepairFinContact(along), 0);
   ASSERT_EQ(cleaner.piece_count(), 1);
   const Tag piece = cleaner.pieces()[0];
   EXPECT_THAT(FacesOf(piece), SizeIs(2));
   EXPECT_THAT(FaultsOf(piece), IsEmpty());
   EXPECT_NEAR(AreaOf(piece), 2, 1e-6);
+}
+
+// The chain from the upper square's bottom is cut off where the edge of the fin after it cannot
+// be asked, though a fin further on ends where the chain must: no chain is guessed past a fin
+// whose end is unknown.
+TEST_F(FinContact, CutsNoChainPastAFinWhoseEndCannotBeAsked) {
+  const auto [sheet, along, again] = MakeDoubledSideSheet();
+  ASSERT_NE(along, kNullTag);
+  ASSERT_NE(again, kNullTag);
+  SheetFaceCleaner cleaner(FacesOf(sheet).front(), 1e-6, kLatestVersion);
+  // The ends of the two fins, then that of the chain's first fin, are asked first.
+  QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+  fault.function = "QK_FIN_ask_edge";
+  fault.n_calls_before = 3;
+  fault.code = QK_ERROR_failed;
+  QK_DEBUG_inject_fault(&fault);
+  EXPECT_EQ(cleaner.SplitLoopAtDoubledFins(along, again), -1);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(cleaner.piece_count(), 0);
+  EXPECT_THAT(FacesOf(sheet), SizeIs(1));
 }
 
 // A loop whose two diagonals cross at the origin, between a lobe on the right and one on the left.

@@ -74,8 +74,8 @@ bool FaceBoundaryFeatureRemover::CloseLoopGaps() {
   options.update = QK_close_gaps_update_default;
   for (Tag loop : loops) {
     KernelArray<Tag> moved;
-    if (QK_LOOP_close_gaps(loop, &options, moved.count_out(), moved.out()) != QK_ERROR_none)
-      continue;
+    // A loop whose gaps could not be closed moved no vertex, and its face is still re-checked.
+    QK_LOOP_close_gaps(loop, &options, moved.count_out(), moved.out());
     int fins = 0;
     if (ToQKApi::Loop::CountFins(loop, fins) != 0 || fins <= 2) continue;
     for (Tag vertex : moved) ToQKApi::Vertex::OptimisePrecisionTo(vertex, tolerance_, false, false);
