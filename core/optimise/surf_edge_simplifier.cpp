@@ -88,7 +88,7 @@ bool IsSharedCurve(const std::vector<Tag>& new_curves, size_t i) {
 // with what was done before.
 bool TakeNewCurve(Tag edge, Tag curve, bool reversed, double edge_tolerance) {
   bool tolerant = false;
-  if (!Edge::IsTolerant(edge, tolerant) && tolerant && Edge::ResetPrecision(edge)) return false;
+  if (Edge::IsTolerant(edge, tolerant) || (tolerant && Edge::ResetPrecision(edge))) return false;
   if (reversed && QK_EDGE_reverse(edge)) return false;
   if (!MatchNeighbourEdgesToCurve(edge, curve, edge_tolerance)) return false;
   if (AttachEdgeCurveUnchecked(edge, curve, edge_tolerance, true) != 0) return false;

@@ -1,6 +1,7 @@
 #include "core/optimise/topol_optimise.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/frame/errors.h"
 #include "core/frame/feature_groups.h"
@@ -14,6 +15,8 @@
 #include "core/kernel/topol.h"
 #include "core/optimise/blend/blend_merge_set.h"
 #include "core/report/argument_list.h"
+#include "core/report/class_names.h"
+#include "core/report/elements.h"
 #include "core/solver/attributes/solver_attributes.h"
 #include "qk/classes.h"
 
@@ -108,16 +111,25 @@ int QIM_TopolOptimise::JournalCall(int n_topols, const QK_TOPOL_t* topols) {
   if (IsNested()) return QMR_ERROR_no_errors;
   int code = QMR_ERROR_dbg_rprt_not_started;
   JournalArguments([&](ArgumentList& in) {
-    std::vector<Tag> journalled;
+    // A body is named by itself; only it and the first entity carry their part's data.
+    std::vector<serial_qx_part> journalled;
+    bool first = true;
     for (Tag topol : ArrayOf(n_topols, topols)) {
+      const bool is_first = std::exchange(first, false);
       QK_CLASS_t topol_class = 0;
       if (AskClass(topol, topol_class)) continue;
-      if (topol_class == QK_CLASS_body || topol_class == QK_CLASS_vertex ||
-          topol_class == QK_CLASS_edge || topol_class == QK_CLASS_face ||
-          topol_class == QK_CLASS_fin)
-        journalled.push_back(topol);
+      if (topol_class != QK_CLASS_body && topol_class != QK_CLASS_vertex &&
+          topol_class != QK_CLASS_edge && topol_class != QK_CLASS_face &&
+          topol_class != QK_CLASS_fin)
+        continue;
+      const bool is_body = topol_class == QK_CLASS_body;
+      Tag body = is_body ? topol : kNullTag;
+      if (!is_body) Topol::AskBody(topol, body);
+      journalled.emplace_back(is_body || is_first ? in.transmit() : Transmit::kNo, body,
+                              is_body ? 0 : GetEntityIdentifier(topol),
+                              EntityClassName(topol_class));
     }
-    in.Topols("TOPOL", "topols", journalled).Record(*options_);
+    in.Parts("TOPOL", "topols", std::move(journalled), Shape::kCountedArray).Record(*options_);
     code = QMR_ERROR_no_errors;
   });
   return code;

@@ -68,6 +68,18 @@ TEST(SurfEdgeSimplifier, ReportsNoChangeThatTheFaceCheckUndid) {
   }
 }
 
+// An edge whose precision cannot be asked may be tolerant, and is given no new curve.
+TEST(SurfEdgeSimplifier, LeavesAnEdgeWhosePrecisionCannotBeAsked) {
+  ScopedOperation operation;
+  const Tag sheet = SquareOnBCurves();
+  FailCalls("QK_EDGE_ask_precision");
+  QIM_LaminarLoopSimplifier simplifier(FacesOf(sheet), 1e-5, 1e-5, kLatestVersion);
+  std::set<Tag> changed;
+  simplifier.Simplify(changed);
+  EXPECT_THAT(changed, IsEmpty());
+  EXPECT_THAT(CurveClassesOf(sheet), Each(QK_CLASS_bcurve));
+}
+
 TEST(SurfEdgeSimplifier, ChainsTheEdgesOfALoopThroughVerticesThatPassTheTest) {
   ScopedOperation operation;
   const Tag sheet = SquareOnBCurves();

@@ -4,9 +4,15 @@
 #include <expat.h>
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "qmr.h"
 
 namespace qmr {
 
@@ -78,6 +84,19 @@ inline std::string DecodeBase64(const std::string& text) {
     if ((n_bits += 6) >= 8) bytes += static_cast<char>(bits >> (n_bits -= 8));
   }
   return bytes;
+}
+
+// The debug report of what `calls` does.
+inline Node JournalOf(const std::function<void()>& calls) {
+  const std::string path = testing::TempDir() + "journal_of_calls.xml";
+  const QMR_DEBUG_report_start_o_t start = QMR_DEBUG_report_start_o_default();
+  EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), &start), QMR_ERROR_no_errors);
+  calls();
+  const QMR_DEBUG_report_stop_o_t stop = QMR_DEBUG_report_stop_o_default();
+  EXPECT_EQ(QMR_DEBUG_report_stop(&stop), QMR_ERROR_no_errors);
+  const Node report = ParseXml((std::stringstream() << std::ifstream(path).rdbuf()).str());
+  std::filesystem::remove(path);
+  return report;
 }
 
 }  // namespace qmr

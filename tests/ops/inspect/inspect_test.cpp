@@ -23,6 +23,7 @@ namespace {
 
 using namespace testing;
 using qmr::IsAt;
+using qmr::JournalOf;
 using Options = QMR_BODY_inspect_o_t;
 using Faults = std::vector<QMR_inspect_fault_t>;
 using Brief = std::tuple<QMR_inspect_state_t, Tag, Tag>;
@@ -119,20 +120,6 @@ TEST(Inspect, FindsABodyInsideOut) {
   const Tag block = MakeBlock(0.01);
   ASSERT_OK(QK_BODY_reverse_orientation(block));
   EXPECT_THAT(Briefly(Inspect(block)), ElementsAre(Brief{QMR_inspect_inside_out, block, 0}));
-}
-
-// The debug report of what `calls` does.
-qmr::Node JournalOf(const std::function<void()>& calls) {
-  const std::string path = testing::TempDir() + "inspect_journal.xml";
-  const QMR_DEBUG_report_start_o_t start = QMR_DEBUG_report_start_o_default();
-  EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), &start), QMR_ERROR_no_errors);
-  calls();
-  const QMR_DEBUG_report_stop_o_t stop = QMR_DEBUG_report_stop_o_default();
-  EXPECT_EQ(QMR_DEBUG_report_stop(&stop), QMR_ERROR_no_errors);
-  const qmr::Node report =
-      qmr::ParseXml((std::stringstream() << std::ifstream(path).rdbuf()).str());
-  std::filesystem::remove(path);
-  return report;
 }
 
 // An inspection cut short by the first check of the whole body journals that it was, as an error

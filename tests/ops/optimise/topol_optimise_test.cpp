@@ -21,6 +21,7 @@
 #include "qk/tokens.h"
 #include "qk/topology.h"
 #include "qmr.h"
+#include "tests/core/report/parsed_report.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
 #include "tests/support/face_splits.h"
@@ -87,6 +88,21 @@ INSTANTIATE_TEST_SUITE_P(
       std::ranges::replace(name, ' ', '_');
       return name;
     });
+
+// The entities are journalled with their parts, but only a body and the first entity bring their
+// part's data: a face of a second body names it without it.
+TEST(Optimise, JournalsThePartOfABodyOrOfTheFirstEntityOnly) {
+  const Tag block = MakeBlock(0.01), other = MakeBlock(0.01, {1, 0, 0});
+  QMR_TOPOL_optimise_r_t results{};
+  const QMR_TOPOL_optimise_o_t options = Defaults();
+  const Node faces = JournalOf([&] {
+    Optimise({FacesOf(block)[0], FacesOf(other)[0]}, &options, &results);
+  });
+  const Node& topols = faces.First("QMR_TOPOL_optimise").First("topols");
+  ASSERT_EQ(topols.All("File").size(), 2u);
+  EXPECT_NE((*topols.All("File")[0])["partRef"], (*topols.All("File")[1])["partRef"]);
+  EXPECT_EQ(topols.All("vrt:QXData").size(), 1u);
+}
 
 TEST(Optimise, RefusesANullResultOrAnUnknownLayoutBeforeAnyWork) {
   const Tag block = MakeBlock(0.01);
