@@ -67,8 +67,12 @@ void AppendSplit(BlendMergeSet& set, const BlendRecord& split, BlendGroup& group
 bool IsMutual(BlendMergeSet& set, int a, int b, Tag g) {
   std::vector<Tag> resting;
   FacesRestingOn(set.records[a], g, resting);
-  const std::set<Tag>& unders_of_g = set.records[b].under_face_sets[g];
-  return std::ranges::any_of(resting, [&](Tag h) { return unders_of_g.contains(h); });
+  // Looked up, not indexed: an entry made here would count `g` among b's faces for the merge of
+  // edges to cylinders, which asks which faces have an entry.
+  const auto& unders = set.records[b].under_face_sets;
+  const auto unders_of_g = unders.find(g);
+  return unders_of_g != unders.end() &&
+         std::ranges::any_of(resting, [&](Tag h) { return unders_of_g->second.contains(h); });
 }
 
 bool BreakCycle(BlendMergeSet& set, int a, int b, BlendGroup& group, bool spare_mutual) {
