@@ -154,9 +154,10 @@ bool QIM_PreProcessOperations::SplitRingEdges(int method) {
       QK_PARAM_sf_t param{};
       if (QK_CURVE_ask_param(curve, &param) || param.periodic == QK_periodic_no) continue;
       const double low = param.range.low, high = param.range.high, mid = (low + high) * 0.5;
+      // The same half-period test as the split's own, to the last bit.
       if (!ParamIntervalCrossesSeam(low, high, interval.low, interval.high) &&
           !(mid_split &&
-            ParamIntervalCrossesSeam(mid, mid + high - low, interval.low, interval.high)))
+            ParamIntervalCrossesSeam(mid, mid + (high - low), interval.low, interval.high)))
         continue;
       const auto around = [&] { return FaultWatch::AroundEdges(std::span(&edge, 1)); };
       ChangeUnlessFaultier(careful, around, [&] {
