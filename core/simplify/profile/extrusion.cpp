@@ -68,7 +68,7 @@ bool SimplifySurfToExtrude(Tag surf, const UVBox& box, GeomTagGuard& profile, Ve
 
 bool FindExtrusionProfile(Tag surf, const UVBox& box, const Vector3& direction,
                           GeomTagGuard& profile) {
-  constexpr double kShareOfTolerance = 0.1;
+  constexpr double kToleranceDivisor = 10;
   const GeomTagGuard plane =
       QKOrThrow::CreatePlaneFromNormal(direction, QKOrThrow::Surf::Eval(surf, box.Centre()));
   // Deleting an intersection curve may take its surfaces along.
@@ -81,7 +81,7 @@ bool FindExtrusionProfile(Tag surf, const UVBox& box, const Vector3& direction,
   const GeomTagGuard section(curves.front());
   profile = QKOrThrow::Curve::MakeBCurve(
       section.tag(), QKOrThrow::Curve::AskInterval(section.tag()),
-      std::max(kShareOfTolerance * SimplifyTolerance(), kLinearResolution));
+      std::max(SimplifyTolerance() / kToleranceDivisor, kLinearResolution));
   return true;
 }
 
