@@ -1,7 +1,6 @@
 // Removing the chains of small edges: chains that touch are removed together, the others one by
 // one, each under its own mark.
 #include <algorithm>
-#include <numbers>
 
 #include "core/algo/sampling/deviation.h"
 #include "core/algo/vertex/polyline_ends.h"
@@ -197,7 +196,8 @@ bool EdgeGroupSphereRadius(std::span<const Tag> edges, double& radius) {
   }
   // Each ball is stood for by its centre and eighteen points of its surface.
   std::vector<Vector3> points;
-  const double diagonal = 1 / std::numbers::sqrt2;
+  // The double nearest one over the square root of two; dividing by the root lands one below it.
+  constexpr double kDiagonal = 0.7071067811865476;
   for (const auto& [c, r] : balls) {
     points.push_back(c);
     for (int a = 0; a < 3; ++a) {
@@ -209,8 +209,8 @@ bool EdgeGroupSphereRadius(std::span<const Tag> edges, double& radius) {
         Vector3 other;
         other[b] = r;
         for (const Vector3& d : {axis + other, axis - other}) {
-          points.push_back(c + diagonal * d);
-          points.push_back(c - diagonal * d);
+          points.push_back(c + kDiagonal * d);
+          points.push_back(c - kDiagonal * d);
         }
       }
     }
@@ -441,8 +441,9 @@ bool SmallEdgeChainFinder::RemoveChainGroup(std::span<const int> places) {
       whole_face = common[0];
   }
   if (whole_face != kNullTag) {
+    // The face's own removal undoes what it can; a mark is wanted only to undo one that harms.
     WeighBefore();
-    ScopedMark mark;
+    ScopedMark mark({.wanted = weigh_each_removal});
     const bool removed =
         RemoveSmallFace(whole_face, version, collapse_tol, /*check_spokes=*/true) == 0;
     // A removal that fails is left as it stands; one that harms the body is undone.

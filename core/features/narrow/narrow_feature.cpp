@@ -66,6 +66,7 @@ bool NarrowFeatureEnd::UpdateVertices() {
 bool NarrowFeature::SetFromSides(std::span<const Tag> tip_middle, std::span<const Tag> tail_middle,
                                  std::span<const Tag> inward, std::span<const Tag> outward,
                                  double known_width) {
+  // A side without edges leaves the ends nothing to start or finish at.
   if (inward.empty() || outward.empty()) return false;
   tip.Set(inward.back(), outward.front(), {tip_middle.begin(), tip_middle.end()});
   if (!tail_middle.empty() || EdgesMeet(outward.back(), inward.front())) {
