@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "core/clean/inspect/body_inspector.h"
+#include "core/frame/errors.h"
 #include "core/frame/exported_call.h"
 #include "core/frame/option_layouts.h"
 #include "core/kernel/body.h"
@@ -66,10 +67,21 @@ class QIM_BodyInspect : public QIM_API {
   Tag TargetEntity() const override { return body_; }
 
   void ReturnResults(int* n_faults, QMR_inspect_fault_t** faults) {
-    HandToCaller(inspector_->Faults(), *n_faults, *faults);
-    JournalResults([&](ArgumentList& out) {
-      out.Value("n_faults", *n_faults).Records("faults", ArrayOf(*n_faults, *faults));
-    });
+    const auto journal = [&] {
+      JournalResults([&](ArgumentList& out) {
+        out.Value("n_faults", *n_faults).Records("faults", ArrayOf(*n_faults, *faults));
+      });
+    };
+    try {
+      HandToCaller(inspector_->Faults(), *n_faults, *faults);
+    } catch (const CQDErrorException&) {
+      // No room for the faults: the caller gets none, and the journal says so.
+      *n_faults = 0;
+      *faults = nullptr;
+      journal();
+      throw;
+    }
+    journal();
   }
 
  private:

@@ -119,8 +119,8 @@ bool BodyCleaner::SewShellSheets(std::span<const Tag> sheets, std::vector<Tag>& 
   for (int i = 0; i < kSewingSteps; ++i, step *= 2)
     if (step > kSmallestSewingStep) ladder.push_back(step);
   std::vector<Tag> sewn, unsewn;
-  if (!ladder.empty() && Body::SewBodiesWithToleranceList(sheets, ladder, /*allow_disjoint=*/true,
-                                                          sewn, unsewn) == QK_ERROR_none) {
+  if (Body::SewBodiesWithToleranceList(sheets, ladder, /*allow_disjoint=*/true, sewn, unsewn) ==
+      QK_ERROR_none) {
     mark.Keep();
     out.insert(out.end(), sewn.begin(), sewn.end());
     out.insert(out.end(), unsewn.begin(), unsewn.end());

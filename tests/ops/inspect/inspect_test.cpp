@@ -158,6 +158,28 @@ TEST(Inspect, JournalsARefusedCallOnceWithItsError) {
   EXPECT_EQ((*errors[0])["code"], "QMR_ERROR_wrong_entity");
 }
 
+// Faults that cannot be handed back for want of memory are none: the call ends in the kernel's
+// error and journals empty results.
+TEST(Inspect, HandsBackNothingWhenTheFaultsFindNoMemory) {
+  const Tag block = MakeBlock(0.01);
+  ASSERT_OK(QK_BODY_reverse_orientation(block));
+  const Options options = QMR_BODY_inspect_o_default();
+  int count = 1;
+  QMR_inspect_fault_t fault, *faults = &fault;
+  const qmr::Node report = JournalOf([&] {
+    FailCalls("QK_MEMORY_alloc");
+    EXPECT_EQ(QMR_BODY_inspect(block, &options, &count, &faults), QK_ERROR_failed);
+    QK_DEBUG_inject_fault(nullptr);
+  });
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(faults, nullptr);
+
+  const qmr::Node& call = report.First("QMR_BODY_inspect");
+  ASSERT_THAT(call.All("ReturnedArguments"), SizeIs(1));
+  EXPECT_THAT(call.First("ReturnedArguments").Outline(),
+              ElementsAre("int n_faults=0", "QMR_inspect_fault_t[] faults"));
+}
+
 TEST(Inspect, LocatesTheCrossingOfABowTieOnBothFins) {
   const Faults faults = Inspect(MakePolygon({{0, 0, 0}, {3, 0, 0}, {1, 2, 0}, {2, 2, 0}}));
   const auto crossing =
