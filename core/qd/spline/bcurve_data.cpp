@@ -35,6 +35,11 @@ void CutCornerBetween(BCurveData& curve, double t, double before, double after) 
   curve.RemoveKinkPoint(t);
 }
 
+// The point that, blended with `known` at the given share of that, gives `blend`.
+WeightedPoint Unblend(const WeightedPoint& blend, const WeightedPoint& known, double share) {
+  return (1 / (1 - share)) * (blend + -share * known);
+}
+
 // Each end takes its new knots' spacing from the other end, and keeps its shape.
 void UnclampStart(int degree, std::vector<double>& knots, std::vector<WeightedPoint>& points) {
   const int p = degree, last = Count(points) - 1;
@@ -56,9 +61,8 @@ void UnclampEnd(int degree, std::vector<double>& knots, std::vector<WeightedPoin
     if (i == p - 1) break;
     for (int j = i; j >= 0; --j) {
       const int k = last - j;
-      const double a = (knots[last + 1] - knots[k]) / (knots[k + i + 2] - knots[k]);
-      const WeightedPoint rest = points[k] + -(1 - a) * points[k - 1];
-      points[k] = {rest.position / a, rest.weight / a};
+      points[k] = Unblend(points[k], points[k - 1],
+                          1 - (knots[last + 1] - knots[k]) / (knots[k + i + 2] - knots[k]));
     }
   }
 }
