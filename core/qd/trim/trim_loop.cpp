@@ -128,6 +128,8 @@ bool QIM_TrimLoop::RemoveCoincidentSPCurves(double tolerance) {
 bool QIM_TrimLoop::RemoveSpikes(double tolerance) {
   constexpr size_t kLeastCurves = 4;
   if (curves_.size() < kLeastCurves) return false;
+  // A loop worn down to one SP-curve has no pair left: that curve would be paired with itself and
+  // removed twice.
   for (size_t i = 0; i < curves_.size() && curves_.size() > 1;) {
     const Spike spike = RemoveSpike(At(i), At(i + 1), tolerance);
     if (spike == Spike::kFailed || spike == Spike::kNone) ++i;
