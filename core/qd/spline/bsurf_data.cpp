@@ -173,6 +173,8 @@ bool BSurfData::MakePeriodic(int direction, int level) {
 BSurfData::Smoothing BSurfData::SmoothKnot(int direction, double t, double angular_tolerance,
                                            int level) {
   if (KinkAngleAt(direction, t) > angular_tolerance) return Smoothing::kTooSharp;
+  // A knot at or beyond an end of the parameter range is left as it is, as no knot is there: the
+  // new knots beside it would need control points that the net does not have.
   const std::optional<Interval> spans = (*this)[direction].knots.SpansAround(t);
   if (!spans || rows.empty()) return Smoothing::kNoKnot;
   const double share = 1.0 / level * kCornerShare;

@@ -23,9 +23,10 @@ struct WeightedPoint {
   }
   constexpr void AddInPlace(const WeightedPoint& q) { *this = Sum(*this, q); }
 
-  // The weight counts as a fourth coordinate.
+  // The weight counts as a fourth coordinate, added to the distance of the positions.
   static double Distance(const WeightedPoint& a, const WeightedPoint& b) {
-    return std::sqrt(VectorDistanceSquared(a.position, b.position) + Square(a.weight - b.weight));
+    const double apart = VectorDistance(a.position, b.position);
+    return std::sqrt(apart * apart + Square(b.weight - a.weight));
   }
   // By that distance, which may pass the tolerance by the linear resolution.
   bool IsWithin(double tolerance, const WeightedPoint& other) const {

@@ -25,12 +25,14 @@ struct Retrace {
 std::optional<Retrace> FindRetrace(const SPCurve& curve, bool from_start, const SPCurve& other,
                                    double tolerance) {
   constexpr int kSteps = 10;
+  const Interval range = curve.GetInterval();
   Retrace retrace;
   for (int k = 0; k <= kSteps; ++k) {
-    const double fraction = static_cast<double>(from_start ? k : kSteps - k) / kSteps;
+    const double t = from_start ? range.low + k * range.Length() / kSteps
+                                : range.high - k * range.Length() / kSteps;
     Vector3 point;
     QKRangeResult nearest;
-    if (Curve::Eval(curve.working_tag(), curve.GetInterval().At(fraction), point) != 0 ||
+    if (Curve::Eval(curve.working_tag(), t, point) != 0 ||
         Geom::RangeVector(other.working_tag(), point, &nearest) != 0 ||
         nearest.distance > 2 * tolerance + kLinearResolution)
       return std::nullopt;
@@ -57,8 +59,12 @@ class GapSide {
         Curve::FindLength(own.curve, own.range, length) != 0 ||
         Curve::EvalWithDerivative(own.curve, spcurve.GetInterval()[at_end], point, derivative) != 0)
       return;
-    CreateLine(point, Vec3Normalised(at_end ? derivative : -derivative), line_.out());
-    ray = {line_.tag(), {0, length / 2}};
+    const Vector3 direction = Vec3Normalised(at_end ? derivative : -derivative);
+    CreateLine(point, direction, line_.out());
+    double reach;
+    if (Curve::ParameteriseVector(line_.tag(), point + direction * (length / 2), reach) != 0)
+      reach = length / 2;
+    ray = {line_.tag(), {0, reach}};
   }
 
   Tag surf = kNullTag;
@@ -84,7 +90,7 @@ std::optional<Meeting> FindMeeting(const Stretch& first, const Stretch& second, 
     return std::nullopt;
   const Vector2 uv(places.front().x, places.front().y);
   Vector3 point;
-  if (Surf::Eval(surf, uv, point) != 0 || VectorDistance(point, target) >= reach)
+  if (Surf::Eval(surf, uv, point) != 0 || VectorDistanceSquared(point, target) >= Square(reach))
     return std::nullopt;
   return Meeting{uv, on_second.front()};
 }
@@ -122,6 +128,8 @@ bool QIM_TrimLoop::RemoveCoincidentSPCurves(double tolerance) {
 bool QIM_TrimLoop::RemoveSpikes(double tolerance) {
   constexpr size_t kLeastCurves = 4;
   if (curves_.size() < kLeastCurves) return false;
+  // A loop worn down to one SP-curve has no pair left: that curve would be paired with itself and
+  // removed twice.
   for (size_t i = 0; i < curves_.size() && curves_.size() > 1;) {
     const Spike spike = RemoveSpike(At(i), At(i + 1), tolerance);
     if (spike == Spike::kFailed || spike == Spike::kNone) ++i;

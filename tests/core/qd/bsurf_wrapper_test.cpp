@@ -99,6 +99,37 @@ TEST(BSurfWrapper, MergesPointsRoundADegeneracyWithoutReweightingTheSurface) {
     EXPECT_LT(VectorDistance(after[k], before[k]), 1e-12) << k;
 }
 
+// A bicubic patch 0.01 across whose first row is drawn in to a stretch `spread` long, bowed so
+// that it is no plane.
+Tag MakePatchWithShrunkenSide(double spread) {
+  constexpr int kSide = 4;
+  constexpr double kStep = 0.01 / (kSide - 1);
+  std::vector<double> vertices;
+  for (int i = 0; i < kSide; ++i) {
+    for (int j = 0; j < kSide; ++j) {
+      const double y = i == 0 ? j * spread / (kSide - 1) : j * kStep;
+      vertices.insert(vertices.end(), {i * kStep, y, i == 0 ? 0 : 0.001 * ((i + j) % 2)});
+    }
+  }
+  return support::MakeBicubicPatch(vertices);
+}
+
+// A side shorter than the tolerance, though not without length, is the one collapsed to a point;
+// the others keep their points.
+TEST(BSurfWrapper, CollapsesTheOneSideThatIsShorterThanTheTolerance) {
+  const Tag surface = MakePatchWithShrunkenSide(4e-6);
+  ASSERT_NE(surface, kNullTag);
+  QD_BSurf wrapper(surface);
+  const BSurfData given = wrapper.data();
+  ASSERT_EQ(wrapper.HealSelfIntersection(kTolerance), kHealChanged);
+  const BSurfData& healed = wrapper.data();
+  for (size_t j = 0; j < given.rows[0].size(); ++j) {
+    EXPECT_EQ(healed.rows[0][j].position, given.rows[0][0].position) << j;
+    EXPECT_EQ(healed.rows[1][j].position, given.rows[1][j].position) << j;
+  }
+  EXPECT_EQ(healed.rows.back().back().position, given.rows.back().back().position);
+}
+
 struct SeamCase {
   const char* name;
   double gap;

@@ -88,6 +88,16 @@ TEST(BCurveData, InsertsKnotsInsideTheRangeWithoutChangingTheShape) {
 }
 
 // A clamped cubic with one inner knot: the lookups that every edit of the knots rests on.
+// The weights are added to the distance of the positions, which is not the sum of the squares
+// here: the distance of these is one and a half and a little.
+TEST(WeightedPoint, AddsTheWeightsToTheDistanceOfThePositions) {
+  const WeightedPoint a{{1, 1, 0}, 1.5}, b{{0, 0, 0}, 1};
+  const double apart = std::sqrt(2.0);
+  ASSERT_NE(std::sqrt(apart * apart + 0.25), 1.5);
+  EXPECT_EQ(WeightedPoint::Distance(a, b), std::sqrt(apart * apart + 0.25));
+  EXPECT_FALSE(a.IsWithin(1.5 - kLinearResolution, b));
+}
+
 TEST(KnotVector, FindsKnotsAndTheEndsOfTheDomain) {
   KnotVector knots(3);
   knots.entries = {{0, 4}, {0.5, 1}, {1, 4}};
