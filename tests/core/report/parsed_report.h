@@ -3,6 +3,7 @@
 
 #include <expat.h>
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -86,9 +87,11 @@ inline std::string DecodeBase64(const std::string& text) {
   return bytes;
 }
 
-// The debug report of what `calls` does.
+// The debug report of what `calls` does. Each process writes its own file, as the tests run side
+// by side.
 inline Node JournalOf(const std::function<void()>& calls) {
-  const std::string path = testing::TempDir() + "journal_of_calls.xml";
+  const std::string path =
+      testing::TempDir() + "journal_of_calls " + std::to_string(getpid()) + ".xml";
   const QMR_DEBUG_report_start_o_t start = QMR_DEBUG_report_start_o_default();
   EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), &start), QMR_ERROR_no_errors);
   calls();

@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -264,7 +265,7 @@ std::string ReadFile(const std::string& name) {
 }
 
 TEST(SmallFeatureJournal, RecordsTheFindsAndTheRemoval) {
-  const std::string name = testing::TempDir() + "small_features.xml";
+  const std::string name = testing::TempDir() + "small_features " + std::to_string(getpid()) + ".xml";
   const Tag sheet = MakeVCutSheet(kNarrow);
   const auto start = QMR_DEBUG_report_start_o_default();
   ASSERT_EQ(QMR_DEBUG_report_start(name.c_str(), &start), QMR_ERROR_no_errors);
