@@ -61,6 +61,10 @@ void UnclampEnd(int degree, std::vector<double>& knots, std::vector<WeightedPoin
     if (i == p - 1) break;
     for (int j = i; j >= 0; --j) {
       const int k = last - j;
+      // The neighbour's share and the divisor come from one rounded number, so the two factors
+      // of a step sum to one and a uniform weight stays uniform. Dividing by the point's own share,
+      // rounded apart from its complement, lets that rounding grow through the small shares of
+      // short end spans: on a fitted seam of degree ten it turned weights of one into -56.
       points[k] = Unblend(points[k], points[k - 1],
                           1 - (knots[last + 1] - knots[k]) / (knots[k + i + 2] - knots[k]));
     }

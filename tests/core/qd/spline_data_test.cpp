@@ -176,6 +176,22 @@ TEST(BCurveData, UnclampsTheStartByItsOwnShare) {
   EXPECT_EQ(knots[8], knots[7] + (0.72 - 0.07));
 }
 
+// A closed curve of degree ten whose end spans are short beside its middle ones, as fitted to real
+// seams. Unclamping divides by shares far below one, span after span: a share and its complement
+// rounded apart let the weights drift some hundred times further than here.
+TEST(BCurveData, UnclampsTheEndWithoutChangingUniformWeights) {
+  BCurveData data;
+  data.knots = KnotVector(10);
+  data.knots.entries = {{0.07, 11}, {0.1, 8}, {3.42, 9}, {6.77, 9}, {6.84, 8}, {6.8434, 11}};
+  for (int i = 0; i < 45; ++i) {
+    const double angle = 2 * M_PI * i / 44;
+    data.points.push_back({{std::cos(angle), std::sin(angle), 0}});
+  }
+  data.closed = true;
+  ASSERT_TRUE(data.MakePeriodic(11));
+  for (const WeightedPoint& point : data.points) EXPECT_NEAR(point.weight, 1, 1e-7);
+}
+
 // At a later level the new knots lie at the level's share of the end spans, that share being
 // taken first.
 TEST(BCurveData, MakesPeriodicWithKnotsAtTheLevelsShareOfTheEndSpans) {
