@@ -142,7 +142,8 @@ bool RemoveFaceErrors::RepairIfVextexDisplacedFromSpinAxis(Tag face) {
     }
     return true;
   } catch (const qmr_unexpected& unexpected) {
-    DebugTrace(1, "**RepairIfVextexDisplacedFromSpinAxis::failed::unexpected::%d", unexpected.code);
+    DebugTrace(1, "**RepairIfVextexDisplacedFromSpinAxis::failed::unexpected::%s",
+               ErrorCodeName(unexpected.code));
     return false;
   }
 }
