@@ -73,8 +73,8 @@ bool RemoveFaceErrors::RemoveSurfG1Errs() {
   }
 
   const bool needs_g1 = SurfNeedsG1Repair();
-  // The face the fault named, not the fault's entity now: the heal above made that its surface.
-  face_ = entity;
+  // The heal above made the fault name the surface; an unmended fault names the face again.
+  fault_.entity_1 = face_;
   std::vector<Tag> made;
   if (RepairFaceEdges(face_, tolerance_) != 0 || !needs_g1 ||
       !RepairFaceIfG1Discontinuous(face_, options_->remove_discontinuity,
