@@ -159,8 +159,7 @@ bool BodyCleaner::IsClosedSurfaceFace(Tag face) const {
   Tag surf = kNullTag;
   bool u_periodic, v_periodic, u_sides[2], v_sides[2];
   if (Face::CountLoops(face, loops) || loops != 1 || Face::AskSurf(face, surf) ||
-      Surf::AskDegenerateSides(surf, u_sides, v_sides) ||
-      Surf::AskPeriodicFlags(surf, u_periodic, v_periodic))
+      Surf::AskParamInfo(surf, u_periodic, v_periodic, u_sides, v_sides))
     return false;
   const bool v_closes = v_sides[0] && v_sides[1];
   const bool u_closes = u_sides[0] && u_sides[1];

@@ -132,15 +132,17 @@ bool FaceNarrowFeatureManager::IsFeatureGone(const NarrowFeature& feature, bool&
   }
 
   std::set<Tag> face_edges;
-  if (feature.inward_edges.empty() || feature.outward_edges.empty() ||
-      ToQKApi::Face::AskEdgeSet(face, face_edges))
-    return false;
+  if (ToQKApi::Face::AskEdgeSet(face, face_edges)) return false;
   const std::vector<Tag> alive_in = AliveOnly(feature.inward_edges);
   const std::vector<Tag> alive_out = AliveOnly(feature.outward_edges);
-  const Tag mouth_in =
-      IsEntityAlive(feature.inward_edges.front()) ? feature.inward_edges.front() : kNullTag;
-  const Tag mouth_out =
-      IsEntityAlive(feature.outward_edges.back()) ? feature.outward_edges.back() : kNullTag;
+  // A side without edges has no mouth edge.
+  const auto alive_or_null = [](const std::vector<Tag>& side, bool first) {
+    if (side.empty()) return kNullTag;
+    const Tag edge = first ? side.front() : side.back();
+    return IsEntityAlive(edge) ? edge : kNullTag;
+  };
+  const Tag mouth_in = alive_or_null(feature.inward_edges, true);
+  const Tag mouth_out = alive_or_null(feature.outward_edges, false);
   std::vector<Tag> on_face;
   for (const std::vector<Tag>* side : {&alive_in, &alive_out})
     std::ranges::copy_if(*side, std::back_inserter(on_face),
