@@ -167,6 +167,41 @@ TEST(SurfaceRelations, BringANudgedSurfaceBackOntoItsRelation) {
   }
 }
 
+// The size that two neighbours demand together: a cylinder that fills a slot or the gap between two
+// pipes, a ball that fits the bore of two elbows. The frame scales the radius to exactly that size.
+TEST(SurfaceRelations, ScaleASurfaceToTheSizeThatTwoNeighboursDemand) {
+  SetSolverTolerances(kTolerance, 0);
+  const double under = 1 - kTolerance / 20;
+  const struct {
+    const char* name;
+    Tag working;
+    std::vector<Tag> others;
+    double radius, wanted;
+  } cases[] = {
+      {"cylinder in a slot",
+       Cyl({}, kX, 1 / under),
+       {Plane({0, 0, 1}, kZ), Plane({0, 0, -1}, kZ)},
+       1 / under,
+       1},
+      {"cylinder across a gap",
+       Cyl({4.5, 0, 0}, kZ, 2.5 * under),
+       {Cyl({}, kZ, 2), Cyl({10, 0, 0}, kZ, 3)},
+       2.5 * under,
+       2.5},
+      {"ball in two elbows",
+       Sphere({3, 0, 0}, under),
+       {Torus({}, kZ, 3, 1), Torus({6, 0, 0}, kZ, 3, 1)},
+       under,
+       1},
+  };
+  for (const auto& [name, working, others, radius, wanted] : cases) {
+    SCOPED_TRACE(name);
+    SurfaceFrame frame;
+    ASSERT_EQ(Relate(working, others, frame), RelationCode::kCorrected);
+    EXPECT_NEAR(frame.scale() * radius, wanted, 1e-12);
+  }
+}
+
 TEST(SurfaceRelations, EveryReleasePlacesAFilletAnElbowAndABundle) {
   SetSolverTolerances(kTolerance, 0);
   for (const auto& [name, base, others, nudges] : Arrangements()) {

@@ -115,7 +115,7 @@ Relation PositionRelations::TorusBetweenAxesByPairs(const Surface& torus, const 
     return clamped ? EitherRelation(of_b.relation, of_c.relation) : of_b.relation;
 
   const Vector3 normal = UnitCross(b.axis, c.axis);
-  if (!LengthsAgree(VectorDot(b.location, normal), VectorDot(c.location, normal))) {
+  if (std::abs(VectorDot(b.location - c.location, normal)) >= kLinearResolution) {
     return ArePerpendicular(b.axis, c.axis) ? InSequence(torus, b, c) : kViolatedRelation;
   }
   if (!LengthsAgree(b.radius, c.radius)) return kViolatedRelation;
