@@ -44,6 +44,15 @@ struct PlaneFrame {
   Vector3 location, normal, x, y;
 };
 
+// The angle about a cylinder's axis in [0, 2 pi). One that is within the angular resolution of the
+// seam, on either side, is on it: the test is made on the signed angle, before it is wrapped.
+double DevelopedAngle(double x, double y) {
+  const bool on_axis = std::abs(x) < kAngularResolution && std::abs(y) < kAngularResolution;
+  const double angle = on_axis ? 0 : std::atan2(y, x);
+  if (std::abs(angle) < kAngularResolution) return 0;
+  return angle < 0 ? angle + kTwoPi : angle;
+}
+
 // `advance` is how far the last sample lies beyond the first in the line's direction.
 void OrientAndJudge(LineFit& line, double advance, double tolerance) {
   if (!(line.max_error <= tolerance)) return;
@@ -119,10 +128,8 @@ class CurveCylSimplificator : public CurveSuSimplificator {
     std::vector<Vector3> developed;
     for (const Vector3& p : samples) {
       const Vector3 flat = section.Flatten(p);
-      const double angle = PolarAngle(flat.x, flat.y);
-      const bool on_seam = angle < kAngularResolution || kTwoPi - angle < kAngularResolution;
-      developed.emplace_back(on_seam ? 0 : angle, VectorDot(p - cylinder_.location, cylinder_.axis),
-                             0);
+      developed.emplace_back(DevelopedAngle(flat.x, flat.y),
+                             VectorDot(p - cylinder_.location, cylinder_.axis), 0);
     }
     return developed;
   }
