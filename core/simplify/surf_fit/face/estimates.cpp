@@ -252,7 +252,8 @@ analytic_su_t EstimateConeOnAxisEstimate(const SurfFitOptions& options,
         approaches.emplace_back(generator, record.axis->location, record.axis->direction);
     const Vector3 apex = PointMidpoint(approach.on_axis, approach.on_generator);
     const auto is_elsewhere = [&](const Vector3& other) {
-      return VectorDistanceSquared(apex, other) >= kApexDeviationSquared * Square(options.tolerance);
+      return VectorDistanceSquared(apex, other) >=
+             kApexDeviationSquared * Square(options.tolerance);
     };
     if (approach.gap >= reach || std::ranges::any_of(apexes, is_elsewhere)) return {};
     apexes.push_back(apex);
