@@ -44,6 +44,15 @@ struct PlaneFrame {
   Vector3 location, normal, x, y;
 };
 
+// The angle about a cylinder's axis in [0, 2 pi). One that is within the angular resolution of the
+// seam, on either side, is on it: the test is made on the signed angle, before it is wrapped.
+double DevelopedAngle(double x, double y) {
+  const bool on_axis = std::abs(x) < kAngularResolution && std::abs(y) < kAngularResolution;
+  const double angle = on_axis ? 0 : std::atan2(y, x);
+  if (std::abs(angle) < kAngularResolution) return 0;
+  return angle < 0 ? angle + kTwoPi : angle;
+}
+
 // `advance` is how far the last sample lies beyond the first in the line's direction.
 void OrientAndJudge(LineFit& line, double advance, double tolerance) {
   if (!(line.max_error <= tolerance)) return;
@@ -119,10 +128,8 @@ class CurveCylSimplificator : public CurveSuSimplificator {
     std::vector<Vector3> developed;
     for (const Vector3& p : samples) {
       const Vector3 flat = section.Flatten(p);
-      const double angle = PolarAngle(flat.x, flat.y);
-      const bool on_seam = angle < kAngularResolution || kTwoPi - angle < kAngularResolution;
-      developed.emplace_back(on_seam ? 0 : angle, VectorDot(p - cylinder_.location, cylinder_.axis),
-                             0);
+      developed.emplace_back(DevelopedAngle(flat.x, flat.y),
+                             VectorDot(p - cylinder_.location, cylinder_.axis), 0);
     }
     return developed;
   }
@@ -211,9 +218,10 @@ class CurveConeSimplificator : public SpatialSimplificator {
 
  private:
   std::optional<FittedCircle> CircleNear(Samples, const SamplePlane& plane) const override {
-    const double height = VectorDot(plane.centroid - cone_.location, cone_.axis);
-    return {{cone_.location + height * cone_.axis, cone_.axis,
-             cone_.radius + height * std::tan(cone_.half_angle)}};
+    const Vector3 centre = ProjectPointToLine(plane.centroid, cone_.location, cone_.axis);
+    return {{centre, cone_.axis,
+             cone_.radius +
+                 VectorDot(centre - cone_.location, cone_.axis) * std::tan(cone_.half_angle)}};
   }
 
   bool FitOnSurface(Samples samples, const FittedCircle&, FittedCircle& circle) const override {
@@ -231,12 +239,16 @@ class CurveSphereSimplificator : public SpatialSimplificator {
  private:
   std::optional<FittedCircle> CircleNear(Samples samples, const SamplePlane& plane) const override {
     if (kRowScatterFactor * plane.scatter[2] > plane.scatter[1]) return GreatCircleAlong(samples);
-    const double offset = VectorDot(plane.centroid - sphere_.centre, plane.normal);
-    const Vector3 axis = offset > 0 ? plane.normal : -plane.normal;
-    const double offset_squared =
-        std::min(Square(offset), kMaxSectionOffsetSquared * Square(sphere_.radius));
-    return {{sphere_.centre + std::sqrt(offset_squared) * axis, axis,
-             std::sqrt(Square(sphere_.radius) - offset_squared)}};
+    Vector3 centre = ProjectPointToPlane(sphere_.centre, plane.centroid, plane.normal);
+    const Vector3 offset = centre - sphere_.centre;
+    const Vector3 axis = VectorDot(offset, plane.normal) > 0 ? plane.normal : -plane.normal;
+    double offset_squared = VectorLengthSquared(offset);
+    const double max_offset_squared = kMaxSectionOffsetSquared * Square(sphere_.radius);
+    if (offset_squared > max_offset_squared) {
+      offset_squared = max_offset_squared;
+      centre = sphere_.centre + std::sqrt(max_offset_squared) * axis;
+    }
+    return {{centre, axis, std::sqrt(Square(sphere_.radius) - offset_squared)}};
   }
 
   // None too when the samples' line passes through the centre, and so picks out no plane.

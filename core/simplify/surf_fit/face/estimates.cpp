@@ -18,6 +18,7 @@ constexpr double kMeridianDeviation = 3;
 constexpr double kTubeRadiusSpread = 6;
 constexpr double kLegacyTubeRadiusSpread = 3;
 constexpr double kApexDeviation = 10;
+constexpr double kApexDeviationSquared = 100;
 
 constexpr double kMaxHalfAngleSpread = 0.1;
 constexpr int kMaxGeneratorTriples = 4;
@@ -98,24 +99,27 @@ std::optional<Vector3> AxisFromThreeGenerators(const std::array<Vector3, 3>& dir
   return VectorUnit(VectorDot(axis, total) < 0 ? -axis : axis);
 }
 
-std::optional<Vector3> AxisOfGenerators(const std::vector<Generator>& generators,
-                                        const Vector3& rough_axis) {
+// Of generators that all point along the rough axis.
+std::optional<Vector3> AxisOfGenerators(const std::vector<Generator>& generators) {
   std::vector<Vector3> directions;
   directions.reserve(generators.size());
-  for (const auto& [point, direction] : generators)
-    directions.push_back(VectorDot(direction, rough_axis) < 0 ? -direction : direction);
+  for (const Generator& generator : generators) directions.push_back(generator.direction);
 
   const int triples = std::clamp<int>(directions.size() / 3, 1, kMaxGeneratorTriples);
-  std::vector<Vector3> axes;
+  Vector3 sum;
+  int found = 0;
   std::set<int> used;
   std::array<int, 3> triple;
   for (int i = 0; i < triples && SelectSpreadTriple(directions, used, triple); ++i) {
     const auto axis = AxisFromThreeGenerators(
         {directions[triple[0]], directions[triple[1]], directions[triple[2]]});
-    if (axis) axes.push_back(*axis);
+    if (axis) {
+      sum += *axis;
+      ++found;
+    }
     used.insert(triple.begin(), triple.end());
   }
-  return axes.empty() ? std::nullopt : std::optional(VectorUnit(PointsCentroid(axes)));
+  return found == 0 ? std::nullopt : std::optional(VectorUnit(sum));
 }
 
 // The axis points the way that the first generator leaves the apex.
@@ -211,22 +215,31 @@ analytic_su_t EstimateTorusFromTubeCircles(const SurfFitOptions& options,
 
 analytic_su_t EstimateConeFromGeneratorTriples(const SurfFitOptions& options,
                                                const SurfSampleRecord& record) {
-  const std::vector<Generator> generators = FitGenerators(options, record);
-  const std::optional<Vector3> axis = AxisOfGenerators(generators, record.axis->direction);
+  std::vector<Generator> generators = FitGenerators(options, record);
+  for (Generator& generator : generators) {
+    if (VectorDot(generator.direction, record.axis->direction) < 0)
+      generator.direction = -generator.direction;
+  }
+  const std::optional<Vector3> axis = AxisOfGenerators(generators);
   if (!axis) return {};
 
-  std::vector<Approach> approaches;
-  std::vector<Vector3> apexes;
+  std::vector<Vector3> apexes, away;
   std::vector<double> angles;
   for (const Generator& generator : generators) {
-    const Approach& approach = approaches.emplace_back(generator, record.axis->location, *axis);
+    const Approach approach(generator, record.axis->location, *axis);
     if (!options.From(32, 0) && approach.gap >= kApexDeviation * options.tolerance) return {};
     apexes.push_back(approach.on_axis);
+    away.push_back(approach.away);
     angles.push_back(VectorAngle(*axis, approach.away));
   }
-  return SpreadOf(angles) < kMaxHalfAngleSpread
-             ? ConeThrough(PointsCentroid(apexes), *axis, approaches)
-             : analytic_su_t{};
+  if (SpreadOf(angles) >= kMaxHalfAngleSpread) return {};
+  // The angles are to the axis found; the cone opens the way the first generator leaves the apex.
+  const double half_angle = ValuesMean(angles);
+  const bool opens_along = VectorDot(*axis, away.front()) >= 0;
+  return {.surf_class = QK_CLASS_cone,
+          .point = PointsCentroid(apexes),
+          .axis = opens_along ? *axis : -*axis,
+          .half_angle = opens_along ? half_angle : kPi - half_angle};
 }
 
 analytic_su_t EstimateConeOnAxisEstimate(const SurfFitOptions& options,
@@ -239,7 +252,8 @@ analytic_su_t EstimateConeOnAxisEstimate(const SurfFitOptions& options,
         approaches.emplace_back(generator, record.axis->location, record.axis->direction);
     const Vector3 apex = PointMidpoint(approach.on_axis, approach.on_generator);
     const auto is_elsewhere = [&](const Vector3& other) {
-      return VectorDistance(apex, other) >= reach;
+      return VectorDistanceSquared(apex, other) >=
+             kApexDeviationSquared * Square(options.tolerance);
     };
     if (approach.gap >= reach || std::ranges::any_of(apexes, is_elsewhere)) return {};
     apexes.push_back(apex);

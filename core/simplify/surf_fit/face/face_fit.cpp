@@ -120,7 +120,7 @@ Plan PlanFits(const SurfFitOptions& options, Tag face, Tag surf, const Boxes& bo
 
   plan.modes = {options.allow_swept_spun ? CandidateMode::kAnalyticElseProfile
                                          : CandidateMode::kAnalytic};
-  const double diagonal = std::hypot(of_surface.u.Length(), of_surface.v.Length());
+  const double diagonal = std::sqrt(Square(of_surface.u.Length()) + Square(of_surface.v.Length()));
   if (relation == kEqual) {
     plan.regions.emplace_back(boxes.surface, true);
   } else if (Relation(of_surface, of_face, kFaceShortfall * diagonal) != kFirstInside) {

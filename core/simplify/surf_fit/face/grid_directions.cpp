@@ -97,8 +97,11 @@ std::optional<Finding<RotationAxis>> FindAxis(const SurfFitOptions& options,
   if (normals.empty()) return std::nullopt;
 
   const Vector3 direction = normals.Mean();
-  const Vector3 location =
-      ProjectPointToPlane(PointsCentroid(centres), PointsCentroid(grid), direction);
+  const Vector3 middle = PointsCentroid(grid);
+  std::vector<Vector3> feet;
+  for (const Vector3& centre : centres)
+    feet.push_back(ProjectPointToPlane(centre, middle, direction));
+  const Vector3 location = PointsCentroid(feet);
   const double reach_squared =
       options.tolerance * options.tolerance *
       (options.From(16, 0) ? kCentreDeviationSquared : kLegacyCentreDeviationSquared);

@@ -4,6 +4,7 @@
 #include "core/kernel/geom.h"
 #include "core/kernel/loop.h"
 #include "core/simplify/edge_curves/arc_sweep.h"
+#include "core/simplify/edge_curves/curve_simplificator.h"
 #include "core/simplify/edge_curves/edge_curve_simplifier.h"
 #include "core/simplify/surf_fit/face/face_fit.h"
 #include "tests/support/builders.h"
@@ -207,6 +208,20 @@ TEST_F(EdgeCurves, CurvedSurfacesKeepTheirOwnLinesAndCircles) {
         EXPECT_THAT(ClassesOf(Simplify(surf, {either_way})), ElementsAre(curve_class));
     }
   }
+}
+
+TEST_F(EdgeCurves, ACylinderPutsAnglesWithinTheResolutionOfTheSeamOnIt) {
+  Tag cylinder = kNullTag;
+  ASSERT_OK(ToQKApi::CreateCylFromForm({support::FrameAt({0, 0, 0}), 1}, cylinder));
+  const auto simplificator = CreateCurveSuSimplificator(cylinder, kTolerance);
+  ASSERT_TRUE(simplificator);
+  const double just_below = std::nextafter(-kAngularResolution, 0.0);
+  const std::vector<Vector3> samples{{1, just_below, 0}, {1, -kAngularResolution, 1}};
+  const std::vector<Vector3> developed = simplificator->MapToPlane(samples);
+  ASSERT_EQ(developed.size(), 2);
+  EXPECT_EQ(developed[0].x, 0);
+  EXPECT_DOUBLE_EQ(developed[1].x, kTwoPi - kAngularResolution);
+  EXPECT_EQ(developed[1].y, 1);
 }
 
 TEST(ArcSweep, GoesThroughTheMiddleWhereverTheSeamIs) {
