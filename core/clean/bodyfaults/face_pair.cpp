@@ -71,7 +71,7 @@ bool BodyCleaner::FixFacePair() {
   if (Edge::AskSingleFace(edge_1, face_a) || Edge::AskSingleFace(edge_2, face_b)) return false;
   std::vector<CheckRecord> faults;
   if (Face::CheckPair(face_a, face_b, QK_FACE_check_pair_o_default(), faults)) return false;
-  if (!FacePairFaultPersists(face_a, face_b)) return true;
+  if (!ListsCurrentFault(faults)) return true;
   const double tolerance = WorkingTolerance();
   return RelaxFacePairVertices(face_a, face_b, tolerance) ||
          MergeFacePairEdges(face_a, face_b, tolerance);
@@ -79,7 +79,11 @@ bool BodyCleaner::FixFacePair() {
 
 bool BodyCleaner::FacePairFaultPersists(Tag face_a, Tag face_b) const {
   std::vector<CheckRecord> faults;
-  if (Face::CheckPair(face_a, face_b, QK_FACE_check_pair_o_default(), faults)) return true;
+  return Face::CheckPair(face_a, face_b, QK_FACE_check_pair_o_default(), faults) != QK_ERROR_none ||
+         ListsCurrentFault(faults);
+}
+
+bool BodyCleaner::ListsCurrentFault(const std::vector<CheckRecord>& faults) const {
   const double radius = options_->tolerance;
   return std::ranges::any_of(faults, [&](const CheckRecord& fault) {
     return fault.state == fault_.state && fault.entity_1 == fault_.entity_1 &&
@@ -150,7 +154,7 @@ bool BodyCleaner::MergeFacePairEdges(Tag face_a, Tag face_b, double tolerance) {
     return false;
   std::vector<CheckRecord> left;
   if (Face::CheckPair(face_a, face_b, QK_FACE_check_pair_o_default(), left)) return false;
-  return mark.KeepIf(left.empty() || !FacePairFaultPersists(face_a, face_b));
+  return mark.KeepIf(!ListsCurrentFault(left));
 }
 
 }  // namespace qmr

@@ -205,6 +205,8 @@ class BodyCleaner {
   // Whether the pair check of the faces still finds the current fault, near its position. A check
   // that fails counts as finding it, so that a fault nobody could look at is not taken for gone.
   bool FacePairFaultPersists(Tag face_a, Tag face_b) const;
+  // Whether the faults of a pair check hold the current fault, near its position.
+  bool ListsCurrentFault(const std::vector<CheckRecord>& faults) const;
 
   // ---- Regions and shells ----
 

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "core/algo/replace/curve_set.h"
+#include "core/algo/surface/surface_queries.h"
 #include "core/algo/vertex/vertex_ball.h"
 #include "core/clean/edgefix/fixer_support.h"
 #include "core/clean/edgefix/remove_edge_errors.h"
@@ -29,7 +30,7 @@ double MeanDistance(Tag curve, const std::vector<Vector3>& centres, bool all_or_
   double sum = 0;
   for (const Vector3& centre : centres) {
     double distance = 0;
-    if (ToQKApi::Geom::RangeVectorDistance(curve, centre, distance) == 0) {
+    if (RangePointToSurf(centre, curve, distance) == 0) {
       sum += distance;
     } else if (all_or_nothing) {
       return edgefix::kNoDistance;

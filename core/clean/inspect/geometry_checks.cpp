@@ -36,7 +36,9 @@ int BodyInspector::CheckNominalGeometry() {
     CheckRecords faults;
     if (int code = CheckGeom(curve, remaining_, check_geometry_in_full_, faults)) return code;
     for (const CheckRecord& fault : faults) {
-      if (int code = ConvertCheckFault(nominal_faults_.emplace_back(), fault)) return code;
+      QMR_inspect_fault_t converted;
+      if (int code = ConvertCheckFault(converted, fault)) return code;
+      nominal_faults_.push_back(converted);
     }
     remaining_ -= Count(faults);
   }

@@ -455,7 +455,8 @@ void QD_RepairBody::KeepWideVertices(Tag fin, double tolerance, int version, Tag
   if (ToQKApi::Fin::AskLoop(fin, loop) != 0 ||
       !SampleLoopPolyline(loop, tolerance, points, version, false, kLoopSampleSpans))
     return;
-  const OrientedBox box = OrientedBox::FromPoints(points);
+  OrientedBox box;
+  if (!box.FitPoints(points, /*as_polyline=*/true)) return;
   const double size =
       kWideVertexShare * 2 * VectorLength(box.half_axes[0] + box.half_axes[1] + box.half_axes[2]);
   const auto is_narrow = [&](Tag vertex) {
