@@ -235,7 +235,7 @@ int RetrimEdgeAfterUnslit(const SliverFaceRecord& record, Tag edge) {
     RepairEntityGeometry(ends[1], kVertexRepairTolerance, false, true, false);
   Tag nominal = kNullTag;
   Interval interval;
-  if (Edge::AskNmnlCurveAndInterval(edge, nominal, interval) != 0 || !nominal) return 0;
+  if (Edge::AskNmnlGeometryRaw(edge, nominal, interval) != 0 || !nominal) return 0;
   // The fin curves are measured against the stretch of the nominal curve that the edge uses, so
   // that no other part of a closed or longer curve passes for their nearest.
   Tag trimmed = kNullTag;

@@ -15,6 +15,7 @@
 #include "core/kernel/topol.h"
 #include "core/kernel/values.h"
 #include "core/kernel/vertex.h"
+#include "core/math/model/curve_tangent.h"
 #include "core/math/model/edges.h"
 #include "core/math/vector.h"
 
@@ -40,28 +41,32 @@ double FinLength(Tag fin) {
   return length;
 }
 
-// The tangent of the fin at one of its ends, along the fin.
-int FinTangentAt(Tag fin, bool at_end, Vector3& tangent) {
-  Tag curve = kNullTag, vertex = kNullTag;
-  bool same_sense = true;
-  if (Fin::AskOrientedCurve(fin, curve, same_sense) != 0 || !curve) {
-    if (int code = Edge::AskOrientedCurve(QKOrDefault::Fin::AskEdge(fin), curve, same_sense))
-      return code;
-    bool positive = true;
-    Fin::IsPositive(fin, positive);
-    same_sense = same_sense == positive;
-  }
-  if (!curve) return kFailed;
-  Vector3 position;
-  double t = 0;
-  if (int code = Fin::AskEndVertex(fin, at_end, vertex)) return code;
-  if (int code = Vertex::AskPosition(vertex, position)) return code;
-  if (int code = Curve::ParameteriseVector(curve, position, t)) return code;
+// The curve that the fin runs along, and whether it runs with it: its own, or else its edge's.
+// Null when it has neither.
+Tag OrientedFinCurve(Tag fin, bool& same_sense) {
+  Tag curve = kNullTag;
+  same_sense = true;
+  if (Fin::AskOrientedCurve(fin, curve, same_sense) == 0 && curve) return curve;
+  same_sense = true;
+  if (Edge::AskOrientedCurve(QKOrDefault::Fin::AskEdge(fin), curve, same_sense) != 0)
+    return kNullTag;
+  bool positive = true;
+  Fin::IsPositive(fin, positive);
+  same_sense = same_sense == positive;
+  return curve;
+}
+
+// The tangent of the curve of the fin at one of its ends, along the fin, taken at the point of the
+// curve nearest to the end's vertex.
+Vector3 FinTangentAt(Tag fin, Tag curve, bool same_sense, bool at_end) {
+  Tag vertex = kNullTag;
+  Vector3 position, tangent;
+  Fin::AskEndVertex(fin, at_end, vertex);
+  Vertex::AskPosition(vertex, position);
   // Along the fin, the end is approached from before and the start left towards after.
   const bool from_left = at_end == same_sense;
-  if (int code = Curve::EvalTangentHanded(curve, t, from_left, tangent)) return code;
-  if (!same_sense) tangent = -tangent;
-  return 0;
+  CurveTangentAtPoint(curve, position, /*reversed=*/!from_left, tangent);
+  return same_sense ? tangent : -tangent;
 }
 
 }  // namespace
@@ -125,13 +130,15 @@ static int SpikeTurning(const Spike& spike, double& turning) {
 // The angle between the directions in which the spike's two open ends run: nearly pi for a clean
 // spike.
 static int SpikeCrossAngle(const Spike& spike, double& angle) {
-  Vector3 out, back;
-  if (FinTangentAt(spike.fins.front(), false, out) != 0 ||
-      FinTangentAt(spike.fins.back(), true, back) != 0) {
+  bool out_sense = true, back_sense = true;
+  const Tag out_curve = OrientedFinCurve(spike.fins.front(), out_sense),
+            back_curve = OrientedFinCurve(spike.fins.back(), back_sense);
+  if (!out_curve || !back_curve) {
     DebugTrace(0, "Missing geom\n");
     return kFailed;
   }
-  return AngleBetweenVectors(out, back, angle);
+  return AngleBetweenVectors(FinTangentAt(spike.fins.front(), out_curve, out_sense, false),
+                             FinTangentAt(spike.fins.back(), back_curve, back_sense, true), angle);
 }
 
 namespace {

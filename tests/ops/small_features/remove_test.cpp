@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <span>
 
 #include "qdkernel.h"
@@ -229,6 +230,40 @@ TEST(TopolFindSmallEnts, RefusesBadTopologiesAndOptions) {
   EXPECT_EQ(FindSmallEnts({cube}, &options), QMR_ERROR_bad_value);
 }
 
+// The four thin sides of a plate are its slivers. Taken as whole faces each comes alone; searched
+// by their narrow features each comes with its ends and its two long sides, an edge each. Either
+// way the plate is left as it was.
+TEST(TopolFindSmallEnts, ReportSliverFacesEitherWay) {
+  const Tag plate = MakeBlock(0.01, 0.01, kNarrow);
+  const std::string before = TextOf(plate);
+  const struct {
+    QMR_find_small_method_t method;
+    std::vector<int> list_lengths;
+  } kCases[] = {{QMR_find_small_method_whole_faces, {}},
+                {QMR_TOPOL_find_small_ents_o_default().method, {1, 1, 1, 1}}};
+  for (const auto& [method, list_lengths] : kCases) {
+    SCOPED_TRACE(method);
+    auto options = QMR_TOPOL_find_small_ents_o_default();
+    options.tolerance = kTolerance;
+    options.identify_small_faces = QMR_find_small_face_no;
+    options.method = method;
+    QMR_TOPOL_find_small_ents_r_t results{};
+    ASSERT_EQ(QMR_TOPOL_find_small_ents(1, &plate, &options, &results), QMR_ERROR_no_errors);
+    std::set<Tag> slivers;
+    for (const QMR_small_feature_r_t& feature :
+         std::span(results.small_features, results.n_faults)) {
+      EXPECT_EQ(feature.feature_type, QMR_small_entity_sliver_face);
+      EXPECT_NEAR(feature.scale, kNarrow, kNarrow / 100);
+      EXPECT_THAT(std::span(feature.n_sub_topol_array, feature.n_sub_topol_arrays),
+                  ElementsAreArray(list_lengths));
+      slivers.insert(feature.topol);
+    }
+    EXPECT_OK(QMR_TOPOL_find_small_ents_r_f(&results));
+    EXPECT_THAT(slivers, SizeIs(4));
+  }
+  EXPECT_EQ(TextOf(plate), before);
+}
+
 TEST(TopolFindSmallEnts, ReleasingNoResultsChangesNothing) {
   QMR_TOPOL_find_small_ents_r_t results{};
   EXPECT_OK(QMR_TOPOL_find_small_ents_r_f(&results));
@@ -265,7 +300,8 @@ std::string ReadFile(const std::string& name) {
 }
 
 TEST(SmallFeatureJournal, RecordsTheFindsAndTheRemoval) {
-  const std::string name = testing::TempDir() + "small_features " + std::to_string(getpid()) + ".xml";
+  const std::string name =
+      testing::TempDir() + "small_features " + std::to_string(getpid()) + ".xml";
   const Tag sheet = MakeVCutSheet(kNarrow);
   const auto start = QMR_DEBUG_report_start_o_default();
   ASSERT_EQ(QMR_DEBUG_report_start(name.c_str(), &start), QMR_ERROR_no_errors);

@@ -4,6 +4,7 @@
 #include "core/features/spikes/spike.h"
 #include "core/features/tiny_feature_attrib.h"
 #include "core/kernel/edge.h"
+#include "core/kernel/vertex.h"
 #include "tests/core/features/small_models.h"
 #include "tests/support/builders.h"
 #include "tests/support/failing_calls.h"
@@ -47,6 +48,16 @@ TEST(SpikeSearch, FindsANeedleAndMarksIt) {
   EXPECT_EQ(spikes[0].tip, VertexNear(sheet, {0.5, 1.3, 0}));
   EXPECT_NEAR(spikes[0].width, kMouth, kMouth / 10);
   EXPECT_THAT(TinyFeatureVertexAttrib(spikes[0].tip).AskSpikes(), ElementsAre(0));
+}
+
+// The open ends are measured at the points of the side curves nearest to their vertices, so a
+// tolerant vertex that stands off its curves keeps the needle a spike.
+TEST(SpikeSearch, FindsANeedleWhoseMouthVertexIsTolerant) {
+  const ScopedOperation operation(kLoopSpikes);
+  const Tag sheet = MakeNeedleSheet();
+  const Tag mouth = VertexNear(sheet, {0.5 + kMouth / 2, 1, 0});
+  ASSERT_EQ(ToQKApi::Vertex::SetPrecision(mouth, {0.5 + kMouth / 2, 1, 1e-6}, 1e-5), 0);
+  EXPECT_THAT(IdentifySpikes(sheet), ElementsAre(testing::Field(&Spike::edges, SizeIs(2))));
 }
 
 TEST(SpikeSearch, FindsNoneInLoopsOfThreeNorBetweenTheFinsOfOneEdge) {
