@@ -137,6 +137,26 @@ TEST_P(Fits, ConeOpensTowardsItsPointsWhicheverWayTheGuessFaces) {
   }
 }
 
+// The axis is given, so the cone comes back about it exactly, whichever way the guess faces.
+TEST(FitConeAboutAxis, KeepsTheGivenAxisExactly) {
+  const Vector3 axis{0, 0, 1}, across = VectorPerpendicular(axis);
+  Points points;
+  for (int i = 0; i < 12; ++i) {
+    const double height = 1 + i % 4, angle = i;
+    points.push_back(height * axis +
+                     height * std::tan(0.5) * VectorRotateAboutAxis(across, axis, angle));
+  }
+  for (const double sense : {1, -1}) {
+    Vector3 apex = 0.2 * axis, direction = sense * axis;
+    double half_angle = 0.4;
+    FitError error;
+    ASSERT_TRUE(FitConeAboutAxis(points, -axis, axis, apex, direction, half_angle, error));
+    EXPECT_EQ(direction, axis) << sense;
+    EXPECT_THAT(apex, IsAt({}, 1e-9));
+    EXPECT_NEAR(half_angle, 0.5, 1e-9);
+  }
+}
+
 TEST_P(Fits, TorusVariesOnlyWhatIsFree) {
   const Points points = Torus(3, 1);
   for (const TorusFreedom free :
