@@ -227,6 +227,24 @@ TEST_P(Fits, CurvesStayOnTheirSurfaces) {
   EXPECT_THAT(line.direction, IsAt(VectorUnit(Outward(2) + axis_), kAccuracy));
 }
 
+// With the axis held, the radius is fitted about that axis as it was given, in the caller's
+// coordinates, so points exactly on the cylinder leave no error.
+TEST(ConstrainedFit, MeasuresFromTheGivenAxis) {
+  Points points;
+  for (const double t : {-1.0, 0.5, 2.0}) {
+    for (const Vector3& across : {Vector3{0, 2, 0}, {0, 0, 2}, {0, -2, 0}, {0, 0, -2}})
+      points.push_back(Vector3{t, 0, 0} + across);
+  }
+  Vector3 point{}, direction{1, 0, 0};
+  double radius = 1;
+  FitError error;
+  ASSERT_TRUE(
+      FitCylinderConstrained(points, {false, false, true}, point, direction, radius, error));
+  EXPECT_EQ(std::tuple(point, direction), std::tuple(Vector3{}, Vector3{1, 0, 0}));
+  EXPECT_NEAR(radius, 2, 1e-12);
+  EXPECT_EQ(error.max_error, std::abs(radius - 2));
+}
+
 TEST(FailedFit, ZeroesOnlyWhatItWouldHaveFitted) {
   const Points two = {{1, 0, 0}, {0, 1, 0}};
   Vector3 centre{1, 1, 1}, axis{0, 0, 1};
