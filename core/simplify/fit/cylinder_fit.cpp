@@ -31,7 +31,7 @@ bool Fit(std::span<const Vector3> points, FreeParameters free, Vector3& axis_poi
   const FitFrame frame(axis_point, VectorUnit(direction));
   Vector3 local_direction = frame.LocalVector(direction);
   VectorNormalise(local_direction);
-  const auto [phi, theta] = AxisAngles::Of(local_direction);
+  const auto [phi, theta] = AxisAngles::Of(frame.LocalVector(direction));
   const CylinderAxis axis{free.Includes(kPhi) ? std::nullopt : std::optional(local_direction)};
   const auto residual = [&](const Vector3& p, const double* x) {
     return DistanceToLine(p, AxisPoint(x), axis.Direction(x)) - x[kRadius];
