@@ -135,6 +135,7 @@ bool ReplaceSurfacesKeepingShape(const Replacement& plan, const std::vector<Tag>
            0;
   };
   ScopedMark mark;
+  if (!mark.made()) return false;
   std::vector<Tag> moved;
   bool replaced = replace(edges) &&
                   FindMovedEdges(edges, shapes, deviations, plan.max_precision, moved, version);

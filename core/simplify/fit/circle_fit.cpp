@@ -6,6 +6,7 @@
 #include "core/frame/version.h"
 #include "core/math/geometry/circle.h"
 #include "core/math/sorting.h"
+#include "core/simplify/fit/axis_geometry.h"
 #include "core/simplify/fit/plane_fit.h"
 #include "core/simplify/fit/point_fit.h"
 
@@ -75,10 +76,16 @@ bool EstimateCircleFromFarthestTriples(std::span<const Vector3> points, Vector3&
   return mean.Deliver(1, centre, normal, radius);
 }
 
+// The farthest of the points from the circle, whose normal is taken by its angles as the fits
+// take an axis.
 double SpaceCircleDistance(std::span<const Vector3> points, const Vector3& centre,
                            const Vector3& normal, double radius) {
-  return MeasureFit(points,
-                    [&](const Vector3& p) { return DistanceToCircle(p, centre, normal, radius); })
+  const bool at_pole = std::abs(normal.x) < kZeroLength && std::abs(normal.y) < kZeroLength;
+  const AngleAxis axis(at_pole ? 0 : std::atan2(normal.y, normal.x),
+                       std::atan2(std::sqrt(normal.x * normal.x + normal.y * normal.y), normal.z));
+  return MeasureFit(
+             points,
+             [&](const Vector3& p) { return DistanceToCircle(p, centre, axis.direction, radius); })
       .max_error;
 }
 

@@ -38,21 +38,33 @@ void Gradient(double* gradient, const Vector3& p, const double* x) {
                            VectorDot(by_direction, by_theta)});
 }
 
+// About a given axis the points are held in its frame, the axis along x, and only the half-angle
+// and the offset vary.
+constexpr int kAboutAxisParameters = kA;
+
+double ResidualAboutAxis(const Vector3& p, const double* x) {
+  return p.x * std::sin(x[kHalfAngle]) +
+         std::sqrt(p.y * p.y + p.z * p.z) * std::cos(x[kHalfAngle]) - x[kOffset];
+}
+
+void GradientAboutAxis(double* gradient, const Vector3& p, const double* x) {
+  const double across = std::sqrt(p.y * p.y + p.z * p.z);
+  WriteGradient(gradient, {p.x * std::cos(x[kHalfAngle]) - across * std::sin(x[kHalfAngle]), -1});
+}
+
 bool IsProperHalfAngle(double angle) {
   return kAngularResolution <= angle && angle <= kHalfPi - kAngularResolution;
 }
 
 // Starts from the cone that has its apex at the frame's origin and opens against `outward`.
 bool Fit(std::span<const Vector3> points, const FitFrame& frame, const Vector3& outward,
-         bool axis_is_free, Vector3& apex, Vector3& direction, double& half_angle,
-         FitError& error) {
+         Vector3& apex, Vector3& direction, double& half_angle, FitError& error) {
   const auto [phi, theta] = AxisAngles::Of(frame.LocalVector(outward));
   double x[kParameters] = {half_angle, 0, 0, 0, phi, theta};
   apex = direction = {};
   half_angle = 0;
-  if (!SolvePointFit({frame.LocalPoints(points), Residual, Gradient}, x,
-                     {kHalfAngle, axis_is_free ? kParameters : kA}, error,
-                     axis_is_free ? kFreeAxisEvaluations : kGivenAxisEvaluations)) {
+  if (!SolvePointFit({frame.LocalPoints(points), Residual, Gradient}, x, {kHalfAngle, kParameters},
+                     error, kFreeAxisEvaluations)) {
     return false;
   }
 
@@ -65,8 +77,8 @@ bool Fit(std::span<const Vector3> points, const FitFrame& frame, const Vector3& 
   const bool proper = IsProperHalfAngle(half_angle);
   // A rejected half-angle may have a sine at or near zero (a cone that is nearly a cylinder), which
   // would put the apex d / sin(alpha) at or near infinity. So a rejected cone is given the axis
-  // point instead, as a fit about a given axis gives its foot, and never hands back a point that is
-  // not a number.
+  // point instead, as the fit about a given axis gives its foot, and never hands back a point that
+  // is not a number.
   const double apex_height =
       proper && std::abs(x[kOffset]) >= kZeroLength ? x[kOffset] / std::sin(half_angle) : 0;
   apex = frame.WorldPoint(AxisPoint(x) + apex_height * line);
@@ -78,15 +90,32 @@ bool Fit(std::span<const Vector3> points, const FitFrame& frame, const Vector3& 
 
 bool FitCone(std::span<const Vector3> points, Vector3& apex, Vector3& direction, double& half_angle,
              FitError& error) {
-  return Fit(points, FitFrame(apex, direction), -direction, true, apex, direction, half_angle,
-             error);
+  return Fit(points, FitFrame(apex, direction), -direction, apex, direction, half_angle, error);
 }
 
 bool FitConeAboutAxis(std::span<const Vector3> points, Vector3 axis_point, Vector3 axis,
                       Vector3& apex, Vector3& direction, double& half_angle, FitError& error) {
   const Vector3 outward = VectorUnit(VectorDot(direction, axis) > 0 ? -axis : axis);
-  const FitFrame frame(ProjectPointToLine(apex, axis_point, axis), outward);
-  return Fit(points, frame, outward, false, apex, direction, half_angle, error);
+  const Vector3 foot = ProjectPointToLine(apex, axis_point, axis);
+  const FitFrame frame(foot, outward);
+  double x[kAboutAxisParameters] = {half_angle, 0};
+  apex = direction = {};
+  half_angle = 0;
+  if (!SolvePointFit({frame.LocalPoints(points), ResidualAboutAxis, GradientAboutAxis}, x,
+                     {kHalfAngle, kAboutAxisParameters}, error, kGivenAxisEvaluations)) {
+    return false;
+  }
+  const double fitted_angle = x[kHalfAngle];
+  const bool reversed =
+      -fitted_angle > kAngularResolution && fitted_angle + kHalfPi > kAngularResolution;
+  const Vector3 line = reversed ? -outward : outward;
+  half_angle = reversed ? -fitted_angle : fitted_angle;
+  const bool proper = IsProperHalfAngle(half_angle);
+  apex = proper && std::abs(x[kOffset]) >= kZeroLength
+             ? foot + (x[kOffset] / std::sin(half_angle)) * line
+             : foot;
+  direction = -line;
+  return proper;
 }
 
 }  // namespace qmr

@@ -63,16 +63,20 @@ bool FitMember(std::span<const Vector3> samples, const Family& family, auto resi
   return fitted;
 }
 
-// The rulings of a cone, by their angle round a section.
+// The rulings of a cone, by their angle round a section. Each is a point that turns round the
+// section and a direction that turns round the axis, both as a mixture of two fixed vectors.
 struct ConeRulings {
   FittedLine At(const double* angle) const {
-    const Vector3 outward = Spoke(x, y, *angle).outward;
-    return {centre + radius * outward, along_axis + spread * outward};
+    const double cosine = std::cos(*angle), sine = std::sin(*angle);
+    return {centre + cosine * radial_x + sine * radial_y,
+            along_axis + cosine * spread_x + sine * spread_y};
   }
 
   Vector3 centre, x, y;
   double radius;
-  Vector3 along_axis;
+  Vector3 radial_x, radial_y;  // The section's radius times x and y.
+  Vector3 along_axis;          // The cosine of the half-angle times the axis,
+  Vector3 spread_x, spread_y;  // and its sine times x and y.
   double spread;
 };
 
@@ -216,6 +220,7 @@ bool FitLineOnCylinder(std::span<const Vector3> developed, const HostCylinder& c
   }
   double angle = AngleOrZero(sines, cosines);
   if (std::abs(angle) < kAngularResolution) angle = 0;
+  if (angle < 0) angle += kTwoPi;
 
   const auto& [location, axis, x, radius] = cylinder;
   const Vector3 outward = Spoke(x, VectorCross(axis, x), angle).outward;
@@ -228,7 +233,9 @@ bool FitLineOnCylinder(std::span<const Vector3> developed, const HostCylinder& c
 
 bool FitCircleOnCone(std::span<const Vector3> samples, const HostCone& cone, FittedCircle& circle) {
   const auto height_of = [&](const Vector3& p) { return VectorDot(p - cone.location, cone.axis); };
-  const double height = height_of(PointsCentroid(samples));
+  double height = 0;
+  for (const Vector3& p : samples) height += height_of(p);
+  if (!samples.empty()) height /= static_cast<double>(samples.size());
   const FitError axial =
       MeasureFit(samples, [&](const Vector3& p) { return height_of(p) - height; });
   circle = {cone.location + height * cone.axis, cone.axis,
@@ -242,13 +249,20 @@ bool FitLineOnCone(std::span<const Vector3> samples, const HostCone& cone, Vecto
   const Vector3 foot = ProjectPointToLine(start, cone.location, cone.axis);
   const Vector3 x =
       PointsCoincide(start, foot) ? VectorPerpendicular(cone.axis) : VectorUnit(start - foot);
+  const Vector3 y = VectorUnit(VectorCross(x, cone.axis));
+  const double radius =
+      cone.radius + VectorDot(foot - cone.location, cone.axis) * std::tan(cone.half_angle);
+  const double spread = std::sin(cone.half_angle);
   const ConeRulings rulings = {.centre = foot,
                                .x = x,
-                               .y = VectorUnit(VectorCross(x, cone.axis)),
-                               .radius = cone.radius + VectorDot(foot - cone.location, cone.axis) *
-                                                           std::tan(cone.half_angle),
+                               .y = y,
+                               .radius = radius,
+                               .radial_x = radius * x,
+                               .radial_y = radius * y,
                                .along_axis = std::cos(cone.half_angle) * cone.axis,
-                               .spread = std::sin(cone.half_angle)};
+                               .spread_x = spread * x,
+                               .spread_y = spread * y,
+                               .spread = spread};
   double angle[] = {0};
   return FitMember(samples, rulings, ConeRulingResidual, ConeRulingGradient, angle, line);
 }

@@ -1,6 +1,8 @@
 // The residual of a point is its distance from the centre circle of the tube, less the minor
 // radius.
 
+#include <optional>
+
 #include "core/simplify/fit/axis_geometry.h"
 #include "core/simplify/fit/point_fit.h"
 #include "core/simplify/fit/surface_fit.h"
@@ -28,32 +30,32 @@ struct Torus {
 Vector3 Centre(const double* x) { return {x[kX], x[kY], x[kZ]}; }
 AngleAxis Axis(const double* x) { return {x[kPhi], x[kTheta]}; }
 
-// `major` is the parameter that holds the major radius: kMinor, when the two radii are one.
-template <Parameter major>
-double Residual(const Vector3& p, const double* x) {
-  return DistanceToCircle(p, Centre(x), Axis(x).direction, x[major]) - x[kMinor];
-}
-
-template <Parameter major>
-void Gradient(double* gradient, const Vector3& p, const double* x) {
-  const AngleAxis axis = Axis(x);
-  const CircleDistance tube(p, Centre(x), axis.direction, x[major]);
-  WriteGradient(gradient, {0, tube.IsOnCircle() ? 0.0 : -1.0, tube.by_centre.x, tube.by_centre.y,
-                           tube.by_centre.z, VectorDot(tube.by_axis, axis.by_phi),
-                           VectorDot(tube.by_axis, axis.by_theta)});
-  gradient[major] += tube.by_radius;
-}
-
+// `major` is the parameter that holds the major radius: kMinor, when the two radii are one. The
+// axis is taken by its angles, or, where they are not fitted, it may be given as it stands.
 template <Parameter major = kMajor>
 bool Fit(std::span<const Vector3> points, const FitFrame& frame, FreeParameters free,
-         const Torus& torus, FitError& error,
-         int max_evaluations = LsqSolver::kDefaultEvaluations) {
+         const Torus& torus, FitError& error, int max_evaluations = LsqSolver::kDefaultEvaluations,
+         std::optional<Vector3> fixed_axis = std::nullopt) {
+  const auto direction = [&](const double* x) {
+    return fixed_axis ? *fixed_axis : Axis(x).direction;
+  };
+  const auto residual = [&](const Vector3& p, const double* x) {
+    return DistanceToCircle(p, Centre(x), direction(x), x[major]) - x[kMinor];
+  };
+  const auto gradient = [&](double* gradient, const Vector3& p, const double* x) {
+    const AngleAxis angles = Axis(x);
+    const CircleDistance tube(p, Centre(x), direction(x), x[major]);
+    WriteGradient(gradient, {0, tube.IsOnCircle() ? 0.0 : -1.0, tube.by_centre.x, tube.by_centre.y,
+                             tube.by_centre.z, VectorDot(tube.by_axis, angles.by_phi),
+                             VectorDot(tube.by_axis, angles.by_theta)});
+    gradient[major] += tube.by_radius;
+  };
   const Vector3 centre = frame.LocalPoint(torus.centre);
   const auto [phi, theta] = AxisAngles::Of(frame.LocalVector(torus.axis));
   double x[kParameters] = {
       torus.major_radius, torus.minor_radius, centre.x, centre.y, centre.z, phi, theta};
-  const bool fitted = SolvePointFit({frame.LocalPoints(points), Residual<major>, Gradient<major>},
-                                    x, free, error, max_evaluations);
+  const bool fitted = SolvePointFit({frame.LocalPoints(points), residual, gradient}, x, free, error,
+                                    max_evaluations);
   if (free.Includes(kMinor)) {
     torus.major_radius = fitted ? x[major] : 0;
     torus.minor_radius = fitted ? x[kMinor] : 0;
@@ -77,11 +79,12 @@ bool FitTorusConstrained(std::span<const Vector3> points, TorusFreedom free, Vec
                          Vector3& axis, double& major_radius, double& minor_radius,
                          FitError& error) {
   const Torus torus{centre, axis, major_radius, minor_radius};
-  if (!free.centre)
-    return !free.axis && free.radii && Fit(points, FitFrame(), kFitTorusRadii, torus, error);
-  if (!free.axis)
-    return Fit(points, FitFrame(), free.radii ? kFitTorusCentreAndRadii : kFitTorusCentre, torus,
-               error);
+  // Where the axis stays, the fit is made in the caller's coordinates about the axis as given.
+  const auto about_given_axis = [&](FreeParameters parameters) {
+    return Fit(points, FitFrame(), parameters, torus, error, LsqSolver::kDefaultEvaluations, axis);
+  };
+  if (!free.centre) return !free.axis && free.radii && about_given_axis(kFitTorusRadii);
+  if (!free.axis) return about_given_axis(free.radii ? kFitTorusCentreAndRadii : kFitTorusCentre);
   if (!free.radii) return Fit(points, TurnedToAxis(axis), kFitTorusCentreAndAxis, torus, error);
   return FitTorus(points, centre, axis, major_radius, minor_radius, error);
 }

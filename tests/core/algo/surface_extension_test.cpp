@@ -8,6 +8,8 @@
 #include "core/kernel/surf.h"
 #include "qk/topology.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
+#include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/surfaces.h"
@@ -60,6 +62,29 @@ TEST(SurfaceExtension, MakesTheFoldOfSurfacesThatStopShortExact) {
     EXPECT_THAT(FaultsOf(body), IsEmpty());
     EXPECT_NEAR(AreaOf(body), 2, 1e-3);
   }
+}
+
+// Without a mark to go back to, the faces are not given the extended surfaces at all; the edges
+// are still tightened as far as they go on the old ones.
+TEST(SurfaceExtension, ReplacesNoSurfaceWithoutAMarkForIt) {
+  ScopedOperation operation;
+  const Tag fold = MakeShortFold();
+  const auto surfaces = [&] {
+    std::vector<Tag> surfs;
+    for (Tag face : FacesOf(fold)) {
+      Tag surf;
+      EXPECT_OK(ToQKApi::Face::AskSurf(face, surf));
+      surfs.push_back(surf);
+    }
+    return surfs;
+  };
+  const std::vector<Tag> before = surfaces();
+  ASSERT_EQ(before.size(), 2u);
+  std::vector<Tag> edges = {fold};
+  FailCallsOnceCalled("QK_PARTITION_make_pmark", "QK_PARTITION_make_pmark");
+  EXPECT_TRUE(ExtendSurfacesAtTolerantEdges(edges, kLatestVersion));
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(surfaces(), before);
 }
 
 TEST(SurfaceExtension, LeavesExactEdgesAsTheyAre) {

@@ -137,6 +137,26 @@ TEST_P(Fits, ConeOpensTowardsItsPointsWhicheverWayTheGuessFaces) {
   }
 }
 
+// The axis is given, so the cone comes back about it exactly, whichever way the guess faces.
+TEST(FitConeAboutAxis, KeepsTheGivenAxisExactly) {
+  const Vector3 axis{0, 0, 1}, across = VectorPerpendicular(axis);
+  Points points;
+  for (int i = 0; i < 12; ++i) {
+    const double height = 1 + i % 4, angle = i;
+    points.push_back(height * axis +
+                     height * std::tan(0.5) * VectorRotateAboutAxis(across, axis, angle));
+  }
+  for (const double sense : {1, -1}) {
+    Vector3 apex = 0.2 * axis, direction = sense * axis;
+    double half_angle = 0.4;
+    FitError error;
+    ASSERT_TRUE(FitConeAboutAxis(points, -axis, axis, apex, direction, half_angle, error));
+    EXPECT_EQ(direction, axis) << sense;
+    EXPECT_THAT(apex, IsAt({}, 1e-9));
+    EXPECT_NEAR(half_angle, 0.5, 1e-9);
+  }
+}
+
 TEST_P(Fits, TorusVariesOnlyWhatIsFree) {
   const Points points = Torus(3, 1);
   for (const TorusFreedom free :
@@ -205,6 +225,24 @@ TEST_P(Fits, CurvesStayOnTheirSurfaces) {
                             At(1.4, 0.5, 2.2), line));
   EXPECT_THAT(line.point, IsAt(At(1.5, 0.5, 2), kAccuracy));
   EXPECT_THAT(line.direction, IsAt(VectorUnit(Outward(2) + axis_), kAccuracy));
+}
+
+// With the axis held, the radius is fitted about that axis as it was given, in the caller's
+// coordinates, so points exactly on the cylinder leave no error.
+TEST(ConstrainedFit, MeasuresFromTheGivenAxis) {
+  Points points;
+  for (const double t : {-1.0, 0.5, 2.0}) {
+    for (const Vector3& across : {Vector3{0, 2, 0}, {0, 0, 2}, {0, -2, 0}, {0, 0, -2}})
+      points.push_back(Vector3{t, 0, 0} + across);
+  }
+  Vector3 point{}, direction{1, 0, 0};
+  double radius = 1;
+  FitError error;
+  ASSERT_TRUE(
+      FitCylinderConstrained(points, {false, false, true}, point, direction, radius, error));
+  EXPECT_EQ(std::tuple(point, direction), std::tuple(Vector3{}, Vector3{1, 0, 0}));
+  EXPECT_NEAR(radius, 2, 1e-12);
+  EXPECT_EQ(error.max_error, std::abs(radius - 2));
 }
 
 TEST(FailedFit, ZeroesOnlyWhatItWouldHaveFitted) {
