@@ -180,7 +180,8 @@ bool SmallEdgeChain::CurveToFacesDeviation(Tag curve, Tag edge, double& deviatio
   if (ToQKApi::Curve::AskInterval(curve, interval) || Edge::AskFaces(edge, faces) ||
       ToQKApi::Face::AskSurfsOfFaces(faces, surfs))
     return false;
-  const double measured = SampledDeviationFromList(curve, interval, surfs, kInteriorSamplesPerSpan);
+  const double measured = SampledDeviationFromList(curve, interval, surfs, kInteriorSamplesPerSpan,
+                                                   /*refine=*/true);
   deviation = std::max(DeviationMargin(version) * measured, kLeastNeededPrecision);
   return true;
 }
@@ -213,10 +214,12 @@ bool SmallEdgeChain::FinCurveDeviation(Tag edge, const std::map<Tag, Tag>& fin_c
   if (ToQKApi::Curve::AskInterval(reference, interval)) return false;
   const double to_curves = others.empty() ? 0
                                           : SampledDeviationFromOthers(reference, interval, others,
-                                                                       kInteriorSamplesPerSpan);
+                                                                       kInteriorSamplesPerSpan,
+                                                                       /*refine=*/true);
   const double to_surfs =
       surfs.empty() ? 0
-                    : SampledDeviationFromList(reference, interval, surfs, kInteriorSamplesPerSpan);
+                    : SampledDeviationFromList(reference, interval, surfs, kInteriorSamplesPerSpan,
+                                               /*refine=*/true);
   deviation =
       std::max(DeviationMargin(version) * std::max(to_curves, to_surfs), kLeastNeededPrecision);
   return true;

@@ -133,6 +133,36 @@ TEST(FaceNarrowFeatures, SliversSideBySideAreRemovedTogether) {
   }
 }
 
+// Two slivers side by side on a plane are too wide together to be closed up; as nothing turns
+// across them, they are made one face on one surface instead, which leaves the body's shape alone.
+TEST(FaceNarrowFeatures, WideBandOfSliversOnAPlaneIsMadeOneFace) {
+  constexpr double kStrip = 0.6 * kTolerance;
+  const Tag cube = MakeBlock(1);
+  const double low = 0.5 - kStrip, high = 0.5 + kStrip;
+  const QK_VECTOR_t outside{0.1, 0.1, 1};
+  ImprintSegment(FaceAt(cube, outside), {0.25, low, 1}, {0.75, low, 1});
+  ImprintSegment(FaceAt(cube, outside), {0.75, low, 1}, {0.75, high, 1});
+  ImprintSegment(FaceAt(cube, outside), {0.75, high, 1}, {0.25, high, 1});
+  ImprintSegment(FaceAt(cube, outside), {0.25, high, 1}, {0.25, low, 1});
+  ImprintSegment(FaceAt(cube, {0.5, 0.5 + kStrip / 2, 1}), {0.25, 0.5, 1}, {0.75, 0.5, 1});
+  ASSERT_EQ(CountsOf(cube)[0], 8u);
+
+  const ScopedOperation operation;
+  FaceNarrowFeatureManager manager = SliverSearch(cube);
+  ASSERT_EQ(manager.FindFeatures(), NarrowFeatureManager::kPassDone);
+  Tags slivers;
+  std::vector<double> widths;
+  manager.SliverResults(slivers, widths);
+  ASSERT_THAT(widths, ElementsAre(DoubleNear(kStrip, 1e-8), DoubleNear(kStrip, 1e-8)));
+
+  EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+  EXPECT_THAT(manager.SliverRemovedFlags(), ElementsAre(true, true));
+  EXPECT_EQ(CountsOf(cube)[0], 7u);
+  EXPECT_NEAR(AreaOf(SmallestFaceOf(cube)), 2 * kStrip * 0.5, 1e-9);
+  EXPECT_THAT(FaultsOf(cube), IsEmpty());
+  EXPECT_NEAR(VolumeOf(cube), 1, 1e-9);
+}
+
 FaceNarrowFeatureManager SpikeSearch(Tag body) {
   FaceNarrowFeatureManager manager(body, kTolerance, kNarrowAspectBound, kLatestVersion);
   manager.all_faces = true;
