@@ -124,7 +124,8 @@ int ReplaceSurfsWithEdgeData(std::span<const Tag> faces, std::span<const Tag> su
   if (choices.supply_curves && WithdrawCurves(outcome, edges, options))
     outcome = replace(/*accept_partial=*/false);
   if (choices.delete_on_failure && !ChangeStays(outcome, choices.accept_partial)) {
-    for (Tag surf : surfs) DeleteEntity(surf);
+    // One surface may be given for several faces; it is deleted once.
+    for (Tag surf : std::set<Tag>(surfs.begin(), surfs.end())) DeleteEntity(surf);
   }
   return outcome;
 }
