@@ -69,13 +69,17 @@ Tag SheetOn(Tag surface, const QK_UVBOX_t& box) {
   return sheet;
 }
 
-Tag MakeMeshFace(const std::vector<QK_VECTOR_t>& vertices, const std::vector<int>& facets) {
+Tag MakeMesh(const std::vector<QK_VECTOR_t>& vertices, const std::vector<int>& facets) {
   const QK_MESH_sf_t form{static_cast<int>(vertices.size()), vertices.data(),
                           static_cast<int>(facets.size() / 3), facets.data()};
   Tag mesh = QK_ENTITY_null;
   EXPECT_OK(QK_MESH_create(&form, &mesh));
+  return mesh;
+}
+
+Tag MakeMeshFace(const std::vector<QK_VECTOR_t>& vertices, const std::vector<int>& facets) {
   BodyBuilder builder;
-  builder.AddFace(mesh, true, {});
+  builder.AddFace(MakeMesh(vertices, facets), true, {});
   return FacesOf(builder.Build(false)).front();
 }
 

@@ -19,7 +19,10 @@ Tag MakeBicubicPatch(std::vector<double> vertices, bool rational = false);
 // The sheet over that part of the surface.
 Tag SheetOn(Tag surface, const QK_UVBOX_t& box = {0, 0, 1, 1});
 
-// The one face of a new sheet, without loops, on a mesh of three vertex indices to a facet.
+// A mesh of three vertex indices to a facet.
+Tag MakeMesh(const std::vector<QK_VECTOR_t>& vertices, const std::vector<int>& facets);
+
+// The one face of a new sheet, without loops, on such a mesh.
 Tag MakeMeshFace(const std::vector<QK_VECTOR_t>& vertices, const std::vector<int>& facets);
 
 }  // namespace support

@@ -21,6 +21,7 @@
 #include "tests/support/flat_sheets.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
+#include "tests/support/surfaces.h"
 
 namespace qmr {
 namespace {
@@ -288,6 +289,32 @@ TEST_P(Replacement, OnlyAClosedSheetBecomesASolid) {
   ASSERT_OK(ToQKApi::Body::SetType(block_, QK_BODY_type_sheet));
   ASSERT_TRUE(MakeClosedSheetSolid(block_));
   ExpectSoundBlock();
+}
+
+TEST_P(Replacement, AVertexRepairsOnlyItsEdgesBetweenFacetsAndSurfaces) {
+  const Tag top = FaceAt(block_, {kSize / 2, kSize / 2, kSize});
+  const std::vector<QK_VECTOR_t> corners{
+      {0, 0, kSize}, {kSize, 0, kSize}, {kSize, kSize, kSize}, {0, kSize, kSize}};
+  SwapSurface(top, MakeMesh(corners, {0, 1, 2, 0, 2, 3}), true);
+  // Every edge is moved off its faces, by less than the tolerance.
+  const Vector3 offset(1e-6, 1e-6, 1e-6);
+  for (Tag edge : EdgesOf(block_)) {
+    const Tags ends = VerticesOf(edge);
+    SwapCurve(edge, MakeLine(PositionOf(ends[0]) + offset, PositionOf(ends[1]) + offset), true);
+  }
+
+  const std::string before = TextOf(block_);
+  EXPECT_FALSE(RepairCategory3EdgesAtVertex(VertexNear(block_, {0, 0, 0}), kTolerance));
+  EXPECT_EQ(TextOf(block_), before);
+
+  const Tag corner = VertexNear(block_, {0, 0, kSize});
+  ASSERT_TRUE(RepairCategory3EdgesAtVertex(corner, kTolerance));
+  for (Tag edge : EdgesOf(block_)) {
+    const bool mixed_at_corner = std::ranges::count(EdgesOf(top), edge) == 1 &&
+                                 std::ranges::count(VerticesOf(edge), corner) == 1;
+    EXPECT_EQ(PrecisionOf(edge) > QK_EXACT_PRECISION, mixed_at_corner) << edge;
+    EXPECT_EQ(FaultsOf(edge).empty(), mixed_at_corner) << edge;
+  }
 }
 
 TEST_P(Replacement, NeedlessPrecisionsOfASheetAreLowered) {
