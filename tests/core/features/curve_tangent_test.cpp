@@ -1,5 +1,6 @@
 #include "core/math/model/curve_tangent.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
 
@@ -18,6 +19,12 @@ TEST(CurveTangentAtPoint, TakesTheTangentWhereTheCurveIsNearest) {
   EXPECT_NEAR(tangent.y, 0, 1e-9);
   CurveTangentAtPoint(circle, {0, 2, 0}, true, tangent);
   EXPECT_NEAR(tangent.x, -1, 1e-9);
+
+  // Without a nearest point the tangent is the one at the start of the circle.
+  FailNextCall("QK_GEOM_range_vector");
+  CurveTangentAtPoint(circle, {0, 2, 0}, false, tangent);
+  EXPECT_NEAR(tangent.x, 0, 1e-9);
+  EXPECT_NEAR(tangent.y, 1, 1e-9);
 }
 
 // At a corner of the curve the side matters: the tangent that leads in, or the one that leads on.
