@@ -72,7 +72,7 @@ class QD_Surf : public QD_Geom {
   bool EvalWithNormal(const Vector2& uv, Vector3& position, Vector3& normal) const;
   // Of the nearest point of the surface.
   bool ParamOfPoint(const Vector3& position, Vector2& uv) const;
-  // The diagonal of a close box round the whole surface.
+  // Half the diagonal of a close box round the whole surface.
   bool FindNonAlignedBox(double& size) const;
   // A plane, a cylinder, a cone or a sphere.
   bool IsQuadric() const;

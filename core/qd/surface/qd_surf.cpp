@@ -1,7 +1,9 @@
+#include "core/kernel/conventions.h"
 #include "core/kernel/general.h"
 #include "core/kernel/geom.h"
 #include "core/kernel/surf.h"
 #include "core/qd/qd_geom.h"
+#include "qk/surf.h"
 
 namespace qmr {
 
@@ -29,13 +31,13 @@ bool QD_Surf::ParamOfPoint(const Vector3& position, Vector2& uv) const {
 
 bool QD_Surf::FindNonAlignedBox(double& size) const {
   UVBox range;
-  Vector3 centre;
-  std::array<Vector3, 3> axes;
-  std::array<double, 3> sizes;
+  QK_VECTOR_t centre, axes[3];
+  double half_extents[3];
   if (Surf::AskUVBox(working_tag_, range) != 0 ||
-      Surf::FindNonAlignedBox(working_tag_, range, &centre, &axes, &sizes) != 0)
+      CallOn(QK_SURF_find_non_aligned_box, working_tag_, range, &centre, &axes[0],
+             &half_extents[0]) != 0)
     return false;
-  size = std::hypot(sizes[0], sizes[1], sizes[2]);
+  size = VectorLength({half_extents[0], half_extents[1], half_extents[2]});
   return true;
 }
 

@@ -16,6 +16,8 @@ KernelArray<T> ArrayFor(int count) {
 
 QIM_TrimData::QIM_TrimData(const QK_SURF_trim_data_t& record) {
   size_t loop_set = 0;  // A set that starts within a loop does not take that loop over.
+  // The first SP-curve starts a set and a loop whatever its numbers, -1 included, so that it always
+  // has a loop to go into.
   for (int i = 0; i < record.n_spcurves; ++i) {
     if (i == 0 || record.trim_set[i] != record.trim_set[i - 1]) sets_.emplace_back();
     if (i == 0 || record.trim_loop[i] != record.trim_loop[i - 1]) {

@@ -113,6 +113,8 @@ void QIM_TrimLoop::RemoveShortSPCurves(double min_length) {
 
 bool QIM_TrimLoop::RemoveCoincidentSPCurves(double tolerance) {
   if (curves_.size() < 2) return false;
+  // The last SP-curve left would be paired with itself, which it always coincides with: at a zero
+  // tolerance it would be removed as its own neighbour and the loop lost.
   for (size_t i = 0; i < curves_.size() && curves_.size() > 1;) {
     SPCurve &prev = At(i), &next = At(i + 1);
     bool coincident;

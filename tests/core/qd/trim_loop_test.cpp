@@ -61,6 +61,32 @@ TEST(RemoveSpike, RemovesNothingWhenTheCutFails) {
   EXPECT_TRUE(support::IsAlive(spike.out));
 }
 
+// Two SP-curves along the same line from the origin: the shorter goes when it is shorter by the
+// tolerance or more, and one of the two always stays.
+struct CoincidentCase {
+  double second_length;
+  double tolerance;
+  std::vector<double> kept_lengths;
+};
+
+class RemoveCoincidentSPCurves : public testing::TestWithParam<CoincidentCase> {};
+
+TEST_P(RemoveCoincidentSPCurves, RemovesTheShorterOfTwoNeighboursThatCoincide) {
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  QIM_TrimLoop loop;
+  loop.Append(MakeSegment(plane, {0, 0}, {0.01, 0}), {0, 1});
+  loop.Append(MakeSegment(plane, {0, 0}, {GetParam().second_length, 0}), {0, 1});
+  EXPECT_TRUE(loop.RemoveCoincidentSPCurves(GetParam().tolerance));
+  std::vector<double> kept;
+  for (const auto& curve : loop.curves()) kept.push_back(curve->Length());
+  EXPECT_THAT(kept, testing::Pointwise(testing::DoubleNear(1e-12), GetParam().kept_lengths));
+}
+
+INSTANTIATE_TEST_SUITE_P(, RemoveCoincidentSPCurves,
+                         testing::Values(CoincidentCase{0.01, 1e-3, {0.01, 0.01}},
+                                         CoincidentCase{0.015, 1e-3, {0.015}},
+                                         CoincidentCase{0.01, 0, {0.01}}));
+
 // Turning a loop round keeps each SP-curve to the stretch that the loop uses of it.
 TEST(ReverseLoop, RunsEachStretchTheOtherWay) {
   const Tag plane = MakePlane(FrameAt({0, 0, 0}));
