@@ -1,6 +1,8 @@
 // The residual of a point is its distance from the centre circle of the tube, less the minor
 // radius.
 
+#include <cmath>
+
 #include "core/simplify/fit/axis_geometry.h"
 #include "core/simplify/fit/point_fit.h"
 #include "core/simplify/fit/surface_fit.h"
@@ -34,25 +36,65 @@ double Residual(const Vector3& p, const double* x) {
   return DistanceToCircle(p, Centre(x), Axis(x).direction, x[major]) - x[kMinor];
 }
 
-template <Parameter major>
+// The free fits project the rate of the axis on each angle's direction before they divide it by
+// the distance; the constrained fit of the centre and axis divides it first.
+enum class AngleRates { kProjectThenDivide, kDivideThenProject };
+
+template <Parameter major, AngleRates rates = AngleRates::kDivideThenProject>
 void Gradient(double* gradient, const Vector3& p, const double* x) {
   const AngleAxis axis = Axis(x);
   const CircleDistance tube(p, Centre(x), axis.direction, x[major]);
+  const auto by_angle = [&](const Vector3& direction_rate) {
+    if (tube.IsOnCircle()) return 0.0;
+    return rates == AngleRates::kProjectThenDivide
+               ? VectorDot(tube.axis_rate, direction_rate) / tube.distance
+               : VectorDot(tube.by_axis, direction_rate);
+  };
   WriteGradient(gradient, {0, tube.IsOnCircle() ? 0.0 : -1.0, tube.by_centre.x, tube.by_centre.y,
-                           tube.by_centre.z, VectorDot(tube.by_axis, axis.by_phi),
-                           VectorDot(tube.by_axis, axis.by_theta)});
+                           tube.by_centre.z, by_angle(axis.by_phi), by_angle(axis.by_theta)});
   gradient[major] += tube.by_radius;
 }
+
+// About the x axis of the frame, with the centre at x = t: the distance from the tube's centre
+// circle, measured straight from the coordinates.
+double DistanceAboutAxis(const Vector3& p, const double* x) {
+  const double from_axis = std::sqrt(p.y * p.y + p.z * p.z);
+  return std::sqrt(Square(p.x - x[kX]) + Square(from_axis - x[kMajor]));
+}
+
+double ResidualAboutAxis(const Vector3& p, const double* x) {
+  return DistanceAboutAxis(p, x) - x[kMinor];
+}
+
+void GradientAboutAxis(double* gradient, const Vector3& p, const double* x) {
+  const double distance = DistanceAboutAxis(p, x);
+  if (distance < kZeroLength) {
+    WriteGradient(gradient, {0, 0, 0});
+    return;
+  }
+  const double from_axis = std::sqrt(p.y * p.y + p.z * p.z);
+  WriteGradient(gradient, {-(from_axis - x[kMajor]) / distance, -1, -(p.x - x[kX]) / distance});
+}
+
+// How the distance of a point from the tube and its derivatives are taken.
+struct TubeMeasure {
+  double (*residual)(const Vector3&, const double*);
+  void (*gradient)(double*, const Vector3&, const double*);
+};
+
+template <Parameter major = kMajor, AngleRates rates = AngleRates::kDivideThenProject>
+constexpr TubeMeasure kTubeMeasure{Residual<major>, Gradient<major, rates>};
 
 template <Parameter major = kMajor>
 bool Fit(std::span<const Vector3> points, const FitFrame& frame, FreeParameters free,
          const Torus& torus, FitError& error,
-         int max_evaluations = LsqSolver::kDefaultEvaluations) {
+         int max_evaluations = LsqSolver::kDefaultEvaluations,
+         const TubeMeasure& measure = kTubeMeasure<major>) {
   const Vector3 centre = frame.LocalPoint(torus.centre);
   const auto [phi, theta] = AxisAngles::Of(frame.LocalVector(torus.axis));
   double x[kParameters] = {
       torus.major_radius, torus.minor_radius, centre.x, centre.y, centre.z, phi, theta};
-  const bool fitted = SolvePointFit({frame.LocalPoints(points), Residual<major>, Gradient<major>},
+  const bool fitted = SolvePointFit({frame.LocalPoints(points), measure.residual, measure.gradient},
                                     x, free, error, max_evaluations);
   if (free.Includes(kMinor)) {
     torus.major_radius = fitted ? x[major] : 0;
@@ -70,7 +112,8 @@ FitFrame TurnedToAxis(const Vector3& axis) { return {Vector3{}, VectorUnit(axis)
 bool FitTorus(std::span<const Vector3> points, Vector3& centre, Vector3& axis, double& major_radius,
               double& minor_radius, FitError& error) {
   return Fit(points, TurnedToAxis(axis), kFitWholeTorus, {centre, axis, major_radius, minor_radius},
-             error, kFreeTorusEvaluations);
+             error, kFreeTorusEvaluations,
+             kTubeMeasure<kMajor, AngleRates::kProjectThenDivide>);
 }
 
 bool FitTorusConstrained(std::span<const Vector3> points, TorusFreedom free, Vector3& centre,
@@ -91,8 +134,9 @@ bool FitTorusAboutAxis(std::span<const Vector3> points, Vector3 axis_point, Vect
                        FitError& error) {
   centre = ProjectPointToLine(centre, axis_point, axis_direction);
   const FitFrame frame(centre, VectorUnit(axis_direction));
-  const bool fitted = Fit(points, frame, kFitTorusAlongAxis,
-                          {centre, axis_direction, major_radius, minor_radius}, error);
+  const bool fitted =
+      Fit(points, frame, kFitTorusAlongAxis, {centre, axis_direction, major_radius, minor_radius},
+          error, LsqSolver::kDefaultEvaluations, {ResidualAboutAxis, GradientAboutAxis});
   axis = fitted ? axis_direction : Vector3{};
   return fitted;
 }
@@ -100,7 +144,8 @@ bool FitTorusAboutAxis(std::span<const Vector3> points, Vector3 axis_point, Vect
 bool FitTorusEqualRadii(std::span<const Vector3> points, Vector3& centre, Vector3& axis,
                         double& radius, FitError& error) {
   return Fit<kMinor>(points, TurnedToAxis(axis), kFitTorusOfOneRadius,
-                     {centre, axis, radius, radius}, error, kFreeTorusEvaluations);
+                     {centre, axis, radius, radius}, error, kFreeTorusEvaluations,
+                     kTubeMeasure<kMinor, AngleRates::kProjectThenDivide>);
 }
 
 }  // namespace qmr
