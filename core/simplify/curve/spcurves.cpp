@@ -19,10 +19,9 @@ namespace {
 using namespace ToQKApi;
 
 // As (u, v, 0). None unless the curve is of degree 1.
-std::vector<Vector3> PolylineVertices(Tag uv_curve) {
-  QKBCurveFormHolder form;
+std::vector<Vector3> PolylineVertices(const QKBCurveForm& form) {
   std::vector<Vector3> vertices;
-  if (AskBCurveForm(uv_curve, form) || form.degree != 1) return vertices;
+  if (form.degree != 1) return vertices;
   for (int i = 0; i < form.n_vertices; ++i) {
     const std::span<const double> vertex(form.vertices + i * form.vertex_dim, form.vertex_dim);
     vertices.push_back(Vector3(vertex[0], vertex[1], 0) / (form.is_rational ? vertex.back() : 1));
@@ -30,8 +29,14 @@ std::vector<Vector3> PolylineVertices(Tag uv_curve) {
   return vertices;
 }
 
-bool SetsOutAlongIsoLine(Tag uv_curve, double tolerance) {
-  const std::vector<Vector3> vertices = PolylineVertices(uv_curve);
+std::vector<Vector3> PolylineVertices(Tag uv_curve) {
+  QKBCurveFormHolder form;
+  if (AskBCurveForm(uv_curve, form)) return {};
+  return PolylineVertices(form);
+}
+
+bool SetsOutAlongIsoLine(const QKBCurveForm& uv_form, double tolerance) {
+  const std::vector<Vector3> vertices = PolylineVertices(uv_form);
   if (vertices.size() < 2) return false;
   const Vector3 leg = vertices[1] - vertices[0];
   return std::abs(leg.x) < tolerance || std::abs(leg.y) < tolerance;
@@ -88,8 +93,10 @@ bool SimplifySPCurveGeometry(const QIM_GeomSimplifier& simplifier, Tag spcurve, 
                              double tolerance, bool snap_to_iso, bool planar_first) {
   SetSimplifyTolerance(tolerance);
   Tag uv_curve, surf;
+  QKBCurveFormHolder uv_form;
   GeomTagGuard line;
-  if (AskSPCurve(spcurve, uv_curve, surf) || SetsOutAlongIsoLine(uv_curve, tolerance) ||
+  if (AskSPCurve(spcurve, uv_curve, surf) || AskBCurveForm(uv_curve, uv_form) ||
+      SetsOutAlongIsoLine(uv_form, tolerance) ||
       !SimplifyCurveToAnalytic(simplifier, uv_curve, line.out(), kCurveKindLine,
                                {.prefer_tolerance = planar_first}))
     return false;

@@ -62,8 +62,8 @@ CircleDistance::CircleDistance(const Vector3& p, const Vector3& centre, const Ve
   const double height = VectorDot(p - centre, axis);
   const double beyond = DistanceToLine(p, centre, axis) - radius;
   by_centre = (beyond * DistanceToLinePointGradient(p, centre, axis) - height * axis) / distance;
-  by_axis = (beyond * DistanceToLineDirectionGradient(p, centre, axis) + height * (p - centre)) /
-            distance;
+  axis_rate = beyond * DistanceToLineDirectionGradient(p, centre, axis) + height * (p - centre);
+  by_axis = axis_rate / distance;
   by_radius = -beyond / distance;
 }
 

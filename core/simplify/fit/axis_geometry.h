@@ -67,6 +67,8 @@ struct CircleDistance {
   double distance;
   Vector3 by_centre, by_axis;
   double by_radius = 0;
+  // by_axis before it is divided by the distance.
+  Vector3 axis_rate;
 };
 
 }  // namespace qmr

@@ -4,6 +4,7 @@
 #include "core/simplify/geom_simplifier.h"
 #include "qk/curve_forms.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
 
@@ -33,6 +34,13 @@ TEST(SPCurveStraightening, SnapsOnlyAlongAnIsoLineAndClearsTheResultOtherwise) {
   ASSERT_OK(QK_SPCURVE_ask(straight, &segment));
   EXPECT_EQ(segment.surf, form.surf);
   EXPECT_EQ(ClassOf(segment.curve), QK_CLASS_bcurve);
+
+  // Nothing is straightened from a parameter curve whose form cannot be read.
+  straight = kNullTag;
+  FailNextCall("QK_BCURVE_ask");
+  EXPECT_FALSE(SimplifySPCurveGeometry(simplifier, spcurve, straight, 1e-6, /*snap_to_iso=*/false,
+                                       /*planar_first=*/false));
+  EXPECT_EQ(straight, kNullTag);
 }
 
 }  // namespace

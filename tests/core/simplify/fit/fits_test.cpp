@@ -178,6 +178,7 @@ TEST_P(Fits, TorusAboutAnAxisAndOfOneRadius) {
   ASSERT_TRUE(
       FitTorusAboutAxis(Torus(3, 1), At(0, 9, 0), axis_, centre, axis, major, minor, error_));
   ExpectCircle({centre, axis, major, error_.max_error}, centre_, axis_, 3);
+  EXPECT_EQ(axis, axis_);
   EXPECT_NEAR(minor, 1, kAccuracy);
 
   centre = Near(centre_), axis = Roughly(axis_), major = 2.2;
