@@ -90,8 +90,7 @@ constexpr TubeMeasure kTubeMeasure{Residual<major>, Gradient<major, rates>};
 
 template <Parameter major = kMajor>
 bool Fit(std::span<const Vector3> points, const FitFrame& frame, FreeParameters free,
-         const Torus& torus, FitError& error,
-         int max_evaluations = LsqSolver::kDefaultEvaluations,
+         const Torus& torus, FitError& error, int max_evaluations = LsqSolver::kDefaultEvaluations,
          const TubeMeasure& measure = kTubeMeasure<major>,
          std::optional<Vector3> fixed_axis = std::nullopt) {
   const auto direction = [&](const double* x) {
@@ -125,8 +124,7 @@ FitFrame TurnedToAxis(const Vector3& axis) { return {Vector3{}, VectorUnit(axis)
 bool FitTorus(std::span<const Vector3> points, Vector3& centre, Vector3& axis, double& major_radius,
               double& minor_radius, FitError& error) {
   return Fit(points, TurnedToAxis(axis), kFitWholeTorus, {centre, axis, major_radius, minor_radius},
-             error, kFreeTorusEvaluations,
-             kTubeMeasure<kMajor, AngleRates::kProjectThenDivide>);
+             error, kFreeTorusEvaluations, kTubeMeasure<kMajor, AngleRates::kProjectThenDivide>);
 }
 
 bool FitTorusConstrained(std::span<const Vector3> points, TorusFreedom free, Vector3& centre,
