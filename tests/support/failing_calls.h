@@ -25,6 +25,16 @@ inline void FailNextCall(const char* function, QK_ERROR_code_t code = QK_ERROR_f
   QK_DEBUG_inject_fault(&fault);
 }
 
+// Only the call of that name that follows the next `n_passing` of them fails.
+inline void FailCallAfter(const char* function, int n_passing,
+                          QK_ERROR_code_t code = QK_ERROR_failed) {
+  QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+  fault.function = function;
+  fault.n_calls_before = n_passing;
+  fault.code = code;
+  QK_DEBUG_inject_fault(&fault);
+}
+
 // Once a call of `first` has started, every call of `then` is refused; `first` itself runs on.
 inline void FailCallsOnceCalled(const char* first, const char* then,
                                 QK_ERROR_code_t code = QK_ERROR_failed) {

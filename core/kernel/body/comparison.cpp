@@ -80,11 +80,15 @@ int FacesCoincidentWithin(Tag body_1, Tag body_2, double tolerance, bool& coinci
     return Face::AreCoincident(faces[0], faces[1], tolerance, /*different_bodies_only=*/true,
                                coincident);
 
+  std::set<Tag> all_faces;
+  if (AppendList(all_faces, QK_BODY_ask_faces, body_1) ||
+      AppendList(all_faces, QK_BODY_ask_faces, body_2))
+    return QK_ERROR_none;
   FaceMatcher matcher(tolerance);
+  Topol::EquivalenceGrouper grouper(all_faces, &matcher);
+  if (Topol::RelateBoxClashes(all_faces, grouper)) return QK_ERROR_none;
   std::vector<Tag> unmatched;
-  std::vector<std::vector<Tag>> groups;
-  coincident = GroupMatchingEntities(faces, &matcher, unmatched, groups) == QK_ERROR_none &&
-               unmatched.empty();
+  coincident = !grouper.graph().IsolatedNodeList(unmatched);
   return QK_ERROR_none;
 }
 

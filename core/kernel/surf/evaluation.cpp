@@ -236,7 +236,7 @@ int SampleParamScales(Tag surf, int n_u, int n_v, const UVBox& box, Interval& u_
                       Interval& v_scale) {
   const std::vector<double> us = ScaleSamples(box.URange(), n_u),
                             vs = ScaleSamples(box.VRange(), n_v);
-  Interval along_u{kHugeValue, -1}, along_v = along_u;
+  Interval along_u{kHugeValue, -1}, along_v = along_u;  // Of squared lengths, until the end.
   size_t n_failures = 0;
   int last_failure = QK_ERROR_bad_value;  // Stands when there are no samples.
   for (double u : us) {
@@ -248,13 +248,13 @@ int SampleParamScales(Tag surf, int n_u, int n_v, const UVBox& box, Interval& u_
         continue;
       }
       const auto& [position, du, dv] = values;
-      Widen(along_u, VectorLength(du));
-      Widen(along_v, VectorLength(dv));
+      Widen(along_u, VectorLengthSquared(du));
+      Widen(along_v, VectorLengthSquared(dv));
     }
   }
   if (2 * n_failures >= us.size() * vs.size()) return last_failure;
-  u_scale = along_u;
-  v_scale = along_v;
+  u_scale = {std::sqrt(along_u.low), std::sqrt(along_u.high)};
+  v_scale = {std::sqrt(along_v.low), std::sqrt(along_v.high)};
   return QK_ERROR_none;
 }
 

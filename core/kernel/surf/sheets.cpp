@@ -1,4 +1,6 @@
 // Sheet bodies on a surface.
+#include <algorithm>
+
 #include "core/frame/tracker.h"
 #include "core/frame/version.h"
 #include "core/kernel/conventions.h"
@@ -50,10 +52,18 @@ int MakeSheetTrimmed(Tag surf, double tolerance, std::span<const Tag> curves,
   body = kNullTag;
   // Each curve needs its interval; a shorter list would be read past its end.
   if (intervals.size() < curves.size()) return QK_ERROR_bad_value;
-  std::vector<Tag> spcurves(curves.begin(), curves.end());
-  std::vector<QK_INTERVAL_t> ranges(intervals.begin(), intervals.end());
-  std::vector<int> zeros(curves.size());
-  const QKTrimData trim{Count(curves), spcurves.data(), ranges.data(), zeros.data(), zeros.data()};
+  // The record is made of the kernel's memory, every array zeroed, as the kernel makes its own.
+  const int count = Count(curves);
+  KernelArray<Tag> spcurves;
+  KernelArray<QK_INTERVAL_t> ranges;
+  KernelArray<int> loops, sets;
+  if (int code = spcurves.Allocate(count)) return code;
+  if (int code = ranges.Allocate(count)) return code;
+  if (int code = loops.Allocate(count)) return code;
+  if (int code = sets.Allocate(count)) return code;
+  std::ranges::copy(curves, spcurves.begin());
+  std::ranges::copy(intervals.first(curves.size()), ranges.begin());
+  const QKTrimData trim{count, spcurves.data(), ranges.data(), loops.data(), sets.data()};
 
   QK_SURF_make_sheet_trimmed_o_t options = QK_SURF_make_sheet_trimmed_o_default();
   options.check_loops = options.check_self_contact = QK_LOGICAL_false;

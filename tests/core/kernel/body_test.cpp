@@ -113,6 +113,10 @@ TEST_F(BodyWrappers, FindBodiesCoincidentFaceByFace) {
   EXPECT_FALSE(coincide(block, MakeBlock(1, 1, 1.001)));
   EXPECT_FALSE(coincide(block, MakeCylinder(1, 1)));
   EXPECT_TRUE(coincide(MakeDisc(1), MakeDisc(1, {0, 0, 1e-6})));
+  // The faces are asked once more for the face by face test: two counts and two lists pass first.
+  FailCallAfter("QK_BODY_ask_faces", 4);
+  EXPECT_FALSE(coincide(block, MakeBlock(1)));
+  QK_DEBUG_inject_fault(nullptr);
 }
 
 TEST_F(BodyWrappers, GroupEntitiesThatMatchThroughOthers) {

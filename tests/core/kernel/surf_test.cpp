@@ -213,6 +213,16 @@ TEST(SurfWrappers, TrimASheetAndTellWhatItsGeometryBecame) {
   EXPECT_EQ(Surf::MakeSheetTrimmed(plain.plane, 1e-6, std::span(plain.curves).first(2),
                                    plain.intervals, sheet),
             kFailed);
+  // The record is built in the kernel's memory: a refused block ends the call, and nothing stays.
+  QK_DEBUG_counts_t before{}, after{};
+  QK_DEBUG_ask_counts(&before);
+  FailCallAfter("QK_MEMORY_alloc", 1, QK_ERROR_bad_value);
+  EXPECT_EQ(Surf::MakeSheetTrimmed(plain.plane, 1e-6, plain.curves, plain.intervals, sheet),
+            QK_ERROR_bad_value);
+  QK_DEBUG_inject_fault(nullptr);
+  QK_DEBUG_ask_counts(&after);
+  EXPECT_EQ(after.n_blocks, before.n_blocks);
+  EXPECT_EQ(after.n_entities, before.n_entities);
   ASSERT_OK(Surf::MakeSheetTrimmed(plain.plane, 1e-6, plain.curves, plain.intervals, sheet));
   EXPECT_NEAR(AreaOf(sheet), 0.5, 1e-9);
 
