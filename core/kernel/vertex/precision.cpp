@@ -40,8 +40,10 @@ int RequireExtent(Tag edge) {
   if (param.low_bound == QK_bound_closed && param.high_bound == QK_bound_closed)
     return QK_ERROR_none;
   if (int code = Edge::HasFirstTypeToken3650(edge, open); code || open) return code;
-  const int code = Edge::FindInterval(edge, interval);
-  return std::abs(interval.Length()) < kParamResolution ? QK_ERROR_empty_interval : code;
+  // An edge whose interval cannot be had gives the kernel's reason, as every failed inquiry does;
+  // only an interval too short to hold the ball is refused as empty.
+  if (int code = Edge::FindInterval(edge, interval)) return code;
+  return std::abs(interval.Length()) < kParamResolution ? QK_ERROR_empty_interval : QK_ERROR_none;
 }
 
 // Has the kernel optimise a vertex whose precision is `change.before`, or leaves it as it was. The

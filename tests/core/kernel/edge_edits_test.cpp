@@ -144,7 +144,7 @@ TEST_F(EdgeEdits, PrecisionsAreWidenedTightenedAndReset) {
 }
 
 TEST_F(EdgeEdits, AWiderBallNeedsTheExtentOfItsClosedEdges) {
-  // A closed wire edge on a line has no interval there.
+  // A closed wire edge on a line has no interval there, and the kernel says why.
   Tag wire = kNullTag;
   ASSERT_OK(Curve::MakeWireBody(MakeCircle(FrameAt({}), 1), {0, kTwoPi}, wire));
   const Tag edge = EdgesOf(wire).at(0), vertex = VerticesOf(edge)[0];
@@ -155,7 +155,7 @@ TEST_F(EdgeEdits, AWiderBallNeedsTheExtentOfItsClosedEdges) {
     int code;
   } cases[] = {{1e-6, false, QK_ERROR_none},
                {QK_EXACT_PRECISION, true, QK_ERROR_none},
-               {1e-6, true, QK_ERROR_empty_interval}};
+               {1e-6, true, QK_ERROR_missing_geometry}};
   for (const auto& [precision, widen, code] : cases) {
     ForcePrecision(vertex, precision);
     EXPECT_EQ(Vertex::CheckPrecisionChange(vertex, widen), code) << precision << widen;
