@@ -364,7 +364,14 @@ void QIM_RollbackHandler::DeleteOwnMarks() noexcept {
 
 void QIM_RollbackHandler::LeaveTargetPartition() noexcept {
   if (target_partition_type_ != QK_PARTITION_type_scratch) {
-    Insist([&] { return QK_PARTITION_set_type(target_partition_, target_partition_type_); });
+    // Only a type that this operation may have given is put back; one that cannot be asked may be.
+    bool given = true;
+    DropExceptions([&] {
+      int type = QK_PARTITION_type_standard;
+      given = QK_PARTITION_ask_type(target_partition_, &type) || type == QK_PARTITION_type_scratch;
+    });
+    if (given)
+      Insist([&] { return QK_PARTITION_set_type(target_partition_, target_partition_type_); });
   }
   if (partition_ != starting_partition_ || abandoned_) {
     Insist([&] { return QK_PARTITION_set_current(starting_partition_); });
