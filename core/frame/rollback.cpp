@@ -128,10 +128,15 @@ bool QIM_RollbackHandler::MoveBodiesToWorkPartition(std::span<const Tag> bodies)
 bool QIM_RollbackHandler::AbandonWorkPartition() {
   abandoned_ = true;
   if (QK_PARTITION_set_current(target_partition_)) return false;
+  QK_PARTITION_t current = 0;
+  const bool has_left = QK_SESSION_ask_curr_partition(&current) != QK_ERROR_none ||
+                        current != work_partition_ ||
+                        QK_PARTITION_set_current(target_partition_) == QK_ERROR_none;
   // A body that could not be moved back keeps the work partition, which would take it along if it
   // were deleted; the end of the operation brings it home.
   std::vector<Tag> stuck;
-  if (AskList(stuck, QK_PARTITION_ask_bodies, work_partition_) == QK_ERROR_none && stuck.empty()) {
+  if (has_left && AskList(stuck, QK_PARTITION_ask_bodies, work_partition_) == QK_ERROR_none &&
+      stuck.empty()) {
     DeletePartition(work_partition_);
     work_partition_ = 0;
   }
