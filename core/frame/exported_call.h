@@ -41,6 +41,8 @@ template <std::derived_from<QIM_API> Operation, class... Inputs, class... Output
 int ExportedOperation(const char* name, const std::tuple<Inputs...>& inputs,
                       const std::tuple<Outputs*...>& outputs = {}) {
   return ExportedOperation<Operation>(name, [&](Operation& operation) {
+    // The results would be written through a null output after the work was done; the call is
+    // refused before it changes anything instead.
     if (!std::apply([](auto*... output) { return AllGiven(output...); }, outputs))
       return QMR_ERROR_bad_value;
     if (int code =

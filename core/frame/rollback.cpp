@@ -128,10 +128,15 @@ bool QIM_RollbackHandler::MoveBodiesToWorkPartition(std::span<const Tag> bodies)
 bool QIM_RollbackHandler::AbandonWorkPartition() {
   abandoned_ = true;
   if (QK_PARTITION_set_current(target_partition_)) return false;
+  QK_PARTITION_t current = 0;
+  const bool has_left = QK_SESSION_ask_curr_partition(&current) != QK_ERROR_none ||
+                        current != work_partition_ ||
+                        QK_PARTITION_set_current(target_partition_) == QK_ERROR_none;
   // A body that could not be moved back keeps the work partition, which would take it along if it
   // were deleted; the end of the operation brings it home.
   std::vector<Tag> stuck;
-  if (AskList(stuck, QK_PARTITION_ask_bodies, work_partition_) == QK_ERROR_none && stuck.empty()) {
+  if (has_left && AskList(stuck, QK_PARTITION_ask_bodies, work_partition_) == QK_ERROR_none &&
+      stuck.empty()) {
     DeletePartition(work_partition_);
     work_partition_ = 0;
   }
@@ -364,7 +369,14 @@ void QIM_RollbackHandler::DeleteOwnMarks() noexcept {
 
 void QIM_RollbackHandler::LeaveTargetPartition() noexcept {
   if (target_partition_type_ != QK_PARTITION_type_scratch) {
-    Insist([&] { return QK_PARTITION_set_type(target_partition_, target_partition_type_); });
+    // Only a type that this operation may have given is put back; one that cannot be asked may be.
+    bool given = true;
+    DropExceptions([&] {
+      int type = QK_PARTITION_type_standard;
+      given = QK_PARTITION_ask_type(target_partition_, &type) || type == QK_PARTITION_type_scratch;
+    });
+    if (given)
+      Insist([&] { return QK_PARTITION_set_type(target_partition_, target_partition_type_); });
   }
   if (partition_ != starting_partition_ || abandoned_) {
     Insist([&] { return QK_PARTITION_set_current(starting_partition_); });

@@ -53,6 +53,22 @@ TEST_F(Rollback, APartitionWithoutHistoryIsWorkedInAsItIs) {
   EXPECT_EQ(Ask(QK_PARTITION_ask_type, home), QK_PARTITION_type_standard);
 }
 
+// Only a type the call gave is put back: a partition with a history was never made a work one.
+TEST_F(Rollback, APartitionWithHistoryKeepsItsTypeUntouched) {
+  MakeMark();
+  int n_settings = 0;
+  QK_DEBUG_fault_t counter = QK_DEBUG_fault_default();
+  counter.function = "QK_PARTITION_set_type";
+  counter.n_times = -1;
+  counter.callback = [](void* n) { ++*static_cast<int*>(n); };
+  counter.context = &n_settings;
+  QK_DEBUG_inject_fault(&counter);
+  EXPECT_OK(CallExported({.run = [] { return QMR_ERROR_no_errors; }, .target = block}));
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(n_settings, 0);
+  EXPECT_EQ(Ask(QK_PARTITION_ask_type, CurrentPartition()), QK_PARTITION_type_standard);
+}
+
 void RefuseMoves(int n_calls_before) {
   const QK_DEBUG_fault_t fault{"QK_BODY_change_partition",
                                n_calls_before,

@@ -101,6 +101,22 @@ TEST_F(BodyWrappers, CheckOneStageForTenFaultsAndTheWholeForAll) {
   EXPECT_EQ(count, 0);
 }
 
+TEST_F(BodyWrappers, TellAnInsideOutSolidOnlyByItsShells) {
+  const Tag sound = MakeBlock(1), inside_out = MakeBlock(1);
+  ASSERT_OK(Body::ReverseOrientation(inside_out));
+  for (const auto& [body, reversed] : {std::pair(sound, false), std::pair(inside_out, true)}) {
+    SCOPED_TRACE(reversed);
+    bool found = !reversed;
+    ASSERT_OK(Body::HasOrientationFault(body, found));
+    EXPECT_EQ(found, reversed);
+    for (const int version : {kLatestVersion, Release(33, 0, 0)}) {
+      found = true;
+      ASSERT_OK(Body::HasNonShellFault(body, found, version));
+      EXPECT_FALSE(found);
+    }
+  }
+}
+
 TEST_F(BodyWrappers, FindBodiesCoincidentFaceByFace) {
   const auto coincide = [](Tag a, Tag b) {
     bool coincident;
