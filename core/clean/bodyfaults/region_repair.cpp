@@ -108,6 +108,8 @@ bool BodyCleaner::RejoinRegionPieces(RegionSplit split_in_place, RegionSplit cop
   if (Body::AskType(body_, type)) type = QK_BODY_type_sheet;
   if (in_place) {
     // The pieces of an in-place split are the body itself: a failed join puts it back together.
+    // So does a failed split, which may have disjoined the body already; the copies are then
+    // made of the whole body, not of the one piece that kept its tag.
     ScopedMark whole;
     if ((this->*split_in_place)(body_, pieces))
       return whole.KeepIf(JoinRegionPieces(pieces, type, groups, tracker));
@@ -331,7 +333,7 @@ bool BodyCleaner::SubtractRegionPieces(std::span<const Tag> pieces, QMR_GroupMan
 void BodyCleaner::AdoptRepairedBody(Tag new_body, QMR_GroupManager& groups, QMR_Tracker& tracker) {
   FeatureGroupRecords records;
   tracker.RecordsForBody(new_body, QK_CLASS_group, records);
-  if (options_->clean_copy == QMR_ENTITY_copy_input_no && new_body != body_ &&
+  if (options_->clean_copy == QMR_ENTITY_copy_input_no &&
       Body::TransplantBodyTracked(body_, new_body, groups, records) == QK_ERROR_none)
     return;
   if (new_body == body_) {
