@@ -138,6 +138,7 @@ bool BodyCleaner::JoinRegionPieces(std::vector<Tag>& pieces, int body_type,
     return true;
   }
 
+  const std::vector<Tag> made = pieces;
   const auto join = [&] {
     std::vector<Tag> open, others;
     for (Tag piece : pieces) {
@@ -155,6 +156,9 @@ bool BodyCleaner::JoinRegionPieces(std::vector<Tag>& pieces, int body_type,
   };
   if (join()) return true;
   if (copies) {
+    // Sheets that the sewing neither took nor handed back are copies too.
+    for (Tag piece : made)
+      if (!std::ranges::count(pieces, piece)) pieces.push_back(piece);
     std::erase_if(pieces, [](Tag piece) { return !IsEntity(piece); });
     DeleteEntities(pieces);
   }
