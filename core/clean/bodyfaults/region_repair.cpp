@@ -108,6 +108,8 @@ bool BodyCleaner::RejoinRegionPieces(RegionSplit split_in_place, RegionSplit cop
   if (Body::AskType(body_, type)) type = QK_BODY_type_sheet;
   if (in_place) {
     // The pieces of an in-place split are the body itself: a failed join puts it back together.
+    // So does a failed split, which may have disjoined the body already; the copies are then
+    // made of the whole body, not of the one piece that kept its tag.
     ScopedMark whole;
     if ((this->*split_in_place)(body_, pieces))
       return whole.KeepIf(JoinRegionPieces(pieces, type, groups, tracker));
@@ -136,6 +138,7 @@ bool BodyCleaner::JoinRegionPieces(std::vector<Tag>& pieces, int body_type,
     return true;
   }
 
+  const std::vector<Tag> made = pieces;
   const auto join = [&] {
     std::vector<Tag> open, others;
     for (Tag piece : pieces) {
@@ -153,6 +156,9 @@ bool BodyCleaner::JoinRegionPieces(std::vector<Tag>& pieces, int body_type,
   };
   if (join()) return true;
   if (copies) {
+    // Sheets that the sewing neither took nor handed back are copies too.
+    for (Tag piece : made)
+      if (!std::ranges::count(pieces, piece)) pieces.push_back(piece);
     std::erase_if(pieces, [](Tag piece) { return !IsEntity(piece); });
     DeleteEntities(pieces);
   }
@@ -331,7 +337,7 @@ bool BodyCleaner::SubtractRegionPieces(std::span<const Tag> pieces, QMR_GroupMan
 void BodyCleaner::AdoptRepairedBody(Tag new_body, QMR_GroupManager& groups, QMR_Tracker& tracker) {
   FeatureGroupRecords records;
   tracker.RecordsForBody(new_body, QK_CLASS_group, records);
-  if (options_->clean_copy == QMR_ENTITY_copy_input_no && new_body != body_ &&
+  if (options_->clean_copy == QMR_ENTITY_copy_input_no &&
       Body::TransplantBodyTracked(body_, new_body, groups, records) == QK_ERROR_none)
     return;
   if (new_body == body_) {

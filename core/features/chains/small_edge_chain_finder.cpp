@@ -284,6 +284,7 @@ std::optional<SmallEdgeChainFinder::EdgeShape> SmallEdgeChainFinder::ShapeOf(Tag
   EdgeShape shape{.curvature = std::nullopt, .length = PolylineLength(points)};
   Vector3 point, direction, centre, normal;
   double line_deviation = kFailedFitDeviation, circle_deviation = kFailedFitDeviation, radius = 0;
+  // A line in space: the fit in the plane z = 0 would call every straight edge off that plane bent.
   if (!FitPrincipalLine(points, point, direction, &line_deviation, /*as_polyline=*/false))
     line_deviation = kFailedFitDeviation;
   if (!FitSpaceCircle(points, centre, normal, radius, circle_deviation))

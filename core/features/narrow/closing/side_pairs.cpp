@@ -120,8 +120,9 @@ void NoteVertexPairs(const SideWalk& walk, EntityHistory& history) {
   }
 }
 
-std::optional<EdgePairs> PairSides(Closing& closing, Tag near_a, Tag near_b) {
-  EdgePairs pairs;
+SideWalkResult WalkSidePairs(Closing& closing, Tag near_a, Tag near_b) {
+  SideWalkResult walked;
+  EdgePairs& pairs = walked.pairs;
   for (SideWalk walk(closing.feature); walk.HasPair();) {
     const Tag a = walk.a(), b = walk.b();
     NoteVertexPairs(walk, closing.manager);
@@ -137,17 +138,25 @@ std::optional<EdgePairs> PairSides(Closing& closing, Tag near_a, Tag near_b) {
     const std::optional<PairMatch> match =
         EdgesMeet(a, b) ? MatchEdgePairAtVertex(a, b, gap, closing.feature.version)
                         : MatchEdgePairBetweenVertices(a, b, near_a, near_b, gap);
-    if (!match) return std::nullopt;
+    if (!match) {
+      walked.failed = true;
+      return walked;
+    }
     if (match->new_edge != kNullTag)
       closing.manager.NoteSplit(match->split_a ? a : b, match->new_edge);
     pairs.a.push_back(match->SplitA() ? match->new_edge : a);
     pairs.b.push_back(match->SplitB() ? match->new_edge : b);
     walk.Advance(!match->SplitA(), !match->SplitB());
   }
+  return walked;
+}
+
+std::optional<EdgePairs> PairSides(Closing& closing, Tag near_a, Tag near_b) {
+  SideWalkResult walked = WalkSidePairs(closing, near_a, near_b);
   // Sides too far apart to pair even once close nothing: that closing fails, rather than report
   // a feature removed that is still there.
-  if (pairs.a.empty()) return std::nullopt;
-  return pairs;
+  if (walked.failed || walked.pairs.a.empty()) return std::nullopt;
+  return std::move(walked.pairs);
 }
 
 void WidenPairPrecisions(const EdgePairs& pairs, double tolerance) {

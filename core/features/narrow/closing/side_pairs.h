@@ -60,6 +60,13 @@ struct EdgePairs {
 // for a first pair that shares none. Empty on failure, and when there is no pair.
 std::optional<EdgePairs> PairSides(Closing& closing, Tag near_a, Tag near_b);
 
+// The same walk, with the pairs matched before a match that failed.
+struct SideWalkResult {
+  EdgePairs pairs;
+  bool failed = false;
+};
+SideWalkResult WalkSidePairs(Closing& closing, Tag near_a, Tag near_b);
+
 // Widens the precisions of each pair until they overlap across its gap, to no more than half the
 // tolerance each.
 void WidenPairPrecisions(const EdgePairs& pairs, double tolerance);

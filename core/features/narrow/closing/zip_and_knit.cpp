@@ -223,17 +223,36 @@ bool FindZipFin(const NarrowFeatureEnd& end, Tag vertex, Tag new_half, Tag& half
   return false;
 }
 
+// The new lip gets a copy of the vertex's point and, unless the half is tolerant, of its curve. The
+// zip is opened even when those could not all be had, with what there is; the answer is then false
+// before any merge, and the pass undoes the zip.
 bool ZipAtVertex(const Closing& closing, Tag vertex, Tag half, Tag fin) {
-  bool tolerant;
-  if (Edge::IsTolerant(half, tolerant)) return false;
-  const EdgeEnds ends(half);
-  const std::optional<OpenedZip> zip = OpenZip(half, fin, vertex, /*with_curve=*/!tolerant);
+  bool tolerant = false;
+  double precision;
+  Tag point, curve;
+  GeomTagGuard point_copy, curve_copy;
+  std::optional<EdgeEnds> ends;
+  const bool prepared = !Edge::IsTolerant(half, tolerant) &&
+                        (!tolerant || !Edge::AskPrecision(half, precision)) &&
+                        !Vertex::AskPoint(vertex, point) &&
+                        (tolerant || !Edge::AskCurveOrFinCurve(half, curve)) &&
+                        !ToQKApi::CopyEntity(point, point_copy.out()) &&
+                        (tolerant || !ToQKApi::CopyEntity(curve, curve_copy.out())) &&
+                        ends.emplace(half).known;
+
+  OpenedZip zip;
+  if (QK_EDGE_euler_open_zip(half, fin, &zip.new_vertex, &zip.new_edge) ||
+      Vertex::AttachPoint(zip.new_vertex, point_copy.tag()))
+    return false;
+  if (!tolerant && Edge::AttachCurve(zip.new_edge, curve_copy.tag(), /*check_vertices=*/false,
+                                     /*check_geometry=*/false))
+    return false;
   std::set<Tag> faces;
-  if (!zip || Edge::AskFaceSet(half, faces) || !ends.known) return false;
-  const Tag middle = ends.OtherThan(vertex);
+  if (Edge::AskFaceSet(half, faces) || !prepared) return false;
+  const Tag middle = ends->OtherThan(vertex);
 
   // The lip away from the narrow face goes first, so that the repair does not see that face's edge.
-  std::pair first(half, vertex), second(zip->new_edge, zip->new_vertex);
+  std::pair first(half, vertex), second(zip.new_edge, zip.new_vertex);
   if (faces.contains(closing.face)) std::swap(first, second);
   return !Edge::EulerMergeVertices(first.first, first.second) &&
          RepairPolylineGeometryAtVertex(middle, closing.tolerance) &&
@@ -339,18 +358,20 @@ bool ZipEndsAndKnit(Closing& closing) {
       !ZipAtVertices(closing, feature.tail, tail_half))
     return false;
 
-  const std::optional<EdgePairs> sides =
-      PairSides(closing, feature.tip.start_vertex, feature.tip.end_vertex);
-  if (!sides) return false;
-  WidenPairPrecisions(*sides, closing.tolerance);
+  // The pairs matched before a match failed are knitted all the same; the closing still fails.
+  const SideWalkResult walked =
+      WalkSidePairs(closing, feature.tip.start_vertex, feature.tip.end_vertex);
+  const EdgePairs& sides = walked.pairs;
+  if (sides.a.empty() || sides.a.size() != sides.b.size()) return false;
+  WidenPairPrecisions(sides, closing.tolerance);
   Face::DetachAllGeom(closing.face, /*delete_geometry=*/false);
-  if (!Knit(*sides)) return false;
+  if (!Knit(sides)) return false;
 
   for (const EndSurroundings& end : surroundings)
-    end.NoteMergedInto(OnlyCommonVertex(end.outer_faces, sides->a), closing.manager);
+    end.NoteMergedInto(OnlyCommonVertex(end.outer_faces, sides.a), closing.manager);
   closing.NoteRemaining(feature.inward_edges);
   closing.NoteDeleted(feature.outward_edges);
-  return !IsLeftWithoutSurface(closing.face);
+  return !walked.failed && !IsLeftWithoutSurface(closing.face);
 }
 
 }  // namespace qmr

@@ -625,15 +625,13 @@ TEST(FaceNarrowFeatures, ZipThatFailsUndoesItselfOutsideThePass) {
   EXPECT_THAT(FaultsOf(prism), IsEmpty());
 }
 
-// The same top, closed across a tail edge whose face beyond is a mesh while the rest of the prism
-// keeps its planes. The tail edge is halved, each half is slit open from its corner and the corners
-// are drawn to the middle, and the sides are knitted. The mesh has a vertex where the halves meet,
-// for their polylines to end at.
-TEST(FaceNarrowFeatures, ZipsATailEdgeThatBordersAMesh) {
-  const std::vector<QK_VECTOR_t> outline{{0, 0, 0},      {1, 4e-4, 0},  {5, 4e-4, 0}, {10, 4e-4, 0},
-                                         {10, -4e-4, 0}, {5, -4e-4, 0}, {1, -4e-4, 0}};
-  const Tag prism = MakePrismOver(outline);
-  const ScopedOperation operation;
+const std::vector<QK_VECTOR_t> kMeshTailOutline{{0, 0, 0},      {1, 4e-4, 0},  {5, 4e-4, 0},
+                                                {10, 4e-4, 0},  {10, -4e-4, 0}, {5, -4e-4, 0},
+                                                {1, -4e-4, 0}};
+
+// Gives the face across the tail of the prism over kMeshTailOutline a mesh, which has a vertex where
+// the halves of the tail's top edge will meet, for their polylines to end at.
+void MeshTheTail(Tag prism) {
   const Tag tail = FaceAt(prism, {10, 0, 0.5});
   const QK_VECTOR_t corners[] = {
       {10, -4e-4, 0}, {10, 4e-4, 0}, {10, 4e-4, 1}, {10, 0, 1}, {10, -4e-4, 1}};
@@ -646,10 +644,19 @@ TEST(FaceNarrowFeatures, ZipsATailEdgeThatBordersAMesh) {
   ASSERT_OK(ToQKApi::Face::ReplaceSurfs({&tail, 1}, {&mesh, 1}, {&with, 1}, kTolerance, options,
                                         false, true, false));
   ASSERT_THAT(FaultsOf(prism), IsEmpty());
+}
+
+// The same top, closed across a tail edge whose face beyond is a mesh while the rest of the prism
+// keeps its planes. The tail edge is halved, each half is slit open from its corner and the corners
+// are drawn to the middle, and the sides are knitted.
+TEST(FaceNarrowFeatures, ZipsATailEdgeThatBordersAMesh) {
+  const Tag prism = MakePrismOver(kMeshTailOutline);
+  const ScopedOperation operation;
+  MeshTheTail(prism);
   const Tag top = FaceAt(prism, {5, 0, 1});
   const double volume = VolumeOf(prism);
 
-  GivenFeatureManager manager(prism, top, NarrowTopOf(prism, outline));
+  GivenFeatureManager manager(prism, top, NarrowTopOf(prism, kMeshTailOutline));
   EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
   EXPECT_TRUE(manager.Features()[0].IsRemoved());
   EXPECT_FALSE(IsAlive(top));
@@ -664,6 +671,45 @@ TEST(FaceNarrowFeatures, ZipsATailEdgeThatBordersAMesh) {
   }
   // Measured over edges tolerant to 8.4e-4, the volume moves by about a thousandth.
   EXPECT_NEAR(VolumeOf(prism), volume, 2 * kTolerance * volume);
+}
+
+// From the imprint of a point on an edge on, the second inquiry of an edge's precision is refused.
+void RefuseSecondPrecisionAfterAnImprint() {
+  QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+  fault.function = "QK_EDGE_imprint_point";
+  fault.callback = [](void*) {
+    QK_DEBUG_fault_t then = QK_DEBUG_fault_default();
+    then.function = "QK_EDGE_ask_precision";
+    then.n_calls_before = 1;
+    then.code = QK_ERROR_failed;
+    QK_DEBUG_inject_fault(&then);
+  };
+  QK_DEBUG_inject_fault(&fault);
+}
+
+// A tolerant tail edge is slit open without copies of its curve, once its precision is known. When
+// the kernel will not give that, the closing fails and the prism is left as it was.
+TEST(FaceNarrowFeatures, ZipsATolerantTailEdgeWhosePrecisionIsKnown) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused);
+    const Tag prism = MakePrismOver(kMeshTailOutline);
+    const ScopedOperation operation;
+    MeshTheTail(prism);
+    ASSERT_OK(ToQKApi::Edge::SetPrecision(EdgeNear(prism, {10, 0, 1}), 1e-6, false));
+    const Tag top = FaceAt(prism, {5, 0, 1});
+    const std::string before = TextOf(prism);
+
+    GivenFeatureManager manager(prism, top, NarrowTopOf(prism, kMeshTailOutline));
+    if (refused) RefuseSecondPrecisionAfterAnImprint();
+    EXPECT_EQ(manager.RemoveFeatures(), NarrowFeatureManager::kPassDone);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(manager.Features()[0].IsRemoved(), !refused);
+    EXPECT_EQ(IsAlive(top), refused);
+    EXPECT_THAT(FaultsOf(prism), IsEmpty());
+    if (refused) {
+      EXPECT_EQ(TextOf(prism), before);
+    }
+  }
 }
 
 }  // namespace
