@@ -113,7 +113,11 @@ bool BodyCleaner::SewShellSheets(std::span<const Tag> sheets, std::vector<Tag>& 
   if (!keep_out) out.clear();
   if (sheets.empty()) return true;
   ScopedMark mark;
-  if (!mark.made()) return false;
+  if (!mark.made()) {
+    // Unsewn, the sheets still go back to the caller, who would otherwise lose them.
+    out.insert(out.end(), sheets.begin(), sheets.end());
+    return false;
+  }
   std::vector<double> ladder;
   double step = options_->tolerance / kSewingFirstDivisor;
   for (int i = 0; i < kSewingSteps; ++i, step *= 2)
