@@ -92,13 +92,18 @@ std::optional<OpenedZip> OpenZip(Tag edge, Tag fin, Tag vertex, bool with_curve)
   GeomTagGuard curve_copy;
   if (Vertex::AskPoint(vertex, point) || ToQKApi::CopyEntity(point, point_copy))
     return std::nullopt;
+  // The copy of the point is the zip's until the new vertex holds it.
+  const auto unused_point = [&] {
+    ToQKApi::DeleteEntity(point_copy);
+    return std::nullopt;
+  };
   if (with_curve &&
       (Edge::AskCurveOrFinCurve(edge, curve) || ToQKApi::CopyEntity(curve, curve_copy.out())))
-    return std::nullopt;
+    return unused_point();
   OpenedZip zip;
   if (QK_EDGE_euler_open_zip(edge, fin, &zip.new_vertex, &zip.new_edge) ||
       Vertex::AttachPoint(zip.new_vertex, point_copy))
-    return std::nullopt;
+    return unused_point();
   if (with_curve && Edge::AttachCurve(zip.new_edge, curve_copy.tag(), /*check_vertices=*/false,
                                       /*check_geometry=*/false))
     return std::nullopt;
