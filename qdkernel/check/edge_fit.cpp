@@ -303,13 +303,14 @@ Faults EdgeFitFaults(Edge edge) {
   });
 }
 
-Faults ExactEdgeOnMesh(Edge edge) {
+bool JoinsMeshToOrdinaryFace(Edge edge) {
   const std::vector<Face> faces = edge.faces();
   const auto ordinary = [](Face face) { return face.surface() && !IsMeshFace(face); };
-  if (edge.is_tolerant() || std::ranges::none_of(faces, IsMeshFace) ||
-      std::ranges::none_of(faces, ordinary)) {
-    return {};
-  }
+  return std::ranges::any_of(faces, IsMeshFace) && std::ranges::any_of(faces, ordinary);
+}
+
+Faults ExactEdgeOnMesh(Edge edge) {
+  if (edge.is_tolerant() || !JoinsMeshToOrdinaryFace(edge)) return {};
   return {{QK_check_exact_mesh_edge, edge}};
 }
 

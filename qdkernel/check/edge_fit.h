@@ -38,6 +38,10 @@ class ReversedEdgeFinder {
   std::map<std::pair<Face, Face>, bool> clashes_;
 };
 
+// Whether the edge runs between a mesh face and a face on an ordinary surface. Such an edge must be
+// tolerant.
+bool JoinsMeshToOrdinaryFace(Edge edge);
+
 // The fault of an exact edge between a mesh face and an ordinary one.
 Faults ExactEdgeOnMesh(Edge edge);
 

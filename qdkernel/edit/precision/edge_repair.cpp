@@ -1,5 +1,6 @@
 #include "qdkernel/edit/precision/edge_repair.h"
 
+#include "qdkernel/check/edge_fit.h"
 #include "qdkernel/edit/precision/exact_edge.h"
 #include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/query/gap.h"
@@ -72,13 +73,16 @@ PrecisionChange RemakeFinCurves(Edge edge, Fin source, double tolerance) {
 }
 
 PrecisionChange MendCurves(Edge edge, double tolerance, bool may_discard_curve) {
-  if (KeepExact(edge)) return {};
+  // Beside a mesh an exact curve is a fault however well it lies, so the edge goes tolerant.
+  const bool may_be_exact = !JoinsMeshToOrdinaryFace(edge);
+  if (may_be_exact && KeepExact(edge)) return {};
   const auto intersect = [&] {
-    return may_discard_curve && MakeEdgeExact(edge, {tolerance}) == ResetOutcome::kDone;
+    return may_be_exact && may_discard_curve &&
+           MakeEdgeExact(edge, {tolerance}) == ResetOutcome::kDone;
   };
   if (CoursesAlong(edge).empty()) {
     const bool done = MakeEdgeExact(edge, {tolerance}) == ResetOutcome::kDone;
-    return {done ? Outcome::kDone : Outcome::kGapTooLarge};
+    if (!done || may_be_exact) return {done ? Outcome::kDone : Outcome::kGapTooLarge};
   }
 
   const bool tolerant = edge.is_tolerant();
@@ -98,7 +102,8 @@ PrecisionChange MendCurves(Edge edge, double tolerance, bool may_discard_curve) 
 }  // namespace
 
 EdgeRepair RepairEdge(Edge edge, double tolerance, bool may_discard_curve) {
-  if (IsSoundExactEdge(edge) || IsSoundTolerantEdge(edge)) return {};
+  const bool sound_exact = IsSoundExactEdge(edge) && !JoinsMeshToOrdinaryFace(edge);
+  if (sound_exact || IsSoundTolerantEdge(edge)) return {};
   Transaction repair;
   const auto limit_at = [&](bool at_end) {
     return ReachOf(std::max(tolerance, edge.is_ring() ? 0 : edge.vertex(at_end).precision()));

@@ -379,6 +379,36 @@ TEST(EdgeRepair, GivesTheFinsOfAMeshFacePolylines) {
   EXPECT_THAT(FaultsOf(sheet), IsEmpty());
 }
 
+TEST(EdgeRepair, TakesTheExactEdgesOfAMeshFaceTolerantOrRefuses) {
+  const auto mesh_topped_block = [] {
+    const Tag block = MakeBlock(kSize);
+    const std::vector<qk::Vec3> corners{
+        {0, 0, kSize}, {kSize, 0, kSize}, {kSize, kSize, kSize}, {0, kSize, kSize}};
+    const std::vector<std::array<int, 3>> facets{{0, 1, 2}, {0, 2, 3}};
+    const Tag top = FaceAt(block, {kSize / 2, kSize / 2, kSize});
+    SwapSurface(top, Adopt(std::make_shared<qk::Mesh>(corners, facets)), true);
+    return std::pair{block, EdgesOf(top)};
+  };
+  for (const double tolerance : {1e-5, 2e-8}) {
+    SCOPED_TRACE(tolerance);
+    const auto [block, edges] = mesh_topped_block();
+    for (const Tag edge : edges) ASSERT_THAT(FaultsOf(edge), ElementsAre(QK_check_exact_mesh_edge));
+    EXPECT_EQ(Repair(EdgesOf(block), tolerance), 4);
+    for (const Tag edge : edges) {
+      EXPECT_THAT(FaultsOf(edge), IsEmpty());
+      EXPECT_GT(PrecisionOf(edge), QK_EXACT_PRECISION);
+      EXPECT_LE(PrecisionOf(edge), tolerance);
+    }
+    EXPECT_THAT(FaultsOf(block), IsEmpty());
+    EXPECT_EQ(Repair(EdgesOf(block), tolerance), 0);
+  }
+  // An exact tolerance leaves the edge no cure.
+  const auto [block, edges] = mesh_topped_block();
+  const std::string before = TextOf(block);
+  EXPECT_EQ(Repair({edges[0]}, QK_EXACT_PRECISION), -QK_ERROR_bad_tolerance);
+  EXPECT_EQ(TextOf(block), before);
+}
+
 TEST(EdgeRepair, PreservesANominalCurveAndNamesWhatStopsIt) {
   const Tag block = MakeBlock(kSize), edge = DropFirstEdge(block, 2e-6);
   const Tag curve = Ask(QK_EDGE_ask_curve, edge);
