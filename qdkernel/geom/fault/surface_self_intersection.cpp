@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -7,8 +6,6 @@
 #include <vector>
 
 #include "qdkernel/geom/cell.h"
-#include "qdkernel/geom/curves/analytic_curves.h"
-#include "qdkernel/geom/curves/bcurve.h"
 #include "qdkernel/geom/fault/self_intersection.h"
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/descent.h"
@@ -382,38 +379,11 @@ std::vector<SurfaceSelfContact> FindFolds(const Offset& offset) {
 // the chord over c. So with a gap g the excursion is at most K g + C eta, with K = 1 / c + 2 pi
 // and C = 4 / c + 5 pi, and with rounding `noise` in each no contact is possible once
 // ((K + 1) noise + C eta) / (1 - K kSharpestCorner) <= kLeastExcursion.
-bool SpunProfileMeetsNowhere(const Spun& spun, Interval part) {
-  const Curve& profile = *spun.profile();
-  if (const BCurve* spline = profile.As<BCurve>()) {
-    if (!std::ranges::all_of(spline->data().vertices, [](const Vec4& v) { return v.w > 0; }))
-      return false;
-  } else if (!profile.As<Circle>()) {
-    return false;  // enclosed by sampling, or with no net to speak of
-  }
-  const Net net = profile.Enclose(part);
-  const Vec3& axis = spun.axis();
-  const Vec3& location = spun.location();
-  // The farthest from the origin that a point of the surface may be, and that of the net from the
-  // axis, with the way out to it.
-  double reach = 0, farthest = 0;
-  Vec3 outward;
-  for (const Vec3& point : net.points) {
-    reach = std::max(reach, Norm(location) + Norm(point - location) + net.margin);
-    const Vec3 radial = Rejection(point - location, axis);
-    if (Norm(radial) > farthest) farthest = Norm(radial), outward = radial / farthest;
-  }
-  const double noise = 1024 * Noise({reach, reach, reach});
-  if (!(farthest > 0)) return false;
-  const Vec3 across = Normalised(Cross(axis, outward));  // the normal of the half-plane's plane
-  const auto over_net = [&](const Vec3& direction) {
-    Interval values = Interval::Empty();
-    for (const Vec3& point : net.points) values.Include(Dot(point - location, direction));
-    return values.Grown(net.margin + noise);
-  };
-  const Interval off_plane = over_net(across), radii = over_net(outward);
-  const double eta = std::max(std::abs(off_plane.low), std::abs(off_plane.high)) +
-                     std::min(std::max(0.0, -radii.low), std::max(0.0, radii.high));
-
+bool SpunProfileMeetsNowhere(const Spun& spun) {
+  const std::optional<ProfilePlane> plane = ProfilePlaneOf(spun);
+  if (!plane) return false;
+  const Net& net = plane->net;
+  const double eta = plane->slack, noise = plane->noise;
   Vec3 sum;
   for (size_t i = 1; i < net.points.size(); ++i) {
     const Vec3 leg = net.points[i] - net.points[i - 1];
@@ -432,7 +402,7 @@ bool SpunProfileMeetsNowhere(const Spun& spun, Interval part) {
   const double most = (1 + 1e-6) / cosine + 2 * kPi;
   const double spread = (1 + 1e-6) * 4 / cosine + 5 * kPi;
   const double shrink = 1 - most * kSharpestCorner;
-  if (!(shrink > 0) || !std::isfinite(eta + noise)) return false;
+  if (!(shrink > 0)) return false;
   return ((most + 1) * noise + spread * eta) / shrink <= kLeastExcursion;
 }
 
@@ -458,7 +428,7 @@ std::vector<SurfaceSelfContact> FindSelfContacts(const Surface& surface) {
     return {};
   }
   if (const Spun* spun = surface.As<Spun>()) {
-    if (SpunProfileMeetsNowhere(*spun, surface.uv_box().u)) return {};
+    if (SpunProfileMeetsNowhere(*spun)) return {};
   }
   return SurfaceSearch(surface).contacts();
 }
