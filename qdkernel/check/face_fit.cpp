@@ -16,7 +16,7 @@ namespace {
 bool LiesOnSurface(Vertex vertex, const Surface& surface) {
   if (!vertex.point()) return true;
   const Ball ball = BallOf(vertex);
-  return NearestWithin(surface, ball.centre, ball.radius).has_value();
+  return ComesWithin(surface, ball.centre, ball.radius);
 }
 
 bool LiesOnSurface(Fin fin, const Surface& surface) {

@@ -366,6 +366,46 @@ std::vector<SurfaceSelfContact> FindFolds(const Offset& offset) {
   return folds;
 }
 
+// Whether a spun profile cannot make the surface touch itself. Say the profile's net lies within
+// `eta` of a half-plane on the axis, so that moving each point of the profile by `eta` at most
+// gives a curve Q in it. A spun point of radius r, turned by an angle, is 2 r sin(angle / 2) from
+// where it was; two spun points of Q at radii r1, r2, turned theta <= pi apart, are at least as
+// far apart as their profile points and as 2 sqrt(r1 r2) theta / pi, while |r1 - r2| is no more
+// than their gap, so max(r1, r2) theta <= 2 pi times the gap. The excursion that the search
+// measures goes along the straight way in the parameters from one point to the other (or to its
+// image over the seam, so that the turn between them is at most pi), and so stays within the arc
+// of the profile between them plus r2 theta of the other point. The legs of the net lie within an
+// angle whose cosine is c of one direction, and so do the tangents, which makes the arc at most
+// the chord over c. So with a gap g the excursion is at most K g + C eta, with K = 1 / c + 2 pi
+// and C = 4 / c + 5 pi, and with rounding `noise` in each no contact is possible once
+// ((K + 1) noise + C eta) / (1 - K kSharpestCorner) <= kLeastExcursion.
+bool SpunProfileMeetsNowhere(const Spun& spun) {
+  const std::optional<ProfilePlane> plane = ProfilePlaneOf(spun);
+  if (!plane) return false;
+  const Net& net = plane->net;
+  const double eta = plane->slack, noise = plane->noise;
+  Vec3 sum;
+  for (size_t i = 1; i < net.points.size(); ++i) {
+    const Vec3 leg = net.points[i] - net.points[i - 1];
+    if (NormSquared(leg) > 0) sum += Normalised(leg);
+  }
+  if (!(NormSquared(sum) > 0)) return false;
+  const Vec3 along = Normalised(sum);
+  double cosine = 1;
+  for (size_t i = 1; i < net.points.size(); ++i) {
+    // Zero legs are the joins of Bezier pieces.
+    const Vec3 leg = net.points[i] - net.points[i - 1];
+    if (NormSquared(leg) > 0)
+      cosine = std::min(cosine, (Dot(leg, along) - 2 * noise) / (Norm(leg) + 2 * noise));
+  }
+  if (!(cosine > 0)) return false;
+  const double most = (1 + 1e-6) / cosine + 2 * kPi;
+  const double spread = (1 + 1e-6) * 4 / cosine + 5 * kPi;
+  const double shrink = 1 - most * kSharpestCorner;
+  if (!(shrink > 0)) return false;
+  return ((most + 1) * noise + spread * eta) / shrink <= kLeastExcursion;
+}
+
 std::vector<SurfaceSelfContact> ProfileContacts(const Swept& swept) {
   const Interval v = swept.uv_box().v;
   std::vector<SurfaceSelfContact> contacts;
@@ -386,6 +426,9 @@ std::vector<SurfaceSelfContact> FindSelfContacts(const Surface& surface) {
     if (!folds.empty() || IsAnalytic(*offset->base())) return folds;
   } else if (surface.kind() != QK_CLASS_bsurf && surface.kind() != QK_CLASS_spun) {
     return {};
+  }
+  if (const Spun* spun = surface.As<Spun>()) {
+    if (SpunProfileMeetsNowhere(*spun)) return {};
   }
   return SurfaceSearch(surface).contacts();
 }

@@ -38,6 +38,8 @@ SurfacePoint Nearest(const Surface& surface, const Vec3& point, const UvBox& par
 // The global answer if it is no farther than `reach`. Much quicker than Nearest when it is not.
 std::optional<CurvePoint> NearestWithin(const Curve& curve, const Vec3& point, double reach);
 std::optional<SurfacePoint> NearestWithin(const Surface& surface, const Vec3& point, double reach);
+// Whether NearestWithin finds a point, told sooner where the surface's shape settles it.
+bool ComesWithin(const Surface& surface, const Vec3& point, double reach);
 
 // The local answer that is reached by going downhill from `guess`. Parameters stay in the guess's
 // period, so they may leave the base range; at a pole the free one keeps the guess's value. The

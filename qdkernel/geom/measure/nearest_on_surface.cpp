@@ -1,5 +1,7 @@
 #include "qdkernel/geom/cell.h"
 #include "qdkernel/geom/measure/descent.h"
+#include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/geom/surfaces/profile_surfaces.h"
 #include "qk/classes.h"
 
 namespace qk {
@@ -189,7 +191,31 @@ SurfacePoint KeepingFreeParameter(const Surface& surface, SurfacePoint found, Ve
   return found;
 }
 
+// Whether a point comes within `reach` of a spun surface, where that is clear from the profile.
+// Turned into the half-plane that the profile keeps near, a point is as far from the surface as
+// from the profile, but for twice the profile's slack; so only a distance to the profile within
+// that (and rounding) of `reach` leaves the answer open.
+std::optional<bool> SpunComesWithin(const Spun& spun, const Vec3& point, double reach) {
+  const std::optional<ProfilePlane> plane = ProfilePlaneOf(spun);
+  if (!plane) return std::nullopt;
+  const Vec3 arm = point - spun.location();
+  const Vec3 along = spun.axis() * Dot(arm, spun.axis());
+  const Vec3 turned = spun.location() + along + plane->outward * Norm(arm - along);
+  const double distance = Nearest(*spun.profile(), turned, spun.uv_box().u).distance;
+  const double doubt = 2 * plane->slack + plane->noise + 64 * Noise(point);
+  if (distance + doubt <= reach) return true;
+  if (distance - doubt > reach + 4 * Noise(point)) return false;
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool ComesWithin(const Surface& surface, const Vec3& point, double reach) {
+  if (const Spun* spun = surface.As<Spun>()) {
+    if (const std::optional<bool> within = SpunComesWithin(*spun, point, reach)) return *within;
+  }
+  return NearestWithin(surface, point, reach).has_value();
+}
 
 SurfacePoint Nearest(const Surface& surface, const Vec3& point) {
   if (const std::optional<Vec2> foot = surface.Invert(point)) return At(surface, *foot, point);

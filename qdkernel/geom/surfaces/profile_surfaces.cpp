@@ -1,8 +1,11 @@
 #include "qdkernel/geom/surfaces/profile_surfaces.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
+#include "qdkernel/geom/curves/analytic_curves.h"
+#include "qdkernel/geom/curves/bcurve.h"
 #include "qdkernel/geom/net.h"
 
 namespace qk {
@@ -131,6 +134,41 @@ std::vector<double> Spun::FindBreaks(int direction) const {
   if (direction == kV) return {};
   const std::vector<double> pieces = profile_->Pieces(range(kU).interval);
   return {pieces.begin() + 1, pieces.end() - 1};
+}
+
+std::optional<ProfilePlane> ProfilePlaneOf(const Spun& spun) {
+  const Curve& profile = *spun.profile();
+  if (const BCurve* spline = profile.As<BCurve>()) {
+    if (!std::ranges::all_of(spline->data().vertices, [](const Vec4& v) { return v.w > 0; }))
+      return std::nullopt;
+  } else if (!profile.As<Circle>()) {
+    return std::nullopt;
+  }
+  Net net = profile.Enclose(spun.uv_box().u);
+  const Vec3& axis = spun.axis();
+  const Vec3& location = spun.location();
+  // The farthest from the origin that a point of the surface may be, and that of the net from the
+  // axis, with the way out to it.
+  double reach = 0, farthest = 0;
+  Vec3 outward;
+  for (const Vec3& point : net.points) {
+    reach = std::max(reach, Norm(location) + Norm(point - location) + net.margin);
+    const Vec3 radial = Rejection(point - location, axis);
+    if (Norm(radial) > farthest) farthest = Norm(radial), outward = radial / farthest;
+  }
+  const double noise = 1024 * Noise({reach, reach, reach});
+  if (!(farthest > 0) || !std::isfinite(noise)) return std::nullopt;
+  const Vec3 across = Normalised(Cross(axis, outward));  // the normal of the half-plane's plane
+  const auto over_net = [&](const Vec3& direction) {
+    Interval values = Interval::Empty();
+    for (const Vec3& point : net.points) values.Include(Dot(point - location, direction));
+    return values.Grown(net.margin + noise);
+  };
+  // Off the plane of the half-plane, and over the axis into the other half.
+  const Interval off_plane = over_net(across), radii = over_net(outward);
+  const double slack = std::max(std::abs(off_plane.low), std::abs(off_plane.high)) +
+                       std::max(0.0, -radii.low);
+  return ProfilePlane{outward, slack, std::move(net), noise};
 }
 
 }  // namespace qk

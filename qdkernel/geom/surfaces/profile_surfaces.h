@@ -70,6 +70,18 @@ class Spun final : public Surface {
   TurnMemo turn_;  // of v
 };
 
+// A half-plane bounded by the axis of a spun surface, within `slack` of which its profile lies.
+struct ProfilePlane {
+  Vec3 outward;  // unit, from the axis into the half-plane
+  double slack;
+  Net net;       // the profile's, which holds it strictly
+  double noise;  // the rounding to allow in a position on the surface
+};
+
+// The half-plane that the profile keeps to, as its net over the surface's range shows; none where
+// the net holds the profile only by sampling, or it lies on the axis.
+std::optional<ProfilePlane> ProfilePlaneOf(const Spun& spun);
+
 // `vector` turned about the unit `axis` by the angle whose cosine and sine are `turn`.
 inline Vec3 Turned(const Vec3& vector, const Vec3& axis, Vec2 turn) {
   const Vec3 along = axis * Dot(vector, axis);

@@ -116,6 +116,18 @@ TEST_P(EverySurface, NearestPointsBeatDenseSampling) {
   }
 }
 
+TEST_P(EverySurface, ComesWithinWhereTheNearestPointIs) {
+  for (int k = 0; k < 100; ++k) {
+    const Vec3 point = surface.Position(dice.Over(whole)) + dice.Within(std::pow(0.1, k % 8));
+    const double distance = Nearest(surface, point).distance;
+    for (double reach : {distance * (1 - 1e-6), distance * (1 + 1e-6), 0.5 * distance}) {
+      EXPECT_EQ(ComesWithin(surface, point, reach),
+                NearestWithin(surface, point, reach).has_value())
+          << k << " " << reach;
+    }
+  }
+}
+
 TEST_P(EverySurface, FindsItsOwnPointsExactlyAlsoAtSeamsAndPoles) {
   const double fractions[] = {0, 1e-9, 1e-4, 0.2, 0.25, 1.0 / 3, 0.5, 0.77, 1 - 1e-6, 1};
   for (double s : fractions) {
