@@ -89,10 +89,6 @@ class CourseKeeper {
   std::vector<std::pair<Edge, Course>> courses_;
 };
 
-// The share of a curve's distance from the origin by which its points, and the distances between
-// them, may be out: a few roundings, and a wide margin.
-constexpr double kRoundingShare = 1e-12;
-
 // The sine of the angle between two lines, or between a line and the plane of a conic; none for
 // other curves.
 std::optional<double> SineBetween(const Curve& a, const Curve& b) {
@@ -128,14 +124,16 @@ double FarthestFromOrigin(const Course& course) {
 // d / sine of where the line passes nearest the other line, or crosses the conic's plane. Each
 // point that IntersectCurves notes as near lies on one curve and within the tolerance of the
 // other, up to rounding, so all of them lie within 2 (tolerance + slack) / sine of each other,
-// wherever it looks; when that is shorter than an overlap must span, it finds none.
+// wherever it looks; when that is shorter than an overlap must span, it finds none. A line and a
+// circle in one plane, which meet at no angle, are left to the bounds that the search itself keeps.
 bool CannotOverlap(const Strand& a, const Strand& b, double tolerance) {
   const std::optional<double> sine = SineBetween(*a.course().curve, *b.course().curve);
   if (!sine) return false;
   const double slack = kRoundingShare * (1 + std::max(FarthestFromOrigin(a.course()),
                                                       FarthestFromOrigin(b.course())));
   const double span = 2 * (tolerance + 4 * slack) / *sine + 4 * slack;
-  return span < kLeastOverlapInTolerances * tolerance;
+  return span < kLeastOverlapInTolerances * tolerance ||
+         OverlapRuledOut(a.cell(), b.cell(), tolerance);
 }
 
 // The strands of the fins at the vertices that are being settled, which come in ascending order.

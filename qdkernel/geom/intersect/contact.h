@@ -31,6 +31,10 @@ struct Touch {
 // curves that meet and part again touch, however long they stay within the tolerance.
 inline constexpr double kLeastOverlapInTolerances = 4;
 
+// The share of a curve's distance from the origin by which its points, and the distances between
+// them, may be out: a few roundings, and a wide margin.
+constexpr double kRoundingShare = 1e-12;
+
 // One connected place over which the curve stays within the tolerance of the other geometry.
 template <class Other>
 struct Contact {
@@ -51,6 +55,12 @@ std::vector<CurveContact> IntersectCurves(const Curve& a, Interval on_a, const C
 
 // The same for the stretches of two cells. Keep the cells to intersect a stretch with many others.
 std::vector<CurveContact> IntersectCurves(const CurveCell& a, const CurveCell& b, double tolerance);
+
+// Whether IntersectCurves(a, b, tolerance) is sure to find no overlap, told without searching: for
+// a line and a circle whose stretches leave no two joints of a stretch near the other curve farther
+// apart than an overlap must span, and whose simple cells each have an end away from the other
+// curve. False wherever it cannot tell. It may make cells of `a` and `b`, as the search would.
+bool OverlapRuledOut(const CurveCell& a, const CurveCell& b, double tolerance);
 
 // The same for a stretch of curve and a whole surface; (u, v) lies in the base range.
 std::vector<SurfaceContact> IntersectCurveSurface(const Curve& curve, Interval on_curve,

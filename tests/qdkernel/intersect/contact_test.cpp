@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "qdkernel/geom/cell.h"
 #include "tests/qdkernel/intersect/shapes.h"
 
 namespace qk {
@@ -94,6 +95,35 @@ TEST(IntersectCurves, CallsNoMeetingAtASteepAngleAnOverlap) {
       const Interval near{-reach, reach};
       EXPECT_EQ(Kinds(IntersectCurves(*a, near, *b, near, tolerance)), "x");
       EXPECT_EQ(Kinds(IntersectCurves(*b, near, *a, near, tolerance)), "x");
+    }
+  }
+}
+
+// Sewing skips the search where this says so, so it must never rule out what the search finds.
+TEST(IntersectCurves, RulesOutOverlapsOnlyWhereNoneIsFound) {
+  const CurvePtr circle = FlatCircle({}, 1);
+  const Vec3 top{0, 1, 0};
+  const Stretch arc{circle, {kPi / 2, kPi / 2 + 0.2}};  // from the top towards -x
+  const Stretch back{LineAlong(top, kX), {0, 1}}, along{LineAlong(top, -kX), {0, 0.2}};
+  const Stretch quarter{circle, {0, kPi / 2}};
+  const std::vector<std::tuple<const char*, Stretch, Stretch, double, bool>> cases{
+      {"tangent, the other way", arc, back, 1e-8, true},
+      {"tangent, the same way", arc, along, 1e-8, true},
+      {"tangent, the same way, wide", arc, along, 1e-4, true},
+      {"clinging all the way", arc, along, 0.05, false},
+      {"crossing in the plane", quarter, {LineAlong(kX, {1, 1, 0}), {0, 1}}, 1e-8, true},
+      {"a chord", quarter, {LineAlong(kX, {-1, 1, 0}), {0, std::sqrt(2.0)}}, 1e-8, false},
+  };
+  for (const auto& [name, arc, line, tolerance, ruled_out] : cases) {
+    SCOPED_TRACE(name);
+    const CurveCell arc_cell(*arc.curve, arc.part), line_cell(*line.curve, line.part);
+    EXPECT_EQ(OverlapRuledOut(arc_cell, line_cell, tolerance), ruled_out);
+    EXPECT_EQ(OverlapRuledOut(line_cell, arc_cell, tolerance), ruled_out);
+    const std::string kinds =
+        Kinds(IntersectCurves(*arc.curve, arc.part, *line.curve, line.part, tolerance)) +
+        Kinds(IntersectCurves(*line.curve, line.part, *arc.curve, arc.part, tolerance));
+    if (ruled_out) {
+      EXPECT_EQ(kinds.find('o'), std::string::npos) << kinds;
     }
   }
 }
