@@ -63,6 +63,7 @@ int OutputSurfTrimmed(Tag face, Tag& surf, bool& sense, std::vector<Interval>& i
 int OutputSurfTrimmedGrouped(Tag face, double tolerance, int confine, bool& sense, Tag& surf,
                              QK_SURF_trim_data_t& trim_data,
                              std::vector<FeatureGroupRecord>& records) {
+  sense = false;
   records.clear();
   auto options = QK_FACE_output_surf_trimmed_o_default();
   options.confine = confine;

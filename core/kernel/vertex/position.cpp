@@ -24,8 +24,7 @@ int AskPosition(Tag vertex, Vector3& position) {
 
 int AskPositionAndPrecision(Tag vertex, Vector3& position, double& precision) {
   position = {};
-  if (int code = AskValueOr(precision, QK_EXACT_PRECISION, QK_VERTEX_ask_precision, vertex))
-    return code;
+  if (int code = AskValue(precision, QK_VERTEX_ask_precision, vertex)) return code;
   return AskPosition(vertex, position);
 }
 

@@ -55,6 +55,9 @@ TEST(EdgeWrappers, NullAndDeadTagsLeaveThePresets) {
     EXPECT_EQ(found, kNullTag);
     EXPECT_EQ(Edge::AskPrecisionAtPosition(tag, {}, number), code);
     EXPECT_EQ(number, QK_EXACT_PRECISION);
+    Vector3 position{1, 1, 1};
+    EXPECT_EQ(Vertex::AskPositionAndPrecision(tag, position, number), code);
+    EXPECT_EQ(std::pair(position, number), std::pair(Vector3{}, 0.0));
     EXPECT_EQ(Edge::FindDeviation(tag, tag, number, true, 1), code);
     EXPECT_EQ(number, kModelSize);
     EXPECT_EQ(Loop::AskType(tag, type), code);

@@ -464,6 +464,17 @@ TEST_F(Faces, TrimmedOutputLeadsFromEachEdgeToItsCurves) {
   for (void* array :
        std::initializer_list<void*>{trim.spcurves, trim.intervals, trim.trim_loop, trim.trim_set})
     FreeMemory(array);
+
+  // A failed output leaves the sense and the records as they are before any call.
+  FailCalls("QK_FACE_output_surf_trimmed");
+  QK_SURF_trim_data_t untouched{};
+  sense = true;
+  EXPECT_EQ(
+      OutputSurfTrimmedGrouped(face, 1e-5, QK_trim_confine_no, sense, surf, untouched, records),
+      QK_ERROR_failed);
+  EXPECT_FALSE(sense);
+  EXPECT_THAT(records, IsEmpty());
+  QK_DEBUG_inject_fault(nullptr);
 }
 
 }  // namespace
