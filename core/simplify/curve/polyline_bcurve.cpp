@@ -13,8 +13,8 @@
 namespace qmr {
 
 Tag JoinCurvesToBCurve(std::span<const Tag> curves, std::span<const Interval> intervals) {
-  constexpr HealChoices kHealing{.remove_discontinuity = true,
-                                 .remove_self_intersections = false,
+  constexpr HealChoices kHealing{.remove_discontinuity = false,
+                                 .remove_self_intersections = true,
                                  .make_periodic = false,
                                  .angular_tolerance = kPi,
                                  .tolerance = 1e-6};

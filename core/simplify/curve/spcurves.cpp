@@ -124,8 +124,8 @@ bool SimplifySPCurve(Tag spcurve, Tag& new_spcurve, double tolerance) {
   if (AskSPCurveForm(spcurve, form) != QK_ERROR_none || !RebuildLinearSPCurveForm(form, rebuilt) ||
       !PutOnSurf(GeomTagGuard(rebuilt.curve), rebuilt.surf, smooth.out()))
     return false;
-  // Healing the joints of the polyline rounds off its corners, on a sharp bend by far more than
-  // was asked: a curve that strays beyond the tolerance does not stand for this one.
+  // Healing the joined polyline may change its shape, where it crosses itself: a curve that
+  // strays beyond the tolerance does not stand for this one.
   if (!StaysWithin(spcurve, smooth.tag(), tolerance)) return false;
   new_spcurve = smooth.Release();
   return true;

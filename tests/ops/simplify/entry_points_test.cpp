@@ -59,6 +59,20 @@ TEST(VectorFitBCurve, JoinsTwoPointsStraightFromFirstToSecond) {
   EXPECT_THAT(PointAt(line.bcurve, (range.low + range.high) / 2), IsAt({0.03, 0.005, 0.03}, 1e-9));
 }
 
+// The straight pieces meet at the given points: a corner is not rounded off.
+TEST(VectorFitBCurve, KeepsTheCornersOfTheLineFit) {
+  const std::vector<QK_VECTOR_t> points{
+      {0.01, 0.02, 0.03}, {0.03, 0.02, 0.03}, {0.03, 0.04, 0.03}, {0.05, 0.05, 0.03}};
+  const Fitted line = Fit(points, true, false);
+  ASSERT_EQ(line.code, QMR_ERROR_no_errors);
+  ASSERT_NE(line.bcurve, QK_ENTITY_null);
+  for (const QK_VECTOR_t& point : points) {
+    double t = 0;
+    ASSERT_OK(QK_CURVE_parameterise_vector(line.bcurve, point, &t));
+    EXPECT_THAT(PointAt(line.bcurve, t), IsAt(point, 1e-9));
+  }
+}
+
 TEST(VectorFitBCurve, InterpolatesThePointsFromFirstToLast) {
   const std::vector<QK_VECTOR_t> points{
       {0, 0, 0}, {0.01, 0.004, 0}, {0.02, -0.002, 0.003}, {0.03, 0.001, 0.001}};
@@ -177,8 +191,8 @@ TEST(GeomSimplify, StraightensARationalSPCurveAlongAnIsoLineInPlace) {
 }
 
 // A parameter polyline that bends, so that no line will do, is rebuilt as one curve of a higher
-// degree between the same ends, on the same surface. Rounding off its corners moves the curve by
-// a tenth of a millimetre: a tolerance of 2e-4 allows that, and one of 1e-6 keeps the polyline.
+// degree between the same ends, on the same surface. Its corners are kept, so that it passes
+// through them at a tight tolerance as at a loose one.
 TEST(GeomSimplify, RebuildsABentParameterPolylineAsOneCurveWithinTheTolerance) {
   const std::vector<QK_VECTOR_t> corners = {
       {0.001, 0.001, 0}, {0.003, 0.004, 0}, {0.006, 0.005, 0}, {0.008, 0.008, 0}, {0.01, 0.009, 0}};
@@ -189,10 +203,6 @@ TEST(GeomSimplify, RebuildsABentParameterPolylineAsOneCurveWithinTheTolerance) {
     const Tag plane = MakePlane(FrameAt({0, 0, 0}));
     const Tag simplified = SimplifySPCurveOnPlane(
         plane, MakeClampedBCurve(1, {0, 1, 2, 3, 4}, 2, vertices), tolerance);
-    if (tolerance < 1e-4) {
-      EXPECT_EQ(simplified, QK_ENTITY_null);
-      continue;
-    }
     ASSERT_NE(simplified, QK_ENTITY_null);
     ASSERT_EQ(ClassOf(simplified), QK_CLASS_spcurve);
 
