@@ -39,8 +39,11 @@ bool Self_Heal_degenerate_curve::Fix() {
   ScopedMark mark;
   const QK_CURVE_fix_degens_o_t options = QK_CURVE_fix_degens_o_default();
   KernelResult<QK_CURVE_fix_degens_r_t, QK_CURVE_fix_degens_r_f> fixed;
-  if (!mark.made() || QK_CURVE_fix_degens(geom(), &*found_, &options, &fixed) != QK_ERROR_none)
-    return false;
+  const bool succeeded = mark.made() && QK_CURVE_fix_degens(geom(), &*found_, &options, &fixed) ==
+                                            QK_ERROR_none;
+  // The find result serves one fix only, whatever comes of it.
+  found_.reset();
+  if (!succeeded) return false;
   for (Tag curve : ArrayOf(fixed.n_curves, fixed.curves)) Output({curve});
   mark.Keep();
   return true;
@@ -62,27 +65,33 @@ bool Self_Heal_self_int_curve::Fix() {
     made.tolerance = spec_.tolerance;
     return made;
   };
+  // One mark serves every attempt: each that fails is undone back to it. Without a mark the
+  // first way is not tried, and a failure of the others stays.
+  ScopedMark mark;
   QK_CURVE_fix_self_int_o_t first = options(QK_fix_may_split, false);
   SetVersionedCurveSelfIntOptions(first);
-  return TryFixSelfInt(first, /*only_undoable=*/true) ||
-         TryFixSelfInt(options(QK_fix_reshape, false)) ||
-         (spec_.extended_self_int_repair && (TryFixSelfInt(options(QK_fix_may_split, true)) ||
-                                             TryFixSelfInt(options(QK_fix_reshape, true))));
+  const bool fixed =
+      (mark.made() && TryFixSelfInt(mark, first)) ||
+      TryFixSelfInt(mark, options(QK_fix_reshape, false)) ||
+      (spec_.extended_self_int_repair && (TryFixSelfInt(mark, options(QK_fix_may_split, true)) ||
+                                          TryFixSelfInt(mark, options(QK_fix_reshape, true))));
+  found_.reset();
+  mark.Keep();
+  return fixed;
 }
 
-bool Self_Heal_self_int_curve::TryFixSelfInt(const QK_CURVE_fix_self_int_o_t& options,
-                                             bool only_undoable) {
-  ScopedMark mark;
-  if (only_undoable && !mark.made()) return false;
+bool Self_Heal_self_int_curve::TryFixSelfInt(ScopedMark& mark,
+                                             const QK_CURVE_fix_self_int_o_t& options) {
   KernelResult<QK_CURVE_fix_self_int_r_t, QK_CURVE_fix_self_int_r_f> fixed;
-  if (QK_CURVE_fix_self_int(geom(), &*found_, &options, &fixed) != QK_ERROR_none ||
-      fixed.status != QK_fix_succeeded)
+  const bool succeeded =
+      QK_CURVE_fix_self_int(geom(), &*found_, &options, &fixed) == QK_ERROR_none &&
+      fixed.status == QK_fix_succeeded && fixed.n_curves <= kMaxHealedPieces &&
+      PiecesCover(ArrayOf(fixed.n_curves, fixed.curves), geom(), spec_.tolerance);
+  if (!succeeded) {
+    mark.RollBack();
     return false;
-  const std::span<const Tag> pieces = ArrayOf(fixed.n_curves, fixed.curves);
-  if (Count(pieces) > kMaxHealedPieces || !PiecesCover(pieces, geom(), spec_.tolerance))
-    return false;
-  for (Tag piece : pieces) Output({piece});
-  mark.Keep();
+  }
+  for (Tag piece : ArrayOf(fixed.n_curves, fixed.curves)) Output({piece});
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The faults of a curve's shape, which the kernel mends.
 #pragma once
 
+#include "core/frame/rollback.h"
 #include "core/kernel/curve.h"
 #include "core/kernel/memory.h"
 #include "core/qd/self_heal/fault.h"
@@ -27,8 +28,8 @@ class Self_Heal_self_int_curve : public Self_Heal_Fault {
   bool Fix() override;
 
  private:
-  // With `only_undoable`, nothing is tried when no rollback mark can be made.
-  bool TryFixSelfInt(const QK_CURVE_fix_self_int_o_t& options, bool only_undoable = false);
+  // One way of fixing; a way that fails is undone back to `mark`, when there is one.
+  bool TryFixSelfInt(ScopedMark& mark, const QK_CURVE_fix_self_int_o_t& options);
 
   std::optional<KernelResult<QK_CURVE_self_ints_t, ToQKApi::Curve::FreeSelfInts>> found_;
 };

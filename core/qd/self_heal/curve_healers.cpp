@@ -34,6 +34,8 @@ bool Self_Heal_Curve::ApplyToModel() {
 
   // A split that fails part-way is undone, and reported as a failure: the edge then still has
   // its faulty curve, and the caller must not count it as mended.
+  // The pieces run with the curve; an edge that runs against it takes them reversed and in the
+  // opposite order, or each half of the split would get the piece that lies along the other.
   ScopedMark mark;
   if (!mark.made()) return false;
   return mark.KeepIf(SplitEdgeAmong(

@@ -151,6 +151,8 @@ bool Self_Heal_Geom::HealThroughWrapper(QD_Geom& wrapper, int state) {
   if (CheckForHealing(repaired, faults) != 0 ||
       (!faults.empty() && !PrepareBoxes(faults, repaired)))
     return false;
+  // The wrapper keeps its working geometry only when that is handed back as it is: a pass or a
+  // rebuild that fails, or a refit that replaces it, leaves it scratch for the wrapper to delete.
   wrapper.KeepWorking(faults.empty());
   SetHealed(repaired);
   return true;

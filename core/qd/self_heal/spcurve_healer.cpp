@@ -132,6 +132,7 @@ Tag Self_Heal_SPCurve::MergeShortPiece(Tag piece) const {
     return kNullTag;
 
   const double growth = edge_length / length - 1;
+  // The B-curve is only the way to the SP-curve, and goes whether or not one is made.
   GeomTagGuard extended;
   const bool made =
       growth >= kLinearResolution &&

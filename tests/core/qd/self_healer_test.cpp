@@ -9,6 +9,7 @@
 #include "core/algo/sampling/deviation.h"
 #include "core/frame/version.h"
 #include "core/kernel/bspline.h"
+#include "core/qd/self_heal/curve_faults.h"
 #include "core/qd/self_heal/curve_healers.h"
 #include "core/qd/self_heal/self_healer.h"
 #include "core/qd/self_heal/spcurve_healer.h"
@@ -103,6 +104,24 @@ TEST(SelfHealer, CutsASmallLoopOutOfAnEdgeCurveAndKeepsTheEdge) {
   EXPECT_FALSE(HasFaults(curve));
   EXPECT_NEAR(LengthOf(edge), kSize, kTolerance);
   EXPECT_THAT(FaultsOf(block), testing::Not(testing::Contains(QK_check_self_intersecting)));
+}
+
+// What the kernel found of a curve's fault serves one fix: a second fix has nothing to go on, and
+// adds no pieces.
+TEST(SelfHealer, FixesACurveFaultOnceFromWhatWasFound) {
+  ScopedOperation operation;
+  const Tag looped = MakeLoopedLine(kSize, 0.4 * kTolerance);
+  SelfHealFaultSpec spec;
+  spec.record = CheckRecord(QK_check_self_intersecting, looped, kNullTag);
+  spec.tolerance = kTolerance;
+  Self_Heal_self_int_curve fault(spec);
+  ASSERT_TRUE(fault.Detect());
+  ASSERT_TRUE(fault.Fix());
+  const std::vector<HealedGeomRecord> pieces = fault.outputs();
+  ASSERT_FALSE(pieces.empty());
+  EXPECT_FALSE(fault.Fix());
+  EXPECT_EQ(fault.outputs().size(), pieces.size());
+  for (const HealedGeomRecord& piece : pieces) EXPECT_TRUE(IsAlive(piece.geom));
 }
 
 std::vector<HealedGeomRecord> RecordsOf(std::initializer_list<Tag> geoms) {
