@@ -85,9 +85,11 @@ bool AnyContains(std::span<const Ball> balls, const Vec3& point) {
 }
 
 double Stray(const Course& from, const Course& to, const GapOptions& options) {
+  // Most searches start where the last one ended, and those take the jet that it leaves.
+  std::optional<HandedJet> handed;
   return GreatestDistance<CurvePoint>(
       from, options, [&](const Vec3& point, const std::optional<CurvePoint>& previous) {
-        return previous ? NearestFrom(*to.curve, point, previous->t, to.interval)
+        return previous ? NearestFrom(*to.curve, point, previous->t, to.interval, &handed)
                         : Nearest(*to.curve, point, to.interval);
       });
 }

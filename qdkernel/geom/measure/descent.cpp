@@ -82,17 +82,27 @@ Vec2 Stepped(Vec2 uv, Vec2 step, const UvBox& part) {
 
 // Newton's method inside a bracket that always holds a minimum.
 CurvePoint Descend(const Curve& curve, const Vec3& point, double start, Interval part,
-                   double reach) {
+                   double reach, std::optional<HandedJet>* handed) {
   constexpr double kCrawl = 1e-7;
   const double noise = Noise(point);
   const auto evaluate = [&](double t) { return curve.Evaluate(t, 2, SideWithin(part, t)); };
-  CurveJet jet = evaluate(start);
+  const bool given = handed && *handed && (*handed)->curve == &curve && (*handed)->part == part &&
+                     (*handed)->t == start;
+  CurveJet jet = given ? (*handed)->jet : evaluate(start);
   CurvePoint best{start, jet.p, Distance(jet.p, point)};
+  bool jet_at_best = true;
   Interval bracket = part;
   bool low_tried = false, high_tried = false;
   const auto close_in = [&](bool from_above, double t) {
     (from_above ? bracket.high : bracket.low) = t;
     (from_above ? high_tried : low_tried) = true;
+  };
+  // Only a position is wanted of the last step. Where no side is taken, a jet's position is the
+  // same whatever its order, so the last step may as well give the jet that is to be handed on.
+  const auto last_order = [&](double t) {
+    const bool sideless = SideWithin(part, t) == Side::kAny &&
+                          SideWithin(curve.interval(), t) == Side::kAny;
+    return handed && sideless ? 2 : 0;
   };
 
   for (int i = 0; i < kMaxCurveSteps && best.distance > noise; ++i) {
@@ -115,15 +125,21 @@ CurvePoint Descend(const Curve& curve, const Vec3& point, double start, Interval
       last |= next == best.t;
       next = !last && (backwards ? low_tried : high_tried) ? bracket.mid() : bracket.Clamp(next);
     }
-    const CurveJet trial = last ? curve.Evaluate(next, 0, SideWithin(part, next)) : evaluate(next);
+    const int order = last ? last_order(next) : 2;
+    const CurveJet trial = curve.Evaluate(next, order, SideWithin(part, next));
     const double distance = Distance(trial.p, point);
     if (distance <= best.distance + noise) {
       best = {next, trial.p, distance};
       jet = trial;
+      jet_at_best = order == 2;
     } else {
       close_in(!backwards, next);
     }
     if (last) break;
+  }
+  if (handed) {
+    handed->reset();
+    if (jet_at_best) *handed = HandedJet{&curve, part, best.t, jet};
   }
   return best;
 }

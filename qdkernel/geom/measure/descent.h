@@ -12,9 +12,11 @@
 namespace qk {
 
 // A local minimum in `part` of the distance to `point`, no farther than the start. Corners are
-// found like any other minimum. No step is longer than `reach`.
+// found like any other minimum. No step is longer than `reach`. With `handed`, it begins from the
+// jet there where that is the one at `start`, and leaves there the jet at the end where it has it,
+// or nothing (see NearestFrom); the answer is the same with it or without.
 CurvePoint Descend(const Curve& curve, const Vec3& point, double start, Interval part,
-                   double reach);
+                   double reach, std::optional<HandedJet>* handed = nullptr);
 
 struct Descent {
   SurfacePoint end;

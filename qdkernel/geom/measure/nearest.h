@@ -47,8 +47,21 @@ bool ComesWithin(const Surface& surface, const Vec3& point, double reach);
 CurvePoint NearestFrom(const Curve& curve, const Vec3& point, double guess);
 SurfacePoint NearestFrom(const Surface& surface, const Vec3& point, Vec2 guess);
 
-// The same, confined to `part`, which may pass the ends of the range.
-CurvePoint NearestFrom(const Curve& curve, const Vec3& point, double guess, Interval part);
+// A curve's jet of order 2 at `t`, evaluated on the side of `part` that a descent in it takes,
+// which one local search hands on to the next that starts there.
+struct HandedJet {
+  const Curve* curve = nullptr;
+  Interval part;
+  double t = 0;
+  CurveJet jet;
+};
+
+// The same, confined to `part`, which may pass the ends of the range. A run of searches that each
+// start from the last one's answer may hand on a jet in `handed`: a search begins from it where
+// it is the jet at its start, and leaves there the jet at its answer, or nothing. The answer is
+// the same with it or without.
+CurvePoint NearestFrom(const Curve& curve, const Vec3& point, double guess, Interval part,
+                       std::optional<HandedJet>* handed = nullptr);
 SurfacePoint NearestFrom(const Surface& surface, const Vec3& point, Vec2 guess, const UvBox& part);
 
 // Every local minimum of the distance, nearest first. An end or side counts where the distance

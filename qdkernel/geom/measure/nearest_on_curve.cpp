@@ -127,13 +127,16 @@ CurvePoint NearestFrom(const Curve& curve, const Vec3& point, double guess) {
   return NearestFrom(curve, point, guess, curve.periodic() ? around : WholeOf(curve));
 }
 
-CurvePoint NearestFrom(const Curve& trimmed, const Vec3& point, double guess, Interval part) {
+CurvePoint NearestFrom(const Curve& trimmed, const Vec3& point, double guess, Interval part,
+                       std::optional<HandedJet>* handed) {
   const Curve& curve = Untrimmed(trimmed);
   guess = part.Clamp(guess);
+  // A jet handed on stays the curve's at its place, so one that an inversion passes over may
+  // still serve a later descent.
   if (const std::optional<double> foot = curve.Invert(point)) {
     return At(curve, part.Clamp(curve.range().Near(*foot, guess)), point);
   }
-  return Descend(curve, point, guess, part, kLocalReach * curve.interval().length());
+  return Descend(curve, point, guess, part, kLocalReach * curve.interval().length(), handed);
 }
 
 std::optional<double> Parameterise(const Curve& curve, const Vec3& point, double reach) {

@@ -107,6 +107,27 @@ TEST_P(EveryCurve, FindsItsOwnPointsExactly) {
   }
 }
 
+// A run of local searches along a nearby path, each from the last one's answer, as gaps are
+// measured: handing on the jets changes no answer in the last bit.
+TEST_P(EveryCurve, HandingOnJetsChangesNoLocalAnswer) {
+  for (int i = 0; i < 4; ++i) {
+    const Interval part = i == 0 ? whole : SomePart();
+    const Vec3 offset = dice.Within(std::pow(10.0, -2 * i));
+    std::optional<HandedJet> handed;
+    double plain_guess = part.low, handed_guess = part.low;
+    for (double t : ProbeParameters(curve, part, 8)) {
+      const Vec3 point = curve.Position(t) + offset;
+      const CurvePoint plain = NearestFrom(curve, point, plain_guess, part);
+      const CurvePoint with = NearestFrom(curve, point, handed_guess, part, &handed);
+      ASSERT_EQ(with.t, plain.t) << i << " " << t;
+      ASSERT_EQ(with.position, plain.position);
+      ASSERT_EQ(with.distance, plain.distance);
+      plain_guess = plain.t;
+      handed_guess = with.t;
+    }
+  }
+}
+
 TEST_P(EveryCurve, NearestPairsBeatDenseSampling) {
   const std::vector<Vec3> dense = Dense(whole, 300);
   for (const CurveSpecimen& other : Curves()) {
