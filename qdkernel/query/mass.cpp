@@ -60,13 +60,13 @@ class FaceIntegral {
   }
 
   // A lower bound of what Evaluate gives times `side`, where `density_over(cell)` bounds the
-  // density over each cell between the stops, and none where it cannot; `breaks_of(direction)`
-  // are the places, sorted, between which the surface is each one polynomial, so that a cell within
-  // goes on as it is past a stop that is not one of them. The bound follows Evaluate
-  // line by line and place by place: each integral out from the base line is at least the lower
-  // bound of every cell that it crosses times the length it runs through it, and at most the upper
-  // one, so each term is bounded as its sign in the sum requires. None where a place on the
-  // boundary lies beyond the stops across.
+  // density over each cell between the stops and breaks, and none where it cannot;
+  // `breaks_of(direction)` are the places, sorted, between which the surface is each one
+  // polynomial, so that a cell within goes on as it is past a stop that is not one of them. The
+  // bound follows Evaluate line by line and place by place: each integral out from the base line is
+  // at least the lower bound of every cell that it crosses times the length it runs through it, and
+  // at most the upper one, so each term is bounded as its sign in the sum requires. None where a
+  // place on the boundary lies beyond the stops across.
   template <class DensityOver, class BreaksOf>
   std::optional<double> Least(const DensityOver& density_over, const BreaksOf& breaks_of,
                               int side) const {
@@ -90,17 +90,29 @@ class FaceIntegral {
       return room;
     };
     const double low_reach = reach(outer.front(), -1), high_reach = reach(outer.back(), 1);
-    // The stops pass over a break within the resolution of an end of the face; a cell across one
-    // would hold two polynomials.
-    const auto passes_over = [&](int direction, double low, double high) {
-      return std::ranges::any_of(breaks_of(direction), [&](double knot) {
-        return knot > low && knot < high && !std::ranges::binary_search(stops_[direction], knot);
-      });
+    // The stops pass over a break within the resolution of an end of the face, so a cell across
+    // one holds two polynomials, and is bounded by what bounds each part.
+    const auto bound_over = [&](const UvBox& cell) -> std::optional<Interval> {
+      const auto parts = [&](int direction) {
+        std::vector<double> ends{cell[direction].low};
+        for (const double knot : breaks_of(direction)) {
+          if (knot > cell[direction].low && knot < cell[direction].high) ends.push_back(knot);
+        }
+        ends.push_back(cell[direction].high);
+        return ends;
+      };
+      const std::vector<double> us = parts(kU), vs = parts(kV);
+      Interval bound = Interval::Empty();
+      for (std::size_t i = 1; i < us.size(); ++i) {
+        for (std::size_t j = 1; j < vs.size(); ++j) {
+          const std::optional<Interval> part =
+              density_over(UvBox{{us[i - 1], us[i]}, {vs[j - 1], vs[j]}});
+          if (!part) return std::nullopt;
+          bound.Include(*part);
+        }
+      }
+      return bound;
     };
-    if (passes_over(inner_, inner.front(), inner.back()) ||
-        passes_over(1 - inner_, outer.front() - low_reach, outer.back() + high_reach)) {
-      return std::nullopt;
-    }
     std::vector<Interval> cells;
     for (std::size_t i = 0; i + 1 < inner.size(); ++i) {
       for (std::size_t j = 0; j < rows; ++j) {
@@ -108,7 +120,7 @@ class FaceIntegral {
         cell[inner_] = {inner[i], inner[i + 1]};
         cell[1 - inner_] = {j == 0 ? outer[j] - low_reach : outer[j],
                             j + 1 == rows ? outer[j + 1] + high_reach : outer[j + 1]};
-        const std::optional<Interval> density = density_over(cell);
+        const std::optional<Interval> density = bound_over(cell);
         if (!density) return std::nullopt;
         cells.push_back(*density);
       }
