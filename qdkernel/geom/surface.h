@@ -46,6 +46,14 @@ struct Pole {
   bool sharp;  // a tip, like a cone's apex: there is no one tangent plane
 };
 
+// Evaluations of a surface at places of one parameter that are set, on lines of the other.
+class PlacedJets {
+ public:
+  virtual ~PlacedJets() = default;
+  // Evaluate(UvWith(direction, places[index], across), order), bit for bit.
+  virtual SurfaceJet At(std::size_t index, double across) const = 0;
+};
+
 // A parametric surface. A class supplies its ranges and Jet; it may improve on the defaults of
 // FindBreaks, Enclose, Bounds and Invert. All other algorithms are written on these.
 class Surface : public Geometry {
@@ -67,6 +75,11 @@ class Surface : public Geometry {
   // periodic direction wraps, any other continues its end pieces.
   SurfaceJet Evaluate(Vec2 uv, int order, Sides sides = {}) const { return Jet(uv, order, sides); }
   Vec3 Position(Vec2 uv) const { return Jet(uv, 0, {}).p; }
+  // For evaluations that come back to the same places of one parameter line after line of the
+  // other, as integration over a face makes them: a class may find once what the places alone
+  // decide.
+  virtual std::unique_ptr<PlacedJets> JetsAt(int direction, std::vector<double> places,
+                                             int order) const;
   // The unit natural normal, along du x dv. Where that vanishes, its limit from inside the range:
   // at a pole, along the line of the other parameter. Zero only where the surface has no area.
   virtual Vec3 Normal(Vec2 uv, Sides sides = {}) const;

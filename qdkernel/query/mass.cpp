@@ -56,7 +56,8 @@ class FaceIntegral {
 
   // Positive for a face that is on the left of its boundary.
   Value Evaluate() const {
-    return Sum([&](Vec2 uv, double) { return OutTo(uv); });
+    const InnerPlaces places = PlacesOfWholePieces();
+    return Sum([&](Vec2 uv, double) { return OutTo(uv, places); });
   }
 
   // A lower bound of what Evaluate gives times `side`, where `density_over(cell)` bounds the
@@ -232,16 +233,57 @@ class FaceIntegral {
     return stops_[direction].size() > kManyPieces ? kFinestPoints : kFinePoints;
   }
 
-  Value OutTo(Vec2 uv) const {
-    const auto density = [&](double value) {
-      const SurfaceJet jet = chart_.Evaluate(UvWith(inner_, value, uv[1 - inner_]), 1);
+  // The places of the integrals along the inner parameter over whole pieces between its stops,
+  // which every line out from the base line passes through until it reaches the boundary.
+  struct InnerPlaces {
+    std::vector<std::size_t> firsts;  // of each piece
+    std::unique_ptr<PlacedJets> jets;
+  };
+
+  InnerPlaces PlacesOfWholePieces() const {
+    const std::vector<double>& stops = stops_[inner_];
+    InnerPlaces made;
+    std::vector<double> places;
+    for (size_t i = 0; i + 1 < stops.size(); ++i) {
+      made.firsts.push_back(places.size());
+      const Interval piece{stops[i], stops[i + 1]};
+      for (const GaussPoint& point : GaussRule(PointsFor(inner_, piece.length()))) {
+        places.push_back(Wrapped(inner_, piece.At(point.at)));
+      }
+    }
+    made.jets = chart_.surface().JetsAt(inner_, std::move(places), 1);
+    return made;
+  }
+
+  // As the chart wraps it.
+  double Wrapped(int direction, double t) const {
+    return chart_.Wrap(UvWith(direction, t, t))[direction];
+  }
+
+  Value OutTo(Vec2 uv, const InnerPlaces& places) const {
+    const auto density_of = [&](const SurfaceJet& jet) {
       return density_(jet.p - origin_, Cross(jet.du, jet.dv));
+    };
+    const auto density = [&](double value) {
+      return density_of(chart_.Evaluate(UvWith(inner_, value, uv[1 - inner_]), 1));
+    };
+    const double across = Wrapped(1 - inner_, uv[1 - inner_]);
+    // Integrate's sum, in the same order, at the places kept.
+    const auto over_whole = [&](std::size_t index, const Interval& piece) {
+      Value sum{};
+      std::size_t place = places.firsts[index];
+      for (const GaussPoint& point : GaussRule(PointsFor(inner_, piece.length()))) {
+        sum += density_of(places.jets->At(place++, across)) * point.weight;
+      }
+      return sum * piece.length();
     };
     const std::vector<double>& stops = stops_[inner_];
     Value sum{};
     for (size_t i = 0; i + 1 < stops.size() && stops[i] < uv[inner_]; ++i) {
       const Interval piece{stops[i], std::min(stops[i + 1], uv[inner_])};
-      sum += Integrate(density, piece, PointsFor(inner_, piece.length()));
+      sum += piece.high == stops[i + 1]
+                 ? over_whole(i, piece)
+                 : Integrate(density, piece, PointsFor(inner_, piece.length()));
     }
     return sum;
   }

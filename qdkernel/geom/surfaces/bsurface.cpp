@@ -70,12 +70,10 @@ class Lanes {
   Pair xy_{}, zw_{};
 };
 
+// The jet from the bases in u and v, up to the order.
 template <int kOrder>
-SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides,
-                      std::array<BasisMemo, 2>& memos) {
+SurfaceJet JetFrom(const BSurfaceData& data, const BasisMemo::Basis& u, const BasisMemo::Basis& v) {
   const KnotVector &u_knots = data.knots[kU], &v_knots = data.knots[kV];
-  const BasisMemo::Basis& u = memos[kU].At(u_knots, uv.u, sides.u, kOrder);
-  const BasisMemo::Basis& v = memos[kV].At(v_knots, uv.v, sides.v, kOrder);
   const int u_span = u.span, v_span = v.span;
   const std::span<const BasisRow> u_basis = u.rows, v_basis = v.rows;
 
@@ -104,6 +102,54 @@ SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides,
   return {partial(0, 0), partial(1, 0), partial(0, 1), partial(2, 0), partial(1, 1),
           partial(0, 2), partial(3, 0), partial(2, 1), partial(1, 2), partial(0, 3)};
 }
+
+constexpr std::array kJetsFrom{JetFrom<0>, JetFrom<1>, JetFrom<2>, JetFrom<3>};
+
+template <int kOrder>
+SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides,
+                      std::array<BasisMemo, 2>& memos) {
+  const BasisMemo::Basis& u = memos[kU].At(data.knots[kU], uv.u, sides.u, kOrder);
+  const BasisMemo::Basis& v = memos[kV].At(data.knots[kV], uv.v, sides.v, kOrder);
+  return JetFrom<kOrder>(data, u, v);
+}
+
+// The bases at the places are kept, and those across taken from the memo of that direction, as an
+// evaluation would take them.
+class BSurfaceJets final : public PlacedJets {
+ public:
+  BSurfaceJets(const BSurface& surface, BasisMemo& across_memo, int direction,
+               std::span<const double> places, int order)
+      : surface_(surface),
+        across_memo_(across_memo),
+        direction_(direction),
+        order_(order),
+        bases_(places.size()) {
+    const ParameterRange& range = surface.range(direction);
+    const KnotVector& knots = surface.knots(direction);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const double t = range.periodic ? range.Wrap(places[i], Side::kAny) : places[i];
+      bases_[i].span = knots.FindSpan(t, Side::kAny);
+      knots.BasisDerivatives(bases_[i].span, t, std::span(bases_[i].rows).first(order + 1));
+    }
+  }
+
+  SurfaceJet At(std::size_t index, double across) const override {
+    const int other = 1 - direction_;
+    const ParameterRange& range = surface_.range(other);
+    if (range.periodic) across = range.Wrap(across, Side::kAny);
+    const BasisMemo::Basis& crossing =
+        across_memo_.At(surface_.knots(other), across, Side::kAny, order_);
+    const BasisMemo::Basis& placed = bases_[index];
+    return direction_ == kU ? kJetsFrom[order_](surface_.data(), placed, crossing)
+                            : kJetsFrom[order_](surface_.data(), crossing, placed);
+  }
+
+ private:
+  const BSurface& surface_;
+  BasisMemo& across_memo_;
+  int direction_, order_;
+  std::vector<BasisMemo::Basis> bases_;
+};
 
 // A grid of homogeneous vertices, v varying fastest.
 struct Grid {
@@ -225,6 +271,11 @@ SurfaceJet BSurface::Jet(Vec2 uv, int order, Sides sides) const {
   if (range(kU).periodic) uv.u = range(kU).Wrap(uv.u, sides.u);
   if (range(kV).periodic) uv.v = range(kV).Wrap(uv.v, sides.v);
   return kEvaluators[order](data_, uv, sides, memos_);
+}
+
+std::unique_ptr<PlacedJets> BSurface::JetsAt(int direction, std::vector<double> places,
+                                             int order) const {
+  return std::make_unique<BSurfaceJets>(*this, memos_[1 - direction], direction, places, order);
 }
 
 std::vector<double> BSurface::FindBreaks(int direction) const {
