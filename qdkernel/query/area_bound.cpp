@@ -348,7 +348,7 @@ struct DerivativeHull {
   Interval rates;
 
   // The values of their dot products with `direction`.
-  Interval Along(const Vec3& direction) const {
+  [[gnu::always_inline]] Interval Along(const Vec3& direction) const {
     const Interval taken = Spread(points, direction);
     if (positions.empty()) return taken;
     const Interval moved = Product(Spread(positions, direction), rates);

@@ -94,6 +94,12 @@ class FaceIntegral {
     // The stops pass over a break within the resolution of an end of the face, so a cell across
     // one holds two polynomials, and is bounded by what bounds each part.
     const auto bound_over = [&](const UvBox& cell) -> std::optional<Interval> {
+      const auto passes_over_break = [&](int direction) {
+        const std::vector<double>& breaks = breaks_of(direction);
+        const auto next = std::ranges::upper_bound(breaks, cell[direction].low);
+        return next != breaks.end() && *next < cell[direction].high;
+      };
+      if (!passes_over_break(kU) && !passes_over_break(kV)) return density_over(cell);
       const auto parts = [&](int direction) {
         std::vector<double> ends{cell[direction].low};
         for (const double knot : breaks_of(direction)) {

@@ -32,7 +32,7 @@ template <int kOrder>
 using Partials = std::array<std::array<Vec4, kOrder + 1>, kOrder + 1>;
 
 template <int kOrder>
-void Dehomogenise(Partials<kOrder>& d) {
+[[gnu::always_inline]] inline void Dehomogenise(Partials<kOrder>& d) {
   static constexpr double kBinomial[4][4] = {{1}, {1, 1}, {1, 2, 1}, {1, 3, 3, 1}};
   for (int k = 0; k <= kOrder; ++k) {
     for (int l = 0; k + l <= kOrder; ++l) {
@@ -70,9 +70,12 @@ class Lanes {
   Pair xy_{}, zw_{};
 };
 
-// The jet from the bases in u and v, up to the order.
+// The jet from the bases in u and v, up to the order. Built in place where it is called, since
+// every evaluation makes one.
 template <int kOrder>
-SurfaceJet JetFrom(const BSurfaceData& data, const BasisMemo::Basis& u, const BasisMemo::Basis& v) {
+[[gnu::always_inline]] inline SurfaceJet JetFrom(const BSurfaceData& data,
+                                                 const BasisMemo::Basis& u,
+                                                 const BasisMemo::Basis& v) {
   const KnotVector &u_knots = data.knots[kU], &v_knots = data.knots[kV];
   const int u_span = u.span, v_span = v.span;
   const std::span<const BasisRow> u_basis = u.rows, v_basis = v.rows;
