@@ -93,29 +93,9 @@ void GrowBounds(const Surface& surface, const UvBox& part, int depth, Box3& inne
   for (int i = 0; i < 4; ++i) GrowBounds(surface, Quarter(part, i), depth - 1, inner, outer);
 }
 
-// Each evaluated afresh.
-class EvaluatedJets final : public PlacedJets {
- public:
-  EvaluatedJets(const Surface& surface, int direction, std::vector<double> places, int order)
-      : surface_(surface), direction_(direction), places_(std::move(places)), order_(order) {}
-
-  SurfaceJet At(std::size_t index, double across) const override {
-    return surface_.Evaluate(UvWith(direction_, places_[index], across), order_);
-  }
-
- private:
-  const Surface& surface_;
-  int direction_;
-  std::vector<double> places_;
-  int order_;
-};
-
 }  // namespace
 
-std::unique_ptr<PlacedJets> Surface::JetsAt(int direction, std::vector<double> places,
-                                            int order) const {
-  return std::make_unique<EvaluatedJets>(*this, direction, std::move(places), order);
-}
+std::unique_ptr<PlacedJets> Surface::JetsAt(int, int) const { return nullptr; }
 
 Vec2 SurfaceJet::Pull(const Vec3& offset) const {
   constexpr double kLeastRatio = 1e-12;

@@ -240,24 +240,25 @@ class FaceIntegral {
   }
 
   // The places of the integrals along the inner parameter over whole pieces between its stops,
-  // which every line out from the base line passes through until it reaches the boundary.
+  // which every line out from the base line passes through until it reaches the boundary; none
+  // where the surface keeps nothing of them.
   struct InnerPlaces {
-    std::vector<std::size_t> firsts;  // of each piece
     std::unique_ptr<PlacedJets> jets;
+    std::vector<std::size_t> firsts;  // of each piece
   };
 
   InnerPlaces PlacesOfWholePieces() const {
+    InnerPlaces made{chart_.surface().JetsAt(inner_, 1), {}};
+    if (!made.jets) return made;
     const std::vector<double>& stops = stops_[inner_];
-    InnerPlaces made;
-    std::vector<double> places;
     for (size_t i = 0; i + 1 < stops.size(); ++i) {
-      made.firsts.push_back(places.size());
       const Interval piece{stops[i], stops[i + 1]};
-      for (const GaussPoint& point : GaussRule(PointsFor(inner_, piece.length()))) {
-        places.push_back(Wrapped(inner_, piece.At(point.at)));
+      const std::span<const GaussPoint> rule = GaussRule(PointsFor(inner_, piece.length()));
+      made.firsts.push_back(made.jets->Place(Wrapped(inner_, piece.At(rule.front().at))));
+      for (const GaussPoint& point : rule.subspan(1)) {
+        made.jets->Place(Wrapped(inner_, piece.At(point.at)));
       }
     }
-    made.jets = chart_.surface().JetsAt(inner_, std::move(places), 1);
     return made;
   }
 
@@ -273,7 +274,7 @@ class FaceIntegral {
     const auto density = [&](double value) {
       return density_of(chart_.Evaluate(UvWith(inner_, value, uv[1 - inner_]), 1));
     };
-    const double across = Wrapped(1 - inner_, uv[1 - inner_]);
+    const double across = places.jets ? Wrapped(1 - inner_, uv[1 - inner_]) : 0;
     // Integrate's sum, in the same order, at the places kept.
     const auto over_whole = [&](std::size_t index, const Interval& piece) {
       Value sum{};
@@ -287,7 +288,7 @@ class FaceIntegral {
     Value sum{};
     for (size_t i = 0; i + 1 < stops.size() && stops[i] < uv[inner_]; ++i) {
       const Interval piece{stops[i], std::min(stops[i + 1], uv[inner_])};
-      sum += piece.high == stops[i + 1]
+      sum += places.jets && piece.high == stops[i + 1]
                  ? over_whole(i, piece)
                  : Integrate(density, piece, PointsFor(inner_, piece.length()));
     }

@@ -120,20 +120,17 @@ SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides,
 // evaluation would take them.
 class BSurfaceJets final : public PlacedJets {
  public:
-  BSurfaceJets(const BSurface& surface, BasisMemo& across_memo, int direction,
-               std::span<const double> places, int order)
-      : surface_(surface),
-        across_memo_(across_memo),
-        direction_(direction),
-        order_(order),
-        bases_(places.size()) {
-    const ParameterRange& range = surface.range(direction);
-    const KnotVector& knots = surface.knots(direction);
-    for (std::size_t i = 0; i < places.size(); ++i) {
-      const double t = range.periodic ? range.Wrap(places[i], Side::kAny) : places[i];
-      bases_[i].span = knots.FindSpan(t, Side::kAny);
-      knots.BasisDerivatives(bases_[i].span, t, std::span(bases_[i].rows).first(order + 1));
-    }
+  BSurfaceJets(const BSurface& surface, BasisMemo& across_memo, int direction, int order)
+      : surface_(surface), across_memo_(across_memo), direction_(direction), order_(order) {}
+
+  std::size_t Place(double t) override {
+    const ParameterRange& range = surface_.range(direction_);
+    const KnotVector& knots = surface_.knots(direction_);
+    if (range.periodic) t = range.Wrap(t, Side::kAny);
+    BasisMemo::Basis& basis = bases_.emplace_back();
+    basis.span = knots.FindSpan(t, Side::kAny);
+    knots.BasisDerivatives(basis.span, t, std::span(basis.rows).first(order_ + 1));
+    return bases_.size() - 1;
   }
 
   SurfaceJet At(std::size_t index, double across) const override {
@@ -276,9 +273,8 @@ SurfaceJet BSurface::Jet(Vec2 uv, int order, Sides sides) const {
   return kEvaluators[order](data_, uv, sides, memos_);
 }
 
-std::unique_ptr<PlacedJets> BSurface::JetsAt(int direction, std::vector<double> places,
-                                             int order) const {
-  return std::make_unique<BSurfaceJets>(*this, memos_[1 - direction], direction, places, order);
+std::unique_ptr<PlacedJets> BSurface::JetsAt(int direction, int order) const {
+  return std::make_unique<BSurfaceJets>(*this, memos_[1 - direction], direction, order);
 }
 
 std::vector<double> BSurface::FindBreaks(int direction) const {

@@ -56,8 +56,7 @@ class BSurface final : public Surface {
   // fastest; none where `part` passes a break, where the surface is not one polynomial.
   std::optional<std::vector<Vec4>> BezierNet(const UvBox& part) const;
   // The bases at the places are found once, and those across are kept as Evaluate keeps them.
-  std::unique_ptr<PlacedJets> JetsAt(int direction, std::vector<double> places,
-                                     int order) const override;
+  std::unique_ptr<PlacedJets> JetsAt(int direction, int order) const override;
 
  private:
   SurfaceJet Jet(Vec2 uv, int order, Sides sides) const override;

@@ -152,7 +152,9 @@ TEST_P(EverySurface, GivesThePlacedJetsOfItsEvaluations) {
   for (int d : {kU, kV}) {
     std::vector<double> places;
     for (int i = 0; i < 6; ++i) places.push_back(dice.In(whole[d]));
-    const std::unique_ptr<PlacedJets> jets = surface.JetsAt(d, places, 2);
+    const std::unique_ptr<PlacedJets> jets = surface.JetsAt(d, 2);
+    if (!jets) continue;
+    for (std::size_t i = 0; i < places.size(); ++i) EXPECT_EQ(jets->Place(places[i]), i);
     for (int line = 0; line < 4; ++line) {
       const double across = dice.In(whole[1 - d]) + (line == 3 ? surface.periods()[1 - d] : 0);
       for (std::size_t i = places.size(); i-- > 0;) {
