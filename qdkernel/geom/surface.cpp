@@ -95,6 +95,8 @@ void GrowBounds(const Surface& surface, const UvBox& part, int depth, Box3& inne
 
 }  // namespace
 
+std::unique_ptr<PlacedJets> Surface::JetsAt(int, int) const { return nullptr; }
+
 Vec2 SurfaceJet::Pull(const Vec3& offset) const {
   constexpr double kLeastRatio = 1e-12;
   const Vec3 normal = Cross(du, dv);

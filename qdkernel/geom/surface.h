@@ -46,6 +46,17 @@ struct Pole {
   bool sharp;  // a tip, like a cone's apex: there is no one tangent plane
 };
 
+// Evaluations of a surface at places of one parameter that are kept, on lines of the other.
+class PlacedJets {
+ public:
+  virtual ~PlacedJets() = default;
+  // Keeps a place, and gives the index by which At knows it: 0 for the first, and one more for
+  // each after it.
+  virtual std::size_t Place(double t) = 0;
+  // Evaluate(UvWith(direction, place, across), order), bit for bit.
+  virtual SurfaceJet At(std::size_t index, double across) const = 0;
+};
+
 // A parametric surface. A class supplies its ranges and Jet; it may improve on the defaults of
 // FindBreaks, Enclose, Bounds and Invert. All other algorithms are written on these.
 class Surface : public Geometry {
@@ -67,6 +78,10 @@ class Surface : public Geometry {
   // periodic direction wraps, any other continues its end pieces.
   SurfaceJet Evaluate(Vec2 uv, int order, Sides sides = {}) const { return Jet(uv, order, sides); }
   Vec3 Position(Vec2 uv) const { return Jet(uv, 0, {}).p; }
+  // For evaluations that come back to the same places of one parameter line after line of the
+  // other, as integration over a face makes them: what finds once what the places alone decide, or
+  // none where a class has nothing to keep.
+  virtual std::unique_ptr<PlacedJets> JetsAt(int direction, int order) const;
   // The unit natural normal, along du x dv. Where that vanishes, its limit from inside the range:
   // at a pole, along the line of the other parameter. Zero only where the surface has no area.
   virtual Vec3 Normal(Vec2 uv, Sides sides = {}) const;

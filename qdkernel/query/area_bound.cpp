@@ -337,38 +337,70 @@ double LeastIntegral(const std::vector<std::vector<Course>>& loops, Integral int
   return known && total ? *total - error : 0;
 }
 
-// Bounds of the size of a x b, where a lies in the hull of `as` and b in that of `bs`. Being
-// linear in each, a x b lies in the hull of their products; its size is at least its component
-// along any one normal, which the products' parts in two tangent directions bound, and at most the
-// largest sizes of the two multiplied.
-Interval CrossSizes(const std::vector<Vec3>& as, const std::vector<Vec3>& bs) {
-  constexpr double kRoundingSlack = 1e-9;
-  const auto mean = [](const std::vector<Vec3>& points) {
-    Vec3 sum;
-    for (const Vec3& point : points) sum += point;
-    return sum / static_cast<double>(points.size());
-  };
-  const auto largest = [](const std::vector<Vec3>& points) {
-    double most = 0;
-    for (const Vec3& point : points) most = std::max(most, Norm(point));
-    return most;
-  };
-  const double most = largest(as) * largest(bs) * (1 + kRoundingSlack);
-  const Vec3 along = mean(as), normal = Cross(along, mean(bs));
-  if (!(Norm(normal) > 0)) return {0, most};
-  const Vec3 first = Normalised(along), second = Cross(Normalised(normal), first);
-  const auto spread = [](const std::vector<Vec3>& points, const Vec3& direction) {
+// The vectors x - s t, for x in the hull of `points`, s in that of `positions` and t in `rates`:
+// what a derivative of a rational patch is times the weight, x being that of its homogeneous form
+// and s a place on it. On a polynomial patch there are no positions, and the hull is that of the
+// points alone.
+struct DerivativeHull {
+  static constexpr double kRoundingSlack = 1e-9;  // over the sizes of x and s t
+
+  std::vector<Vec3> points, positions;
+  Interval rates;
+
+  // The values of their dot products with `direction`.
+  [[gnu::always_inline]] Interval Along(const Vec3& direction) const {
+    const Interval taken = Spread(points, direction);
+    if (positions.empty()) return taken;
+    const Interval moved = Product(Spread(positions, direction), rates);
+    const double size = std::max({-taken.low, taken.high, -moved.low, moved.high});
+    return Interval{taken.low - moved.high, taken.high - moved.low}.Grown(kRoundingSlack * size);
+  }
+  double Largest() const {
+    if (positions.empty()) return LargestOf(points);
+    return LargestOf(points) + LargestOf(positions) * std::max(-rates.low, rates.high);
+  }
+  // One vector of the hull, or near it.
+  Vec3 Middle() const {
+    if (positions.empty()) return MeanOf(points);
+    return MeanOf(points) - MeanOf(positions) * rates.mid();
+  }
+
+  static Interval Product(Interval x, Interval y) {
+    const double corners[] = {x.low * y.low, x.low * y.high, x.high * y.low, x.high * y.high};
+    return Interval{std::ranges::min(corners), std::ranges::max(corners)};
+  }
+
+ private:
+  static Interval Spread(const std::vector<Vec3>& points, const Vec3& direction) {
     Interval taken = Interval::Empty();
     for (const Vec3& point : points) taken.Include(Dot(point, direction));
     return taken;
-  };
-  const auto product = [](Interval x, Interval y) {
-    const double corners[] = {x.low * y.low, x.low * y.high, x.high * y.low, x.high * y.high};
-    return Interval{std::ranges::min(corners), std::ranges::max(corners)};
-  };
+  }
+  static double LargestOf(const std::vector<Vec3>& points) {
+    double most = 0;
+    for (const Vec3& point : points) most = std::max(most, Norm(point));
+    return most;
+  }
+  static Vec3 MeanOf(const std::vector<Vec3>& points) {
+    Vec3 sum;
+    for (const Vec3& point : points) sum += point;
+    return sum / static_cast<double>(points.size());
+  }
+};
+
+// Bounds of the size of a x b, where a lies in the hull `as` and b in `bs`. Being linear in each,
+// a x b lies in the hull of their products; its size is at least its component along any one
+// normal, which the products' parts in two tangent directions bound, and at most the largest sizes
+// of the two multiplied.
+Interval CrossSizes(const DerivativeHull& as, const DerivativeHull& bs) {
+  constexpr double kRoundingSlack = 1e-9;
+  const double most = as.Largest() * bs.Largest() * (1 + kRoundingSlack);
+  const Vec3 along = as.Middle(), normal = Cross(along, bs.Middle());
+  if (!(Norm(normal) > 0)) return {0, most};
+  const Vec3 first = Normalised(along), second = Cross(Normalised(normal), first);
   // The component along the normal is a1 b2 - a2 b1, in the tangent directions chosen.
-  const Interval across = product(spread(as, first), spread(bs, second));
-  const Interval against = product(spread(as, second), spread(bs, first));
+  const Interval across = DerivativeHull::Product(as.Along(first), bs.Along(second));
+  const Interval against = DerivativeHull::Product(as.Along(second), bs.Along(first));
   const double least = std::max(0.0, (across.low - against.high) * (1 - kRoundingSlack));
   return {std::min(least, most), most};
 }
@@ -385,16 +417,59 @@ std::optional<Interval> DensityOver(const BSurface& surface, const UvBox& cell) 
       !(cell.u.length() > 0) || !(cell.v.length() > 0)) {
     return {};
   }
-  std::array<std::vector<Vec3>, 2> hulls;
+  std::array<DerivativeHull, 2> hulls;
   for (int i = 0; i <= u_degree; ++i) {
     for (int j = 0; j <= v_degree; ++j) {
       if (i < u_degree)
-        hulls[kU].push_back((net.at(i + 1, j) - net.at(i, j)) * (u_degree / cell.u.length()));
+        hulls[kU].points.push_back((net.at(i + 1, j) - net.at(i, j)) *
+                                   (u_degree / cell.u.length()));
       if (j < v_degree)
-        hulls[kV].push_back((net.at(i, j + 1) - net.at(i, j)) * (v_degree / cell.v.length()));
+        hulls[kV].points.push_back((net.at(i, j + 1) - net.at(i, j)) *
+                                   (v_degree / cell.v.length()));
     }
   }
   return CrossSizes(hulls[kU], hulls[kV]);
+}
+
+// The same over a cell of a rational B-surface, within one span each way. There S = X / w for one
+// polynomial patch (X, w), whose homogeneous Bezier net BezierNet gives, and Su = (Xu - S wu) / w:
+// Xu and wu lie in the hulls of the net's differences, scaled, as on a polynomial patch, S in the
+// hull of the net's places, its weights being positive, and w between the least and greatest of
+// them. The same holds of Sv, and of their cross product over w squared. Measured from a corner of
+// the net, which changes neither, the places stay as small as the patch.
+std::optional<Interval> RationalDensityOver(const BSurface& surface, const UvBox& cell) {
+  constexpr double kRoundingSlack = 1e-9;
+  const int u_degree = surface.knots(kU).degree, v_degree = surface.knots(kV).degree;
+  if (!(cell.u.length() > 0) || !(cell.v.length() > 0)) return {};
+  const std::optional<std::vector<Vec4>> net = surface.BezierNet(cell);
+  if (!net) return {};
+  Interval weights = Interval::Empty();
+  for (const Vec4& vertex : *net) {
+    if (!(vertex.w > 0)) return {};
+    weights.Include(vertex.w);
+  }
+  const Vec3 corner = net->front().point();
+  const auto at = [&](int i, int j) {
+    const Vec4& vertex = (*net)[i * (v_degree + 1) + j];
+    return Vec4{vertex.xyz - corner * vertex.w, vertex.w};
+  };
+  std::array<DerivativeHull, 2> hulls;
+  for (DerivativeHull& hull : hulls) hull.rates = Interval::Empty();
+  const auto take = [&](int direction, const Vec4& difference) {
+    hulls[direction].points.push_back(difference.xyz);
+    hulls[direction].rates.Include(difference.w);
+  };
+  for (int i = 0; i <= u_degree; ++i) {
+    for (int j = 0; j <= v_degree; ++j) {
+      const Vec4 here = at(i, j);
+      for (DerivativeHull& hull : hulls) hull.positions.push_back(here.point());
+      if (i < u_degree) take(kU, (at(i + 1, j) - here) * (u_degree / cell.u.length()));
+      if (j < v_degree) take(kV, (at(i, j + 1) - here) * (v_degree / cell.v.length()));
+    }
+  }
+  const Interval sizes = CrossSizes(hulls[kU], hulls[kV]);
+  return Interval{sizes.low / Square(weights.high) * (1 - kRoundingSlack),
+                  sizes.high / Square(weights.low) * (1 + kRoundingSlack)};
 }
 
 // The same on a surface spun from a B-curve that is not rational, over a cell within one span of
@@ -406,26 +481,27 @@ std::optional<Interval> DensityOver(const Spun& surface, const BCurve& profile, 
   const int degree = profile.degree();
   const Net net = profile.Enclose(part);
   if (net.margin != 0 || std::ssize(net.points) != degree + 1 || !(part.length() > 0)) return {};
-  std::vector<Vec3> tangents, arms;
+  DerivativeHull tangents, arms;
   for (int i = 0; i <= degree; ++i) {
     if (i < degree)
-      tangents.push_back((net.points[i + 1] - net.points[i]) * (degree / part.length()));
-    arms.push_back(Cross(surface.axis(), net.points[i] - surface.location()));
+      tangents.points.push_back((net.points[i + 1] - net.points[i]) * (degree / part.length()));
+    arms.points.push_back(Cross(surface.axis(), net.points[i] - surface.location()));
   }
   return CrossSizes(tangents, arms);
 }
 
-// On a B-surface that is neither rational nor closed, Area's integral taken with bounds of the
-// density over the cells between its stops, for the places where it is taken, in place of the
-// density itself: the boundary is traced, but the surface is not evaluated inside the face.
+// On a B-surface that is not closed, Area's integral taken with bounds of the density over the
+// cells between its stops, for the places where it is taken, in place of the density itself: the
+// boundary is traced, but the surface is not evaluated inside the face.
 double BSurfaceAreaAtLeast(Face face) {
   const BSurface* surface = DomainOf(face)->surface().As<BSurface>();
-  if (!surface || surface->data().rational || surface->range(kU).closed() ||
-      surface->range(kV).closed()) {
-    return 0;
-  }
+  if (!surface || surface->range(kU).closed() || surface->range(kV).closed()) return 0;
+  const bool rational = surface->data().rational;
   const std::optional<double> least = AreaAtLeastByCells(
-      face, [&](const UvBox& cell) { return DensityOver(*surface, cell); },
+      face,
+      [&](const UvBox& cell) {
+        return rational ? RationalDensityOver(*surface, cell) : DensityOver(*surface, cell);
+      },
       [&](int direction) -> const std::vector<double>& { return surface->breaks(direction); });
   return least ? std::max(0.0, *least) : 0;
 }

@@ -56,17 +56,18 @@ class FaceIntegral {
 
   // Positive for a face that is on the left of its boundary.
   Value Evaluate() const {
-    return Sum([&](Vec2 uv, double) { return OutTo(uv); });
+    const InnerPlaces places = PlacesOfWholePieces();
+    return Sum([&](Vec2 uv, double) { return OutTo(uv, places); });
   }
 
   // A lower bound of what Evaluate gives times `side`, where `density_over(cell)` bounds the
-  // density over each cell between the stops, and none where it cannot; `breaks_of(direction)`
-  // are the places, sorted, between which the surface is each one polynomial, so that a cell within
-  // goes on as it is past a stop that is not one of them. The bound follows Evaluate
-  // line by line and place by place: each integral out from the base line is at least the lower
-  // bound of every cell that it crosses times the length it runs through it, and at most the upper
-  // one, so each term is bounded as its sign in the sum requires. None where a place on the
-  // boundary lies beyond the stops across.
+  // density over each cell between the stops and breaks, and none where it cannot;
+  // `breaks_of(direction)` are the places, sorted, between which the surface is each one
+  // polynomial, so that a cell within goes on as it is past a stop that is not one of them. The
+  // bound follows Evaluate line by line and place by place: each integral out from the base line is
+  // at least the lower bound of every cell that it crosses times the length it runs through it, and
+  // at most the upper one, so each term is bounded as its sign in the sum requires. None where a
+  // place on the boundary lies beyond the stops across.
   template <class DensityOver, class BreaksOf>
   std::optional<double> Least(const DensityOver& density_over, const BreaksOf& breaks_of,
                               int side) const {
@@ -90,17 +91,35 @@ class FaceIntegral {
       return room;
     };
     const double low_reach = reach(outer.front(), -1), high_reach = reach(outer.back(), 1);
-    // The stops pass over a break within the resolution of an end of the face; a cell across one
-    // would hold two polynomials.
-    const auto passes_over = [&](int direction, double low, double high) {
-      return std::ranges::any_of(breaks_of(direction), [&](double knot) {
-        return knot > low && knot < high && !std::ranges::binary_search(stops_[direction], knot);
-      });
+    // The stops pass over a break within the resolution of an end of the face, so a cell across
+    // one holds two polynomials, and is bounded by what bounds each part.
+    const auto bound_over = [&](const UvBox& cell) -> std::optional<Interval> {
+      const auto passes_over_break = [&](int direction) {
+        const std::vector<double>& breaks = breaks_of(direction);
+        const auto next = std::ranges::upper_bound(breaks, cell[direction].low);
+        return next != breaks.end() && *next < cell[direction].high;
+      };
+      if (!passes_over_break(kU) && !passes_over_break(kV)) return density_over(cell);
+      const auto parts = [&](int direction) {
+        std::vector<double> ends{cell[direction].low};
+        for (const double knot : breaks_of(direction)) {
+          if (knot > cell[direction].low && knot < cell[direction].high) ends.push_back(knot);
+        }
+        ends.push_back(cell[direction].high);
+        return ends;
+      };
+      const std::vector<double> us = parts(kU), vs = parts(kV);
+      Interval bound = Interval::Empty();
+      for (std::size_t i = 1; i < us.size(); ++i) {
+        for (std::size_t j = 1; j < vs.size(); ++j) {
+          const std::optional<Interval> part =
+              density_over(UvBox{{us[i - 1], us[i]}, {vs[j - 1], vs[j]}});
+          if (!part) return std::nullopt;
+          bound.Include(*part);
+        }
+      }
+      return bound;
     };
-    if (passes_over(inner_, inner.front(), inner.back()) ||
-        passes_over(1 - inner_, outer.front() - low_reach, outer.back() + high_reach)) {
-      return std::nullopt;
-    }
     std::vector<Interval> cells;
     for (std::size_t i = 0; i + 1 < inner.size(); ++i) {
       for (std::size_t j = 0; j < rows; ++j) {
@@ -108,7 +127,7 @@ class FaceIntegral {
         cell[inner_] = {inner[i], inner[i + 1]};
         cell[1 - inner_] = {j == 0 ? outer[j] - low_reach : outer[j],
                             j + 1 == rows ? outer[j + 1] + high_reach : outer[j + 1]};
-        const std::optional<Interval> density = density_over(cell);
+        const std::optional<Interval> density = bound_over(cell);
         if (!density) return std::nullopt;
         cells.push_back(*density);
       }
@@ -220,16 +239,58 @@ class FaceIntegral {
     return stops_[direction].size() > kManyPieces ? kFinestPoints : kFinePoints;
   }
 
-  Value OutTo(Vec2 uv) const {
-    const auto density = [&](double value) {
-      const SurfaceJet jet = chart_.Evaluate(UvWith(inner_, value, uv[1 - inner_]), 1);
+  // The places of the integrals along the inner parameter over whole pieces between its stops,
+  // which every line out from the base line passes through until it reaches the boundary; none
+  // where the surface keeps nothing of them.
+  struct InnerPlaces {
+    std::unique_ptr<PlacedJets> jets;
+    std::vector<std::size_t> firsts;  // of each piece
+  };
+
+  InnerPlaces PlacesOfWholePieces() const {
+    InnerPlaces made{chart_.surface().JetsAt(inner_, 1), {}};
+    if (!made.jets) return made;
+    const std::vector<double>& stops = stops_[inner_];
+    for (size_t i = 0; i + 1 < stops.size(); ++i) {
+      const Interval piece{stops[i], stops[i + 1]};
+      const std::span<const GaussPoint> rule = GaussRule(PointsFor(inner_, piece.length()));
+      made.firsts.push_back(made.jets->Place(Wrapped(inner_, piece.At(rule.front().at))));
+      for (const GaussPoint& point : rule.subspan(1)) {
+        made.jets->Place(Wrapped(inner_, piece.At(point.at)));
+      }
+    }
+    return made;
+  }
+
+  // As the chart wraps it.
+  double Wrapped(int direction, double t) const {
+    return chart_.Wrap(UvWith(direction, t, t))[direction];
+  }
+
+  Value OutTo(Vec2 uv, const InnerPlaces& places) const {
+    const auto density_of = [&](const SurfaceJet& jet) {
       return density_(jet.p - origin_, Cross(jet.du, jet.dv));
+    };
+    const auto density = [&](double value) {
+      return density_of(chart_.Evaluate(UvWith(inner_, value, uv[1 - inner_]), 1));
+    };
+    const double across = places.jets ? Wrapped(1 - inner_, uv[1 - inner_]) : 0;
+    // Integrate's sum, in the same order, at the places kept.
+    const auto over_whole = [&](std::size_t index, const Interval& piece) {
+      Value sum{};
+      std::size_t place = places.firsts[index];
+      for (const GaussPoint& point : GaussRule(PointsFor(inner_, piece.length()))) {
+        sum += density_of(places.jets->At(place++, across)) * point.weight;
+      }
+      return sum * piece.length();
     };
     const std::vector<double>& stops = stops_[inner_];
     Value sum{};
     for (size_t i = 0; i + 1 < stops.size() && stops[i] < uv[inner_]; ++i) {
       const Interval piece{stops[i], std::min(stops[i + 1], uv[inner_])};
-      sum += Integrate(density, piece, PointsFor(inner_, piece.length()));
+      sum += places.jets && piece.high == stops[i + 1]
+                 ? over_whole(i, piece)
+                 : Integrate(density, piece, PointsFor(inner_, piece.length()));
     }
     return sum;
   }

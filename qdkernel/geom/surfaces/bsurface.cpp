@@ -32,7 +32,7 @@ template <int kOrder>
 using Partials = std::array<std::array<Vec4, kOrder + 1>, kOrder + 1>;
 
 template <int kOrder>
-void Dehomogenise(Partials<kOrder>& d) {
+[[gnu::always_inline]] inline void Dehomogenise(Partials<kOrder>& d) {
   static constexpr double kBinomial[4][4] = {{1}, {1, 1}, {1, 2, 1}, {1, 3, 3, 1}};
   for (int k = 0; k <= kOrder; ++k) {
     for (int l = 0; k + l <= kOrder; ++l) {
@@ -70,12 +70,13 @@ class Lanes {
   Pair xy_{}, zw_{};
 };
 
+// The jet from the bases in u and v, up to the order. Built in place where it is called, since
+// every evaluation makes one.
 template <int kOrder>
-SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides,
-                      std::array<BasisMemo, 2>& memos) {
+[[gnu::always_inline]] inline SurfaceJet JetFrom(const BSurfaceData& data,
+                                                 const BasisMemo::Basis& u,
+                                                 const BasisMemo::Basis& v) {
   const KnotVector &u_knots = data.knots[kU], &v_knots = data.knots[kV];
-  const BasisMemo::Basis& u = memos[kU].At(u_knots, uv.u, sides.u, kOrder);
-  const BasisMemo::Basis& v = memos[kV].At(v_knots, uv.v, sides.v, kOrder);
   const int u_span = u.span, v_span = v.span;
   const std::span<const BasisRow> u_basis = u.rows, v_basis = v.rows;
 
@@ -104,6 +105,51 @@ SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides,
   return {partial(0, 0), partial(1, 0), partial(0, 1), partial(2, 0), partial(1, 1),
           partial(0, 2), partial(3, 0), partial(2, 1), partial(1, 2), partial(0, 3)};
 }
+
+constexpr std::array kJetsFrom{JetFrom<0>, JetFrom<1>, JetFrom<2>, JetFrom<3>};
+
+template <int kOrder>
+SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides,
+                      std::array<BasisMemo, 2>& memos) {
+  const BasisMemo::Basis& u = memos[kU].At(data.knots[kU], uv.u, sides.u, kOrder);
+  const BasisMemo::Basis& v = memos[kV].At(data.knots[kV], uv.v, sides.v, kOrder);
+  return JetFrom<kOrder>(data, u, v);
+}
+
+// The bases at the places are kept, and those across taken from the memo of that direction, as an
+// evaluation would take them.
+class BSurfaceJets final : public PlacedJets {
+ public:
+  BSurfaceJets(const BSurface& surface, BasisMemo& across_memo, int direction, int order)
+      : surface_(surface), across_memo_(across_memo), direction_(direction), order_(order) {}
+
+  std::size_t Place(double t) override {
+    const ParameterRange& range = surface_.range(direction_);
+    const KnotVector& knots = surface_.knots(direction_);
+    if (range.periodic) t = range.Wrap(t, Side::kAny);
+    BasisMemo::Basis& basis = bases_.emplace_back();
+    basis.span = knots.FindSpan(t, Side::kAny);
+    knots.BasisDerivatives(basis.span, t, std::span(basis.rows).first(order_ + 1));
+    return bases_.size() - 1;
+  }
+
+  SurfaceJet At(std::size_t index, double across) const override {
+    const int other = 1 - direction_;
+    const ParameterRange& range = surface_.range(other);
+    if (range.periodic) across = range.Wrap(across, Side::kAny);
+    const BasisMemo::Basis& crossing =
+        across_memo_.At(surface_.knots(other), across, Side::kAny, order_);
+    const BasisMemo::Basis& placed = bases_[index];
+    return direction_ == kU ? kJetsFrom[order_](surface_.data(), placed, crossing)
+                            : kJetsFrom[order_](surface_.data(), crossing, placed);
+  }
+
+ private:
+  const BSurface& surface_;
+  BasisMemo& across_memo_;
+  int direction_, order_;
+  std::vector<BasisMemo::Basis> bases_;
+};
 
 // A grid of homogeneous vertices, v varying fastest.
 struct Grid {
@@ -225,6 +271,10 @@ SurfaceJet BSurface::Jet(Vec2 uv, int order, Sides sides) const {
   if (range(kU).periodic) uv.u = range(kU).Wrap(uv.u, sides.u);
   if (range(kV).periodic) uv.v = range(kV).Wrap(uv.v, sides.v);
   return kEvaluators[order](data_, uv, sides, memos_);
+}
+
+std::unique_ptr<PlacedJets> BSurface::JetsAt(int direction, int order) const {
+  return std::make_unique<BSurfaceJets>(*this, memos_[1 - direction], direction, order);
 }
 
 std::vector<double> BSurface::FindBreaks(int direction) const {

@@ -55,6 +55,8 @@ class BSurface final : public Surface {
   // The homogeneous Bezier vertices of the surface over `part`, (degree + 1) each way, v varying
   // fastest; none where `part` passes a break, where the surface is not one polynomial.
   std::optional<std::vector<Vec4>> BezierNet(const UvBox& part) const;
+  // The bases at the places are found once, and those across are kept as Evaluate keeps them.
+  std::unique_ptr<PlacedJets> JetsAt(int direction, int order) const override;
 
  private:
   SurfaceJet Jet(Vec2 uv, int order, Sides sides) const override;

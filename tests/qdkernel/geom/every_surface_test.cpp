@@ -159,6 +159,28 @@ TEST_P(EverySurface, ALocalSearchEndsAtTheFootOfANearbyPoint) {
   }
 }
 
+// Line after line, in any order and past a seam, as an evaluation would give them.
+TEST_P(EverySurface, GivesThePlacedJetsOfItsEvaluations) {
+  for (int d : {kU, kV}) {
+    std::vector<double> places;
+    for (int i = 0; i < 6; ++i) places.push_back(dice.In(whole[d]));
+    const std::unique_ptr<PlacedJets> jets = surface.JetsAt(d, 2);
+    if (!jets) continue;
+    for (std::size_t i = 0; i < places.size(); ++i) EXPECT_EQ(jets->Place(places[i]), i);
+    for (int line = 0; line < 4; ++line) {
+      const double across = dice.In(whole[1 - d]) + (line == 3 ? surface.periods()[1 - d] : 0);
+      for (std::size_t i = places.size(); i-- > 0;) {
+        const SurfaceJet placed = jets->At(i, across),
+                         evaluated = surface.Evaluate(UvWith(d, places[i], across), 2);
+        for (const auto part : {&SurfaceJet::p, &SurfaceJet::du, &SurfaceJet::dv, &SurfaceJet::duu,
+                                &SurfaceJet::duv, &SurfaceJet::dvv}) {
+          EXPECT_EQ(placed.*part, evaluated.*part) << d << " " << line << " " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST_P(EverySurface, FollowsATransform) {
   const Transform transform{{Vec3{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {0.1, 0.2, 0.3}, 2.5};
   const SurfacePtr moved = AsSurface(surface.Transformed(transform));

@@ -156,27 +156,25 @@ std::vector<std::string> SoundModels() {
   return models;
 }
 
-// On a B-surface that is neither rational nor closed the bound follows the surface's patches, and
-// says something on most such faces of the collection, though a patch that turns far within one
+// On a B-surface that is not closed the bound follows the surface's patches, and says something on
+// most such faces of the collection, rational or not, though a patch that turns far within one
 // stretch of the integral can leave it nothing to say.
 TEST(RealParts, HaveSplineAreasMostlyBoundedFromBelow) {
   const std::vector<std::string> models = SoundModels();
   if (models.empty()) GTEST_SKIP() << "no real parts" << support::kModelsAbsent;
-  double bounded = 0, whole = 0;
+  std::array<double, 2> bounded{}, whole{};  // of polynomial and rational surfaces
   for (const std::string& model : models) {
     for (const Tag body : support::ReceiveBodies(model)) {
       for (const Face face : Body(body).faces()) {
         const BSurface* spline = SurfaceOf(face).As<BSurface>();
-        if (!spline || spline->data().rational || spline->range(kU).closed() ||
-            spline->range(kV).closed()) {
-          continue;
-        }
-        bounded += AreaAtLeast(face);
-        whole += Area(face);
+        if (!spline || spline->range(kU).closed() || spline->range(kV).closed()) continue;
+        const int kind = spline->data().rational;
+        bounded[kind] += AreaAtLeast(face);
+        whole[kind] += Area(face);
       }
     }
   }
-  EXPECT_GE(bounded, 0.5 * whole);
+  for (const int kind : {0, 1}) EXPECT_GE(bounded[kind], 0.5 * whole[kind]) << "rational " << kind;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RealPart, testing::ValuesIn(SoundModels()));
