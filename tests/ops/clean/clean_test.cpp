@@ -13,6 +13,7 @@
 #include "qmr.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 #include "tests/support/spline_forms.h"
@@ -106,6 +107,30 @@ TEST(Clean, RefusesABodyThatIsNotManifoldAndLeavesNoCopy) {
     EXPECT_EQ(CountBodies(), bodies);
     ASSERT_THAT(qmr::CleanReportList(), SizeIs(1));
     EXPECT_EQ(qmr::CleanReportList().front().fault.state, QK_check_corrupt);
+  }
+  qmr::CleanReportList().clear();
+}
+
+// A question about the body that the kernel cannot answer refuses the body; a copy or a check
+// that fails leaves a body that cannot be cleaned, and no copy behind.
+TEST(Clean, RefusesABodyItCannotAskAbout) {
+  const Tag block = MakeBlock(1);
+  const int bodies = CountBodies();
+  for (const auto& [function, code] :
+       {std::pair{"QK_BODY_ask_config", QMR_ERROR_wrong_entity},
+        {"QK_BODY_ask_type", QMR_ERROR_wrong_entity},
+        {"QK_ENTITY_copy", QMR_ERROR_cant_clean_body},
+        {"QK_BODY_check", QMR_ERROR_cant_clean_body}}) {
+    FailCalls(function);
+    const Cleaned cleaned = Clean(block);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(cleaned.code, code) << function;
+    EXPECT_EQ(cleaned.body, kNullTag) << function;
+    EXPECT_EQ(CountBodies(), bodies) << function;
+    if (code == QMR_ERROR_cant_clean_body) {
+      ASSERT_THAT(qmr::CleanReportList(), SizeIs(1)) << function;
+      EXPECT_EQ(qmr::CleanReportList().front().fault.state, QK_check_corrupt);
+    }
   }
   qmr::CleanReportList().clear();
 }
