@@ -140,6 +140,49 @@ TEST_F(FaceFixer, ReplacesACircleSweptInItsOwnPlaneByThatPlane) {
   EXPECT_NEAR(AreaOf(sheet), area, 1e-6);
 }
 
+// A check that the kernel cannot make finds nothing to repair: the face stays as it was, and no
+// fault is left as unfixed. Once the check can be made, the same run repairs the face.
+TEST_F(FaceFixer, LeavesAFaceThatCannotBeCheckedAsItWas) {
+  const auto block_without_a_surface = [] {
+    const Tag block = MakeBlock(0.01);
+    StripGeometry(FacesOf(block).front());
+    return block;
+  };
+  const auto circle_swept_in_its_plane = [] {
+    const Tag circle = MakeCircle(FrameAt({0, 0, 0}), 1);
+    const QK_SWEPT_sf_t form{circle, {0, 0.5, 0}};
+    Tag swept = kNullTag;
+    EXPECT_EQ(QK_SWEPT_create(&form, &swept), QK_ERROR_none);
+    return SheetOn(swept, {0.1, 0, 1.0, 1});
+  };
+  struct Case {
+    const char* check;
+    void (RemoveFaceErrors::*run)();
+    Tag (*make)();
+  };
+  for (const Case& c :
+       {Case{"QK_FACE_check", &RemoveFaceErrors::Run, +block_without_a_surface},
+        Case{"QK_FACE_check", &RemoveFaceErrors::RemoveFaceCheckErrs, +block_without_a_surface},
+        Case{"QK_GEOM_check", &RemoveFaceErrors::RemoveSurfaceErrs, +circle_swept_in_its_plane}}) {
+    SCOPED_TRACE(c.check);
+    const Tag body = c.make();
+    const Tag face = FacesOf(body).front();
+    const std::string before = TextOf(body);
+    for (const bool fails : {true, false}) {
+      if (fails) FailCalls(c.check);
+      RemoveFaceErrors fixer(face, body, &options_, false, kLatestVersion, &tracks_);
+      (fixer.*c.run)();
+      QK_DEBUG_inject_fault(nullptr);
+      if (fails) {
+        EXPECT_THAT(fixer.unfixed_faults(), IsEmpty());
+        EXPECT_EQ(TextOf(body), before);
+      } else {
+        EXPECT_NE(TextOf(body), before);
+      }
+    }
+  }
+}
+
 TEST_F(FaceFixer, BringsTheEdgesOfAFaceToItsSurfaceMovedAHairAway) {
   const Tag block = MakeBlock(0.01);
   const Tag top = FaceAt(block, {0.005, 0.005, 0.01});
