@@ -173,6 +173,20 @@ TEST_F(EdgeFixerRun, HandsOnAFaultThatCameBackAndLooksPastIt) {
   EXPECT_EQ(CleanReportList().front().code, edge);
 }
 
+// A check that the kernel cannot make finds nothing: the run changes and reports nothing.
+TEST_F(EdgeFixerRun, LeavesAnEdgeThatCannotBeCheckedAsItWas) {
+  const Tag block = MakeBlock(kBlockSize);
+  const Tag edge = BlockEdgeAt(block, {kBlockSize / 2, 0, 0});
+  FlipCurveSense(edge);
+  const std::string before = TextOf(block);
+  FailCalls("QK_EDGE_check");
+  EXPECT_THAT(Fix(edge), IsEmpty());
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(TextOf(block), before);
+  EXPECT_THAT(CleanReportList(), IsEmpty());
+  EXPECT_THAT(FaultsOf(edge), Contains(QK_check_edge_reversed));
+}
+
 TEST_F(EdgeFixerRun, StopsAtAFaultBeyondItsFixers) {
   const Tag sheet = MakePolygon({{0, 0, 0}, {501, 0, 0}, {0, 1, 0}});
   const Tag edge = EdgeNear(sheet, {250.5, 0, 0});
