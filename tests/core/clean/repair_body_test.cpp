@@ -120,6 +120,26 @@ TEST_F(RepairBody, LeavesAFaultWhoseEntitiesAreGoneAlone) {
   EXPECT_THAT(failed, IsEmpty());
 }
 
+// A face whose check fails is failed without a repair; one for whose repair no rollback mark can
+// be made is failed too, and ends the repairs.
+TEST_F(RepairBody, FailsAFaceThatCannotBeCheckedOrMarked) {
+  for (const auto& [function, result] :
+       {std::pair{"QK_FACE_check", true}, {"QK_PARTITION_make_pmark", false}}) {
+    SCOPED_TRACE(function);
+    const Tag sheet = MakeFlatSheet({kBowTie});
+    const Tag face = FacesOf(sheet).front();
+    const std::string before = TextOf(sheet);
+    QD_RepairBody repair(kLatestVersion, LoopFaultOf(face), options_);
+    std::set<Tag> good, failed;
+    FailCalls(function);
+    EXPECT_EQ(repair.RepairFaces(good, failed), result);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_THAT(good, IsEmpty());
+    EXPECT_THAT(failed, ElementsAre(face));
+    EXPECT_EQ(TextOf(sheet), before);
+  }
+}
+
 // Each action that may not be carried out is refused, so that the step is rolled back.
 TEST_F(RepairBody, RefusesActionsWhosePreconditionsFail) {
   const Tag sheet = MakeRectangle(0.01, 0.01);
