@@ -272,6 +272,20 @@ TEST(Inspect, MakesAFaultOfACheckThatFails) {
   EXPECT_EQ(QMR_BODY_inspect(block, &older, &count, &faults), QK_ERROR_failed);
 }
 
+// The last body check runs after the faces are found sound. When it fails, newer releases make a
+// fault of the entity that the kernel's error names, and none of an error that names none; older
+// ones return its code.
+TEST(Inspect, MakesAFaultOfALastBodyCheckThatFails) {
+  const Tag block = MakeBlock(0.01);
+  FailCallAfter("QK_BODY_check", 1);
+  EXPECT_THAT(Inspect(block), IsEmpty());
+  FailCallAfter("QK_BODY_check", 1);
+  const Options older = With(&Options::qmr_version, 310000);
+  int count;
+  QMR_inspect_fault_t* faults;
+  EXPECT_EQ(QMR_BODY_inspect(block, &older, &count, &faults), QK_ERROR_failed);
+}
+
 TEST(Inspect, RefusesBadArgumentsWithEmptyOutputs) {
   const Tag block = MakeBlock(0.01), face = FacesOf(block).front();
   Tag wire;
