@@ -145,7 +145,8 @@ Tag RemoveFaceErrors::MakeTrimmedBSurf(Tag surf, bool in_u, double param, double
   }
   UVBox box = in_u ? UVBox(range.low, whole.v.low, range.high, whole.v.high)
                    : UVBox(whole.u.low, range.low, whole.u.high, range.high);
-  // When the iso curve matches neither end, the face must lie wholly in the part kept.
+  // When the iso curve matches neither end, a cut through the face would leave some of it off its
+  // new surface: the face must lie wholly in the part kept.
   if (!at_low && !at_high) {
     UVBox face_box;
     if (ToQKApi::Face::FindUvBox(face_, face_box) != 0) return kNullTag;

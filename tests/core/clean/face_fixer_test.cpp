@@ -404,6 +404,37 @@ Tag MakeSurfaceWithCloseKnots() {
   return surface;
 }
 
+// Only a B-surface that the fault names twice is cut at its knot, and the session's close-knots
+// setting is as it was on every way out.
+TEST_F(FaceFixer, TrimsOnlyAB_SurfaceThatTheFaultNamesTwice) {
+  const Tag sheet = SheetOn(MakeSurfaceWithCloseKnots(), {0.6, 0, 1, 1});
+  const Tag face = FacesOf(sheet).front();
+  const Tag surf = Ask(QK_FACE_ask_surf, face);
+  const Tag other = MakeSurfaceWithCloseKnots(), plane = MakePlane(FrameAt({0, 0, 0}));
+  const std::string before = TextOf(sheet);
+  const auto trim = [&](Tag first, Tag second) {
+    RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
+    fixer.SetCurrentFault({QK_check_close_knots_u, first, second, {0.5, 0, 0}});
+    return fixer.TrimBSurfAtFaultParam(true);
+  };
+  for (const QK_LOGICAL_t setting : {QK_LOGICAL_false, QK_LOGICAL_true}) {
+    ASSERT_OK(QK_SESSION_set_close_knots(setting));
+    for (const auto& [first, second] : {std::pair{surf, other}, {plane, plane}}) {
+      EXPECT_FALSE(trim(first, second));
+      EXPECT_EQ(TextOf(sheet), before);
+      QK_LOGICAL_t now = !setting;
+      ASSERT_OK(QK_SESSION_ask_close_knots(&now));
+      EXPECT_EQ(now, setting);
+    }
+  }
+  ASSERT_OK(QK_SESSION_set_close_knots(QK_LOGICAL_false));
+  EXPECT_TRUE(trim(surf, surf));
+  EXPECT_NE(Ask(QK_FACE_ask_surf, face), surf);
+  QK_LOGICAL_t now = QK_LOGICAL_true;
+  ASSERT_OK(QK_SESSION_ask_close_knots(&now));
+  EXPECT_EQ(now, QK_LOGICAL_false);
+}
+
 // A degree-one B-surface over the unit square whose v direction is flagged closed, which its
 // vertices are not.
 Tag MakeSurfaceFlaggedClosed() {
