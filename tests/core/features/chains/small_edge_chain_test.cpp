@@ -225,6 +225,23 @@ TEST(RemoveChains, UndoesOnlyTheChainWhoseMergeFails) {
   EXPECT_NEAR(LengthOf(kept), kSmall, 1e-12);
 }
 
+// Which chains touch decides how they go, so when the kernel cannot tell, none goes.
+TEST(RemoveChains, GivesUpWhenItCannotTellWhichChainsTouch) {
+  ScopedOperation operation;
+  const Tag cube = MakeBlock(1);
+  SplitEdgeAt(BottomFrontEdge(cube), {1 - kSmall});
+  SplitEdgeAt(EdgeNear(cube, {0.5, 1, 1}), {1 - 2 * kSmall});
+  SmallEdgeChainFinder finder(FacesOf(cube), kTolerance, kTolerance, kFitting, kLatestVersion);
+  ASSERT_TRUE(finder.FindChains());
+  ASSERT_THAT(finder.chains, SizeIs(2));
+  const Counts before = CountsOf(cube);
+  FailCalls("QK_EDGE_ask_vertices");
+  const bool removed = finder.RemoveChains();
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_FALSE(removed);
+  EXPECT_EQ(CountsOf(cube), before);
+}
+
 // A corner of the square is cut off by a small edge that carries on into neither of its
 // neighbours. A cut well within the collapse tolerance becomes a vertex as it stands; a longer one is
 // first merged into an edge of its own, which is then too short to keep.
