@@ -274,6 +274,9 @@ int RemoveGashesPass(SmallEntityRemover& run) {
 
 // ---- Releases before 16.1 ----
 
+// The trace of each stage of the run ends with a blank line.
+void EndLegacyStage() { DebugTrace(0, "\n"); }
+
 // The finders of the kinds that are switched on, made on the faces as they are before any removal.
 struct LegacyFinders {
   explicit LegacyFinders(const SmallEntityRemover& run) {
@@ -298,6 +301,7 @@ void FindOrTakeLegacyFeatures(SmallEntityRemover& run, const LegacyFinders& find
       DebugTrace(0, "Using input small edge chains\n");
       TakeGivenChains(run);
     }
+    EndLegacyStage();
   }
   if (IsOn(o.remove_small_faces)) {
     if (o.n_small_faces != 0) {
@@ -311,6 +315,7 @@ void FindOrTakeLegacyFeatures(SmallEntityRemover& run, const LegacyFinders& find
       DebugTrace(0, "Identifying small faces\n");
       finders.faces->FindSmallFaces(run.small_faces, run.small_face_sizes);
     }
+    EndLegacyStage();
   }
   if (IsOn(o.remove_sliver_faces)) {
     if (o.n_sliver_faces != 0) {
@@ -324,6 +329,7 @@ void FindOrTakeLegacyFeatures(SmallEntityRemover& run, const LegacyFinders& find
       DebugTrace(0, "Identifying sliver faces\n");
       finders.slivers->FindSliverFaces(run.sliver_faces, run.sliver_widths);
     }
+    EndLegacyStage();
   }
   if (IsOn(o.remove_spikes) && o.n_spikes != 0) {
     DebugTrace(0, "Using input spikes\n");
@@ -333,6 +339,7 @@ void FindOrTakeLegacyFeatures(SmallEntityRemover& run, const LegacyFinders& find
       run.legacy_spikes.push_back(std::move(spike));
       run.legacy_spike_values.push_back(given.width);
     }
+    EndLegacyStage();
   }
 }
 
@@ -374,15 +381,18 @@ int RemoveSmallEntitiesPasses(SmallEntityRemover& run) {
   if (IsOn(o.remove_small_edges)) {
     DebugTrace(0, "Removing Small Edge Chains\n");
     finders.chains->RemoveChains(run.edge_chains, run.edge_chain_lengths, run.edge_chain_removed);
+    EndLegacyStage();
   }
   if (IsOn(o.remove_small_faces)) {
     DebugTrace(0, "Removing small faces\n");
     finders.faces->RemoveSmallFaces(run.small_faces, run.small_face_sizes, run.small_face_removed,
                                     false);
+    EndLegacyStage();
   }
   if (IsOn(o.remove_sliver_faces)) {
     DebugTrace(0, "Removing sliver faces\n");
     finders.slivers->RemoveSliverFaces(run.sliver_faces, run.sliver_widths, run.sliver_removed);
+    EndLegacyStage();
   }
   if (IsOn(o.remove_spikes)) {
     SpikeRemover spikes(run.faces, o.spike_tolerance, run.legacy_spikes, run.legacy_spike_values,
@@ -393,9 +403,14 @@ int RemoveSmallEntitiesPasses(SmallEntityRemover& run) {
     }
     DebugTrace(0, "Removing spikes\n");
     spikes.RemoveSpikes();
+    EndLegacyStage();
   }
-  if (IsOn(o.remove_gashes)) RemoveLegacyGashes(run);
+  if (IsOn(o.remove_gashes)) {
+    RemoveLegacyGashes(run);
+    EndLegacyStage();
+  }
   RemoveLegacyClusters(run);
+  EndLegacyStage();
   run.DeleteTinyFeatureAttribs();
   return 0;
 }

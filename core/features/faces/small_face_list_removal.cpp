@@ -67,6 +67,7 @@ int SmallFaceFinder::RemoveSmallFaces(const std::vector<Tag>& faces,
     RemoveGroupsOfSmallFaces(faces, tolerance_, version_);
 
   std::vector<int> order;
+  // Sizes that do not go with the faces would order some faces never, or places that hold none.
   if (!current || sizes.size() != faces.size() || !SortSmallFacesBySize(sizes, order)) {
     order.resize(faces.size());
     std::iota(order.begin(), order.end(), 0);

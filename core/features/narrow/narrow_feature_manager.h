@@ -47,8 +47,9 @@ class NarrowFeatureManager : public EntityHistory {
   double EdgeLength(Tag edge);
   int FaceKind(Tag face);
 
-  // Whether it bounds a feature found so far.
-  bool IsEdgeUsed(Tag edge) const { return used_edges_.contains(edge); }
+  // Whether it bounds a feature found so far. Never for the null tag, which a caller's record
+  // may carry in place of an edge.
+  bool IsEdgeUsed(Tag edge) const { return edge != kNullTag && used_edges_.contains(edge); }
 
   // The greatest distance between two edges where they run alongside, with the outputs and the code
   // of ToQKApi::Edge::FindDeviation. With QK_ERROR_not_alongside it is the distance at their

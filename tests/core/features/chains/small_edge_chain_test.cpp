@@ -206,23 +206,42 @@ TEST_P(RemoveChainsTest, TakesAwayTheFaceThatATouchingGroupEncloses) {
 INSTANTIATE_TEST_SUITE_P(Versions, RemoveChainsTest,
                          testing::Values(kLatestVersion, 320000, 270000));
 
-TEST(RemoveChains, UndoesOnlyTheChainWhoseMergeFails) {
-  ScopedOperation operation;
-  const Tag cube = MakeBlock(1);
-  SplitEdgeAt(BottomFrontEdge(cube), {1 - kSmall});
-  SplitEdgeAt(EdgeNear(cube, {0.5, 1, 1}), {1 - 2 * kSmall});
-  SmallEdgeChainFinder finder(FacesOf(cube), kTolerance, kTolerance, kFitting, kLatestVersion);
-  ASSERT_TRUE(finder.FindChains());
+// A unit cube whose bottom front edge loses a small piece at its end, and whose top back edge a
+// piece twice as long: two chains, far apart.
+class TwoLoneChains : public testing::Test {
+ protected:
+  void SetUp() override {
+    SplitEdgeAt(BottomFrontEdge(cube_), {1 - kSmall});
+    SplitEdgeAt(EdgeNear(cube_, {0.5, 1, 1}), {1 - 2 * kSmall});
+    ASSERT_TRUE(finder_.FindChains());
+    ASSERT_THAT(finder_.chains, SizeIs(2));
+  }
+
+  ScopedOperation operation_;
+  const Tag cube_ = MakeBlock(1);
+  SmallEdgeChainFinder finder_{FacesOf(cube_), kTolerance, kTolerance, kFitting, kLatestVersion};
+};
+
+TEST_F(TwoLoneChains, UndoOnlyTheOneWhoseMergeFails) {
   // The longer chain comes first, but the shorter is merged first, and its curves cannot go on.
-  ASSERT_THAT(finder.chains, SizeIs(2));
-  const Tag kept = finder.chains[1].edges[0];
+  const Tag kept = finder_.chains[1].edges[0];
   FailNextCall("QK_FIN_attach_curves");
-  ASSERT_TRUE(finder.RemoveChains());
-  EXPECT_THAT(finder.GetChainValidity(), ElementsAre(true, false));
-  EXPECT_EQ(CountsOf(cube), (Counts{6, 13, 9}));
-  EXPECT_THAT(FaultsOf(cube), IsEmpty());
-  EXPECT_EQ(EdgeNear(cube, {1 - kSmall / 2, 0, 0}), kept);
+  ASSERT_TRUE(finder_.RemoveChains());
+  EXPECT_THAT(finder_.GetChainValidity(), ElementsAre(true, false));
+  EXPECT_EQ(CountsOf(cube_), (Counts{6, 13, 9}));
+  EXPECT_THAT(FaultsOf(cube_), IsEmpty());
+  EXPECT_EQ(EdgeNear(cube_, {1 - kSmall / 2, 0, 0}), kept);
   EXPECT_NEAR(LengthOf(kept), kSmall, 1e-12);
+}
+
+// Which chains touch decides how they go, so when the kernel cannot tell, none goes.
+TEST_F(TwoLoneChains, AreLeftAloneWhenTheKernelCannotTellWhetherTheyTouch) {
+  const Counts before = CountsOf(cube_);
+  FailCalls("QK_EDGE_ask_vertices");
+  const bool removed = finder_.RemoveChains();
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_FALSE(removed);
+  EXPECT_EQ(CountsOf(cube_), before);
 }
 
 // A corner of the square is cut off by a small edge that carries on into neither of its

@@ -154,6 +154,31 @@ TEST(RemoveSmallFace, UndoesACollapseWhoseVertexCannotTakeItsBall) {
   EXPECT_THAT(FaultsOf(cube), IsEmpty());
 }
 
+// The collapse refuses a face whose body it cannot ask for, and answers the kernel's own code when
+// it cannot ask for the face's loops or precisions. Either way nothing changes.
+TEST(RemoveSmallFace, AnswersAFailedInquiryAndChangesNothing) {
+  constexpr int kVersion = 320000;  // The collapse, whatever the class of the face.
+  struct Case {
+    const char* call;
+    int code;
+  };
+  for (const Case& c : {Case{"QK_FACE_ask_body", QK_ERROR_cannot_remove},
+                        Case{"QK_FACE_ask_loops", QK_ERROR_failed},
+                        Case{"QK_VERTEX_ask_precision", QK_ERROR_failed}}) {
+    SCOPED_TRACE(c.call);
+    ScopedOperation operation(kVersion);
+    const Tag cube = MakeCubeWithCutCorner(kCut);
+    const Tag triangle = TriangleOf(cube);
+    const Counts before = CountsOf(cube);
+    FailCalls(c.call);
+    const int code = RemoveSmallFace(triangle, kVersion, kTolerance, true);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(CountsOf(cube), before);
+    EXPECT_TRUE(IsAlive(triangle));
+  }
+}
+
 // A triangle cut off the corner of the top of a unit cube, and the whole cube then faceted: the
 // triangle and the top lie in one plane on meshes of their own.
 Tag MakeFacetedCubeWithCornerTriangle() {

@@ -261,6 +261,21 @@ TEST(NarrowFeature, FollowsTheSplitEdgesOfItsSides) {
   EXPECT_EQ(feature.tip.start_edge, right);
 }
 
+// A length is measured once, but one that could not be measured is tried again the next time.
+TEST(NarrowFeatureManager, RemembersOnlyTheLengthsItMeasured) {
+  const ScopedOperation operation;
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  const Tag bottom = EdgeNear(sheet, {0.5, 0, 0});
+  GashManager manager(sheet, kBound, kAspect, kLatestVersion);
+  FailCalls("QK_CURVE_find_length");
+  EXPECT_EQ(manager.EdgeLength(bottom), kUnknownLength);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_NEAR(manager.EdgeLength(bottom), 1, 1e-12);
+  FailCalls("QK_CURVE_find_length");
+  EXPECT_NEAR(manager.EdgeLength(bottom), 1, 1e-12);
+  QK_DEBUG_inject_fault(nullptr);
+}
+
 // Two edges that meet at a corner are no distance apart there, even when the nearest points on
 // them cannot be asked for and their vertices must serve.
 TEST(NarrowFeatureManager, MeasuresEdgesThatMeetByTheirNearerVertices) {
