@@ -10,6 +10,7 @@
 #include "qk/debug.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 
@@ -212,6 +213,15 @@ TEST_F(EdgeEdits, ACurveAttachedAgainstTheEdgeIsTurnedOnlyOnce) {
       Edge::AttachCurveWithSense(edge, MakeLine(PositionOf(ends[1]), PositionOf(ends[0])), false));
   EXPECT_THAT(VerticesOf(edge), ElementsAre(ends[1], ends[0]));
   EXPECT_THAT(FaultsOf(block), IsEmpty());
+
+  // The attach answers with the release of what it tracked.
+  const Tag other = EdgesOf(block)[1];
+  const Tags other_ends = VerticesOf(other);
+  StripGeometry(other);
+  FailNextCall("QK_ENTITY_track_r_f");
+  EXPECT_EQ(Edge::AttachCurveWithSense(
+                other, MakeLine(PositionOf(other_ends[0]), PositionOf(other_ends[1])), true),
+            QK_ERROR_failed);
 }
 
 TEST_F(EdgeEdits, SplittingFindsTheNearestPlaceAndCanGiveAwayEitherEnd) {
