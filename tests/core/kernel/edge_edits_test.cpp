@@ -448,6 +448,26 @@ TEST(EdgeSplit, AFailedImprintFallsBackToTheParameterOnlyForAnOlderRequest) {
   }
 }
 
+// A point that the kernel finds off the curve is imprinted again between the nearest points of the
+// fins; an edge without fins then stays whole, and that is no failure.
+TEST(EdgeSplit, AnImprintOffTheCurveIsTriedBetweenTheFins) {
+  const ScopedOperation operation;
+  const Tag block = MakeBlock(1), edge = EdgeNear(block, {0.5, 0, 0});
+  Tag vertex, piece;
+  FailNextCall("QK_EDGE_imprint_point", QK_ERROR_not_on_curve);
+  EXPECT_OK(Edge::SplitAtPosition(edge, {0.25, 0, -1e-5}, 1e-4, vertex, piece));
+  EXPECT_TRUE(PointsCoincide(PositionOf(vertex), {0.25, 0, 0}));
+  EXPECT_THAT(EdgesOf(block), SizeIs(13));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+
+  Tag wire = kNullTag;
+  ASSERT_OK(Curve::MakeWireBody(MakeLine({0, 0, 0}, {1, 0, 0}), {0, 1}, wire));
+  FailNextCall("QK_EDGE_imprint_point", QK_ERROR_not_on_curve);
+  EXPECT_OK(Edge::SplitAtPosition(EdgesOf(wire).at(0), {0.5, 0, 0}, 1e-4, vertex, piece));
+  EXPECT_EQ(std::pair(vertex, piece), std::pair(kNullTag, kNullTag));
+  EXPECT_THAT(EdgesOf(wire), SizeIs(1));
+}
+
 // An exact vertex is left alone from 27.0.0; before, the kernel is asked to optimise it too.
 TEST(VertexPrecision, AnExactVertexIsOptimisedTowardsATargetOnlyBefore27) {
   for (const int version : {Release(26, 1), Release(27, 0), kLatestVersion}) {

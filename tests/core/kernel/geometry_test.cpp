@@ -505,6 +505,9 @@ TEST(GeomWrappers, ChecksSeeACrossingUnlessLimitedToTheData) {
   EXPECT_TRUE(Geom::HasCheckState(loop, QK_check_self_intersecting, found) == 0 && found);
   EXPECT_TRUE(Curve::IsWhollyDegenerate(loop, found) == 0 && !found);
   EXPECT_TRUE(Curve::IsWhollyDegenerate(speck, found) == 0 && found);
+
+  for (int state : {25759, 25763, 25770, 25771, 25803}) EXPECT_FALSE(Geom::IsCheckStateInList(state));
+  for (int state : {25760, 25764, 25802}) EXPECT_TRUE(Geom::IsCheckStateInList(state));
 }
 
 TEST(SurfWrappers, NonAlignedBoxIsRightHandedAndLargestFirst) {
