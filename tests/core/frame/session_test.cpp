@@ -4,6 +4,7 @@
 #include "core/frame/versioned_options.h"
 #include "core/kernel/memory.h"
 #include "qk/boolean.h"
+#include "qk/geom_faults.h"
 #include "tests/core/frame/session_fixture.h"
 
 namespace qmr {
@@ -211,6 +212,18 @@ TEST(VersionedOptions, TakeTheTokenOfTheFirstGenerationThatIsNotOlder) {
     QK_FACE_check_o_t options = QK_FACE_check_o_default();
     SetVersionedFaceCheckOptions(options);
     EXPECT_EQ(options.generation, token) << version;
+  }
+}
+
+TEST(VersionedOptions, TheGeometryCheckAsksForDetailFrom29) {
+  for (const auto& [version, states] : {std::pair(Release(28, 1), 7),
+                                        std::pair(Release(29, 0), QK_check_states_detailed),
+                                        std::pair(kLatestVersion, QK_check_states_detailed)}) {
+    const support::ScopedOperation operation(version);
+    QK_GEOM_check_o_t options = QK_GEOM_check_o_default();
+    options.states = 7;
+    SetVersionedGeomCheckOptions(options);
+    EXPECT_EQ(options.states, states) << version;
   }
 }
 

@@ -224,6 +224,28 @@ TEST_F(EdgeEdits, ACurveAttachedAgainstTheEdgeIsTurnedOnlyOnce) {
             QK_ERROR_failed);
 }
 
+// Only an attach that asks for no checks may fall back to the older call.
+TEST_F(EdgeEdits, APlainAttachFallsBackToTheOlderCall) {
+  const Tag block = MakeBlock(1);
+  for (const bool check_vertices : {false, true}) {
+    const Tag edge = EdgesOf(block)[check_vertices ? 3 : 2];
+    const Tags ends = VerticesOf(edge);
+    StripGeometry(edge);
+    FailNextCall("QK_EDGE_attach_curves_2");
+    const int code =
+        Edge::AttachCurve(edge, MakeLine(PositionOf(ends[0]), PositionOf(ends[1])),
+                          check_vertices, /*check_geometry=*/false);
+    Tag curve = kNullTag;
+    ASSERT_OK(Edge::AskCurve(edge, curve));
+    if (check_vertices) {
+      EXPECT_EQ(std::pair(code, curve), std::pair(QK_ERROR_failed, kNullTag));
+    } else {
+      EXPECT_OK(code);
+      EXPECT_NE(curve, kNullTag);
+    }
+  }
+}
+
 TEST_F(EdgeEdits, SplittingFindsTheNearestPlaceAndCanGiveAwayEitherEnd) {
   const Tag block = MakeBlock(1), edge = EdgeNear(block, {0.5, 0, 0});
   const Tags ends = VerticesOf(edge);
