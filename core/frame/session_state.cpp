@@ -194,6 +194,11 @@ int ApiSessionState::ApplyRequestedVersion(int requested) {
 }
 
 void ApiSessionState::ApplyToSession() {
+  // Both are read before either is changed, so that each goes back as the application had it.
+  if (!settings_saved_) {
+    software_options_.Save();
+    behaviour_.Save();
+  }
   if (kernel_version_ >= kFirstKernelWithBehaviours) {
     software_options_.SetForNewKernel();
     behaviour_.SetVersionBehaviour(kernel_version_);
@@ -201,6 +206,7 @@ void ApiSessionState::ApplyToSession() {
     behaviour_.SetDefaultBehaviour();
     software_options_.SetForOldKernel(kernel_version_);
   }
+  settings_saved_ = true;
 }
 
 int BehaviourVersion() {

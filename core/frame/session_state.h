@@ -71,6 +71,7 @@ class ApiSessionState {
   VersionNumber library_version_;
   VersionNumber kernel_version_;
   int requested_version_ = kLatestVersion;
+  bool settings_saved_ = false;
   BehaviourGuard behaviour_;
   SoftwareOptionGuard software_options_{behaviour_};
 };

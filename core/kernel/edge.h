@@ -223,6 +223,7 @@ int AskGeometryCurve(Tag edge, Tag& curve);
 int AskCurveAndInterval(Tag edge, Tag& curve, Interval& interval);
 int AskCurveIntervalAndSense(Tag edge, Tag& curve, Interval& interval,
                              bool& same_sense);  // Sense not preset.
+// Any sense but false counts as running with the edge.
 int AskGeometry(Tag edge, Tag& curve, Interval& interval, Vector3 ends[2], bool& same_sense);
 int AskCurveEndsAndSense(Tag edge, Tag& curve, Vector3 ends[2], bool& same_sense);
 

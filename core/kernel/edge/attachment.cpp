@@ -53,7 +53,13 @@ int AttachCurveWithSense(Tag edge, Tag curve, bool same_sense) {
       AttachOptions(/*check_vertices=*/true, !VersionAtLeast330101(BehaviourVersion()));
   options.have_senses = QK_LOGICAL_true;
   options.senses = &runs_with_edge;
-  if (BehaviourFrom(32, 0) && !AttachWithOptions(edge, curve, options)) return QK_ERROR_none;
+  if (BehaviourFrom(32, 0)) {
+    KernelResult<QK_ENTITY_track_r_t, QK_ENTITY_track_r_f> tracking;
+    if (!QK_EDGE_attach_curves_2(1, &edge, &curve, &options, &tracking)) {
+      QK_ENTITY_track_r_t answer = tracking.Release();
+      return QK_ENTITY_track_r_f(&answer);
+    }
+  }
   return QK_EDGE_attach_curves(1, &edge, &curve);
 }
 

@@ -233,10 +233,11 @@ int AskCurveAndInterval(Tag edge, Tag& curve, Interval& interval) {
 }
 
 int AskCurveIntervalAndSense(Tag edge, Tag& curve, Interval& interval, bool& same_sense) {
-  Vector3 ends[2];
-  bool sense;
-  const int code = AskGeometry(edge, curve, interval, ends, sense);
-  if (code == QK_ERROR_none) same_sense = sense;
+  BoundedCurve geometry;
+  const int code = geometry.Ask(QK_EDGE_ask_geometry, edge);
+  curve = geometry.curve;
+  interval = geometry.interval;
+  if (code == QK_ERROR_none) same_sense = geometry.same_sense;
   return code;
 }
 
@@ -246,7 +247,7 @@ int AskGeometry(Tag edge, Tag& curve, Interval& interval, Vector3 ends[2], bool&
   curve = geometry.curve;
   interval = geometry.interval;
   std::ranges::copy(geometry.ends, ends);
-  same_sense = geometry.same_sense;
+  same_sense = geometry.kernel_sense != QK_LOGICAL_false;
   return code;
 }
 

@@ -70,6 +70,8 @@ int AskPrecisions(Tag edge, double& precision, double vertex_precisions[2]) {
   for (int end : {0, 1}) {
     if (ends[end] == kNullTag) {
       vertex_precisions[end] = precision;
+    } else if (end == 1 && ends[1] == ends[0]) {
+      vertex_precisions[1] = vertex_precisions[0];
     } else if (int code = Vertex::AskPrecision(ends[end], vertex_precisions[end])) {
       return code;
     }

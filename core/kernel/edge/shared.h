@@ -55,6 +55,7 @@ struct BoundedCurve {
     QK_LOGICAL_t sense = same_sense;
     const int code = CallOn(inquiry, topol, want_interval, &curve, &curve_class, AsKernel(ends),
                             AsKernel(&interval), &sense);
+    kernel_sense = sense;
     same_sense = IsTrue(sense);
     return code;
   }
@@ -67,6 +68,7 @@ struct BoundedCurve {
   Vector3 ends[2];
   Interval interval;
   bool same_sense = false;
+  QK_LOGICAL_t kernel_sense = QK_LOGICAL_false;  // As the kernel gave it.
 };
 
 // The precision of an edge or vertex before and after the kernel has optimised it, and what the

@@ -31,9 +31,18 @@ int ImprintPositionOriented(Tag edge, const Vector3& position, bool keep_directi
                             Tag& new_edge) {
   if (keep_direction) return ImprintPosition(edge, position, new_vertex, new_edge);
   new_vertex = new_edge = kNullTag;
-  if (int code = Reverse(edge)) return code;
-  const int code = ImprintPosition(edge, position, new_vertex, new_edge);
+  Tag point;
+  if (int code = CreatePointFromVector(position, point)) return code;
+  if (int code = Reverse(edge)) {
+    DeleteEntity(point);
+    return code;
+  }
+  const int code = ImprintPointSplit(edge, point, new_vertex, new_edge);
   Reverse(edge);
+  if (code != QK_ERROR_none) {
+    DeleteEntity(point);
+    return code;
+  }
   if (new_edge != kNullTag) Reverse(new_edge);
   return code;
 }

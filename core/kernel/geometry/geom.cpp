@@ -137,7 +137,8 @@ int DeleteIfNoOwners(Tag geom) {
   std::vector<Tag> owners;
   if (int code = AskOwners(geom, owners)) return code;
   if (owners.empty()) return DeleteEntity(geom);
-  if (owners.size() > 1) return QK_ERROR_none;
+  // Only a curve can be the basis of a trimmed curve.
+  if (owners.size() > 1 || !Holds(QK_ENTITY_is_curve, geom)) return QK_ERROR_none;
   QK_CLASS_t owner_class;
   const int code = AskClass(owners.front(), owner_class);
   return owner_class == QK_CLASS_trcurve ? DeleteIfNoOwners(owners.front()) : code;

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "core/kernel/conventions.h"
+#include "core/kernel/memory.h"
 #include "core/kernel/geom.h"
 
 namespace qmr::ToQKApi::Geom {
@@ -25,13 +26,15 @@ int ForEachRange(Tag geom, std::span<const Vector3> positions, auto visit,
                  const QK_range_guess_t* guesses = nullptr) {
   QK_GEOM_range_vector_many_o_t options = QK_GEOM_range_vector_many_o_default();
   options.guesses = guesses;
-  std::vector<int> statuses(positions.size());
-  std::vector<QK_range_1_r_t> ranges(positions.size());
+  KernelArray<int> statuses;
+  KernelArray<QK_range_1_r_t> ranges;
+  if (int code = statuses.Allocate(Count(positions))) return code;
+  if (int code = ranges.Allocate(Count(positions))) return code;
   if (int code = CallOn(QK_GEOM_range_vector_many, geom, Count(positions),
                         AsKernel(positions.data()), &options, statuses.data(), ranges.data())) {
     return code;
   }
-  for (size_t i = 0; i < ranges.size(); ++i) visit(QKRangeResult(ranges[i]), statuses[i]);
+  for (int i = 0; i < ranges.size(); ++i) visit(QKRangeResult(ranges[i]), statuses[i]);
   return QK_ERROR_none;
 }
 
@@ -195,13 +198,17 @@ int ParamsAndMaxDistance(Tag geom, std::span<const Vector3> positions, double& m
 int ParameterisePointsFromGuesses(Tag geom, std::span<const Vector3> positions,
                                   std::span<const Vector2> guesses, std::vector<double>& distances,
                                   std::vector<Vector2>& parameters) {
-  std::vector<QK_range_guess_t> starts;
-  for (const Vector2& guess : guesses)
-    starts.push_back({QK_range_guess_params, {guess.u, guess.v}});
   distances.clear();
   parameters.clear();
   // The kernel reads a guess for every position; a shorter list would be read past its end.
-  if (starts.size() < positions.size()) return QK_ERROR_bad_value;
+  if (guesses.size() < positions.size()) return QK_ERROR_bad_value;
+  KernelArray<QK_range_guess_t> starts;
+  if (int code = starts.Allocate(Count(positions))) return code;
+  for (int i = 0; i < starts.size(); ++i) {
+    starts[i].form = QK_range_guess_params;
+    starts[i].parameters[0] = guesses[i].u;
+    starts[i].parameters[1] = guesses[i].v;
+  }
   const auto keep = [&](const QKRangeResult& range, int) {
     distances.push_back(range.distance);
     parameters.push_back(range.parameters);

@@ -4,6 +4,7 @@
 #include "core/frame/versioned_options.h"
 #include "core/kernel/memory.h"
 #include "qk/boolean.h"
+#include "qk/geom_faults.h"
 #include "tests/core/frame/session_fixture.h"
 
 namespace qmr {
@@ -181,6 +182,25 @@ TEST_F(Session, TheOutermostVersionGovernsTheGatesAndTheKernel) {
               ElementsAre(160105, 160100));
 }
 
+// The newest release asks the kernel for its own behaviour as of that release, with every switch of
+// the older kernels off, and reports no matching.
+TEST_F(Session, TheNewestReleaseHasTheKernelBehaveAsOfItself) {
+  QK_SESSION_set_software_option(4750, 7);
+  const auto as_newest_release = [] {
+    QK_SESSION_behaviour_t behaviour{};
+    QK_SESSION_ask_behaviour(nullptr, &behaviour);
+    EXPECT_EQ(std::pair(behaviour.type, behaviour.version),
+              std::pair(QK_SESSION_behaviour_as_of, kNewestRelease));
+    for (int option : {4750, 4850, 5200, 5250})
+      EXPECT_EQ(support::Ask(QK_SESSION_ask_software_option, option), 0) << option;
+    return QMR_ERROR_no_errors;
+  };
+  const auto session = SessionState();
+  EXPECT_OK(CallExported({.run = as_newest_release, .version = kLatestVersion}));
+  EXPECT_EQ(SessionState(), session);
+  EXPECT_EQ(LibraryReport().n_records, 0);
+}
+
 TEST(VersionedOptions, TakeTheTokenOfTheFirstGenerationThatIsNotOlder) {
   const std::pair<int, int> generations[] = {{Release(13, 1), 23662},
                                              {Release(26, 0, 1), 23663},
@@ -192,6 +212,18 @@ TEST(VersionedOptions, TakeTheTokenOfTheFirstGenerationThatIsNotOlder) {
     QK_FACE_check_o_t options = QK_FACE_check_o_default();
     SetVersionedFaceCheckOptions(options);
     EXPECT_EQ(options.generation, token) << version;
+  }
+}
+
+TEST(VersionedOptions, TheGeometryCheckAsksForDetailFrom29) {
+  for (const auto& [version, states] : {std::pair(Release(28, 1), 7),
+                                        std::pair(Release(29, 0), QK_check_states_detailed),
+                                        std::pair(kLatestVersion, QK_check_states_detailed)}) {
+    const support::ScopedOperation operation(version);
+    QK_GEOM_check_o_t options = QK_GEOM_check_o_default();
+    options.states = 7;
+    SetVersionedGeomCheckOptions(options);
+    EXPECT_EQ(options.states, states) << version;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "qk/debug.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
 
@@ -212,6 +213,37 @@ TEST_F(EdgeEdits, ACurveAttachedAgainstTheEdgeIsTurnedOnlyOnce) {
       Edge::AttachCurveWithSense(edge, MakeLine(PositionOf(ends[1]), PositionOf(ends[0])), false));
   EXPECT_THAT(VerticesOf(edge), ElementsAre(ends[1], ends[0]));
   EXPECT_THAT(FaultsOf(block), IsEmpty());
+
+  // The attach answers with the release of what it tracked.
+  const Tag other = EdgesOf(block)[1];
+  const Tags other_ends = VerticesOf(other);
+  StripGeometry(other);
+  FailNextCall("QK_ENTITY_track_r_f");
+  EXPECT_EQ(Edge::AttachCurveWithSense(
+                other, MakeLine(PositionOf(other_ends[0]), PositionOf(other_ends[1])), true),
+            QK_ERROR_failed);
+}
+
+// Only an attach that asks for no checks may fall back to the older call.
+TEST_F(EdgeEdits, APlainAttachFallsBackToTheOlderCall) {
+  const Tag block = MakeBlock(1);
+  for (const bool check_vertices : {false, true}) {
+    const Tag edge = EdgesOf(block)[check_vertices ? 3 : 2];
+    const Tags ends = VerticesOf(edge);
+    StripGeometry(edge);
+    FailNextCall("QK_EDGE_attach_curves_2");
+    const int code =
+        Edge::AttachCurve(edge, MakeLine(PositionOf(ends[0]), PositionOf(ends[1])),
+                          check_vertices, /*check_geometry=*/false);
+    Tag curve = kNullTag;
+    ASSERT_OK(Edge::AskCurve(edge, curve));
+    if (check_vertices) {
+      EXPECT_EQ(std::pair(code, curve), std::pair(QK_ERROR_failed, kNullTag));
+    } else {
+      EXPECT_OK(code);
+      EXPECT_NE(curve, kNullTag);
+    }
+  }
 }
 
 TEST_F(EdgeEdits, SplittingFindsTheNearestPlaceAndCanGiveAwayEitherEnd) {
@@ -436,6 +468,26 @@ TEST(EdgeSplit, AFailedImprintFallsBackToTheParameterOnlyForAnOlderRequest) {
     }
     EXPECT_THAT(FaultsOf(block), IsEmpty());
   }
+}
+
+// A point that the kernel finds off the curve is imprinted again between the nearest points of the
+// fins; an edge without fins then stays whole, and that is no failure.
+TEST(EdgeSplit, AnImprintOffTheCurveIsTriedBetweenTheFins) {
+  const ScopedOperation operation;
+  const Tag block = MakeBlock(1), edge = EdgeNear(block, {0.5, 0, 0});
+  Tag vertex, piece;
+  FailNextCall("QK_EDGE_imprint_point", QK_ERROR_not_on_curve);
+  EXPECT_OK(Edge::SplitAtPosition(edge, {0.25, 0, -1e-5}, 1e-4, vertex, piece));
+  EXPECT_TRUE(PointsCoincide(PositionOf(vertex), {0.25, 0, 0}));
+  EXPECT_THAT(EdgesOf(block), SizeIs(13));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+
+  Tag wire = kNullTag;
+  ASSERT_OK(Curve::MakeWireBody(MakeLine({0, 0, 0}, {1, 0, 0}), {0, 1}, wire));
+  FailNextCall("QK_EDGE_imprint_point", QK_ERROR_not_on_curve);
+  EXPECT_OK(Edge::SplitAtPosition(EdgesOf(wire).at(0), {0.5, 0, 0}, 1e-4, vertex, piece));
+  EXPECT_EQ(std::pair(vertex, piece), std::pair(kNullTag, kNullTag));
+  EXPECT_THAT(EdgesOf(wire), SizeIs(1));
 }
 
 // An exact vertex is left alone from 27.0.0; before, the kernel is asked to optimise it too.

@@ -1,4 +1,6 @@
 // The inquiries of edges, fins, loops, vertices and topology that do more than forward a call.
+#include <functional>
+
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
@@ -105,6 +107,96 @@ TEST(EdgeWrappers, TellTheFacesOnEitherSideAndTheRoomBetweenTheEnds) {
   EXPECT_OK(Edge::CheckVertexSeparation(between, 0.999));
 }
 
+// An inquiry that fails part way is passed over by the members that gather what they can, ends
+// the others with its code, and leaves each output as that member's contract says.
+TEST(EdgeWrappers, AFailingInquiryPartWayIsPassedOverOrEndsTheMember) {
+  const Tag block = MakeBlock(1), top = FacesOf(block)[5];
+  const Tags rim = EdgesOf(top), pair{rim[0], rim[1]};
+  const Tag edge = rim[0], ring = WireEdge(MakeCircle(FrameAt({}), 1), {0, kTwoPi});
+  Tag ring_start, ring_end;
+  ASSERT_OK(Edge::AskVertexPair(ring, ring_start, ring_end));
+  ASSERT_TRUE(ring_start != kNullTag && ring_start == ring_end);
+  Tags first_loops;
+  ASSERT_OK(Edge::AskLoops(edge, first_loops));
+  std::ranges::sort(first_loops);
+  const Tags first_faces = FacesOf(edge), second_ends = VerticesOf(rim[1]);
+
+  struct Row {
+    const char* function;
+    int n_passing;
+    std::function<void()> check;
+    int n_hits = 1;
+  };
+  const Row rows[] = {
+      {"QK_VERTEX_ask_faces", 1,
+       [&] {
+         std::set<Tag> faces{top};
+         EXPECT_EQ(Edge::AskFacesAroundEdge(edge, faces, false), QK_ERROR_failed);
+         EXPECT_THAT(faces, IsEmpty());
+       }},
+      {"QK_EDGE_ask_faces", 1,
+       [&] {
+         std::set<Tag> faces;
+         EXPECT_EQ(Edge::AskFacesOfEdgeList(pair, faces, false), QK_ERROR_failed);
+         EXPECT_EQ(faces, std::set<Tag>(first_faces.begin(), first_faces.end()));
+       }},
+      {"QK_EDGE_ask_vertices", 0,
+       [&] {
+         std::set<Tag> vertices;
+         EXPECT_OK(Edge::AskVertexSetOfEdges(pair, vertices));
+         EXPECT_EQ(vertices, std::set<Tag>(second_ends.begin(), second_ends.end()));
+       }},
+      {"QK_VERTEX_ask_oriented_edges", 0,
+       [&] {
+         Tags adjacent;
+         EXPECT_OK(Edge::AskAdjacentEdges(edge, adjacent));
+         EXPECT_THAT(adjacent, SizeIs(2)) << "those at the end vertex alone";
+       }},
+      {"QK_FIN_ask_loop", 0,
+       [&] {
+         Tags loops;
+         EXPECT_OK(Edge::AskLoops(edge, loops));
+         EXPECT_THAT(loops, ElementsAre(kNullTag, testing::Ne(kNullTag)));
+       }},
+      {"QK_FIN_ask_loop", 3,
+       [&] {
+         Tags loops;
+         EXPECT_EQ(Edge::AskCommonLoops(pair, loops), QK_ERROR_failed);
+         EXPECT_EQ(loops, first_loops);
+       }},
+      {"QK_FIN_is_positive", 1,
+       [&] {
+         Tags fins;
+         std::vector<bool> positive;
+         EXPECT_EQ(Edge::AskFinsAndSenses(edge, fins, positive), QK_ERROR_failed);
+         EXPECT_TRUE(fins.empty() && positive.empty());
+       }},
+      {"QK_FIN_is_positive", 0,
+       [&] {
+         Tag fin = 1;
+         bool found = true;
+         EXPECT_EQ(Edge::AskPositiveFin(edge, fin, found), QK_ERROR_failed);
+         EXPECT_EQ(std::pair(fin, found), std::pair(kNullTag, false));
+       }},
+      {"QK_VERTEX_ask_precision", 1,
+       [&] {
+         double precision, ends[2];
+         EXPECT_OK(Edge::AskPrecisions(ring, precision, ends)) << "a ring asks its vertex once";
+         EXPECT_EQ(ends[0], ends[1]);
+       },
+       /*n_hits=*/0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.function << " after " << row.n_passing);
+    FailCallAfter(row.function, row.n_passing);
+    row.check();
+    QK_DEBUG_counts_t counts{};
+    QK_DEBUG_ask_counts(&counts);
+    EXPECT_EQ(counts.n_hits, row.n_hits);
+    QK_DEBUG_inject_fault(nullptr);
+  }
+}
+
 TEST(EdgeWrappers, ARunEndsWhereTheNeighbourChanges) {
   const Tag edge = EdgesOf(MakeBlock(1))[0];
   const Tags pieces{CutShortEdge(edge, 0.2), CutShortEdge(edge, 0.2)};
@@ -208,6 +300,25 @@ TEST(EdgeWrappers, AFailingInquiryOnTheWayChangesTheAnswer) {
   FailNextCall("QK_EDGE_ask_type");
   EXPECT_EQ(Edge::AskRunWithSameLoops(tolerant, run), QK_ERROR_failed);
   EXPECT_THAT(run, IsEmpty());
+
+  bool no_curve = true;
+  FailNextCall("QK_EDGE_ask_curve");
+  EXPECT_OK(Edge::HasNoCurve(tolerant, no_curve)) << "the curves of the fins still count";
+  EXPECT_FALSE(no_curve);
+
+  const Tag exact = EdgesOf(MakeBlock(1))[1];
+  Tags curves{7};
+  FailCallAfter("QK_EDGE_ask_curve", 1);
+  EXPECT_EQ(Edge::AskCurvesOfEdges(Tags{exact, exact}, curves), QK_ERROR_failed);
+  EXPECT_THAT(curves, ElementsAre(7));
+
+  bool is_tolerant = true;
+  FailNextCall("QK_EDGE_ask_precision");
+  EXPECT_EQ(Edge::IsTolerant(exact, is_tolerant), QK_ERROR_failed);
+  EXPECT_TRUE(is_tolerant) << "the caller's value stays";
+  FailNextCall("QK_EDGE_ask_precision");
+  EXPECT_EQ(Edge::IsTolerantOrFalse(exact, is_tolerant), QK_ERROR_failed);
+  EXPECT_FALSE(is_tolerant);
 }
 
 TEST(FinWrappers, AnswerInTheDirectionOfTheFin) {

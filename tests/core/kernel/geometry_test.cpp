@@ -12,6 +12,7 @@
 #include "qk/surf_forms.h"
 #include "qk/topology.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
 #include "tests/support/vector_matchers.h"
@@ -462,6 +463,39 @@ TEST(GeomWrappers, LimitsAndGuessesShapeTheAnswer) {
   EXPECT_THAT(distances, IsEmpty());
 }
 
+// The answers for many positions go into room from the kernel's allocator. When it has none the
+// inquiry fails with the allocator's code, and what was allocated before is given back.
+TEST(GeomWrappers, ManyPositionsFailWhenTheKernelHasNoRoomForTheAnswers) {
+  const Tag cylinder = UnitCylinder();
+  const Points positions = {2 * kY, 4 * kX};
+  const std::vector<Vector2> guesses = {{1, 0}, {6, 0}};
+  const auto live_blocks = [] {
+    QK_DEBUG_counts_t counts{};
+    QK_DEBUG_ask_counts(&counts);
+    return counts.n_blocks;
+  };
+  const int blocks = live_blocks();
+  // The guesses are allocated first, then the result tokens, then the range records.
+  for (int n_passing : {0, 1, 2}) {
+    SCOPED_TRACE(n_passing);
+    std::vector<double> distances{7};
+    std::vector<Vector2> uvs{{7, 7}};
+    FailCallAfter("QK_MEMORY_alloc", n_passing);
+    EXPECT_EQ(Geom::ParameterisePointsFromGuesses(cylinder, positions, guesses, distances, uvs),
+              QK_ERROR_failed);
+    EXPECT_THAT(distances, IsEmpty());
+    EXPECT_THAT(uvs, IsEmpty());
+    EXPECT_EQ(live_blocks(), blocks);
+  }
+  FailNextCall("QK_MEMORY_alloc");
+  double max = 7;
+  Points nearest{kX};
+  EXPECT_EQ(Geom::NearestPointsAndMaxDistance(cylinder, positions, nearest, max),
+            QK_ERROR_failed);
+  EXPECT_EQ(std::pair(nearest.size(), max), std::pair(size_t{0}, 0.0));
+  EXPECT_EQ(live_blocks(), blocks);
+}
+
 TEST(GeomWrappers, ChecksSeeACrossingUnlessLimitedToTheData) {
   const Tag loop = MakeBezierCurve(2, {0, 0, 3, 2, -2, 2, 1, 0}), speck = Segment(kX, kX);
   std::vector<CheckRecord> faults;
@@ -471,6 +505,9 @@ TEST(GeomWrappers, ChecksSeeACrossingUnlessLimitedToTheData) {
   EXPECT_TRUE(Geom::HasCheckState(loop, QK_check_self_intersecting, found) == 0 && found);
   EXPECT_TRUE(Curve::IsWhollyDegenerate(loop, found) == 0 && !found);
   EXPECT_TRUE(Curve::IsWhollyDegenerate(speck, found) == 0 && found);
+
+  for (int state : {25759, 25763, 25770, 25771, 25803}) EXPECT_FALSE(Geom::IsCheckStateInList(state));
+  for (int state : {25760, 25764, 25802}) EXPECT_TRUE(Geom::IsCheckStateInList(state));
 }
 
 TEST(SurfWrappers, NonAlignedBoxIsRightHandedAndLargestFirst) {
