@@ -6,6 +6,7 @@
 #include "core/kernel/bspline.h"
 #include "core/qd/surface/qd_bsurf.h"
 #include "qdkernel.h"
+#include "qk/debug.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/surfaces.h"
 
@@ -117,6 +118,27 @@ TEST(BSurfRemoveSmallKinks, RoundsOffASlightCreaseWithinTheTolerance) {
   ASSERT_EQ(ToQKApi::FindBSurfG1Discontinuities(smoothed.tag(), u, v), QK_ERROR_none);
   EXPECT_TRUE(u.empty() && v.empty());
   EXPECT_LT(SurfaceGridDeviation(creased, smoothed.tag(), 21, 3), kTolerance);
+}
+
+// With the tolerance between the deviations of levels 12 and 34, the search refuses 1, takes 34,
+// refuses the wider 12, and keeps 34: it needs no further surface of the kernel to do so.
+TEST(BSurfRemoveSmallKinks, KeepsTheLevelFoundGoodWhenAWiderCutIsRefused) {
+  constexpr double kKinkAngle = 0.1, kDeviationBetween12And34 = 1e-6;
+  QD_BSurf surf(Creased(kKinkAngle));
+  QK_DEBUG_fault_t after_three_surfaces = QK_DEBUG_fault_default();
+  after_three_surfaces.function = "QK_BSURF_create";
+  after_three_surfaces.n_calls_before = 3;
+  after_three_surfaces.n_times = -1;
+  after_three_surfaces.code = QK_ERROR_failed;
+  QK_DEBUG_inject_fault(&after_three_surfaces);
+  const HealResult result = surf.RemoveSmallKinks(2 * kKinkAngle, kDeviationBetween12And34);
+  QK_DEBUG_inject_fault(nullptr);
+
+  ASSERT_EQ(result, kHealChanged);
+  const std::vector<KnotVector::Entry>& u = surf.data()[kAlongU].knots.entries;
+  ASSERT_EQ(u.size(), 5u);
+  EXPECT_NEAR(u[1].value, 1 - kCornerShare / 34, 1e-12);
+  EXPECT_NEAR(u[3].value, 1 + kCornerShare / 34, 1e-12);
 }
 
 TEST(BSurfRemoveSmallKinks, LeavesACreaseSharperThanTheAngle) {
