@@ -7,6 +7,7 @@
 #include "core/qd/surface/qd_bsurf.h"
 #include "qdkernel.h"
 #include "qk/debug.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/surfaces.h"
 
@@ -174,6 +175,64 @@ TEST(BSurfHealKnots, DropsTheClosedFlagOfASurfaceWhoseEndsAreApart) {
   QD_BSurf sound(surf.working_tag());
   EXPECT_EQ(sound.HealKnots(kTolerance), kNothingToHeal);
 }
+
+struct FailedSurfPass {
+  const char* name;
+  Tag (*make)();
+  const char* failing;
+  HealResult (*pass)(QD_BSurf&);
+  HealResult answer;
+  // What the cached data holds afterwards: nothing, or the data of the working surface.
+  bool has_data;
+};
+
+void PrintTo(const FailedSurfPass& row, std::ostream* out) { *out << row.name; }
+
+class BSurfPassFailure : public testing::TestWithParam<FailedSurfPass> {};
+
+TEST_P(BSurfPassFailure, KeepsTheWorkingSurface) {
+  const FailedSurfPass& row = GetParam();
+  const Tag bsurf = row.make();
+  ASSERT_NE(bsurf, kNullTag);
+  QD_BSurf surf(bsurf);
+  support::FailCalls(row.failing);
+  const HealResult answer = row.pass(surf);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(answer, row.answer);
+  EXPECT_EQ(surf.working_tag(), bsurf);
+  ASSERT_EQ(surf.HasData(), row.has_data);
+  if (row.has_data) {
+    const BSurfData read(bsurf);
+    EXPECT_EQ(surf.data().rows, read.rows);
+    EXPECT_EQ(surf.data().u.knots.Expanded(), read.u.knots.Expanded());
+    EXPECT_EQ(surf.data().u.periodic, read.u.periodic);
+    EXPECT_EQ(surf.data().u.closed, read.u.closed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BSurfPassFailure,
+    testing::Values(
+        FailedSurfPass{"KinksWhenTheSearchFails", [] { return Creased(0.001); },
+                       "QK_BSURF_find_g1_discontinuity",
+                       [](QD_BSurf& s) { return s.RemoveSmallKinks(0.1, kTolerance); },
+                       kNothingToHeal, false},
+        FailedSurfPass{"PeriodicWhenNoCandidateIsMade", ClampedTube, "QK_BSURF_create",
+                       [](QD_BSurf& s) { return s.MakePeriodic(kTolerance); }, kNotHealed, true},
+        FailedSurfPass{"PeriodicWithoutTheEndCurves", ClampedTube,
+                       "QK_BSURF_make_bcurve_u_isoparam",
+                       [](QD_BSurf& s) { return s.MakePeriodic(kTolerance); }, kNothingToHeal,
+                       true},
+        FailedSurfPass{"SeamWhenTheClosedSurfaceIsNotMade", [] { return Extruded(
+                           {{0.01, 0, 0}, {0.01, 0.01, 0}, {-0.01, 0.01, 0}, {-0.01, -0.01, 0},
+                            {0.01, -0.01, 0}, {0.01, 5e-6, 0}}, 3); },
+                       "QK_BSURF_create",
+                       [](QD_BSurf& s) {
+                         s.data().u.closed = true;
+                         return s.HealBSurfData(0.1, kTolerance, /*force=*/false);
+                       },
+                       kNothingToHeal, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qmr
