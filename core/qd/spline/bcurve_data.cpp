@@ -13,6 +13,9 @@ Vector3 PositionOf(const BCurveData& curve, const WeightedPoint& point) {
 }
 
 // Boehm's algorithm on the points alone. `last` is the index of the last knot that is not above t.
+// Points that the net lacks (t in an outer span of knots that are not clamped) and spans of no
+// length, also when raising the multiplicity of a knot already there, refuse the insertion: blending
+// them would read past the net or divide by zero.
 bool InsertPointFor(BCurveData& curve, double t, int last) {
   const int degree = curve.knots.degree, first = last - degree + 1;
   if (degree < 1 || first < 1 || last >= Count(curve.points)) return false;

@@ -9,7 +9,8 @@ namespace qmr {
 namespace {
 
 // Applies an edit whose effect on the knots and on the number of points depends on the knots alone.
-// Returns what it answers, which is therefore the same for every strand.
+// Returns what it answers, which is therefore the same for every strand. A net without strands has
+// no strand to take the new knots from, so it keeps its own.
 bool EditStrands(BSurfData& surf, int direction, const auto& edit) {
   std::vector<BCurveData> strands;
   for (int i = 0; i < surf.StrandCount(direction); ++i) {

@@ -132,7 +132,8 @@ HealResult QD_BSurf::HealByApproximation(double tolerance) {
   }
   if (near.empty() || Count(near) > kMostMerged) return kNothingToHeal;
   // The merged points go to their mean and every point keeps its weight: setting the weights to
-  // one would turn a rational surface into another surface, far from the degenerate point too.
+  // one would turn a rational surface into another surface, far from the degenerate point too. So
+  // points are found and merged where they lie in space, not by their weighted coordinates.
   for (WeightedPoint* point : near) point->position = sum / Count(near) * point->weight;
   return Rebuild() ? kHealChanged : kNothingToHeal;
 }

@@ -177,8 +177,8 @@ std::optional<BSurfData> QD_BSurf::TrySmoothKnot(int direction, double t,
       auto wider = try_level(NextSmoothingLevel(refused, level));
       if (uncut) return std::nullopt;
       if (wider) return wider;
-      // The band may have narrowed round a peak since, so the level is made and measured again.
-      accepted = try_level(level);
+      // The level found good stands. Measured again, it would only be measured in a band that the
+      // refused wider cut may have narrowed round a peak of its own.
       break;
     }
     refused = level;

@@ -119,6 +119,7 @@ HealResult QD_BSurf::HealBSurfData(double /*angular_tolerance*/, double toleranc
   const bool had_data = !EnsureData();
   bool changed = false;
   for (const int direction : kBothDirections) {
+    // The empty record of a surface that cannot be read has no ends to compare.
     if (!data().rows.empty() && (force || data()[direction].closed))
       changed |= NetSeam(data(), direction, tolerance).Heal();
   }

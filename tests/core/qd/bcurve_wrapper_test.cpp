@@ -4,6 +4,7 @@
 #include "core/qd/curve/qd_bcurve.h"
 #include "core/qd/curve/qd_curve.h"
 #include "qdkernel.h"
+#include "qk/debug.h"
 #include "qk/tokens.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
@@ -155,6 +156,103 @@ TEST(GeomWrapper, AppendsTheFaultsOfTheirKindAndRebuildsFromTheData) {
   EXPECT_TRUE(support::IsAlive(doubled));
   EXPECT_FALSE(support::IsAlive(first));
 }
+
+// A uniform quadratic flagged periodic, whose last two control points stand 5e-6 off its first
+// two, so that its ends are that far apart.
+Tag MakeGappedPeriodicQuadratic() {
+  constexpr double kGap = 5e-6;
+  const Tag flagged = support::MakeBCurve(
+      2, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 3,
+      {0.01, -0.005, 0, 0.01, 0.005, 0, -0.01, 0.01, 0, -0.01, -0.01, 0, 0.01, -0.005 + kGap, 0,
+       0.01, 0.005 + kGap, 0},
+      /*flagged_closed=*/true);
+  QKBCurveFormHolder form;
+  EXPECT_OK(ToQKApi::AskBCurveForm(flagged, form));
+  form.is_periodic = QK_LOGICAL_true;
+  Tag periodic = kNullTag;
+  EXPECT_OK(ToQKApi::CreateBCurve(form, periodic));
+  return periodic;
+}
+
+// A clamped cubic whose ends meet with one tangent.
+Tag MakeClampedLoop() {
+  return support::MakeBCurve(3, {0, 1, 2, 3, 4}, {4, 1, 1, 1, 4}, 3,
+                             {0, 0, 0, 0.01, 0, 0, 0.02, 0.01, 0, 0, 0.02, 0, -0.02, 0.01, 0,
+                              -0.01, 0, 0, 0, 0, 0});
+}
+
+// A quarter circle with every homogeneous coordinate negated, so every weight is negative.
+Tag MakeNegatedArc() {
+  const double w = std::sqrt(0.5), r = 0.01;
+  return support::MakeBezierCurve(4, {-r, 0, 0, -1, -w * r, -w * r, 0, -w, 0, -r, 0, -1},
+                                  /*rational=*/true);
+}
+
+struct FailedPass {
+  const char* name;
+  Tag (*make)();
+  const char* failing;
+  int (*pass)(QD_BCurve&);
+  int answer;
+  // What the cached data holds afterwards: nothing, or the data of the working curve.
+  bool has_data;
+};
+
+void PrintTo(const FailedPass& row, std::ostream* out) { *out << row.name; }
+
+class BCurvePassFailure : public testing::TestWithParam<FailedPass> {};
+
+// A kernel call that fails on the way leaves the working curve, and the data is either not read
+// or read again from that curve.
+TEST_P(BCurvePassFailure, KeepsTheWorkingCurve) {
+  const FailedPass& row = GetParam();
+  const Tag curve = row.make();
+  ASSERT_NE(curve, kNullTag);
+  QD_BCurve wrapper(curve);
+  support::FailCalls(row.failing);
+  const int answer = row.pass(wrapper);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(answer, row.answer);
+  EXPECT_EQ(wrapper.working_tag(), curve);
+  ASSERT_EQ(wrapper.HasData(), row.has_data);
+  if (row.has_data) {
+    const BCurveData read(curve);
+    EXPECT_EQ(wrapper.data().points, read.points);
+    EXPECT_EQ(wrapper.data().knots.Expanded(), read.knots.Expanded());
+    EXPECT_EQ(wrapper.data().periodic, read.periodic);
+  }
+}
+
+constexpr double kAngularTolerance = 0.1, kTolerance = 1e-5;
+
+INSTANTIATE_TEST_SUITE_P(
+    , BCurvePassFailure,
+    testing::Values(
+        FailedPass{"ClosureWithoutTheParameterRange", MakeGappedPeriodicQuadratic,
+                   "QK_CURVE_ask_param",
+                   [](QD_BCurve& c) { return +c.HealClosure(kAngularTolerance, kTolerance); },
+                   kNothingToHeal, false},
+        FailedPass{"ClosureWhenTheEndsCannotBeClamped", MakeGappedPeriodicQuadratic,
+                   "QK_BCURVE_clamp_knots",
+                   [](QD_BCurve& c) { return +c.HealClosure(kAngularTolerance, kTolerance); },
+                   kNotHealed, false},
+        FailedPass{"PeriodicWhenNoCandidateIsMade", MakeClampedLoop, "QK_BCURVE_create",
+                   [](QD_BCurve& c) {
+                     c.data().closed = true;
+                     return +c.MakePeriodic(kTolerance);
+                   },
+                   kNotHealed, true},
+        FailedPass{"KinksWhenTheSearchFails", MakeCorner, "QK_BCURVE_find_g1_discontinuity",
+                   [](QD_BCurve& c) { return +c.RemoveSmallKinks(kAngularTolerance, kTolerance); },
+                   kNothingToHeal, false},
+        FailedPass{"SmoothingWhenTheSearchFails", MakeCorner, "QK_BCURVE_find_g1_discontinuity",
+                   [](QD_BCurve& c) { return +c.SmoothG1Discontinuities(2 * kPi); }, 0, false},
+        FailedPass{"TrimmingWithoutThePiece", MakeCorner, "QK_CURVE_make_bcurve",
+                   [](QD_BCurve& c) { return +c.TrimAt(0.25, /*at_end=*/true); }, 0, false},
+        FailedPass{"WeightsOfAnUnreadableCurve", MakeNegatedArc, "QK_BCURVE_ask",
+                   [](QD_BCurve& c) { return +c.HealKnots(kTolerance); }, kNothingToHeal,
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qmr

@@ -6,6 +6,8 @@
 #include "core/kernel/bspline.h"
 #include "core/qd/surface/qd_bsurf.h"
 #include "qdkernel.h"
+#include "qk/debug.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/surfaces.h"
 
@@ -119,6 +121,27 @@ TEST(BSurfRemoveSmallKinks, RoundsOffASlightCreaseWithinTheTolerance) {
   EXPECT_LT(SurfaceGridDeviation(creased, smoothed.tag(), 21, 3), kTolerance);
 }
 
+// With the tolerance between the deviations of levels 12 and 34, the search refuses 1, takes 34,
+// refuses the wider 12, and keeps 34: it needs no further surface of the kernel to do so.
+TEST(BSurfRemoveSmallKinks, KeepsTheLevelFoundGoodWhenAWiderCutIsRefused) {
+  constexpr double kKinkAngle = 0.1, kDeviationBetween12And34 = 1e-6;
+  QD_BSurf surf(Creased(kKinkAngle));
+  QK_DEBUG_fault_t after_three_surfaces = QK_DEBUG_fault_default();
+  after_three_surfaces.function = "QK_BSURF_create";
+  after_three_surfaces.n_calls_before = 3;
+  after_three_surfaces.n_times = -1;
+  after_three_surfaces.code = QK_ERROR_failed;
+  QK_DEBUG_inject_fault(&after_three_surfaces);
+  const HealResult result = surf.RemoveSmallKinks(2 * kKinkAngle, kDeviationBetween12And34);
+  QK_DEBUG_inject_fault(nullptr);
+
+  ASSERT_EQ(result, kHealChanged);
+  const std::vector<KnotVector::Entry>& u = surf.data()[kAlongU].knots.entries;
+  ASSERT_EQ(u.size(), 5u);
+  EXPECT_NEAR(u[1].value, 1 - kCornerShare / 34, 1e-12);
+  EXPECT_NEAR(u[3].value, 1 + kCornerShare / 34, 1e-12);
+}
+
 TEST(BSurfRemoveSmallKinks, LeavesACreaseSharperThanTheAngle) {
   QD_BSurf surf(Creased(0.5));
   EXPECT_EQ(surf.RemoveSmallKinks(0.1, kTolerance), kDiscontinuitiesLeft);
@@ -152,6 +175,64 @@ TEST(BSurfHealKnots, DropsTheClosedFlagOfASurfaceWhoseEndsAreApart) {
   QD_BSurf sound(surf.working_tag());
   EXPECT_EQ(sound.HealKnots(kTolerance), kNothingToHeal);
 }
+
+struct FailedSurfPass {
+  const char* name;
+  Tag (*make)();
+  const char* failing;
+  HealResult (*pass)(QD_BSurf&);
+  HealResult answer;
+  // What the cached data holds afterwards: nothing, or the data of the working surface.
+  bool has_data;
+};
+
+void PrintTo(const FailedSurfPass& row, std::ostream* out) { *out << row.name; }
+
+class BSurfPassFailure : public testing::TestWithParam<FailedSurfPass> {};
+
+TEST_P(BSurfPassFailure, KeepsTheWorkingSurface) {
+  const FailedSurfPass& row = GetParam();
+  const Tag bsurf = row.make();
+  ASSERT_NE(bsurf, kNullTag);
+  QD_BSurf surf(bsurf);
+  support::FailCalls(row.failing);
+  const HealResult answer = row.pass(surf);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(answer, row.answer);
+  EXPECT_EQ(surf.working_tag(), bsurf);
+  ASSERT_EQ(surf.HasData(), row.has_data);
+  if (row.has_data) {
+    const BSurfData read(bsurf);
+    EXPECT_EQ(surf.data().rows, read.rows);
+    EXPECT_EQ(surf.data().u.knots.Expanded(), read.u.knots.Expanded());
+    EXPECT_EQ(surf.data().u.periodic, read.u.periodic);
+    EXPECT_EQ(surf.data().u.closed, read.u.closed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BSurfPassFailure,
+    testing::Values(
+        FailedSurfPass{"KinksWhenTheSearchFails", [] { return Creased(0.001); },
+                       "QK_BSURF_find_g1_discontinuity",
+                       [](QD_BSurf& s) { return s.RemoveSmallKinks(0.1, kTolerance); },
+                       kNothingToHeal, false},
+        FailedSurfPass{"PeriodicWhenNoCandidateIsMade", ClampedTube, "QK_BSURF_create",
+                       [](QD_BSurf& s) { return s.MakePeriodic(kTolerance); }, kNotHealed, true},
+        FailedSurfPass{"PeriodicWithoutTheEndCurves", ClampedTube,
+                       "QK_BSURF_make_bcurve_u_isoparam",
+                       [](QD_BSurf& s) { return s.MakePeriodic(kTolerance); }, kNothingToHeal,
+                       true},
+        FailedSurfPass{"SeamWhenTheClosedSurfaceIsNotMade", [] { return Extruded(
+                           {{0.01, 0, 0}, {0.01, 0.01, 0}, {-0.01, 0.01, 0}, {-0.01, -0.01, 0},
+                            {0.01, -0.01, 0}, {0.01, 5e-6, 0}}, 3); },
+                       "QK_BSURF_create",
+                       [](QD_BSurf& s) {
+                         s.data().u.closed = true;
+                         return s.HealBSurfData(0.1, kTolerance, /*force=*/false);
+                       },
+                       kNothingToHeal, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qmr
