@@ -64,6 +64,30 @@ RoundSurface::MeridianJets RoundSurface::MeridianJet(double v) const {
   return {Vec2{section_.radius, 0} + spoke, LeftOf(spoke), -spoke, -LeftOf(spoke)};
 }
 
+// Built in place where it is called, since every evaluation makes one.
+[[gnu::always_inline]] inline SurfaceJet RoundSurface::JetFrom(Vec2 turn,
+                                                               const MeridianJets& meridian,
+                                                               int order) const {
+  const double cos = turn.u, sin = turn.v;
+  const Vec3 outward = frame_.ref * cos + y_ * sin, around = y_ * cos - frame_.ref * sin;
+  const auto along = [&](int k) { return outward * meridian[k].u + frame_.axis * meridian[k].v; };
+  SurfaceJet jet;
+  jet.p = frame_.location + along(0);
+  if (order < 1) return jet;
+  jet.du = around * meridian[0].u;
+  jet.dv = along(1);
+  if (order < 2) return jet;
+  jet.duu = outward * -meridian[0].u;
+  jet.duv = around * meridian[1].u;
+  jet.dvv = along(2);
+  if (order < 3) return jet;
+  jet.duuu = -jet.du;
+  jet.duuv = outward * -meridian[1].u;
+  jet.duvv = around * meridian[2].u;
+  jet.dvvv = along(3);
+  return jet;
+}
+
 // Integrals over a face come back to the same places line after line, and on a torus or a sphere
 // each new place of the meridian costs a cosine and a sine.
 class RoundJets final : public PlacedJets {
@@ -100,27 +124,6 @@ std::unique_ptr<PlacedJets> RoundSurface::JetsAt(int direction, int order) const
 SurfaceJet RoundSurface::Jet(Vec2 uv, int order, Sides) const {
   const Vec2 turn = around_.At(uv.u);
   return JetFrom(turn, MeridianJet(uv.v), order);
-}
-
-SurfaceJet RoundSurface::JetFrom(Vec2 turn, const MeridianJets& meridian, int order) const {
-  const double cos = turn.u, sin = turn.v;
-  const Vec3 outward = frame_.ref * cos + y_ * sin, around = y_ * cos - frame_.ref * sin;
-  const auto along = [&](int k) { return outward * meridian[k].u + frame_.axis * meridian[k].v; };
-  SurfaceJet jet;
-  jet.p = frame_.location + along(0);
-  if (order < 1) return jet;
-  jet.du = around * meridian[0].u;
-  jet.dv = along(1);
-  if (order < 2) return jet;
-  jet.duu = outward * -meridian[0].u;
-  jet.duv = around * meridian[1].u;
-  jet.dvv = along(2);
-  if (order < 3) return jet;
-  jet.duuu = -jet.du;
-  jet.duuv = outward * -meridian[1].u;
-  jet.duvv = around * meridian[2].u;
-  jet.dvvv = along(3);
-  return jet;
 }
 
 Vec3 RoundSurface::Normal(Vec2 uv, Sides) const {
