@@ -1,5 +1,9 @@
 #include "qdkernel/query/clash.h"
 
+#include <bit>
+#include <cstdint>
+#include <map>
+
 #include "qdkernel/query/containment.h"
 #include "qdkernel/query/domain/face_domain.h"
 #include "qdkernel/query/face_intersection.h"
@@ -81,14 +85,35 @@ struct Census {
   }
 };
 
+// The faces round an edge or a vertex all give it the same points, so each is located once: where
+// a place is found depends on nothing but the place.
+class Locations {
+ public:
+  explicit Locations(const Hull& against) : against_(against) {}
+
+  Enclosure Of(const Vec3& point) {
+    const Key key{std::bit_cast<std::uint64_t>(point.x), std::bit_cast<std::uint64_t>(point.y),
+                  std::bit_cast<std::uint64_t>(point.z)};
+    const auto [known, fresh] = found_.try_emplace(key);
+    if (fresh) known->second = against_.Locate(point);
+    return known->second;
+  }
+
+ private:
+  using Key = std::array<std::uint64_t, 3>;
+  const Hull& against_;
+  std::map<Key, Enclosure> found_;
+};
+
 Census TakeCensus(const Hull& of, const Hull& against) {
   Census census;
+  Locations locations(against);
   for (const Topol element : ElementsOf(of.body())) {
     // What is clear of all the other's faces lies wholly on one side, as its neighbours do.
     const bool is_clear = against.faces().Meeting(BoxOf(element), kLinearResolution).empty();
     if (is_clear && (census.inside || census.outside)) continue;
     for (const Vec3& point : PointsOver(element, kClashDensity)) {
-      census.Count(against.Locate(point));
+      census.Count(locations.Of(point));
       if (is_clear) break;
     }
     if (census.inside && census.outside) break;

@@ -57,18 +57,19 @@ ParameterRange RoundSurface::MeridianRange(const Section& section) {
   return range;
 }
 
-std::array<Vec2, kMaxDerivative + 1> RoundSurface::MeridianJet(double v) const {
+RoundSurface::MeridianJets RoundSurface::MeridianJet(double v) const {
   if (section_.tube <= 0)
     return {Vec2{section_.radius + v * section_.slope, v}, {section_.slope, 1}};
   const Vec2 spoke = across_.At(v) * section_.tube;
   return {Vec2{section_.radius, 0} + spoke, LeftOf(spoke), -spoke, -LeftOf(spoke)};
 }
 
-SurfaceJet RoundSurface::Jet(Vec2 uv, int order, Sides) const {
-  const Vec2 turn = around_.At(uv.u);
+// Built in place where it is called, since every evaluation makes one.
+[[gnu::always_inline]] inline SurfaceJet RoundSurface::JetFrom(Vec2 turn,
+                                                               const MeridianJets& meridian,
+                                                               int order) const {
   const double cos = turn.u, sin = turn.v;
   const Vec3 outward = frame_.ref * cos + y_ * sin, around = y_ * cos - frame_.ref * sin;
-  const auto meridian = MeridianJet(uv.v);
   const auto along = [&](int k) { return outward * meridian[k].u + frame_.axis * meridian[k].v; };
   SurfaceJet jet;
   jet.p = frame_.location + along(0);
@@ -85,6 +86,44 @@ SurfaceJet RoundSurface::Jet(Vec2 uv, int order, Sides) const {
   jet.duvv = around * meridian[2].u;
   jet.dvvv = along(3);
   return jet;
+}
+
+// Integrals over a face come back to the same places line after line, and on a torus or a sphere
+// each new place of the meridian costs a cosine and a sine.
+class RoundJets final : public PlacedJets {
+ public:
+  RoundJets(const RoundSurface& surface, int direction, int order)
+      : surface_(surface), direction_(direction), order_(order) {}
+
+  std::size_t Place(double t) override {
+    if (direction_ == kU) {
+      turns_.push_back(TurnMemo().At(t));
+    } else {
+      meridians_.push_back(surface_.MeridianJet(t));
+    }
+    return std::max(turns_.size(), meridians_.size()) - 1;
+  }
+
+  SurfaceJet At(std::size_t index, double across) const override {
+    return direction_ == kU
+               ? surface_.JetFrom(turns_[index], surface_.MeridianJet(across), order_)
+               : surface_.JetFrom(surface_.around_.At(across), meridians_[index], order_);
+  }
+
+ private:
+  const RoundSurface& surface_;
+  int direction_, order_;
+  std::vector<Vec2> turns_;
+  std::vector<RoundSurface::MeridianJets> meridians_;
+};
+
+std::unique_ptr<PlacedJets> RoundSurface::JetsAt(int direction, int order) const {
+  return std::make_unique<RoundJets>(*this, direction, order);
+}
+
+SurfaceJet RoundSurface::Jet(Vec2 uv, int order, Sides) const {
+  const Vec2 turn = around_.At(uv.u);
+  return JetFrom(turn, MeridianJet(uv.v), order);
 }
 
 Vec3 RoundSurface::Normal(Vec2 uv, Sides) const {

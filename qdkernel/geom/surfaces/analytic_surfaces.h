@@ -43,6 +43,9 @@ class RoundSurface : public Surface {
   Net Enclose(const UvBox& part) const override;
   Box3 Bounds(const UvBox& part) const override;
   std::optional<Vec2> Invert(const Vec3& point) const override;
+  // The turns or the meridian's jets at the places are found once, and those across are kept as
+  // Evaluate keeps them.
+  std::unique_ptr<PlacedJets> JetsAt(int direction, int order) const override;
 
  protected:
   // The meridian is the line (radius + v slope, v) or, where `tube` is positive, the circle
@@ -55,8 +58,13 @@ class RoundSurface : public Surface {
   const Section& section() const { return section_; }
 
  private:
+  friend class RoundJets;
+  using MeridianJets = std::array<Vec2, kMaxDerivative + 1>;
+
   SurfaceJet Jet(Vec2 uv, int order, Sides sides) const override;
-  std::array<Vec2, kMaxDerivative + 1> MeridianJet(double v) const;
+  // From {cos u, sin u} and the meridian's jet at v.
+  SurfaceJet JetFrom(Vec2 turn, const MeridianJets& meridian, int order) const;
+  MeridianJets MeridianJet(double v) const;
   static ParameterRange MeridianRange(const Section& section);
 
   Frame frame_;

@@ -70,6 +70,25 @@ class Lanes {
   Pair xy_{}, zw_{};
 };
 
+// Sums over the vertices for each pair of orders, [k][l] for k times in u and l times in v.
+template <int kOrder>
+using LanePartials = std::array<std::array<Lanes, kOrder + 1>, kOrder + 1>;
+
+// The jet from those sums.
+template <int kOrder>
+[[gnu::always_inline]] inline SurfaceJet JetOfSums(const BSurfaceData& data,
+                                                   const LanePartials<kOrder>& partials) {
+  Partials<kOrder> d;
+  for (int k = 0; k <= kOrder; ++k) {
+    for (int l = 0; k + l <= kOrder; ++l) d[k][l] = partials[k][l].vertex();
+  }
+  if (data.rational) Dehomogenise<kOrder>(d);
+
+  const auto partial = [&](int k, int l) { return k + l <= kOrder ? d[k][l].xyz : Vec3{}; };
+  return {partial(0, 0), partial(1, 0), partial(0, 1), partial(2, 0), partial(1, 1),
+          partial(0, 2), partial(3, 0), partial(2, 1), partial(1, 2), partial(0, 3)};
+}
+
 // The jet from the bases in u and v, up to the order. Built in place where it is called, since
 // every evaluation makes one.
 template <int kOrder>
@@ -82,7 +101,7 @@ template <int kOrder>
 
   // One pass along each row of vertices serves every order in v; each sum still runs from the
   // first vertex to the last, and each partial from the first row to the last.
-  std::array<std::array<Lanes, kOrder + 1>, kOrder + 1> partials;
+  LanePartials<kOrder> partials;
   const Vec4* row = &data.at(u_span - u_knots.degree, v_span - v_knots.degree);
   const int stride = data.count(kV);
   for (int i = 0; i <= u_knots.degree; ++i, row += stride) {
@@ -95,15 +114,7 @@ template <int kOrder>
       for (int k = 0; k + l <= kOrder; ++k) partials[k][l].AddTimes(sums[l], u_basis[k][i]);
     }
   }
-  Partials<kOrder> d;
-  for (int k = 0; k <= kOrder; ++k) {
-    for (int l = 0; k + l <= kOrder; ++l) d[k][l] = partials[k][l].vertex();
-  }
-  if (data.rational) Dehomogenise<kOrder>(d);
-
-  const auto partial = [&](int k, int l) { return k + l <= kOrder ? d[k][l].xyz : Vec3{}; };
-  return {partial(0, 0), partial(1, 0), partial(0, 1), partial(2, 0), partial(1, 1),
-          partial(0, 2), partial(3, 0), partial(2, 1), partial(1, 2), partial(0, 3)};
+  return JetOfSums<kOrder>(data, partials);
 }
 
 constexpr std::array kJetsFrom{JetFrom<0>, JetFrom<1>, JetFrom<2>, JetFrom<3>};
@@ -117,7 +128,8 @@ SurfaceJet JetOfOrder(const BSurfaceData& data, Vec2 uv, Sides sides,
 }
 
 // The bases at the places are kept, and those across taken from the memo of that direction, as an
-// evaluation would take them.
+// evaluation would take them. At a place of v, the sums along each row of vertices are the same on
+// every line across, so they are kept too, as the lines first need them.
 class BSurfaceJets final : public PlacedJets {
  public:
   BSurfaceJets(const BSurface& surface, BasisMemo& across_memo, int direction, int order)
@@ -130,10 +142,16 @@ class BSurfaceJets final : public PlacedJets {
     BasisMemo::Basis& basis = bases_.emplace_back();
     basis.span = knots.FindSpan(t, Side::kAny);
     knots.BasisDerivatives(basis.span, t, std::span(basis.rows).first(order_ + 1));
+    if (direction_ == kV) {
+      const std::size_t rows = surface_.data().count(kU);
+      rows_.push_back({std::vector<Lanes>(rows * (order_ + 1)), std::vector<bool>(rows)});
+    }
     return bases_.size() - 1;
   }
 
   SurfaceJet At(std::size_t index, double across) const override {
+    static constexpr std::array kJetsAcrossU{&BSurfaceJets::AcrossU<0>, &BSurfaceJets::AcrossU<1>,
+                                             &BSurfaceJets::AcrossU<2>, &BSurfaceJets::AcrossU<3>};
     const int other = 1 - direction_;
     const ParameterRange& range = surface_.range(other);
     if (range.periodic) across = range.Wrap(across, Side::kAny);
@@ -141,14 +159,48 @@ class BSurfaceJets final : public PlacedJets {
         across_memo_.At(surface_.knots(other), across, Side::kAny, order_);
     const BasisMemo::Basis& placed = bases_[index];
     return direction_ == kU ? kJetsFrom[order_](surface_.data(), placed, crossing)
-                            : kJetsFrom[order_](surface_.data(), crossing, placed);
+                            : (this->*kJetsAcrossU[order_])(index, crossing);
   }
 
  private:
+  // The sums along each row of vertices with the basis of a place of v, one for each order in v,
+  // row after row, and which rows have them.
+  struct RowSums {
+    std::vector<Lanes> sums;
+    std::vector<bool> known;
+  };
+
+  // JetFrom, with the sums along the rows kept.
+  template <int kOrder>
+  SurfaceJet AcrossU(std::size_t index, const BasisMemo::Basis& u) const {
+    const BSurfaceData& data = surface_.data();
+    const BasisMemo::Basis& v = bases_[index];
+    const int u_degree = data.knots[kU].degree, v_degree = data.knots[kV].degree;
+    RowSums& kept = rows_[index];
+    LanePartials<kOrder> partials;
+    for (int i = 0; i <= u_degree; ++i) {
+      const int row = u.span - u_degree + i;
+      Lanes* const sums = &kept.sums[row * (kOrder + 1)];
+      if (!kept.known[row]) {
+        const Vec4* vertices = &data.at(row, v.span - v_degree);
+        for (int j = 0; j <= v_degree; ++j) {
+          const Lanes vertex(vertices[j]);
+          for (int l = 0; l <= kOrder; ++l) sums[l].AddTimes(vertex, v.rows[l][j]);
+        }
+        kept.known[row] = true;
+      }
+      for (int l = 0; l <= kOrder; ++l) {
+        for (int k = 0; k + l <= kOrder; ++k) partials[k][l].AddTimes(sums[l], u.rows[k][i]);
+      }
+    }
+    return JetOfSums<kOrder>(data, partials);
+  }
+
   const BSurface& surface_;
   BasisMemo& across_memo_;
   int direction_, order_;
   std::vector<BasisMemo::Basis> bases_;
+  mutable std::vector<RowSums> rows_;  // of each place of v
 };
 
 // A grid of homogeneous vertices, v varying fastest.
