@@ -138,8 +138,9 @@ bool FinCurveIntervalFromVertices(Tag fin, Tag curve, Interval& range) {
   Tag start, end;
   Interval whole;
   bool periodic;
-  Fin::AskVertexPair(fin, start, end);
-  if (Curve::AskParamPeriodic(curve, whole, periodic) != 0) return false;
+  if (Fin::AskVertexPair(fin, start, end) != 0 ||
+      Curve::AskParamPeriodic(curve, whole, periodic) != 0)
+    return false;
   if (start == kNullTag || end == kNullTag) {
     if (periodic) range = whole;
     return periodic;

@@ -44,6 +44,7 @@ int ExchangeNominalCurve(Tag edge, Tag curve) {
   if (int code = QK_EDGE_detach_curve_nmnl(edge)) return code;
   const int code = Edge::AttachNmnlCurve(edge, curve, /*force=*/true);
   const bool old_is_back = code != 0 && Edge::AttachNmnlCurve(edge, old, /*force=*/true) == 0;
+  // The new curve may be the old one given again; that stays the caller's, whatever happened.
   if (!old_is_back && old != curve) Geom::DeleteIfNoOwners(old);
   return code;
 }
@@ -72,9 +73,9 @@ bool SetPrecisionsOfEdgesOn(Tag curve, double tolerance, bool precision_flag) {
 
 bool OptimiseEdgesAlong(Tag nominal, double tolerance) {
   std::vector<Tag> edges;
-  Curve::AskEdgesNmnl(nominal, edges);
-  return std::ranges::all_of(
-      edges, [&](Tag edge) { return Edge::Optimise(edge, tolerance, /*enforce=*/false) == 0; });
+  return Curve::AskEdgesNmnl(nominal, edges) == 0 && std::ranges::all_of(edges, [&](Tag edge) {
+           return Edge::Optimise(edge, tolerance, /*enforce=*/false) == 0;
+         });
 }
 
 }  // namespace
@@ -157,10 +158,9 @@ int AttachEdgeNominalCurves(std::span<const Tag> edges, std::span<const Tag> cur
 
 bool FitEdgeVerticesToCurve(Tag edge, Tag curve, double tolerance) {
   Tag vertices[2] = {};
-  Edge::AskVertices(edge, vertices);
-  return std::ranges::all_of(vertices, [&](Tag vertex) {
-    return vertex == kNullTag || EnsureVertexOnGeom(vertex, curve, tolerance);
-  });
+  return Edge::AskVertices(edge, vertices) == 0 && std::ranges::all_of(vertices, [&](Tag vertex) {
+           return vertex == kNullTag || EnsureVertexOnGeom(vertex, curve, tolerance);
+         });
 }
 
 }  // namespace qmr

@@ -25,7 +25,7 @@ bool ReplaceFinCurve(Tag fin, Tag& curve, double tolerance, const FinCurveChoice
       edge_curve != kNullTag)
     return false;
   bool old_sense;
-  Fin::AskOrientedCurve(fin, old, old_sense);
+  if (Fin::AskOrientedCurve(fin, old, old_sense) != 0) return false;
   const CurveToAttach next(curve, choices.reverse_to_fin_sense && !old_sense);
   Interval range;
   if (!FinCurveIntervalFromVertices(fin, next.tag(), range)) return false;

@@ -22,7 +22,7 @@ struct GeometryCheckFlags {
 void DisableGeometryChecks(GeometryCheckFlags& saved);
 void RestoreGeometryChecks(const GeometryCheckFlags& saved);
 
-// The two round a scope.
+// The two round a scope. An exception on the way out puts the checks back as well.
 class ScopedGeometryChecksOff {
  public:
   ScopedGeometryChecksOff();

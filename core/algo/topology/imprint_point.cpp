@@ -41,9 +41,11 @@ bool ImprintPointOnFace(Tag face, const Vector3& position, bool check_on_face) {
                         std::abs(nearest.distance) >= kLinearResolution))
     return false;
 
+  // The point is made only once it is known where it goes, so that no failure leaves it behind.
   std::vector<Tag> edges;
-  Face::AskEdges(face, edges);
-  if (!edges.empty() && Topol::RangeArrayVector(edges, position, &nearest) != 0) return false;
+  if (Face::AskEdges(face, edges) != 0 ||
+      (!edges.empty() && Topol::RangeArrayVector(edges, position, &nearest) != 0))
+    return false;
   const bool on_edge = !edges.empty() && nearest.distance < kOnEdgeDistance;
   return ImprintNewPoint(position, [&](Tag point) {
            return on_edge ? Edge::ImprintPoint(nearest.entity, point)

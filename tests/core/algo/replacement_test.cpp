@@ -1,5 +1,8 @@
 // Replacing the geometry of edges, fins and faces, and the small repairs of topology.
+#include <functional>
+
 #include "core/algo/query/edge_queries.h"
+#include "core/algo/query/intervals.h"
 #include "core/algo/replace/curve_chain.h"
 #include "core/algo/replace/curve_set.h"
 #include "core/algo/replace/edge_curve.h"
@@ -18,6 +21,7 @@
 #include "qk/curve.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/models.h"
 #include "tests/support/operation.h"
@@ -270,6 +274,46 @@ TEST_P(Replacement, AFaceMovesToItsNewSurfaceWithItsBoundary) {
   ASSERT_OK(
       ReplaceFaceSurfacesUnchecked(Tags{top}, Tags{MakePlane(FrameAt({1, 0, kSize}))}, {}, true));
   EXPECT_FALSE(IsAlive(old));
+  ExpectSoundBlock();
+}
+
+// An inquiry that fails on the way refuses the change, before anything is attached.
+TEST_P(Replacement, AFailedInquiryRefusesTheChange) {
+  const Tag fin = FinsOf(edge_)[0], bottom = FacesOf(block_)[4];
+  const struct {
+    const char* function;
+    std::function<void()> prepare;
+    std::function<bool()> replace;
+  } cases[] = {
+      {"QK_EDGE_ask_vertices", [] {},
+       [&] { return ReplaceEdgeCurve(edge_, Piece(0, 1), kTolerance, {}); }},
+      {"QK_EDGE_ask_vertices", [] {},
+       [&] {
+         Interval range;
+         return FinCurveIntervalFromVertices(fin, MakeCircle(FrameAt({}), kSize), range);
+       }},
+      {"QK_FACE_ask_edges", [] {},
+       [&] {
+         return ImprintPointOnFace(bottom, {kSize / 2, kSize / 2, 0}, true);
+       }},
+      {"QK_CURVE_ask_edges_nmnl",
+       [&] { ASSERT_OK(AttachEdgeNominalCurveUnchecked(edge_, Piece(0, 1), kTolerance)); },
+       [&] { return ReplaceEdgeNominalCurve(edge_, Piece(-1, 2), kTolerance, true); }},
+      {"QK_FIN_ask_oriented_curve", [&] { MakeTolerant(edge_); },
+       [&] {
+         Tag curve = FinPiece(fin, 0, 1);
+         return ReplaceFinCurve(fin, curve, kTolerance, {});
+       }},
+  };
+  for (const auto& [function, prepare, replace] : cases) {
+    SCOPED_TRACE(function);
+    prepare();
+    const std::string before = TextOf(block_);
+    FailCalls(function);
+    EXPECT_FALSE(replace());
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(TextOf(block_), before);
+  }
   ExpectSoundBlock();
 }
 

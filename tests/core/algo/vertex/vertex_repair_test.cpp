@@ -152,6 +152,26 @@ TEST(VertexRepair, RefusesWhatIsBeyondTheToleranceAndChangesNothing) {
   EXPECT_EQ(TextOf(block.body), bent);
 }
 
+// A repair whose kernel step is refused leaves the vertex as it found it.
+TEST(VertexRepair, UndoesItsChangesWhenTheKernelRefusesAStep) {
+  const ScopedOperation operation;
+  const std::pair<const char*, bool (*)(Tag)> repairs[] = {
+      {"QK_VERTEX_optimise", [](Tag vertex) { return OptimiseVertexToTolerance(vertex, 1e-3); }},
+      {"QK_VERTEX_attach_points",
+       [](Tag vertex) { return RecentreVertexPoint(vertex, 1e-3, /*optimise=*/true); }},
+  };
+  for (const auto& [function, repair] : repairs) {
+    SCOPED_TRACE(function);
+    const Block block;
+    ShiftVertex(block.corner, {1e-4, -5e-5, 2e-5});
+    const std::string drifted = TextOf(block.body);
+    FailNextCall(function);
+    EXPECT_FALSE(repair(block.corner));
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(TextOf(block.body), drifted);
+  }
+}
+
 TEST(VertexRepair, RecentresAtItsOwnCrossingOfCurvesThatCrossTwice) {
   const ScopedOperation operation;
   BodyBuilder builder;

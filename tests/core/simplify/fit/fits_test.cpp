@@ -256,6 +256,14 @@ TEST(FailedFit, ZeroesOnlyWhatItWouldHaveFitted) {
   EXPECT_FALSE(FitTorusConstrained(two, {true, false, false}, centre, axis, major, minor, error));
   EXPECT_EQ(std::tuple(centre, axis, major, minor, error.max_error),
             std::tuple(Vector3(), Vector3(0, 0, 1), 3, 1, kUnfitted));
+
+  // Four points cannot fix the five numbers of a cylinder.
+  const Points four = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 1}, {0, -1, 1}};
+  Vector3 point{0, 0, 0.5};
+  double radius = 1;
+  EXPECT_FALSE(FitCylinder(four, point, axis, radius, error));
+  EXPECT_EQ(std::tuple(point, axis, radius, error.max_error, error.mean_error),
+            std::tuple(Vector3(), Vector3(), 0, kUnfitted, kUnfitted));
 }
 
 TEST(FailedFit, IsNotPassedOffAsAPerfectOne) {
