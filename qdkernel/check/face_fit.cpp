@@ -26,8 +26,10 @@ bool LiesOnSurface(Fin fin, const Surface& surface) {
     if (trace->surface().get() == &surface) return true;
     if (fin.curve()) return false;
   }
-  const std::vector<Ball> balls = BallsOf(fin.edge());
   const double allowed = fin.edge().precision() + kExactPrecision;
+  // Only the stray can find a fin off its surface, but a bound from the shapes can clear it sooner.
+  if (StaysWithin(surface, *course->curve, allowed)) return true;
+  const std::vector<Ball> balls = BallsOf(fin.edge());
   return Stray(*course, surface, {balls, allowed, allowed}) <= allowed;
 }
 

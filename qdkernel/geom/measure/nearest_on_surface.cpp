@@ -1,4 +1,6 @@
 #include "qdkernel/geom/cell.h"
+#include "qdkernel/geom/curves/analytic_curves.h"
+#include "qdkernel/geom/curves/trimmed_curve.h"
 #include "qdkernel/geom/measure/descent.h"
 #include "qdkernel/geom/measure/nearest.h"
 #include "qdkernel/geom/surfaces/profile_surfaces.h"
@@ -208,7 +210,38 @@ std::optional<bool> SpunComesWithin(const Spun& spun, const Vec3& point, double 
   return std::nullopt;
 }
 
+// Every turn of a point of the surface about the axis lies on the surface too, so a point is no
+// farther from the surface than its turn into the profile's half-plane is from the profile. A
+// circle about the axis turns into that half-plane as one point, but for its tilt and its offset
+// from the axis; those spread its turned points by no more than `spread` from the one found.
+bool CircleStaysWithin(const Spun& spun, const Circle& circle, double reach) {
+  const std::optional<ProfilePlane> plane = ProfilePlaneOf(spun);
+  if (!plane) return false;
+  const Frame& frame = circle.frame();
+  const Vec3& axis = spun.axis();
+  const double radius = circle.radius();
+  // Along the axis a point of the circle moves by at most twice the radius times the sine of the
+  // tilt; away from it by the radius times one less the cosine (below the sine) and twice the
+  // offset.
+  const double tilt = Norm(Cross(frame.axis, axis));
+  const double offset = Norm(Rejection(frame.location - spun.location(), axis));
+  const double spread = std::hypot(2 * radius * tilt, radius * tilt + 2 * offset);
+  const Vec3 point = circle.Position(0);
+  const Vec3 arm = point - spun.location();
+  const Vec3 along = axis * Dot(arm, axis);
+  const Vec3 turned = spun.location() + along + plane->outward * Norm(arm - along);
+  const double distance = Nearest(*spun.profile(), turned, spun.uv_box().u).distance;
+  const double doubt = plane->noise + 64 * Noise(point);
+  return distance + spread + doubt <= reach;
+}
+
 }  // namespace
+
+bool StaysWithin(const Surface& surface, const Curve& curve, double reach) {
+  const Spun* spun = surface.As<Spun>();
+  const Circle* circle = Untrimmed(curve).As<Circle>();
+  return spun && circle && CircleStaysWithin(*spun, *circle, reach);
+}
 
 bool ComesWithin(const Surface& surface, const Vec3& point, double reach) {
   if (const Spun* spun = surface.As<Spun>()) {

@@ -1,8 +1,12 @@
 // What holds for every class of surface.
+#include <algorithm>
+
 #include "qdkernel/geom/cell.h"
+#include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/measure/close_box.h"
 #include "qdkernel/geom/measure/coincidence.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/geom/surfaces/profile_surfaces.h"
 #include "tests/qdkernel/geom/specimens.h"
 
 namespace qk::specimens {
@@ -194,6 +198,39 @@ TEST_P(EverySurface, FollowsATransform) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, EverySurface, testing::ValuesIn(Surfaces()), kByName);
+
+// A circle about the axis of a spun surface is cleared where it lies on the surface, and never
+// where some point of it is farther off than the reach; a tilted one is left to a search.
+TEST(StaysWithin, ClearsOnlyCirclesAboutTheAxisThatKeepWithinTheReach) {
+  const std::vector<SurfaceSpecimen> specimens = Surfaces();
+  const auto specimen = std::ranges::find(specimens, "Spun", &SurfaceSpecimen::name);
+  const Spun& spun = *specimen->surface->template As<Spun>();
+  const Vec3 axis = spun.axis();
+  constexpr double kReach = 1e-6;
+  const auto farthest = [&](const Circle& circle) {
+    double most = 0;
+    for (int i = 0; i < 64; ++i) {
+      most = std::max(most, Nearest(spun, circle.Position(kTwoPi * i / 64)).distance);
+    }
+    return most;
+  };
+  Dice dice;
+  for (int k = 0; k < 20; ++k) {
+    const Vec3 on = spun.Position({dice.In(spun.uv_box().u), dice.In({0, kTwoPi})});
+    const Vec3 centre = spun.location() + axis * Dot(on - spun.location(), axis);
+    const double radius = Distance(on, centre);
+    if (radius < 1e-3) continue;
+    EXPECT_TRUE(StaysWithin(spun, Circle(Frame::About(centre, axis), radius), kReach)) << k;
+    for (const double off : {3e-7, 3e-6, 3e-5}) {
+      const Circle moved(Frame::About(centre + axis * off, axis), radius);
+      if (StaysWithin(spun, moved, kReach)) {
+        EXPECT_LE(farthest(moved), kReach) << k << " " << off;
+      }
+    }
+    const Vec3 tilted = Normalised(axis + Vec3{0.1, 0, 0});
+    EXPECT_FALSE(StaysWithin(spun, Circle(Frame::About(centre, tilted), radius), kReach)) << k;
+  }
+}
 
 }  // namespace
 }  // namespace qk::specimens
