@@ -28,7 +28,7 @@ bool LiesOnSurface(Fin fin, const Surface& surface) {
   }
   const double allowed = fin.edge().precision() + kExactPrecision;
   // Only the stray can find a fin off its surface, but a bound from the shapes can clear it sooner.
-  if (StaysWithin(surface, *course->curve, allowed)) return true;
+  if (StaysWithin(surface, *course->curve, course->interval, allowed)) return true;
   const std::vector<Ball> balls = BallsOf(fin.edge());
   return Stray(*course, surface, {balls, allowed, allowed}) <= allowed;
 }

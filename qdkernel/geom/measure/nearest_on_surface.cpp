@@ -1,5 +1,7 @@
+#include "qdkernel/geom/basis/spline_range.h"
 #include "qdkernel/geom/cell.h"
 #include "qdkernel/geom/curves/analytic_curves.h"
+#include "qdkernel/geom/curves/bcurve.h"
 #include "qdkernel/geom/curves/trimmed_curve.h"
 #include "qdkernel/geom/measure/descent.h"
 #include "qdkernel/geom/measure/nearest.h"
@@ -214,9 +216,8 @@ std::optional<bool> SpunComesWithin(const Spun& spun, const Vec3& point, double 
 // farther from the surface than its turn into the profile's half-plane is from the profile. A
 // circle about the axis turns into that half-plane as one point, but for its tilt and its offset
 // from the axis; those spread its turned points by no more than `spread` from the one found.
-bool CircleStaysWithin(const Spun& spun, const Circle& circle, double reach) {
-  const std::optional<ProfilePlane> plane = ProfilePlaneOf(spun);
-  if (!plane) return false;
+bool CircleAboutAxisStaysWithin(const Spun& spun, const ProfilePlane& plane, const Circle& circle,
+                                double reach) {
   const Frame& frame = circle.frame();
   const Vec3& axis = spun.axis();
   const double radius = circle.radius();
@@ -229,18 +230,124 @@ bool CircleStaysWithin(const Spun& spun, const Circle& circle, double reach) {
   const Vec3 point = circle.Position(0);
   const Vec3 arm = point - spun.location();
   const Vec3 along = axis * Dot(arm, axis);
-  const Vec3 turned = spun.location() + along + plane->outward * Norm(arm - along);
+  const Vec3 turned = spun.location() + along + plane.outward * Norm(arm - along);
   const double distance = Nearest(*spun.profile(), turned, spun.uv_box().u).distance;
-  const double doubt = plane->noise + 64 * Noise(point);
+  const double doubt = plane.noise + 64 * Noise(point);
   return distance + spread + doubt <= reach;
+}
+
+// How far a spline profile strays from a circle in space, told from its Bezier vertices, which
+// hold it: off the circle's plane, and across the circle within that plane.
+class ProfileAgainstCircle {
+ public:
+  ProfileAgainstCircle(const Frame& frame, double radius) : frame_(frame), radius_(radius) {}
+
+  // Takes in one Bezier piece; false where a vertex has no positive weight or does not lie on the
+  // side of the centre that `facing` points to, `facing` being the unit direction in the plane
+  // that the angles are told from.
+  bool Add(std::span<const Vec4> bezier, const Vec3& facing) {
+    const int degree = static_cast<int>(bezier.size()) - 1;
+    std::vector<Vec3> offsets;  // homogeneous, from the centre
+    double least_weight = kInfinity;
+    for (const Vec4& vertex : bezier) {
+      if (!(vertex.w > 0)) return false;
+      const Vec3 point = vertex.point();
+      if (!(Dot(point - frame_.location, facing) > 0)) return false;
+      off_plane_ = std::max(off_plane_, std::abs(Dot(point - frame_.location, frame_.axis)));
+      offsets.push_back(vertex.xyz - frame_.location * vertex.w);
+      least_weight = std::min(least_weight, vertex.w);
+    }
+    // w² (r² - R²) over the piece, r being the distance from the centre within the plane, is a
+    // polynomial of twice the degree; its Bernstein coefficients bound it.
+    const auto in_plane = [&](int i, int j) {
+      return Dot(offsets[i], offsets[j]) -
+             Dot(offsets[i], frame_.axis) * Dot(offsets[j], frame_.axis) -
+             Square(radius_) * bezier[i].w * bezier[j].w;
+    };
+    for (int k = 0; k <= 2 * degree; ++k) {
+      double coefficient = 0;
+      for (int i = std::max(0, k - degree); i <= std::min(k, degree); ++i) {
+        coefficient += Binomial(degree, i) * Binomial(degree, k - i) * in_plane(i, k - i);
+      }
+      most_squares_ = std::max(
+          most_squares_, std::abs(coefficient) / Binomial(2 * degree, k) / Square(least_weight));
+    }
+    return true;
+  }
+
+  // The farthest that a point of the profile lies from the circle's point at the same angle.
+  double Stray() const { return off_plane_ + most_squares_ / radius_; }
+
+ private:
+  static double Binomial(int n, int k) {
+    double value = 1;
+    for (int i = 1; i <= k; ++i) value = value * (n - k + i) / i;
+    return value;
+  }
+
+  Frame frame_;
+  double radius_;
+  double off_plane_ = 0, most_squares_ = 0;
+};
+
+// A circle in a plane through the axis turns into the profile's plane whole. Where a spline
+// profile follows the turned circle, each point of the stretch has a point of the profile at its
+// angle about the circle's centre, no farther off than the profile strays from the circle; beyond
+// the profile's ends, the stretch runs on along the circle.
+bool MeridianStretchStaysWithin(const Spun& spun, const ProfilePlane& plane, const Circle& circle,
+                                Interval part, double reach) {
+  const BCurve* profile = spun.profile()->As<BCurve>();
+  if (!profile || !(part.length() < kPi)) return false;
+  const Vec3& axis = spun.axis();
+  const Vec3 middle = circle.Position(part.mid());
+  const Vec3 radial = Rejection(middle - spun.location(), axis);
+  if (!(Norm(radial) > 0)) return false;
+  const Vec3 unit = Normalised(radial);
+  const Vec2 turn =
+      Normalised(Vec2{Dot(unit, plane.outward), Dot(Cross(axis, unit), plane.outward)});
+  const Frame& frame = circle.frame();
+  const Frame turned{spun.location() + Turned(frame.location - spun.location(), axis, turn),
+                     Turned(frame.axis, axis, turn), Turned(frame.ref, axis, turn)};
+  const double radius = circle.radius();
+  const Vec3 facing = turned.Radial(part.mid()), aside = Cross(turned.axis, facing);
+
+  ProfileAgainstCircle stray(turned, radius);
+  const Interval range = spun.uv_box().u;
+  std::vector<Vec4> bezier;
+  // The pieces meet but for rounding, which a point near a joint may have to bridge.
+  double widest_joint = 0;
+  std::optional<Vec3> last_end;
+  for (const auto& [span, stretch] : SpanParts(profile->knots(), profile->Pieces(range))) {
+    const std::vector<Vec4>& vertices = profile->data().vertices;
+    bezier.assign(vertices.begin() + span - profile->degree(), vertices.begin() + span + 1);
+    ToBezier(profile->knots(), span, stretch, bezier);
+    if (!stray.Add(bezier, facing)) return false;
+    if (last_end) {
+      widest_joint = std::max(widest_joint, Distance(*last_end, bezier.front().point()));
+    }
+    last_end = bezier.back().point();
+  }
+  // Every vertex lies on the side that `facing` points to, so the angles stay within a quarter
+  // turn of the middle, and between its ends the profile passes every angle.
+  const auto angle_of = [&](double u) {
+    const Vec3 offset = profile->Position(u) - turned.location;
+    return part.mid() + std::atan2(Dot(offset, aside), Dot(offset, facing));
+  };
+  const Interval angles = Interval::Spanning(angle_of(range.low), angle_of(range.high));
+  const double beyond = std::max({0.0, angles.low - part.low, part.high - angles.high});
+  const double doubt = plane.noise + 64 * Noise(middle) + 2 * widest_joint;
+  return stray.Stray() + radius * beyond + doubt <= reach;
 }
 
 }  // namespace
 
-bool StaysWithin(const Surface& surface, const Curve& curve, double reach) {
+bool StaysWithin(const Surface& surface, const Curve& curve, Interval part, double reach) {
   const Spun* spun = surface.As<Spun>();
   const Circle* circle = Untrimmed(curve).As<Circle>();
-  return spun && circle && CircleStaysWithin(*spun, *circle, reach);
+  if (!spun || !circle) return false;
+  const std::optional<ProfilePlane> plane = ProfilePlaneOf(*spun);
+  return plane && (CircleAboutAxisStaysWithin(*spun, *plane, *circle, reach) ||
+                   MeridianStretchStaysWithin(*spun, *plane, *circle, part, reach));
 }
 
 bool ComesWithin(const Surface& surface, const Vec3& point, double reach) {

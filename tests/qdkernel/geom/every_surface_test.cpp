@@ -3,6 +3,7 @@
 
 #include "qdkernel/geom/cell.h"
 #include "qdkernel/geom/curves/analytic_curves.h"
+#include "qdkernel/geom/curves/bcurve.h"
 #include "qdkernel/geom/measure/close_box.h"
 #include "qdkernel/geom/measure/coincidence.h"
 #include "qdkernel/geom/measure/nearest.h"
@@ -220,15 +221,57 @@ TEST(StaysWithin, ClearsOnlyCirclesAboutTheAxisThatKeepWithinTheReach) {
     const Vec3 centre = spun.location() + axis * Dot(on - spun.location(), axis);
     const double radius = Distance(on, centre);
     if (radius < 1e-3) continue;
-    EXPECT_TRUE(StaysWithin(spun, Circle(Frame::About(centre, axis), radius), kReach)) << k;
+    EXPECT_TRUE(StaysWithin(spun, Circle(Frame::About(centre, axis), radius), {0, kTwoPi}, kReach))
+        << k;
     for (const double off : {3e-7, 3e-6, 3e-5}) {
       const Circle moved(Frame::About(centre + axis * off, axis), radius);
-      if (StaysWithin(spun, moved, kReach)) {
+      if (StaysWithin(spun, moved, {0, kTwoPi}, kReach)) {
         EXPECT_LE(farthest(moved), kReach) << k << " " << off;
       }
     }
     const Vec3 tilted = Normalised(axis + Vec3{0.1, 0, 0});
-    EXPECT_FALSE(StaysWithin(spun, Circle(Frame::About(centre, tilted), radius), kReach)) << k;
+    EXPECT_FALSE(
+        StaysWithin(spun, Circle(Frame::About(centre, tilted), radius), {0, kTwoPi}, kReach))
+        << k;
+  }
+}
+
+// The same for a stretch of a circle in a plane through the axis, on the surface that a quarter
+// circle of spline makes: cleared wherever it is turned, not when it runs past the profile's end
+// or lies a little off the profile's circle.
+TEST(StaysWithin, ClearsOnlyStretchesOfTheProfilesCircleTurnedAboutTheAxis) {
+  constexpr double kRadius = 0.02, kReach = 1e-6;
+  const Vec3 centre{0.05, 0, 0};
+  BCurveData quarter{KnotVector::Bezier(2), {}, true};
+  for (Vec2 corner : {Vec2{1, 0}, {1, 1}, {0, 1}}) {
+    const double weight = corner.u * corner.v == 0 ? 1 : std::sqrt(0.5);
+    quarter.vertices.push_back(
+        Vec4::Weighted(centre + Vec3{corner.u, 0, corner.v} * kRadius, weight));
+  }
+  const Spun spun(std::make_shared<BCurve>(quarter), {}, {0, 0, 1});
+  // On this frame the quarter runs from 0 down to -pi/2.
+  const auto turned = [&](double angle, double radius) {
+    const Vec3 axis{0, 0, 1};
+    const Vec2 turn{std::cos(angle), std::sin(angle)};
+    return Circle(Frame{Turned(centre, axis, turn), Turned({0, 1, 0}, axis, turn),
+                        Turned({1, 0, 0}, axis, turn)},
+                  radius);
+  };
+  const auto farthest = [&](const Circle& circle, Interval part) {
+    double most = 0;
+    for (int i = 0; i <= 16; ++i) {
+      most = std::max(most, Nearest(spun, circle.Position(part.At(i / 16.0))).distance);
+    }
+    return most;
+  };
+  for (const double angle : {0.0, 0.3, 2.0, -2.5}) {
+    for (const Interval part : {Interval{-kPi / 2, 0}, Interval{-1.2, -0.4}}) {
+      const Circle on = turned(angle, kRadius);
+      EXPECT_TRUE(StaysWithin(spun, on, part, kReach)) << angle;
+      EXPECT_LE(farthest(on, part), kReach) << angle;
+      EXPECT_FALSE(StaysWithin(spun, turned(angle, kRadius + 3e-6), part, kReach)) << angle;
+    }
+    EXPECT_FALSE(StaysWithin(spun, turned(angle, kRadius), {-kPi / 2, 0.1}, kReach)) << angle;
   }
 }
 
