@@ -5,6 +5,7 @@
 #include "qdkernel/geom/curves/trimmed_curve.h"
 #include "qdkernel/geom/measure/descent.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/geom/surfaces/analytic_surfaces.h"
 #include "qdkernel/geom/surfaces/profile_surfaces.h"
 #include "qk/classes.h"
 
@@ -236,30 +237,29 @@ bool CircleAboutAxisStaysWithin(const Spun& spun, const ProfilePlane& plane, con
   return distance + spread + doubt <= reach;
 }
 
-// How far a spline profile strays from a circle in space, told from its Bezier vertices, which
-// hold it: off the circle's plane, and across the circle within that plane.
-class ProfileAgainstCircle {
+// How far a spline strays from a circle in space, told from its Bezier vertices, which hold it:
+// off the circle's plane, and off the cylinder round the circle's axis through it.
+class SplineAgainstCircle {
  public:
-  ProfileAgainstCircle(const Frame& frame, double radius) : frame_(frame), radius_(radius) {}
+  SplineAgainstCircle(const Frame& frame, double radius) : frame_(frame), radius_(radius) {}
 
-  // Takes in one Bezier piece; false where a vertex has no positive weight or does not lie on the
-  // side of the centre that `facing` points to, `facing` being the unit direction in the plane
-  // that the angles are told from.
-  bool Add(std::span<const Vec4> bezier, const Vec3& facing) {
+  // Takes in one Bezier piece; false where a vertex has no positive weight or, given `facing`, a
+  // unit direction in the circle's plane, does not lie on the side of the centre that it points to.
+  bool Add(std::span<const Vec4> bezier, const std::optional<Vec3>& facing = std::nullopt) {
     const int degree = static_cast<int>(bezier.size()) - 1;
     std::vector<Vec3> offsets;  // homogeneous, from the centre
     double least_weight = kInfinity;
     for (const Vec4& vertex : bezier) {
       if (!(vertex.w > 0)) return false;
       const Vec3 point = vertex.point();
-      if (!(Dot(point - frame_.location, facing) > 0)) return false;
+      if (facing && !(Dot(point - frame_.location, *facing) > 0)) return false;
       off_plane_ = std::max(off_plane_, std::abs(Dot(point - frame_.location, frame_.axis)));
       offsets.push_back(vertex.xyz - frame_.location * vertex.w);
       least_weight = std::min(least_weight, vertex.w);
     }
-    // w² (r² - R²) over the piece, r being the distance from the centre within the plane, is a
-    // polynomial of twice the degree; its Bernstein coefficients bound it.
-    const auto in_plane = [&](int i, int j) {
+    // w² (r² - R²) over the piece, r being the distance from the axis, is a polynomial of twice
+    // the degree; its Bernstein coefficients bound it.
+    const auto across = [&](int i, int j) {
       return Dot(offsets[i], offsets[j]) -
              Dot(offsets[i], frame_.axis) * Dot(offsets[j], frame_.axis) -
              Square(radius_) * bezier[i].w * bezier[j].w;
@@ -267,7 +267,7 @@ class ProfileAgainstCircle {
     for (int k = 0; k <= 2 * degree; ++k) {
       double coefficient = 0;
       for (int i = std::max(0, k - degree); i <= std::min(k, degree); ++i) {
-        coefficient += Binomial(degree, i) * Binomial(degree, k - i) * in_plane(i, k - i);
+        coefficient += Binomial(degree, i) * Binomial(degree, k - i) * across(i, k - i);
       }
       most_squares_ = std::max(
           most_squares_, std::abs(coefficient) / Binomial(2 * degree, k) / Square(least_weight));
@@ -275,8 +275,9 @@ class ProfileAgainstCircle {
     return true;
   }
 
-  // The farthest that a point of the profile lies from the circle's point at the same angle.
-  double Stray() const { return off_plane_ + most_squares_ / radius_; }
+  // The most that a point of the spline lies off the cylinder, and off the plane.
+  double off_cylinder() const { return most_squares_ / radius_; }
+  double off_plane() const { return off_plane_; }
 
  private:
   static double Binomial(int n, int k) {
@@ -289,6 +290,38 @@ class ProfileAgainstCircle {
   double radius_;
   double off_plane_ = 0, most_squares_ = 0;
 };
+
+// Calls `take` with the Bezier vertices of each piece of the spline over `part`, in order. Gives
+// the widest gap that rounding leaves between the ends of neighbouring pieces, or nothing where
+// `take` refuses a piece.
+template <class Take>
+std::optional<double> ForEachBezierPiece(const BCurve& spline, Interval part, const Take& take) {
+  std::vector<Vec4> bezier;
+  double widest_joint = 0;
+  std::optional<Vec3> last_end;
+  for (const auto& [span, stretch] : SpanParts(spline.knots(), spline.Pieces(part))) {
+    const std::vector<Vec4>& vertices = spline.data().vertices;
+    bezier.assign(vertices.begin() + span - spline.degree(), vertices.begin() + span + 1);
+    ToBezier(spline.knots(), span, stretch, bezier);
+    if (!take(std::span<const Vec4>(bezier))) return std::nullopt;
+    if (last_end) {
+      widest_joint = std::max(widest_joint, Distance(*last_end, bezier.front().point()));
+    }
+    last_end = bezier.back().point();
+  }
+  return widest_joint;
+}
+
+// A point lies as far from a cylinder as it lies off the radius about the axis.
+bool SplineOnCylinderStaysWithin(const Cylinder& cylinder, const BCurve& spline, Interval part,
+                                 double reach) {
+  if (!(cylinder.radius() > 0) || spline.is_2d()) return false;
+  SplineAgainstCircle stray(cylinder.frame(), cylinder.radius());
+  const auto take = [&](std::span<const Vec4> bezier) { return stray.Add(bezier); };
+  if (!ForEachBezierPiece(spline, part, take)) return false;
+  const double doubt = 64 * (Noise(cylinder.frame().location) + Noise(spline.Position(part.mid())));
+  return stray.off_cylinder() + doubt <= reach;
+}
 
 // A circle in a plane through the axis turns into the profile's plane whole. Where a spline
 // profile follows the turned circle, each point of the stretch has a point of the profile at its
@@ -311,22 +344,12 @@ bool MeridianStretchStaysWithin(const Spun& spun, const ProfilePlane& plane, con
   const double radius = circle.radius();
   const Vec3 facing = turned.Radial(part.mid()), aside = Cross(turned.axis, facing);
 
-  ProfileAgainstCircle stray(turned, radius);
+  SplineAgainstCircle stray(turned, radius);
   const Interval range = spun.uv_box().u;
-  std::vector<Vec4> bezier;
+  const auto take = [&](std::span<const Vec4> bezier) { return stray.Add(bezier, facing); };
   // The pieces meet but for rounding, which a point near a joint may have to bridge.
-  double widest_joint = 0;
-  std::optional<Vec3> last_end;
-  for (const auto& [span, stretch] : SpanParts(profile->knots(), profile->Pieces(range))) {
-    const std::vector<Vec4>& vertices = profile->data().vertices;
-    bezier.assign(vertices.begin() + span - profile->degree(), vertices.begin() + span + 1);
-    ToBezier(profile->knots(), span, stretch, bezier);
-    if (!stray.Add(bezier, facing)) return false;
-    if (last_end) {
-      widest_joint = std::max(widest_joint, Distance(*last_end, bezier.front().point()));
-    }
-    last_end = bezier.back().point();
-  }
+  const std::optional<double> widest_joint = ForEachBezierPiece(*profile, range, take);
+  if (!widest_joint) return false;
   // Every vertex lies on the side that `facing` points to, so the angles stay within a quarter
   // turn of the middle, and between its ends the profile passes every angle.
   const auto angle_of = [&](double u) {
@@ -335,15 +358,19 @@ bool MeridianStretchStaysWithin(const Spun& spun, const ProfilePlane& plane, con
   };
   const Interval angles = Interval::Spanning(angle_of(range.low), angle_of(range.high));
   const double beyond = std::max({0.0, angles.low - part.low, part.high - angles.high});
-  const double doubt = plane.noise + 64 * Noise(middle) + 2 * widest_joint;
-  return stray.Stray() + radius * beyond + doubt <= reach;
+  const double doubt = plane.noise + 64 * Noise(middle) + 2 * *widest_joint;
+  return stray.off_plane() + stray.off_cylinder() + radius * beyond + doubt <= reach;
 }
 
 }  // namespace
 
 bool StaysWithin(const Surface& surface, const Curve& curve, Interval part, double reach) {
+  const Curve& basis = Untrimmed(curve);
+  const Cylinder* cylinder = surface.As<Cylinder>();
+  const BCurve* spline = basis.As<BCurve>();
+  if (cylinder && spline) return SplineOnCylinderStaysWithin(*cylinder, *spline, part, reach);
   const Spun* spun = surface.As<Spun>();
-  const Circle* circle = Untrimmed(curve).As<Circle>();
+  const Circle* circle = basis.As<Circle>();
   if (!spun || !circle) return false;
   const std::optional<ProfilePlane> plane = ProfilePlaneOf(*spun);
   return plane && (CircleAboutAxisStaysWithin(*spun, *plane, *circle, reach) ||

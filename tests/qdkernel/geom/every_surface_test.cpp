@@ -7,6 +7,7 @@
 #include "qdkernel/geom/measure/close_box.h"
 #include "qdkernel/geom/measure/coincidence.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/geom/surfaces/analytic_surfaces.h"
 #include "qdkernel/geom/surfaces/profile_surfaces.h"
 #include "tests/qdkernel/geom/specimens.h"
 
@@ -273,6 +274,34 @@ TEST(StaysWithin, ClearsOnlyStretchesOfTheProfilesCircleTurnedAboutTheAxis) {
     }
     EXPECT_FALSE(StaysWithin(spun, turned(angle, kRadius), {-kPi / 2, 0.1}, kReach)) << angle;
   }
+}
+
+// A spline is cleared on a cylinder where its hull shows it on the radius, not a little off it.
+TEST(StaysWithin, ClearsOnlySplinesOnTheCylindersRadius) {
+  constexpr double kRadius = 0.03, kReach = 1e-6;
+  const Cylinder cylinder(Frame{{0.01, 0.02, 0}, {0, 0, 1}, {1, 0, 0}}, kRadius);
+  const auto quarter = [&](double radius, double height) {
+    BCurveData data{KnotVector::Bezier(2), {}, true};
+    for (Vec2 corner : {Vec2{1, 0}, {1, 1}, {0, 1}}) {
+      const double weight = corner.u * corner.v == 0 ? 1 : std::sqrt(0.5);
+      const Vec3 point = Vec3{0.01, 0.02, height} + Vec3{corner.u, corner.v, 0} * radius;
+      data.vertices.push_back(Vec4::Weighted(point, weight));
+    }
+    return BCurve(std::move(data));
+  };
+  for (const double height : {0.0, 0.05, -0.2}) {
+    EXPECT_TRUE(StaysWithin(cylinder, quarter(kRadius, height), {0, 1}, kReach)) << height;
+    EXPECT_TRUE(StaysWithin(cylinder, quarter(kRadius, height), {0.2, 0.7}, kReach)) << height;
+    EXPECT_FALSE(StaysWithin(cylinder, quarter(kRadius + 3e-6, height), {0, 1}, kReach)) << height;
+  }
+  // A cubic through four points of the arc strays from it between them.
+  std::vector<Vec3> through;
+  for (int i = 0; i < 4; ++i) {
+    const double angle = kPi / 6 * i;
+    through.push_back(Vec3{0.01, 0.02, 0} + Vec3{std::cos(angle), std::sin(angle), 0} * kRadius);
+  }
+  const BCurvePtr cubic = MakeSpline(3, through);
+  EXPECT_FALSE(StaysWithin(cylinder, *cubic, {0, 1}, kReach));
 }
 
 }  // namespace
