@@ -201,7 +201,7 @@ SurfacePoint KeepingFreeParameter(const Surface& surface, SurfacePoint found, Ve
 // from the profile, but for twice the profile's slack; so only a distance to the profile within
 // that (and rounding) of `reach` leaves the answer open.
 std::optional<bool> SpunComesWithin(const Spun& spun, const Vec3& point, double reach) {
-  const std::optional<ProfilePlane> plane = ProfilePlaneOf(spun);
+  const std::optional<ProfilePlane>& plane = ProfilePlaneOf(spun);
   if (!plane) return std::nullopt;
   const Vec3 arm = point - spun.location();
   const Vec3 along = spun.axis() * Dot(arm, spun.axis());
@@ -247,30 +247,33 @@ class SplineAgainstCircle {
   // unit direction in the circle's plane, does not lie on the side of the centre that it points to.
   bool Add(std::span<const Vec4> bezier, const std::optional<Vec3>& facing = std::nullopt) {
     const int degree = static_cast<int>(bezier.size()) - 1;
-    std::vector<Vec3> offsets;  // homogeneous, from the centre
+    radials_.clear();
     double least_weight = kInfinity;
     for (const Vec4& vertex : bezier) {
       if (!(vertex.w > 0)) return false;
-      const Vec3 point = vertex.point();
-      if (facing && !(Dot(point - frame_.location, *facing) > 0)) return false;
-      off_plane_ = std::max(off_plane_, std::abs(Dot(point - frame_.location, frame_.axis)));
-      offsets.push_back(vertex.xyz - frame_.location * vertex.w);
+      const Vec3 offset = vertex.point() - frame_.location;
+      if (facing && !(Dot(offset, *facing) > 0)) return false;
+      off_plane_ = std::max(off_plane_, std::abs(Dot(offset, frame_.axis)));
+      radials_.push_back(Rejection(vertex.xyz - frame_.location * vertex.w, frame_.axis));
       least_weight = std::min(least_weight, vertex.w);
+    }
+    if (std::ssize(binomials_) != degree + 1) {
+      binomials_ = BinomialsOf(degree);
+      twice_binomials_ = BinomialsOf(2 * degree);
     }
     // w² (r² - R²) over the piece, r being the distance from the axis, is a polynomial of twice
     // the degree; its Bernstein coefficients bound it.
-    const auto across = [&](int i, int j) {
-      return Dot(offsets[i], offsets[j]) -
-             Dot(offsets[i], frame_.axis) * Dot(offsets[j], frame_.axis) -
-             Square(radius_) * bezier[i].w * bezier[j].w;
-    };
+    const double least_square = Square(least_weight);
     for (int k = 0; k <= 2 * degree; ++k) {
       double coefficient = 0;
       for (int i = std::max(0, k - degree); i <= std::min(k, degree); ++i) {
-        coefficient += Binomial(degree, i) * Binomial(degree, k - i) * across(i, k - i);
+        const int j = k - i;
+        const double term =
+            Dot(radials_[i], radials_[j]) - Square(radius_) * bezier[i].w * bezier[j].w;
+        coefficient += binomials_[i] * binomials_[j] * term;
       }
-      most_squares_ = std::max(
-          most_squares_, std::abs(coefficient) / Binomial(2 * degree, k) / Square(least_weight));
+      most_squares_ =
+          std::max(most_squares_, std::abs(coefficient) / (twice_binomials_[k] * least_square));
     }
     return true;
   }
@@ -280,15 +283,17 @@ class SplineAgainstCircle {
   double off_plane() const { return off_plane_; }
 
  private:
-  static double Binomial(int n, int k) {
-    double value = 1;
-    for (int i = 1; i <= k; ++i) value = value * (n - k + i) / i;
-    return value;
+  static std::vector<double> BinomialsOf(int n) {
+    std::vector<double> row{1};
+    for (int k = 1; k <= n; ++k) row.push_back(row.back() * (n - k + 1) / k);
+    return row;
   }
 
   Frame frame_;
   double radius_;
   double off_plane_ = 0, most_squares_ = 0;
+  std::vector<Vec3> radials_;  // of the homogeneous vertices, from the axis
+  std::vector<double> binomials_, twice_binomials_;
 };
 
 // Calls `take` with the Bezier vertices of each piece of the spline over `part`, in order. Gives
@@ -372,7 +377,7 @@ bool StaysWithin(const Surface& surface, const Curve& curve, Interval part, doub
   const Spun* spun = surface.As<Spun>();
   const Circle* circle = basis.As<Circle>();
   if (!spun || !circle) return false;
-  const std::optional<ProfilePlane> plane = ProfilePlaneOf(*spun);
+  const std::optional<ProfilePlane>& plane = ProfilePlaneOf(*spun);
   return plane && (CircleAboutAxisStaysWithin(*spun, *plane, *circle, reach) ||
                    MeridianStretchStaysWithin(*spun, *plane, *circle, part, reach));
 }
