@@ -23,10 +23,16 @@ std::vector<Vertex> SharedVertices(Edge a, Edge b) {
 Strand::Strand(Fin fin, const Course& course)
     : Strand(fin.edge(), fin.positive() ? course : course.Reversed()) {}
 
-Strand::Strand(Edge edge, Course course)
-    : edge_(edge),
-      course_(std::move(course)),
-      cell_(std::make_unique<CurveCell>(*course_.curve, course_.interval)) {}
+Strand::Strand(Edge edge, Course course) : edge_(edge), course_(std::move(course)) {
+  const Curve& curve = *course_.curve;
+  const Interval whole = Interval::Spanning(curve.interval().low, curve.interval().high);
+  if (course_.interval.low == whole.low && course_.interval.high == whole.high) {
+    cell_ = &curve.root_cell();
+  } else {
+    own_cell_ = std::make_unique<CurveCell>(curve, course_.interval);
+    cell_ = own_cell_.get();
+  }
+}
 
 bool Strand::ClingsFrom(std::span<const Vertex> vertices, double t,
                         FunctionRef<bool(const Vec3&)> near) const {

@@ -35,7 +35,9 @@ class Strand {
 
   Edge edge_;
   Course course_;
-  std::unique_ptr<CurveCell> cell_;
+  // A course over the whole curve shares the curve's own cells, which other searches build too.
+  std::unique_ptr<CurveCell> own_cell_;
+  const CurveCell* cell_;
 };
 
 // The first place, along `a`, where the two come within the sum of their precisions, leaving out

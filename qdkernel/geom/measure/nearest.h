@@ -40,6 +40,11 @@ std::optional<CurvePoint> NearestWithin(const Curve& curve, const Vec3& point, d
 std::optional<SurfacePoint> NearestWithin(const Surface& surface, const Vec3& point, double reach);
 // Whether NearestWithin finds a point, told sooner where the surface's shape settles it.
 bool ComesWithin(const Surface& surface, const Vec3& point, double reach);
+// Whether every point of the curve over `part` is sure to lie within `reach` of the surface, told
+// from closed forms and hulls without searching: for now a spline on a cylinder, and a circle on
+// a spun surface, about its axis or in a plane through it. False wherever it cannot tell, so only
+// a true answer says anything.
+bool StaysWithin(const Surface& surface, const Curve& curve, Interval part, double reach);
 
 // The local answer that is reached by going downhill from `guess`. Parameters stay in the guess's
 // period, so they may leave the base range; at a pole the free one keeps the guess's value. The

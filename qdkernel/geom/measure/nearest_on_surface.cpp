@@ -1,6 +1,11 @@
+#include "qdkernel/geom/basis/spline_range.h"
 #include "qdkernel/geom/cell.h"
+#include "qdkernel/geom/curves/analytic_curves.h"
+#include "qdkernel/geom/curves/bcurve.h"
+#include "qdkernel/geom/curves/trimmed_curve.h"
 #include "qdkernel/geom/measure/descent.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/geom/surfaces/analytic_surfaces.h"
 #include "qdkernel/geom/surfaces/profile_surfaces.h"
 #include "qk/classes.h"
 
@@ -196,7 +201,7 @@ SurfacePoint KeepingFreeParameter(const Surface& surface, SurfacePoint found, Ve
 // from the profile, but for twice the profile's slack; so only a distance to the profile within
 // that (and rounding) of `reach` leaves the answer open.
 std::optional<bool> SpunComesWithin(const Spun& spun, const Vec3& point, double reach) {
-  const std::optional<ProfilePlane> plane = ProfilePlaneOf(spun);
+  const std::optional<ProfilePlane>& plane = ProfilePlaneOf(spun);
   if (!plane) return std::nullopt;
   const Vec3 arm = point - spun.location();
   const Vec3 along = spun.axis() * Dot(arm, spun.axis());
@@ -208,7 +213,174 @@ std::optional<bool> SpunComesWithin(const Spun& spun, const Vec3& point, double 
   return std::nullopt;
 }
 
+// Every turn of a point of the surface about the axis lies on the surface too, so a point is no
+// farther from the surface than its turn into the profile's half-plane is from the profile. A
+// circle about the axis turns into that half-plane as one point, but for its tilt and its offset
+// from the axis; those spread its turned points by no more than `spread` from the one found.
+bool CircleAboutAxisStaysWithin(const Spun& spun, const ProfilePlane& plane, const Circle& circle,
+                                double reach) {
+  const Frame& frame = circle.frame();
+  const Vec3& axis = spun.axis();
+  const double radius = circle.radius();
+  // Along the axis a point of the circle moves by at most twice the radius times the sine of the
+  // tilt; away from it by the radius times one less the cosine (below the sine) and twice the
+  // offset.
+  const double tilt = Norm(Cross(frame.axis, axis));
+  const double offset = Norm(Rejection(frame.location - spun.location(), axis));
+  const double spread = std::hypot(2 * radius * tilt, radius * tilt + 2 * offset);
+  const Vec3 point = circle.Position(0);
+  const Vec3 arm = point - spun.location();
+  const Vec3 along = axis * Dot(arm, axis);
+  const Vec3 turned = spun.location() + along + plane.outward * Norm(arm - along);
+  const double distance = Nearest(*spun.profile(), turned, spun.uv_box().u).distance;
+  const double doubt = plane.noise + 64 * Noise(point);
+  return distance + spread + doubt <= reach;
+}
+
+// How far a spline strays from a circle in space, told from its Bezier vertices, which hold it:
+// off the circle's plane, and off the cylinder round the circle's axis through it.
+class SplineAgainstCircle {
+ public:
+  SplineAgainstCircle(const Frame& frame, double radius) : frame_(frame), radius_(radius) {}
+
+  // Takes in one Bezier piece; false where a vertex has no positive weight or, given `facing`, a
+  // unit direction in the circle's plane, does not lie on the side of the centre that it points to.
+  bool Add(std::span<const Vec4> bezier, const std::optional<Vec3>& facing = std::nullopt) {
+    const int degree = static_cast<int>(bezier.size()) - 1;
+    radials_.clear();
+    double least_weight = kInfinity;
+    for (const Vec4& vertex : bezier) {
+      if (!(vertex.w > 0)) return false;
+      const Vec3 offset = vertex.point() - frame_.location;
+      if (facing && !(Dot(offset, *facing) > 0)) return false;
+      off_plane_ = std::max(off_plane_, std::abs(Dot(offset, frame_.axis)));
+      radials_.push_back(Rejection(vertex.xyz - frame_.location * vertex.w, frame_.axis));
+      least_weight = std::min(least_weight, vertex.w);
+    }
+    if (std::ssize(binomials_) != degree + 1) {
+      binomials_ = BinomialsOf(degree);
+      twice_binomials_ = BinomialsOf(2 * degree);
+    }
+    // w² (r² - R²) over the piece, r being the distance from the axis, is a polynomial of twice
+    // the degree; its Bernstein coefficients bound it.
+    const double least_square = Square(least_weight);
+    for (int k = 0; k <= 2 * degree; ++k) {
+      double coefficient = 0;
+      for (int i = std::max(0, k - degree); i <= std::min(k, degree); ++i) {
+        const int j = k - i;
+        const double term =
+            Dot(radials_[i], radials_[j]) - Square(radius_) * bezier[i].w * bezier[j].w;
+        coefficient += binomials_[i] * binomials_[j] * term;
+      }
+      most_squares_ =
+          std::max(most_squares_, std::abs(coefficient) / (twice_binomials_[k] * least_square));
+    }
+    return true;
+  }
+
+  // The most that a point of the spline lies off the cylinder, and off the plane.
+  double off_cylinder() const { return most_squares_ / radius_; }
+  double off_plane() const { return off_plane_; }
+
+ private:
+  static std::vector<double> BinomialsOf(int n) {
+    std::vector<double> row{1};
+    for (int k = 1; k <= n; ++k) row.push_back(row.back() * (n - k + 1) / k);
+    return row;
+  }
+
+  Frame frame_;
+  double radius_;
+  double off_plane_ = 0, most_squares_ = 0;
+  std::vector<Vec3> radials_;  // of the homogeneous vertices, from the axis
+  std::vector<double> binomials_, twice_binomials_;
+};
+
+// Calls `take` with the Bezier vertices of each piece of the spline over `part`, in order. Gives
+// the widest gap that rounding leaves between the ends of neighbouring pieces, or nothing where
+// `take` refuses a piece.
+template <class Take>
+std::optional<double> ForEachBezierPiece(const BCurve& spline, Interval part, const Take& take) {
+  std::vector<Vec4> bezier;
+  double widest_joint = 0;
+  std::optional<Vec3> last_end;
+  for (const auto& [span, stretch] : SpanParts(spline.knots(), spline.Pieces(part))) {
+    const std::vector<Vec4>& vertices = spline.data().vertices;
+    bezier.assign(vertices.begin() + span - spline.degree(), vertices.begin() + span + 1);
+    ToBezier(spline.knots(), span, stretch, bezier);
+    if (!take(std::span<const Vec4>(bezier))) return std::nullopt;
+    if (last_end) {
+      widest_joint = std::max(widest_joint, Distance(*last_end, bezier.front().point()));
+    }
+    last_end = bezier.back().point();
+  }
+  return widest_joint;
+}
+
+// A point lies as far from a cylinder as it lies off the radius about the axis.
+bool SplineOnCylinderStaysWithin(const Cylinder& cylinder, const BCurve& spline, Interval part,
+                                 double reach) {
+  if (!(cylinder.radius() > 0) || spline.is_2d()) return false;
+  SplineAgainstCircle stray(cylinder.frame(), cylinder.radius());
+  const auto take = [&](std::span<const Vec4> bezier) { return stray.Add(bezier); };
+  if (!ForEachBezierPiece(spline, part, take)) return false;
+  const double doubt = 64 * (Noise(cylinder.frame().location) + Noise(spline.Position(part.mid())));
+  return stray.off_cylinder() + doubt <= reach;
+}
+
+// A circle in a plane through the axis turns into the profile's plane whole. Where a spline
+// profile follows the turned circle, each point of the stretch has a point of the profile at its
+// angle about the circle's centre, no farther off than the profile strays from the circle; beyond
+// the profile's ends, the stretch runs on along the circle.
+bool MeridianStretchStaysWithin(const Spun& spun, const ProfilePlane& plane, const Circle& circle,
+                                Interval part, double reach) {
+  const BCurve* profile = spun.profile()->As<BCurve>();
+  if (!profile || !(part.length() < kPi)) return false;
+  const Vec3& axis = spun.axis();
+  const Vec3 middle = circle.Position(part.mid());
+  const Vec3 radial = Rejection(middle - spun.location(), axis);
+  if (!(Norm(radial) > 0)) return false;
+  const Vec3 unit = Normalised(radial);
+  const Vec2 turn =
+      Normalised(Vec2{Dot(unit, plane.outward), Dot(Cross(axis, unit), plane.outward)});
+  const Frame& frame = circle.frame();
+  const Frame turned{spun.location() + Turned(frame.location - spun.location(), axis, turn),
+                     Turned(frame.axis, axis, turn), Turned(frame.ref, axis, turn)};
+  const double radius = circle.radius();
+  const Vec3 facing = turned.Radial(part.mid()), aside = Cross(turned.axis, facing);
+
+  SplineAgainstCircle stray(turned, radius);
+  const Interval range = spun.uv_box().u;
+  const auto take = [&](std::span<const Vec4> bezier) { return stray.Add(bezier, facing); };
+  // The pieces meet but for rounding, which a point near a joint may have to bridge.
+  const std::optional<double> widest_joint = ForEachBezierPiece(*profile, range, take);
+  if (!widest_joint) return false;
+  // Every vertex lies on the side that `facing` points to, so the angles stay within a quarter
+  // turn of the middle, and between its ends the profile passes every angle.
+  const auto angle_of = [&](double u) {
+    const Vec3 offset = profile->Position(u) - turned.location;
+    return part.mid() + std::atan2(Dot(offset, aside), Dot(offset, facing));
+  };
+  const Interval angles = Interval::Spanning(angle_of(range.low), angle_of(range.high));
+  const double beyond = std::max({0.0, angles.low - part.low, part.high - angles.high});
+  const double doubt = plane.noise + 64 * Noise(middle) + 2 * *widest_joint;
+  return stray.off_plane() + stray.off_cylinder() + radius * beyond + doubt <= reach;
+}
+
 }  // namespace
+
+bool StaysWithin(const Surface& surface, const Curve& curve, Interval part, double reach) {
+  const Curve& basis = Untrimmed(curve);
+  const Cylinder* cylinder = surface.As<Cylinder>();
+  const BCurve* spline = basis.As<BCurve>();
+  if (cylinder && spline) return SplineOnCylinderStaysWithin(*cylinder, *spline, part, reach);
+  const Spun* spun = surface.As<Spun>();
+  const Circle* circle = basis.As<Circle>();
+  if (!spun || !circle) return false;
+  const std::optional<ProfilePlane>& plane = ProfilePlaneOf(*spun);
+  return plane && (CircleAboutAxisStaysWithin(*spun, *plane, *circle, reach) ||
+                   MeridianStretchStaysWithin(*spun, *plane, *circle, part, reach));
+}
 
 bool ComesWithin(const Surface& surface, const Vec3& point, double reach) {
   if (const Spun* spun = surface.As<Spun>()) {

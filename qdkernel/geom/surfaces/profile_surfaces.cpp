@@ -136,7 +136,9 @@ std::vector<double> Spun::FindBreaks(int direction) const {
   return {pieces.begin() + 1, pieces.end() - 1};
 }
 
-std::optional<ProfilePlane> ProfilePlaneOf(const Spun& spun) {
+namespace {
+
+std::optional<ProfilePlane> FindProfilePlane(const Spun& spun) {
   const Curve& profile = *spun.profile();
   if (const BCurve* spline = profile.As<BCurve>()) {
     if (!std::ranges::all_of(spline->data().vertices, [](const Vec4& v) { return v.w > 0; }))
@@ -166,9 +168,16 @@ std::optional<ProfilePlane> ProfilePlaneOf(const Spun& spun) {
   };
   // Off the plane of the half-plane, and over the axis into the other half.
   const Interval off_plane = over_net(across), radii = over_net(outward);
-  const double slack = std::max(std::abs(off_plane.low), std::abs(off_plane.high)) +
-                       std::max(0.0, -radii.low);
+  const double slack =
+      std::max(std::abs(off_plane.low), std::abs(off_plane.high)) + std::max(0.0, -radii.low);
   return ProfilePlane{outward, slack, std::move(net), noise};
+}
+
+}  // namespace
+
+const std::optional<ProfilePlane>& ProfilePlaneOf(const Spun& spun) {
+  if (!spun.profile_plane_) spun.profile_plane_.emplace(FindProfilePlane(spun));
+  return *spun.profile_plane_;
 }
 
 }  // namespace qk

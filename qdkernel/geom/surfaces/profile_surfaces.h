@@ -35,6 +35,14 @@ class Swept final : public Surface {
   Vec3 direction_;
 };
 
+// A half-plane bounded by the axis of a spun surface, within `slack` of which its profile lies.
+struct ProfilePlane {
+  Vec3 outward;  // unit, from the axis into the half-plane
+  double slack;
+  Net net;       // the profile's, which holds it strictly
+  double noise;  // the rounding to allow in a position on the surface
+};
+
 // profile(u), turned right-handedly by v about the unit `axis` through `location`. It uses `part`
 // of the profile, by default all of it; an end that lies on the axis is a pole.
 class Spun final : public Surface {
@@ -68,19 +76,15 @@ class Spun final : public Surface {
   mutable std::optional<std::pair<Interval, Net>> profile_net_;
   mutable std::optional<std::pair<Interval, std::vector<Vec2>>> turns_;
   TurnMemo turn_;  // of v
-};
+  // What ProfilePlaneOf finds, kept once asked for.
+  mutable std::optional<std::optional<ProfilePlane>> profile_plane_;
 
-// A half-plane bounded by the axis of a spun surface, within `slack` of which its profile lies.
-struct ProfilePlane {
-  Vec3 outward;  // unit, from the axis into the half-plane
-  double slack;
-  Net net;       // the profile's, which holds it strictly
-  double noise;  // the rounding to allow in a position on the surface
+  friend const std::optional<ProfilePlane>& ProfilePlaneOf(const Spun& spun);
 };
 
 // The half-plane that the profile keeps to, as its net over the surface's range shows; none where
-// the net holds the profile only by sampling, or it lies on the axis.
-std::optional<ProfilePlane> ProfilePlaneOf(const Spun& spun);
+// the net holds the profile only by sampling, or it lies on the axis. It is kept with the surface.
+const std::optional<ProfilePlane>& ProfilePlaneOf(const Spun& spun);
 
 // `vector` turned about the unit `axis` by the angle whose cosine and sine are `turn`.
 inline Vec3 Turned(const Vec3& vector, const Vec3& axis, Vec2 turn) {

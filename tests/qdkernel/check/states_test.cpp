@@ -502,6 +502,30 @@ TEST(Checker, NamesEachDefectWithItsEntitiesAndPoint) {
   }
 }
 
+// Traces on the face's own surface end at points of it, which clear the vertices that they end
+// at, and only those.
+TEST(Checker, FindsAVertexOffItsFaceWhoseTracesEndOnTheSurface) {
+  const Transaction scratch;
+  const Face face = UnitSquare().faces().front();
+  const auto plane = std::make_shared<Plane>(Frame{});
+  AttachSurface(face, SurfaceEntity::Create(plane), true);
+  for (const Fin fin : face.fins()) {
+    const Vec3 start = fin.start().position(), end = fin.end().position();
+    const std::vector<Vec3> corners{{start.x, start.y, 0}, {end.x, end.y, 0}};
+    const auto plan = std::make_shared<BCurve>(BCurveData::Polygon(corners, {{0, 1}}, 2));
+    AttachCurve(fin, CurveEntity::Create(std::make_shared<SpCurve>(plane, plan)), true, {{0, 1}});
+  }
+  const auto off_face = [&](Vertex vertex) {
+    return Fault{QK_check_vertex_off_face, face, vertex};
+  };
+  const Vertex moved = face.vertices().front();
+  EXPECT_THAT(Check(face.body()), testing::Not(testing::Contains(off_face(moved))));
+  PlaceVertex(moved, moved.position() + Vec3{0, 0, 1e-6});
+  const Faults faults = Check(face.body());
+  EXPECT_THAT(faults, testing::Contains(off_face(moved)));
+  EXPECT_THAT(faults, testing::Not(testing::Contains(off_face(face.vertices().back()))));
+}
+
 TEST(Checker, AVertexBallExplainsWhatLiesInIt) {
   const Transaction scratch;
   // The first side sets off backwards, and so crosses the last one near their common vertex.

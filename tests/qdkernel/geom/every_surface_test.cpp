@@ -1,8 +1,14 @@
 // What holds for every class of surface.
+#include <algorithm>
+
 #include "qdkernel/geom/cell.h"
+#include "qdkernel/geom/curves/analytic_curves.h"
+#include "qdkernel/geom/curves/bcurve.h"
 #include "qdkernel/geom/measure/close_box.h"
 #include "qdkernel/geom/measure/coincidence.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/geom/surfaces/analytic_surfaces.h"
+#include "qdkernel/geom/surfaces/profile_surfaces.h"
 #include "tests/qdkernel/geom/specimens.h"
 
 namespace qk::specimens {
@@ -194,6 +200,109 @@ TEST_P(EverySurface, FollowsATransform) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, EverySurface, testing::ValuesIn(Surfaces()), kByName);
+
+// A circle about the axis of a spun surface is cleared where it lies on the surface, and never
+// where some point of it is farther off than the reach; a tilted one is left to a search.
+TEST(StaysWithin, ClearsOnlyCirclesAboutTheAxisThatKeepWithinTheReach) {
+  const std::vector<SurfaceSpecimen> specimens = Surfaces();
+  const auto specimen = std::ranges::find(specimens, "Spun", &SurfaceSpecimen::name);
+  const Spun& spun = *specimen->surface->template As<Spun>();
+  const Vec3 axis = spun.axis();
+  constexpr double kReach = 1e-6;
+  const auto farthest = [&](const Circle& circle) {
+    double most = 0;
+    for (int i = 0; i < 64; ++i) {
+      most = std::max(most, Nearest(spun, circle.Position(kTwoPi * i / 64)).distance);
+    }
+    return most;
+  };
+  Dice dice;
+  for (int k = 0; k < 20; ++k) {
+    const Vec3 on = spun.Position({dice.In(spun.uv_box().u), dice.In({0, kTwoPi})});
+    const Vec3 centre = spun.location() + axis * Dot(on - spun.location(), axis);
+    const double radius = Distance(on, centre);
+    if (radius < 1e-3) continue;
+    EXPECT_TRUE(StaysWithin(spun, Circle(Frame::About(centre, axis), radius), {0, kTwoPi}, kReach))
+        << k;
+    for (const double off : {3e-7, 3e-6, 3e-5}) {
+      const Circle moved(Frame::About(centre + axis * off, axis), radius);
+      if (StaysWithin(spun, moved, {0, kTwoPi}, kReach)) {
+        EXPECT_LE(farthest(moved), kReach) << k << " " << off;
+      }
+    }
+    const Vec3 tilted = Normalised(axis + Vec3{0.1, 0, 0});
+    EXPECT_FALSE(
+        StaysWithin(spun, Circle(Frame::About(centre, tilted), radius), {0, kTwoPi}, kReach))
+        << k;
+  }
+}
+
+// The same for a stretch of a circle in a plane through the axis, on the surface that a quarter
+// circle of spline makes: cleared wherever it is turned, not when it runs past the profile's end
+// or lies a little off the profile's circle.
+TEST(StaysWithin, ClearsOnlyStretchesOfTheProfilesCircleTurnedAboutTheAxis) {
+  constexpr double kRadius = 0.02, kReach = 1e-6;
+  const Vec3 centre{0.05, 0, 0};
+  BCurveData quarter{KnotVector::Bezier(2), {}, true};
+  for (Vec2 corner : {Vec2{1, 0}, {1, 1}, {0, 1}}) {
+    const double weight = corner.u * corner.v == 0 ? 1 : std::sqrt(0.5);
+    quarter.vertices.push_back(
+        Vec4::Weighted(centre + Vec3{corner.u, 0, corner.v} * kRadius, weight));
+  }
+  const Spun spun(std::make_shared<BCurve>(quarter), {}, {0, 0, 1});
+  // On this frame the quarter runs from 0 down to -pi/2.
+  const auto turned = [&](double angle, double radius) {
+    const Vec3 axis{0, 0, 1};
+    const Vec2 turn{std::cos(angle), std::sin(angle)};
+    return Circle(Frame{Turned(centre, axis, turn), Turned({0, 1, 0}, axis, turn),
+                        Turned({1, 0, 0}, axis, turn)},
+                  radius);
+  };
+  const auto farthest = [&](const Circle& circle, Interval part) {
+    double most = 0;
+    for (int i = 0; i <= 16; ++i) {
+      most = std::max(most, Nearest(spun, circle.Position(part.At(i / 16.0))).distance);
+    }
+    return most;
+  };
+  for (const double angle : {0.0, 0.3, 2.0, -2.5}) {
+    for (const Interval part : {Interval{-kPi / 2, 0}, Interval{-1.2, -0.4}}) {
+      const Circle on = turned(angle, kRadius);
+      EXPECT_TRUE(StaysWithin(spun, on, part, kReach)) << angle;
+      EXPECT_LE(farthest(on, part), kReach) << angle;
+      EXPECT_FALSE(StaysWithin(spun, turned(angle, kRadius + 3e-6), part, kReach)) << angle;
+    }
+    EXPECT_FALSE(StaysWithin(spun, turned(angle, kRadius), {-kPi / 2, 0.1}, kReach)) << angle;
+  }
+}
+
+// A spline is cleared on a cylinder where its hull shows it on the radius, not a little off it.
+TEST(StaysWithin, ClearsOnlySplinesOnTheCylindersRadius) {
+  constexpr double kRadius = 0.03, kReach = 1e-6;
+  const Cylinder cylinder(Frame{{0.01, 0.02, 0}, {0, 0, 1}, {1, 0, 0}}, kRadius);
+  const auto quarter = [&](double radius, double height) {
+    BCurveData data{KnotVector::Bezier(2), {}, true};
+    for (Vec2 corner : {Vec2{1, 0}, {1, 1}, {0, 1}}) {
+      const double weight = corner.u * corner.v == 0 ? 1 : std::sqrt(0.5);
+      const Vec3 point = Vec3{0.01, 0.02, height} + Vec3{corner.u, corner.v, 0} * radius;
+      data.vertices.push_back(Vec4::Weighted(point, weight));
+    }
+    return BCurve(std::move(data));
+  };
+  for (const double height : {0.0, 0.05, -0.2}) {
+    EXPECT_TRUE(StaysWithin(cylinder, quarter(kRadius, height), {0, 1}, kReach)) << height;
+    EXPECT_TRUE(StaysWithin(cylinder, quarter(kRadius, height), {0.2, 0.7}, kReach)) << height;
+    EXPECT_FALSE(StaysWithin(cylinder, quarter(kRadius + 3e-6, height), {0, 1}, kReach)) << height;
+  }
+  // A cubic through four points of the arc strays from it between them.
+  std::vector<Vec3> through;
+  for (int i = 0; i < 4; ++i) {
+    const double angle = kPi / 6 * i;
+    through.push_back(Vec3{0.01, 0.02, 0} + Vec3{std::cos(angle), std::sin(angle), 0} * kRadius);
+  }
+  const BCurvePtr cubic = MakeSpline(3, through);
+  EXPECT_FALSE(StaysWithin(cylinder, *cubic, {0, 1}, kReach));
+}
 
 }  // namespace
 }  // namespace qk::specimens
