@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -119,18 +120,74 @@ double FarthestFromOrigin(const Course& course) {
   return std::max(Norm(course.start()), Norm(course.end()));
 }
 
+// How far the points of either course, and the distances between them, may be out by rounding.
+double RoundingSlack(const Course& a, const Course& b) {
+  return kRoundingShare * (1 + std::max(FarthestFromOrigin(a), FarthestFromOrigin(b)));
+}
+
+// Circles this close, as a share of the radius, count as one, with their difference in the bounds.
+constexpr double kSameCircle = 1e-9;
+
+// The angle of a point about the circle, from its reference direction.
+double AngleAbout(const Circle& circle, const Vec3& point) {
+  const Vec3 local = circle.frame().ToLocal(point);
+  return std::atan2(local.y, local.x);
+}
+
+// Whether the arcs of the two courses lie on one circle on its two sides of their ends, such as the
+// halves of a circle split at two vertices, so that IntersectCurves finds no overlap between them,
+// the first taken along. Each point that it notes as near lies on the first arc within the
+// tolerance of the second, up to rounding, and so within the angle `reach` of an end of the first
+// arc: near each end, the points are within radius * reach of each other, less than an overlap
+// must span. Sorted along the first arc, they come in two clusters, and the search groups them into
+// one only if the point of the arc midway between the last of one and the first of the other lies
+// within the tolerance of the second arc; but that point is at least `from_middle` round the circle
+// from every point of it.
+bool ArcsPartBetweenTheirEnds(const Course& a, const Course& b, double tolerance) {
+  const Circle* circle = a.curve->As<Circle>();
+  const Circle* other = b.curve->As<Circle>();
+  if (!circle || !other) return false;
+  const double slack = RoundingSlack(a, b);
+  const Frame& frame = circle->frame();
+  const double radius = circle->radius();
+  // How far a point of the second circle may lie from the first.
+  const double drift = Distance(frame.location, other->frame().location) +
+                       std::abs(radius - other->radius()) +
+                       2 * other->radius() * Norm(Cross(frame.axis, other->frame().axis));
+  if (!(drift <= kSameCircle * radius)) return false;
+  const Interval arc = a.interval;
+  // The second arc's angles about the first circle, shifted by whole turns to start as near the
+  // first arc's end as they can; the circles' difference turns them by no more than `wobble`.
+  const double sweep = b.interval.length();
+  const double start = AngleAbout(*circle, other->Position(b.interval.low));
+  double low = Dot(frame.axis, other->frame().axis) > 0 ? start : start - sweep;
+  low += kTwoPi * std::round((arc.high - low) / kTwoPi);
+  const double wobble = (8 * drift + 4 * slack) / radius + 1e-12;
+  const double overrun =
+      std::max({0.0, arc.high - low, low + sweep - (arc.low + kTwoPi)}) + wobble;
+  // A point within `near` of the first circle's point at an angle is within `off_end` of it.
+  const double near = tolerance + drift + 4 * slack;
+  if (!(near < radius)) return false;
+  const double off_end = 2 * std::asin(near / (2 * radius)) * (1 + 1e-9);
+  const double reach = overrun + off_end;
+  const double from_middle = arc.length() / 2 - reach / 2 - overrun;
+  return arc.length() > 2 * reach &&
+         radius * reach + 4 * slack <= kLeastOverlapInTolerances * tolerance && from_middle > 0 &&
+         2 * radius * std::sin(from_middle / 2) - drift - 4 * slack > tolerance;
+}
+
 // Whether the curves of the two strands can have no overlap within `tolerance`. A line meets
 // another line, or the plane of a conic, at an angle: a point within d of both curves lies within
 // d / sine of where the line passes nearest the other line, or crosses the conic's plane. Each
 // point that IntersectCurves notes as near lies on one curve and within the tolerance of the
 // other, up to rounding, so all of them lie within 2 (tolerance + slack) / sine of each other,
 // wherever it looks; when that is shorter than an overlap must span, it finds none. A line and a
-// circle in one plane, which meet at no angle, are left to the bounds that the search itself keeps.
+// circle in one plane, which meet at no angle, are left to the bounds that the search itself keeps;
+// two arcs of one circle part between their ends.
 bool CannotOverlap(const Strand& a, const Strand& b, double tolerance) {
   const std::optional<double> sine = SineBetween(*a.course().curve, *b.course().curve);
-  if (!sine) return false;
-  const double slack = kRoundingShare * (1 + std::max(FarthestFromOrigin(a.course()),
-                                                      FarthestFromOrigin(b.course())));
+  if (!sine) return ArcsPartBetweenTheirEnds(a.course(), b.course(), tolerance);
+  const double slack = RoundingSlack(a.course(), b.course());
   const double span = 2 * (tolerance + 4 * slack) / *sine + 4 * slack;
   return span < kLeastOverlapInTolerances * tolerance ||
          OverlapRuledOut(a.cell(), b.cell(), tolerance);
