@@ -176,6 +176,126 @@ bool ArcsPartBetweenTheirEnds(const Course& a, const Course& b, double tolerance
          2 * radius * std::sin(from_middle / 2) - drift - 4 * slack > tolerance;
 }
 
+// The most distances to a circle that telling whether a conic's arc can cling to it may take, a
+// fraction of what searching for an overlap costs.
+constexpr int kMostSiftings = 128;
+
+// Whether IntersectCurves, taken along the arc of a conic, can find no overlap with an arc of a
+// circle, told from the distance to the whole circle. That changes by no more than `speed` for
+// each unit of the conic's parameter, so a stretch whose middle lies farther than that allows
+// holds no point that the search notes as near; those that are left, in clusters, each too short
+// for an overlap to span, hold them all. Sorted along the conic, the points are grouped into one
+// only where the point midway between two that follow each other is near the other arc too, and
+// those midway between two clusters lie in stretches that are shown to keep away.
+class ConicAgainstCircle {
+ public:
+  ConicAgainstCircle(const Conic& conic, Interval arc, const Circle& circle, double tolerance,
+                     double slack)
+      : conic_(conic.frame()),
+        circle_(circle.frame()),
+        major_(conic.major_radius()),
+        minor_(conic.minor_radius()),
+        radius_(circle.radius()),
+        arc_(arc),
+        speed_(std::max(major_, minor_)),
+        tolerance_(tolerance),
+        slack_(slack) {}
+
+  bool Parts() {
+    if (!LeavesAtAnAngle(arc_.low) || !LeavesAtAnAngle(arc_.high)) return false;
+    std::vector<Interval> clusters;
+    if (!Sift(arc_, clusters)) return false;
+    for (std::size_t i = 0; i < clusters.size(); ++i) {
+      for (std::size_t j = i + 1; j < clusters.size(); ++j) {
+        const Interval midway{(clusters[i].low + clusters[j].low) / 2,
+                              (clusters[i].high + clusters[j].high) / 2};
+        if (!KeepsAway(midway.Grown(kRoundingShare * (1 + std::abs(midway.mid()))))) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  enum class Sifted { kAway, kNear, kOpen };
+
+  // The sine of the least angle at which the curves may cross for the clusters to be short.
+  static constexpr double kLeastSine = 0.25;
+
+  Vec3 PointAt(double t) const {
+    return conic_.location + conic_.ref * (major_ * std::cos(t)) +
+           conic_.y() * (minor_ * std::sin(t));
+  }
+
+  // How far the conic's point at `t` lies from the whole of the circle.
+  double DistanceAt(double t) const {
+    const Vec3 arm = PointAt(t) - circle_.location;
+    const double height = Dot(arm, circle_.axis);
+    const double out = Norm(arm - circle_.axis * height) - radius_;
+    return std::sqrt(height * height + out * out);
+  }
+
+  // Whether the conic, if it meets the circle at `end`, leaves it at an angle. Nearly tangent, it
+  // stays near for longer than an overlap must span, and sifting would only spend the budget.
+  bool LeavesAtAnAngle(double end) const {
+    if (DistanceAt(end) > kLeastOverlapInTolerances * tolerance_) return true;
+    const Vec3 along =
+        conic_.y() * (minor_ * std::cos(end)) - conic_.ref * (major_ * std::sin(end));
+    const Vec3 round = Cross(circle_.axis, PointAt(end) - circle_.location);
+    return Norm(Cross(along, round)) >= kLeastSine * Norm(along) * Norm(round);
+  }
+
+  // Whether no point of the stretch may lie within the tolerance of the circle, up to rounding
+  // (away), or the stretch is shorter than a quarter of the tolerance (near); open otherwise, or
+  // once the budget is spent.
+  Sifted Look(Interval part) {
+    if (--budget_ < 0) return Sifted::kOpen;
+    const double reach = speed_ * part.length() / 2;
+    if (DistanceAt(part.mid()) - reach > tolerance_ + 4 * slack_) return Sifted::kAway;
+    return 2 * reach <= tolerance_ / 4 ? Sifted::kNear : Sifted::kOpen;
+  }
+
+  // Gathers the stretches that may come near into clusters of touching ones, ascending; false if
+  // a cluster grows as long as an overlap must span, or the budget runs out.
+  bool Sift(Interval part, std::vector<Interval>& clusters) {
+    switch (Look(part)) {
+      case Sifted::kAway:
+        return true;
+      case Sifted::kNear:
+        if (!clusters.empty() && clusters.back().high == part.low) {
+          clusters.back().high = part.high;
+        } else {
+          clusters.push_back(part);
+        }
+        return speed_ * clusters.back().length() + 4 * slack_ <
+               kLeastOverlapInTolerances * tolerance_;
+      case Sifted::kOpen:
+        return budget_ >= 0 && Sift({part.low, part.mid()}, clusters) &&
+               Sift({part.mid(), part.high}, clusters);
+    }
+    return false;
+  }
+
+  bool KeepsAway(Interval part) {
+    switch (Look(part)) {
+      case Sifted::kAway:
+        return true;
+      case Sifted::kNear:
+        return false;
+      case Sifted::kOpen:
+        return budget_ >= 0 && KeepsAway({part.low, part.mid()}) &&
+               KeepsAway({part.mid(), part.high});
+    }
+    return false;
+  }
+
+  const Frame& conic_;
+  const Frame& circle_;
+  double major_, minor_, radius_;
+  Interval arc_;
+  double speed_, tolerance_, slack_;
+  int budget_ = kMostSiftings;
+};
+
 // Whether the curves of the two strands can have no overlap within `tolerance`. A line meets
 // another line, or the plane of a conic, at an angle: a point within d of both curves lies within
 // d / sine of where the line passes nearest the other line, or crosses the conic's plane. Each
@@ -186,7 +306,15 @@ bool ArcsPartBetweenTheirEnds(const Course& a, const Course& b, double tolerance
 // two arcs of one circle part between their ends.
 bool CannotOverlap(const Strand& a, const Strand& b, double tolerance) {
   const std::optional<double> sine = SineBetween(*a.course().curve, *b.course().curve);
-  if (!sine) return ArcsPartBetweenTheirEnds(a.course(), b.course(), tolerance);
+  if (!sine) {
+    if (ArcsPartBetweenTheirEnds(a.course(), b.course(), tolerance)) return true;
+    const Conic* conic = AsConic(*a.course().curve);
+    const Circle* circle = b.course().curve->As<Circle>();
+    return conic && circle &&
+           ConicAgainstCircle(*conic, a.course().interval, *circle, tolerance,
+                              RoundingSlack(a.course(), b.course()))
+               .Parts();
+  }
   const double slack = RoundingSlack(a.course(), b.course());
   const double span = 2 * (tolerance + 4 * slack) / *sine + 4 * slack;
   return span < kLeastOverlapInTolerances * tolerance ||
