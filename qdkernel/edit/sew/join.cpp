@@ -17,6 +17,7 @@
 #include "qdkernel/geom/intersect/contact.h"
 #include "qdkernel/geom/measure/length.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/geom/surfaces/profile_surfaces.h"
 #include "qdkernel/query/gap.h"
 #include "qdkernel/topol/attachment.h"
 #include "qdkernel/topol/course.h"
@@ -33,12 +34,42 @@ constexpr std::size_t kLeastFins = 2;
 // A ball that fusing grew shrinks only if that makes it this much smaller.
 constexpr double kWorthShrinking = 0.9;
 
+// A circle whose centre and axis are this close to a spun surface's axis, as a share of its
+// radius, counts as about it, with the difference in the bound.
+constexpr double kAboutTheAxis = 1e-9;
+
+// Whether every point of the course lies within `reach` of the surface, where the profile of a
+// spun surface tells it for a circle about the axis: turned into the half-plane that the profile
+// keeps to, each point lies as far from the surface as from the profile, but for twice the
+// profile's slack, and the points of such a circle all fall on one. Turning leaves no two points
+// farther apart than they were, so a circle off the axis by `drift` falls within twice that of the
+// point that the course's start turns to.
+bool CircleAboutAxisLiesWithin(const Course& course, const Surface& surface, double reach) {
+  const Circle* circle = course.curve->As<Circle>();
+  const Spun* spun = surface.As<Spun>();
+  if (!circle || !spun) return false;
+  const Frame& frame = circle->frame();
+  const Vec3& axis = spun->axis();
+  const double drift = Norm(Rejection(frame.location - spun->location(), axis)) +
+                       2 * circle->radius() * Norm(Cross(frame.axis, axis));
+  if (!(drift <= kAboutTheAxis * circle->radius())) return false;
+  const std::optional<ProfilePlane> plane = ProfilePlaneOf(*spun);
+  if (!plane) return false;
+  const Vec3 point = course.start();
+  const Vec3 arm = point - spun->location();
+  const Vec3 along = axis * Dot(arm, axis);
+  const Vec3 turned = spun->location() + along + plane->outward * Norm(arm - along);
+  const double distance = Nearest(*spun->profile(), turned, spun->uv_box().u).distance;
+  const double doubt = 2 * plane->slack + plane->noise + 64 * Noise(point) + 2 * drift;
+  return distance + doubt <= reach;
+}
+
 bool SuitsBothFaces(const EdgeMatch& match) {
   const auto course = OwnCourse(match.survivor);
   if (!course || match.survivor.is_tolerant() || match.doomed.is_tolerant()) return false;
   if (match.curve_gap.value_or(match.gap) > kLinearResolution) return false;
   const SurfaceEntity surface = match.doomed.first_fin().face().surface();
-  return !surface ||
+  return !surface || CircleAboutAxisLiesWithin(*course, surface.value(), kLinearResolution) ||
          Stray(*course, surface.value(),
                {.concern = kLinearResolution, .enough = kLinearResolution}) <= kLinearResolution;
 }
