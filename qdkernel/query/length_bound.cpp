@@ -39,33 +39,31 @@ std::optional<double> BCurvePieceAtMost(const BCurve& curve, Interval piece) {
   return length;
 }
 
-// The span of the surface's parameter `direction` that holds `value`.
-Interval SpanAt(const Surface& surface, int direction, double value) {
-  const std::vector<double>& breaks = surface.breaks(direction);
-  const Interval whole = surface.range(direction).interval;
-  const auto above = std::ranges::upper_bound(breaks, value);
-  return {above == breaks.begin() ? whole.low : *(above - 1),
-          above == breaks.end() ? whole.high : *above};
-}
-
-// The most that Su and Sv measure over a cell within one span each way. There the surface is one
-// polynomial patch, and its derivative each way lies in the hull of the differences of
-// neighbouring points of its Bezier net, scaled.
-std::optional<Vec2> MostStretch(const BSurface& surface, const UvBox& cell) {
-  const int u_degree = surface.knots(kU).degree, v_degree = surface.knots(kV).degree;
-  if (!(cell.u.length() > 0) || !(cell.v.length() > 0)) return std::nullopt;
-  const Net net = surface.Enclose(cell);
-  if (net.margin != 0 || net.columns != v_degree + 1 || net.rows() != u_degree + 1) {
-    return std::nullopt;
-  }
+// The most that Su and Sv measure over the span each way that holds `uv`. There the derivative in
+// u is a B-spline of one degree less in u, whose vertices are the differences of neighbouring
+// vertices each way, times the degree over the knots that the two share; it lies in the hull of
+// those that govern the span, and so does the derivative in v.
+Vec2 MostStretch(const BSurface& surface, Vec2 uv) {
+  const BSurfaceData& data = surface.data();
+  const KnotVector &u_knots = surface.knots(kU), &v_knots = surface.knots(kV);
+  const int u_span = u_knots.FindSpan(uv.u), v_span = v_knots.FindSpan(uv.v);
+  const int u_degree = u_knots.degree, v_degree = v_knots.degree;
+  const auto rate = [](const KnotVector& knots, int i) {
+    return knots.degree / (knots.values[i + knots.degree + 1] - knots.values[i + 1]);
+  };
   Vec2 most;
-  for (int i = 0; i <= u_degree; ++i) {
-    for (int j = 0; j <= v_degree; ++j) {
-      if (i < u_degree) most.u = std::max(most.u, Distance(net.at(i + 1, j), net.at(i, j)));
-      if (j < v_degree) most.v = std::max(most.v, Distance(net.at(i, j + 1), net.at(i, j)));
+  for (int i = u_span - u_degree; i <= u_span; ++i) {
+    for (int j = v_span - v_degree; j <= v_span; ++j) {
+      const Vec3 vertex = data.at(i, j).xyz;
+      if (i < u_span) {
+        most.u = std::max(most.u, Distance(data.at(i + 1, j).xyz, vertex) * rate(u_knots, i));
+      }
+      if (j < v_span) {
+        most.v = std::max(most.v, Distance(data.at(i, j + 1).xyz, vertex) * rate(v_knots, j));
+      }
     }
   }
-  return Vec2{most.u * (u_degree / cell.u.length()), most.v * (v_degree / cell.v.length())};
+  return most;
 }
 
 // Over a piece, the 2-D curve lies in the hull of its polygon, and within one span of the surface
@@ -100,17 +98,8 @@ std::optional<double> SpPieceAtMost(const SpCurve& curve, Interval piece) {
       spline->range(kV).closed()) {
     return std::nullopt;
   }
-  const Vec2 middle = curve.Uv(piece.mid());
-  UvBox cell;
-  for (const int direction : {kU, kV}) {
-    const Interval span = SpanAt(*spline, direction, middle[direction]);
-    cell[direction] = hull[direction].Intersection(span);
-    // Along a line of constant parameter the hull has no width; the span holds the curve too.
-    if (!(cell[direction].length() > 0)) cell[direction] = span;
-  }
-  const std::optional<Vec2> most = MostStretch(*spline, cell);
-  if (!most) return std::nullopt;
-  return most->u * turned.u + most->v * turned.v;
+  const Vec2 most = MostStretch(*spline, curve.Uv(piece.mid()));
+  return most.u * turned.u + most.v * turned.v;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "qdkernel/geom/intersect/contact.h"
 #include "qdkernel/geom/measure/length.h"
 #include "qdkernel/geom/measure/nearest.h"
+#include "qdkernel/geom/surfaces/profile_surfaces.h"
 #include "qdkernel/query/gap.h"
 #include "qdkernel/topol/attachment.h"
 #include "qdkernel/topol/course.h"
@@ -32,12 +34,42 @@ constexpr std::size_t kLeastFins = 2;
 // A ball that fusing grew shrinks only if that makes it this much smaller.
 constexpr double kWorthShrinking = 0.9;
 
+// A circle whose centre and axis are this close to a spun surface's axis, as a share of its
+// radius, counts as about it, with the difference in the bound.
+constexpr double kAboutTheAxis = 1e-9;
+
+// Whether every point of the course lies within `reach` of the surface, where the profile of a
+// spun surface tells it for a circle about the axis: turned into the half-plane that the profile
+// keeps to, each point lies as far from the surface as from the profile, but for twice the
+// profile's slack, and the points of such a circle all fall on one. Turning leaves no two points
+// farther apart than they were, so a circle off the axis by `drift` falls within twice that of the
+// point that the course's start turns to.
+bool CircleAboutAxisLiesWithin(const Course& course, const Surface& surface, double reach) {
+  const Circle* circle = course.curve->As<Circle>();
+  const Spun* spun = surface.As<Spun>();
+  if (!circle || !spun) return false;
+  const Frame& frame = circle->frame();
+  const Vec3& axis = spun->axis();
+  const double drift = Norm(Rejection(frame.location - spun->location(), axis)) +
+                       2 * circle->radius() * Norm(Cross(frame.axis, axis));
+  if (!(drift <= kAboutTheAxis * circle->radius())) return false;
+  const std::optional<ProfilePlane> plane = ProfilePlaneOf(*spun);
+  if (!plane) return false;
+  const Vec3 point = course.start();
+  const Vec3 arm = point - spun->location();
+  const Vec3 along = axis * Dot(arm, axis);
+  const Vec3 turned = spun->location() + along + plane->outward * Norm(arm - along);
+  const double distance = Nearest(*spun->profile(), turned, spun->uv_box().u).distance;
+  const double doubt = 2 * plane->slack + plane->noise + 64 * Noise(point) + 2 * drift;
+  return distance + doubt <= reach;
+}
+
 bool SuitsBothFaces(const EdgeMatch& match) {
   const auto course = OwnCourse(match.survivor);
   if (!course || match.survivor.is_tolerant() || match.doomed.is_tolerant()) return false;
   if (match.curve_gap.value_or(match.gap) > kLinearResolution) return false;
   const SurfaceEntity surface = match.doomed.first_fin().face().surface();
-  return !surface ||
+  return !surface || CircleAboutAxisLiesWithin(*course, surface.value(), kLinearResolution) ||
          Stray(*course, surface.value(),
                {.concern = kLinearResolution, .enough = kLinearResolution}) <= kLinearResolution;
 }
@@ -119,18 +151,202 @@ double FarthestFromOrigin(const Course& course) {
   return std::max(Norm(course.start()), Norm(course.end()));
 }
 
+// How far the points of either course, and the distances between them, may be out by rounding.
+double RoundingSlack(const Course& a, const Course& b) {
+  return kRoundingShare * (1 + std::max(FarthestFromOrigin(a), FarthestFromOrigin(b)));
+}
+
+// Circles this close, as a share of the radius, count as one, with their difference in the bounds.
+constexpr double kSameCircle = 1e-9;
+
+// The angle of a point about the circle, from its reference direction.
+double AngleAbout(const Circle& circle, const Vec3& point) {
+  const Vec3 local = circle.frame().ToLocal(point);
+  return std::atan2(local.y, local.x);
+}
+
+// Whether the arcs of the two courses lie on one circle on its two sides of their ends, such as the
+// halves of a circle split at two vertices, so that IntersectCurves finds no overlap between them,
+// the first taken along. Each point that it notes as near lies on the first arc within the
+// tolerance of the second, up to rounding, and so within the angle `reach` of an end of the first
+// arc: near each end, the points are within radius * reach of each other, less than an overlap
+// must span. Sorted along the first arc, they come in two clusters, and the search groups them into
+// one only if the point of the arc midway between the last of one and the first of the other lies
+// within the tolerance of the second arc; but that point is at least `from_middle` round the circle
+// from every point of it.
+bool ArcsPartBetweenTheirEnds(const Course& a, const Course& b, double tolerance) {
+  const Circle* circle = a.curve->As<Circle>();
+  const Circle* other = b.curve->As<Circle>();
+  if (!circle || !other) return false;
+  const double slack = RoundingSlack(a, b);
+  const Frame& frame = circle->frame();
+  const double radius = circle->radius();
+  // How far a point of the second circle may lie from the first.
+  const double drift = Distance(frame.location, other->frame().location) +
+                       std::abs(radius - other->radius()) +
+                       2 * other->radius() * Norm(Cross(frame.axis, other->frame().axis));
+  if (!(drift <= kSameCircle * radius)) return false;
+  const Interval arc = a.interval;
+  // The second arc's angles about the first circle, shifted by whole turns to start as near the
+  // first arc's end as they can; the circles' difference turns them by no more than `wobble`.
+  const double sweep = b.interval.length();
+  const double start = AngleAbout(*circle, other->Position(b.interval.low));
+  double low = Dot(frame.axis, other->frame().axis) > 0 ? start : start - sweep;
+  low += kTwoPi * std::round((arc.high - low) / kTwoPi);
+  const double wobble = (8 * drift + 4 * slack) / radius + 1e-12;
+  const double overrun =
+      std::max({0.0, arc.high - low, low + sweep - (arc.low + kTwoPi)}) + wobble;
+  // A point within `near` of the first circle's point at an angle is within `off_end` of it.
+  const double near = tolerance + drift + 4 * slack;
+  if (!(near < radius)) return false;
+  const double off_end = 2 * std::asin(near / (2 * radius)) * (1 + 1e-9);
+  const double reach = overrun + off_end;
+  const double from_middle = arc.length() / 2 - reach / 2 - overrun;
+  return arc.length() > 2 * reach &&
+         radius * reach + 4 * slack <= kLeastOverlapInTolerances * tolerance && from_middle > 0 &&
+         2 * radius * std::sin(from_middle / 2) - drift - 4 * slack > tolerance;
+}
+
+// The most distances to a circle that telling whether a conic's arc can cling to it may take, a
+// fraction of what searching for an overlap costs.
+constexpr int kMostSiftings = 128;
+
+// Whether IntersectCurves, taken along the arc of a conic, can find no overlap with an arc of a
+// circle, told from the distance to the whole circle. That changes by no more than `speed` for
+// each unit of the conic's parameter, so a stretch whose middle lies farther than that allows
+// holds no point that the search notes as near; those that are left, in clusters, each too short
+// for an overlap to span, hold them all. Sorted along the conic, the points are grouped into one
+// only where the point midway between two that follow each other is near the other arc too, and
+// those midway between two clusters lie in stretches that are shown to keep away.
+class ConicAgainstCircle {
+ public:
+  ConicAgainstCircle(const Conic& conic, Interval arc, const Circle& circle, double tolerance,
+                     double slack)
+      : conic_(conic.frame()),
+        circle_(circle.frame()),
+        major_(conic.major_radius()),
+        minor_(conic.minor_radius()),
+        radius_(circle.radius()),
+        arc_(arc),
+        speed_(std::max(major_, minor_)),
+        tolerance_(tolerance),
+        slack_(slack) {}
+
+  bool Parts() {
+    if (!LeavesAtAnAngle(arc_.low) || !LeavesAtAnAngle(arc_.high)) return false;
+    std::vector<Interval> clusters;
+    if (!Sift(arc_, clusters)) return false;
+    for (std::size_t i = 0; i < clusters.size(); ++i) {
+      for (std::size_t j = i + 1; j < clusters.size(); ++j) {
+        const Interval midway{(clusters[i].low + clusters[j].low) / 2,
+                              (clusters[i].high + clusters[j].high) / 2};
+        if (!KeepsAway(midway.Grown(kRoundingShare * (1 + std::abs(midway.mid()))))) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  enum class Sifted { kAway, kNear, kOpen };
+
+  // The sine of the least angle at which the curves may cross for the clusters to be short.
+  static constexpr double kLeastSine = 0.25;
+
+  Vec3 PointAt(double t) const {
+    return conic_.location + conic_.ref * (major_ * std::cos(t)) +
+           conic_.y() * (minor_ * std::sin(t));
+  }
+
+  // How far the conic's point at `t` lies from the whole of the circle.
+  double DistanceAt(double t) const {
+    const Vec3 arm = PointAt(t) - circle_.location;
+    const double height = Dot(arm, circle_.axis);
+    const double out = Norm(arm - circle_.axis * height) - radius_;
+    return std::sqrt(height * height + out * out);
+  }
+
+  // Whether the conic, if it meets the circle at `end`, leaves it at an angle. Nearly tangent, it
+  // stays near for longer than an overlap must span, and sifting would only spend the budget.
+  bool LeavesAtAnAngle(double end) const {
+    if (DistanceAt(end) > kLeastOverlapInTolerances * tolerance_) return true;
+    const Vec3 along =
+        conic_.y() * (minor_ * std::cos(end)) - conic_.ref * (major_ * std::sin(end));
+    const Vec3 round = Cross(circle_.axis, PointAt(end) - circle_.location);
+    return Norm(Cross(along, round)) >= kLeastSine * Norm(along) * Norm(round);
+  }
+
+  // Whether no point of the stretch may lie within the tolerance of the circle, up to rounding
+  // (away), or the stretch is shorter than a quarter of the tolerance (near); open otherwise, or
+  // once the budget is spent.
+  Sifted Look(Interval part) {
+    if (--budget_ < 0) return Sifted::kOpen;
+    const double reach = speed_ * part.length() / 2;
+    if (DistanceAt(part.mid()) - reach > tolerance_ + 4 * slack_) return Sifted::kAway;
+    return 2 * reach <= tolerance_ / 4 ? Sifted::kNear : Sifted::kOpen;
+  }
+
+  // Gathers the stretches that may come near into clusters of touching ones, ascending; false if
+  // a cluster grows as long as an overlap must span, or the budget runs out.
+  bool Sift(Interval part, std::vector<Interval>& clusters) {
+    switch (Look(part)) {
+      case Sifted::kAway:
+        return true;
+      case Sifted::kNear:
+        if (!clusters.empty() && clusters.back().high == part.low) {
+          clusters.back().high = part.high;
+        } else {
+          clusters.push_back(part);
+        }
+        return speed_ * clusters.back().length() + 4 * slack_ <
+               kLeastOverlapInTolerances * tolerance_;
+      case Sifted::kOpen:
+        return budget_ >= 0 && Sift({part.low, part.mid()}, clusters) &&
+               Sift({part.mid(), part.high}, clusters);
+    }
+    return false;
+  }
+
+  bool KeepsAway(Interval part) {
+    switch (Look(part)) {
+      case Sifted::kAway:
+        return true;
+      case Sifted::kNear:
+        return false;
+      case Sifted::kOpen:
+        return budget_ >= 0 && KeepsAway({part.low, part.mid()}) &&
+               KeepsAway({part.mid(), part.high});
+    }
+    return false;
+  }
+
+  const Frame& conic_;
+  const Frame& circle_;
+  double major_, minor_, radius_;
+  Interval arc_;
+  double speed_, tolerance_, slack_;
+  int budget_ = kMostSiftings;
+};
+
 // Whether the curves of the two strands can have no overlap within `tolerance`. A line meets
 // another line, or the plane of a conic, at an angle: a point within d of both curves lies within
 // d / sine of where the line passes nearest the other line, or crosses the conic's plane. Each
 // point that IntersectCurves notes as near lies on one curve and within the tolerance of the
 // other, up to rounding, so all of them lie within 2 (tolerance + slack) / sine of each other,
 // wherever it looks; when that is shorter than an overlap must span, it finds none. A line and a
-// circle in one plane, which meet at no angle, are left to the bounds that the search itself keeps.
+// circle in one plane, which meet at no angle, are left to the bounds that the search itself keeps;
+// two arcs of one circle part between their ends.
 bool CannotOverlap(const Strand& a, const Strand& b, double tolerance) {
   const std::optional<double> sine = SineBetween(*a.course().curve, *b.course().curve);
-  if (!sine) return false;
-  const double slack = kRoundingShare * (1 + std::max(FarthestFromOrigin(a.course()),
-                                                      FarthestFromOrigin(b.course())));
+  if (!sine) {
+    if (ArcsPartBetweenTheirEnds(a.course(), b.course(), tolerance)) return true;
+    const Conic* conic = AsConic(*a.course().curve);
+    const Circle* circle = b.course().curve->As<Circle>();
+    return conic && circle &&
+           ConicAgainstCircle(*conic, a.course().interval, *circle, tolerance,
+                              RoundingSlack(a.course(), b.course()))
+               .Parts();
+  }
+  const double slack = RoundingSlack(a.course(), b.course());
   const double span = 2 * (tolerance + 4 * slack) / *sine + 4 * slack;
   return span < kLeastOverlapInTolerances * tolerance ||
          OverlapRuledOut(a.cell(), b.cell(), tolerance);
