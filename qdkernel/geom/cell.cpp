@@ -162,6 +162,26 @@ Walk WalkAlong(const Net& net, int direction, const Directions& legs) {
   return worst;
 }
 
+// The greatest turning of any line of a net in one direction, as WalkAlong finds it, without the
+// rest of the walk: a cell needs only this of the legs that cross each direction.
+double TurningAlong(const Net& net, int direction, const Directions& legs) {
+  const int lines = direction == kU ? net.columns : net.rows();
+  const int steps = direction == kU ? net.rows() : net.columns;
+  double worst = 0;
+  for (int line = 0; line < lines; ++line) {
+    double turning = 0;
+    const Vec3* previous = nullptr;
+    for (int step = 0; step < steps; ++step) {
+      const int at = direction == kU ? step * lines + line : line * steps + step;
+      if (legs.vectors[at] == Vec3{}) continue;
+      if (previous) turning += Distance(legs.units[at], *previous);
+      previous = &legs.units[at];
+    }
+    worst = std::max(worst, turning);
+  }
+  return worst;
+}
+
 // The normals at two opposite corners of each quadrilateral.
 Directions CornerNormals(const Net& net, const std::array<Directions, 2>& legs, Scratch& scratch) {
   const std::span<const Vec3> u = legs[kU].vectors, v = legs[kV].vectors;
@@ -288,7 +308,7 @@ const SurfaceCell::Shape& SurfaceCell::MakeShape() const {
   Vec2 turning, excess;
   made.curvature = 0;
   for (int d : {kU, kV}) {
-    turning[d] = std::max(walks[d].turning, WalkAlong(net, d, legs[1 - d]).turning);
+    turning[d] = std::max(walks[d].turning, TurningAlong(net, d, legs[1 - d]));
     excess[d] = std::max(turning[d] / (2 * kSimpleSpread), walks[d].bend / kMaxBend);
     if (walks[d].length > 0) {
       made.curvature =
