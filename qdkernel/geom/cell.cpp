@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -100,22 +101,32 @@ Directions LegsOf(const Net& net, int direction, bool single_piece, Scratch& scr
   const int count = static_cast<int>(net.points.size());
   const Directions made = TakeDirections(count, scratch);
   const std::span<Vec3> legs = made.vectors;
+  // The squares of the lengths wait in their places until the least length is known.
+  const std::span<double> squared = made.lengths;
   double longest_squared = 0;
   for (int i = 0; i < count; ++i) {
     if (i + stride >= count || (direction == kV && (i + 1) % net.columns == 0)) {
       legs[i] = {};
+      squared[i] = 0;
       continue;
     }
     legs[i] = net.points[i + stride] - net.points[i];
-    longest_squared = std::max(longest_squared, NormSquared(legs[i]));
+    squared[i] = NormSquared(legs[i]);
+    longest_squared = std::max(longest_squared, squared[i]);
   }
   const double least_squared =
       std::max(Square(100 * Noise(net.points.front())),
                single_piece ? Square(kNegligibleLeg) * longest_squared : 0);
-  for (Vec3& leg : legs) {
-    if (!(NormSquared(leg) > least_squared)) leg = {};
+  // As Normalise would make them.
+  for (int i = 0; i < count; ++i) {
+    if (!(squared[i] > least_squared)) {
+      legs[i] = made.units[i] = {};
+      made.lengths[i] = 0;
+      continue;
+    }
+    made.lengths[i] = std::sqrt(squared[i]);
+    made.units[i] = legs[i] / made.lengths[i];
   }
-  Normalise(made);
   return made;
 }
 
