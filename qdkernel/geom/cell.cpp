@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -100,22 +101,32 @@ Directions LegsOf(const Net& net, int direction, bool single_piece, Scratch& scr
   const int count = static_cast<int>(net.points.size());
   const Directions made = TakeDirections(count, scratch);
   const std::span<Vec3> legs = made.vectors;
+  // The squares of the lengths wait in their places until the least length is known.
+  const std::span<double> squared = made.lengths;
   double longest_squared = 0;
   for (int i = 0; i < count; ++i) {
     if (i + stride >= count || (direction == kV && (i + 1) % net.columns == 0)) {
       legs[i] = {};
+      squared[i] = 0;
       continue;
     }
     legs[i] = net.points[i + stride] - net.points[i];
-    longest_squared = std::max(longest_squared, NormSquared(legs[i]));
+    squared[i] = NormSquared(legs[i]);
+    longest_squared = std::max(longest_squared, squared[i]);
   }
   const double least_squared =
       std::max(Square(100 * Noise(net.points.front())),
                single_piece ? Square(kNegligibleLeg) * longest_squared : 0);
-  for (Vec3& leg : legs) {
-    if (!(NormSquared(leg) > least_squared)) leg = {};
+  // As Normalise would make them.
+  for (int i = 0; i < count; ++i) {
+    if (!(squared[i] > least_squared)) {
+      legs[i] = made.units[i] = {};
+      made.lengths[i] = 0;
+      continue;
+    }
+    made.lengths[i] = std::sqrt(squared[i]);
+    made.units[i] = legs[i] / made.lengths[i];
   }
-  Normalise(made);
   return made;
 }
 
@@ -158,6 +169,26 @@ Walk WalkAlong(const Net& net, int direction, const Directions& legs) {
       previous_length = length;
     }
     worst.Include(walk);
+  }
+  return worst;
+}
+
+// The greatest turning of any line of a net in one direction, as WalkAlong finds it, without the
+// rest of the walk: a cell needs only this of the legs that cross each direction.
+double TurningAlong(const Net& net, int direction, const Directions& legs) {
+  const int lines = direction == kU ? net.columns : net.rows();
+  const int steps = direction == kU ? net.rows() : net.columns;
+  double worst = 0;
+  for (int line = 0; line < lines; ++line) {
+    double turning = 0;
+    const Vec3* previous = nullptr;
+    for (int step = 0; step < steps; ++step) {
+      const int at = direction == kU ? step * lines + line : line * steps + step;
+      if (legs.vectors[at] == Vec3{}) continue;
+      if (previous) turning += Distance(legs.units[at], *previous);
+      previous = &legs.units[at];
+    }
+    worst = std::max(worst, turning);
   }
   return worst;
 }
@@ -288,7 +319,7 @@ const SurfaceCell::Shape& SurfaceCell::MakeShape() const {
   Vec2 turning, excess;
   made.curvature = 0;
   for (int d : {kU, kV}) {
-    turning[d] = std::max(walks[d].turning, WalkAlong(net, d, legs[1 - d]).turning);
+    turning[d] = std::max(walks[d].turning, TurningAlong(net, d, legs[1 - d]));
     excess[d] = std::max(turning[d] / (2 * kSimpleSpread), walks[d].bend / kMaxBend);
     if (walks[d].length > 0) {
       made.curvature =

@@ -35,16 +35,26 @@ OrientedBox OrientedBox::Principal(std::span<const Vec3> points, double margin) 
   return Holding(points, {axis(2), axis(1), Cross(axis(2), axis(1))}, margin);
 }
 
-Interval OrientedBox::Along(const Vec3& direction) const {
+namespace {
+
+// Along, spelt out: separations ask for it by the dozen, and a loop over the axes costs several
+// times the sums themselves.
+[[gnu::always_inline]] inline Interval ValuesAlong(const OrientedBox& box, const Vec3& direction) {
   double reach = 0;
-  for (int i = 0; i < 3; ++i) reach += half[i] * std::abs(Dot(axes[i], direction));
-  const double middle = Dot(centre, direction);
+  reach += box.half.x * std::abs(Dot(box.axes[0], direction));
+  reach += box.half.y * std::abs(Dot(box.axes[1], direction));
+  reach += box.half.z * std::abs(Dot(box.axes[2], direction));
+  const double middle = Dot(box.centre, direction);
   return {middle - reach, middle + reach};
 }
 
+}  // namespace
+
+Interval OrientedBox::Along(const Vec3& direction) const { return ValuesAlong(*this, direction); }
+
 double OrientedBox::Separation(const OrientedBox& other) const {
   const auto gap_along = [&](const Vec3& direction) {
-    const Interval a = Along(direction), b = other.Along(direction);
+    const Interval a = ValuesAlong(*this, direction), b = ValuesAlong(other, direction);
     return std::max(0.0, std::max(a.low - b.high, b.low - a.high));
   };
   const auto gap_in = [&](const std::array<Vec3, 3>& frame) {

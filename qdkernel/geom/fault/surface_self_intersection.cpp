@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qdkernel/geom/cell.h"
+#include "qdkernel/geom/curves/analytic_curves.h"
 #include "qdkernel/geom/fault/self_intersection.h"
 #include "qdkernel/geom/measure/chords.h"
 #include "qdkernel/geom/measure/descent.h"
@@ -406,6 +407,59 @@ bool SpunProfileMeetsNowhere(const Spun& spun) {
   return ((most + 1) * noise + spread * eta) / shrink <= kLeastExcursion;
 }
 
+// How much longer an arc of a circle may be than its chord, where it is a whole turn or less and
+// the way to it the shorter one: a circle is the centre plus cos t A + sin t B, whose speed is at
+// most the greatest singular value of (A B), and whose chord over an angle d <= pi is 2 sin(d / 2)
+// times a vector of that pair, at least the least one times 2 d / pi. None where the frame is far
+// from square.
+std::optional<double> ArcPerChord(const Circle& circle) {
+  const Frame& frame = circle.frame();
+  const Vec3 a = frame.ref * circle.radius(), b = frame.y() * circle.radius();
+  const double aa = NormSquared(a), bb = NormSquared(b), ab = Dot(a, b);
+  const double mean = (aa + bb) / 2, reach = std::hypot((aa - bb) / 2, ab);
+  const double least = mean - reach, most = mean + reach;
+  if (!(least > most / 4) || !std::isfinite(most)) return std::nullopt;
+  return (1 + 1e-6) * kHalfPi * std::sqrt(most / least);
+}
+
+// Whether a whole circle spun about an axis beside it cannot make the surface touch itself. Say its
+// net lies within `eta` across the plane of a half-plane on the axis and wholly on the half-plane's
+// side. A point of the circle at radius r is then off that plane by r sin(phi) <= eta for an angle
+// phi under a right angle, so turning it into the half-plane moves it by r phi <= pi eta / 2: the
+// circle goes to a curve Q in the half-plane, and the surface to the one that spins Q, within
+// pi eta / 2 of it at the same parameters. Both parameters go round a whole turn, and the search
+// measures the excursion from one point to the other also along the way to the nearest image of
+// the other, which turns about the axis by theta <= pi and round the circle by an angle d <= pi.
+// On it the first point stays within the circle's arc over d plus r2 theta of the second. With a
+// gap g, the points of the spun Q are at most g + pi eta apart; that is at least the distance of
+// their profile points in the half-plane, and at least 2 sqrt(r1 r2) theta / pi, which with
+// |r1 - r2| below it puts r2 theta under 2 pi (g + pi eta). The circle's own points are at most
+// pi eta farther apart than Q's, so its arc is at most A (g + 2 pi eta), A being ArcPerChord. So
+// the excursion is at most K g + C eta, with K = A + 2 pi and C = 2 pi A + 2 pi^2, and with
+// rounding `noise` in each position no contact is possible once
+// (2 (K + 1) noise + C eta) / (1 - K kSharpestCorner) <= kLeastExcursion.
+bool SpunCircleMeetsNowhere(const Spun& spun) {
+  const Circle* circle = spun.profile()->As<Circle>();
+  const UvBox whole = spun.uv_box();
+  if (!circle || !spun.range(kU).periodic || whole.u.length() != kTwoPi ||
+      whole.v.length() != kTwoPi) {
+    return false;
+  }
+  const std::optional<double> arc_per_chord = ArcPerChord(*circle);
+  const std::optional<ProfilePlane> plane = ProfilePlaneOf(spun);
+  if (!arc_per_chord || !plane) return false;
+  const Net& net = plane->net;
+  double nearest = kInfinity;
+  for (const Vec3& point : net.points)
+    nearest = std::min(nearest, Dot(point - spun.location(), plane->outward));
+  if (!(nearest - net.margin - plane->noise > 0)) return false;
+  const double most = *arc_per_chord + (1 + 1e-6) * kTwoPi;
+  const double spread = (1 + 1e-6) * (kTwoPi * *arc_per_chord + 2 * kPi * kPi);
+  const double shrink = 1 - most * kSharpestCorner;
+  if (!(shrink > 0)) return false;
+  return (2 * (most + 1) * plane->noise + spread * plane->slack) / shrink <= kLeastExcursion;
+}
+
 std::vector<SurfaceSelfContact> ProfileContacts(const Swept& swept) {
   const Interval v = swept.uv_box().v;
   std::vector<SurfaceSelfContact> contacts;
@@ -428,7 +482,7 @@ std::vector<SurfaceSelfContact> FindSelfContacts(const Surface& surface) {
     return {};
   }
   if (const Spun* spun = surface.As<Spun>()) {
-    if (SpunProfileMeetsNowhere(*spun)) return {};
+    if (SpunProfileMeetsNowhere(*spun) || SpunCircleMeetsNowhere(*spun)) return {};
   }
   return SurfaceSearch(surface).contacts();
 }
