@@ -227,6 +227,25 @@ TEST_F(Merge, ARefusalChangesNothing) {
   EXPECT_EQ(TextOf({block, slit}), before);
 }
 
+// A kernel call of the merge proper that fails undoes all of it: the split, the knit, the repair.
+TEST_F(Merge, AFailedStepUndoesTheWholeMerge) {
+  const struct {
+    const char* failing;
+    int passing;  // calls of it before the one that fails
+  } cases[] = {{"QK_EDGE_euler_split", 1}, {"QK_VERTEX_set_precision", 0}};
+  for (const auto& [failing, passing] : cases) {
+    SCOPED_TRACE(failing);
+    const Tag a = MakeRectangle(1, 1), b = MakeRectangle(0.4, 1, {0.3, 1 + kGap, 0});
+    const std::string before = TextOf({a, b});
+    FailCallAfter(failing, passing);
+    EXPECT_EQ(Run(EdgeNear(a, {0.5, 1, 0}), EdgeNear(b, {0.5, 1, 0}),
+                  {.match_geometry = true, .allow_partial_overlap = true}),
+              kMergeKernelFailure);
+    EXPECT_THAT(groups, IsEmpty());
+    EXPECT_EQ(TextOf({a, b}), before);
+  }
+}
+
 // Where four faces meet, the fins of one face's loop are found from its two edges alone, so an
 // inquiry that fails after those two does not lose them.
 TEST_F(Merge, FindsTheFinsAtAVertexFromTheEdgesItCouldAsk) {
