@@ -93,12 +93,30 @@ int FindSharedLoops(Tag edge_1, Tag edge_2, std::vector<Tag>& loops) {
 
 int FindFinsAtVertex(Tag vertex, Tag loop, Tag& arriving, Tag& leaving) {
   arriving = leaving = kNullTag;
-  std::vector<Tag> fins;
-  std::vector<bool> ends_here;
-  ToQKApi::Vertex::AskFinsAndSenses(vertex, fins, ends_here);
-  for (size_t i = 0; i < fins.size(); ++i) {
-    Tag& found = ends_here[i] ? arriving : leaving;
-    if (found == kNullTag && IsInLoop(fins[i], loop)) found = fins[i];
+  std::vector<Tag> edges;
+  std::vector<bool> edge_ends_here;
+  ToQKApi::Vertex::AskOrientedEdgesAndSenses(vertex, edges, edge_ends_here);
+  // The loop's fins at the vertex, each with whether its edge ends there. An inquiry that fails
+  // ends the search: the fins found before it may still be the two that are wanted.
+  std::vector<std::pair<Tag, bool>> found;
+  const auto collect = [&] {
+    for (size_t i = 0; i < edges.size() && i < edge_ends_here.size(); ++i) {
+      std::vector<Tag> fins;
+      if (ToQKApi::Edge::AskFins(edges[i], fins)) return;
+      for (const Tag fin : fins) {
+        Tag own = kNullTag;
+        if (ToQKApi::Fin::AskLoop(fin, own)) return;
+        if (own == loop) found.emplace_back(fin, edge_ends_here[i]);
+      }
+    }
+  };
+  collect();
+  if (found.size() < 2) return kMergeKernelFailure;
+  for (const auto& [fin, ends_here] : found) {
+    bool positive = false;
+    if (ToQKApi::Fin::IsPositive(fin, positive)) return kMergeKernelFailure;
+    Tag& end = positive == ends_here ? arriving : leaving;
+    if (end == kNullTag) end = fin;
   }
   return arriving != kNullTag && leaving != kNullTag ? kMerged : kMergeKernelFailure;
 }

@@ -12,6 +12,7 @@
 #include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
+#include "tests/support/models.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
 
@@ -138,6 +139,31 @@ TEST_P(SheetCleanerAtVersion, SplitsALoopThatPassesTwiceThroughAVertex) {
   EXPECT_NEAR(AreaOf(result), 2, 1e-9);
   EXPECT_THAT(FaultsOf(result), IsEmpty());
   EXPECT_FALSE(cleaner.GetFeatureGroups().empty());
+}
+
+// When the face check, the union of the two lobes or the check of the union fails, the clean
+// fails and the sheet is as it was. Only a union that its check could not pass is left, named as
+// the result; no lobe stays.
+TEST_F(SheetCleaner, FailsWhenTheKernelFails) {
+  const struct {
+    const char* failing;
+    bool leaves_union;
+  } cases[] = {{"QK_FACE_check", false}, {"QK_BODY_boolean_2", false}, {"QK_BODY_check", true}};
+  for (const auto& [failing, leaves_union] : cases) {
+    SCOPED_TRACE(failing);
+    const Tag sheet = MakePinchedSheet();
+    Tag face = FacesOf(sheet).front();
+    const Tags bodies = BodiesOfCurrentPartition();
+    const std::string before = TextOf(sheet);
+    SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+    FailCalls(failing);
+    EXPECT_FALSE(cleaner.Clean(1e-6));
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(TextOf(sheet), before);
+    Tags left = bodies;
+    if (leaves_union) left.push_back(cleaner.result_body());
+    EXPECT_THAT(BodiesOfCurrentPartition(), UnorderedElementsAreArray(left));
+  }
 }
 
 // Two unit squares side by side, apart, as two outer loops of one face.

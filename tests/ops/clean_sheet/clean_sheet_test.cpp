@@ -10,6 +10,7 @@
 #include "qmr.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/flat_sheets.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
@@ -244,6 +245,24 @@ TEST(CleanSheet, RemovesANeedleOnTheBoundary) {
     QK_BOX_t box{};
     EXPECT_EQ(QK_TOPOL_find_box(body, &box), QK_ERROR_none);
     EXPECT_LT(box.max_y, 1.5) << version;
+  }
+}
+
+// A sheet that cleaning cannot tell sound is refused: no body comes back, a copy is not left
+// behind, and the caller's sheet stays.
+TEST(CleanSheet, RefusesASheetItCannotCheck) {
+  const Tag sheet = MakeSquareSheet();
+  const int bodies = CountBodies();
+  for (const QMR_ENTITY_copy_input_t copy : {QMR_ENTITY_copy_input_yes, QMR_ENTITY_copy_input_no}) {
+    SCOPED_TRACE(copy);
+    Options options = QMR_BODY_clean_sheet_o_default();
+    options.clean_copy = copy;
+    Tag body = kUnwritten;
+    FailNextCall("QK_BODY_check");
+    EXPECT_EQ(QMR_BODY_clean_sheet(sheet, &options, &body), QMR_ERROR_cant_clean_body);
+    EXPECT_EQ(body, 0);
+    EXPECT_EQ(CountBodies(), bodies);
+    EXPECT_TRUE(IsAlive(sheet));
   }
 }
 

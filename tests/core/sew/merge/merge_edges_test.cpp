@@ -2,8 +2,10 @@
 
 #include "core/algo/edge/knit.h"
 #include "core/kernel/edge.h"
+#include "core/kernel/vertex.h"
 #include "core/math/model/entities.h"
 #include "core/sew/merge/common_part.h"
+#include "core/sew/merge/edge_pair.h"
 #include "core/sew/merge/euler_steps.h"
 #include "core/sew/merge/zip.h"
 #include "qk/debug.h"
@@ -223,6 +225,55 @@ TEST_F(Merge, ARefusalChangesNothing) {
   EXPECT_EQ(Run(sides[0], sides[1], {.check_faces = true}), kMergeKernelFailure);
   EXPECT_THAT(groups, IsEmpty());
   EXPECT_EQ(TextOf({block, slit}), before);
+}
+
+// A kernel call of the merge proper that fails undoes all of it: the split, the knit, the repair.
+TEST_F(Merge, AFailedStepUndoesTheWholeMerge) {
+  const struct {
+    const char* failing;
+    int passing;  // calls of it before the one that fails
+  } cases[] = {{"QK_EDGE_euler_split", 1}, {"QK_VERTEX_set_precision", 0}};
+  for (const auto& [failing, passing] : cases) {
+    SCOPED_TRACE(failing);
+    const Tag a = MakeRectangle(1, 1), b = MakeRectangle(0.4, 1, {0.3, 1 + kGap, 0});
+    const std::string before = TextOf({a, b});
+    FailCallAfter(failing, passing);
+    EXPECT_EQ(Run(EdgeNear(a, {0.5, 1, 0}), EdgeNear(b, {0.5, 1, 0}),
+                  {.match_geometry = true, .allow_partial_overlap = true}),
+              kMergeKernelFailure);
+    EXPECT_THAT(groups, IsEmpty());
+    EXPECT_EQ(TextOf({a, b}), before);
+  }
+}
+
+// Where four faces meet, the fins of one face's loop are found from its two edges alone, so an
+// inquiry that fails after those two does not lose them.
+TEST_F(Merge, FindsTheFinsAtAVertexFromTheEdgesItCouldAsk) {
+  const Tag sheet = MakeSheet({{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}},
+                              {{{0, 1, 4, 3}}, {{1, 2, 5, 4}}, {{3, 4, 7, 6}}, {{4, 5, 8, 7}}});
+  const Tag centre = VertexNear(sheet, {1, 1, 0});
+  std::vector<Tag> edges;
+  std::vector<bool> ends_here;
+  ASSERT_OK(ToQKApi::Vertex::AskOrientedEdgesAndSenses(centre, edges, ends_here));
+  ASSERT_EQ(edges.size(), 4u);
+  // Of the first three edges round the vertex, two bound one face.
+  Tag face = kNullTag;
+  int asked = 0;
+  for (int last = 1; last < 3 && face == kNullTag; ++last) {
+    for (int first = 0; first < last && face == kNullTag; ++first)
+      face = FindCommonFace(edges[first], edges[last]);
+    asked = last + 1;
+  }
+  ASSERT_NE(face, kNullTag);
+  const Tag loop = LoopsOf(face).at(0);
+  Tag arriving, leaving;
+  ASSERT_EQ(FindFinsAtVertex(centre, loop, arriving, leaving), kMerged);
+
+  FailCallAfter("QK_EDGE_ask_fins", asked);
+  Tag arriving_then, leaving_then;
+  EXPECT_EQ(FindFinsAtVertex(centre, loop, arriving_then, leaving_then), kMerged);
+  EXPECT_EQ(arriving_then, arriving);
+  EXPECT_EQ(leaving_then, leaving);
 }
 
 TEST_F(Merge, ZipsTwoVerticesAcrossANotch) {
