@@ -8,6 +8,7 @@
 #include "core/kernel/forms.h"
 #include "core/kernel/general.h"
 #include "core/kernel/geom.h"
+#include "core/kernel/memory.h"
 #include "core/kernel/surf.h"
 #include "core/math/periodic.h"
 
@@ -25,6 +26,13 @@ std::vector<double> EvenSteps(const Interval& range, int n) {
   steps.reserve(n);
   for (int i = 0; i < n; ++i) steps.push_back(range.low + i * range.Length() / (n - 1));
   return steps;
+}
+
+int AllocateSteps(KernelArray<double>& steps, const Interval& range, int n) {
+  const std::vector<double> values = EvenSteps(range, n);
+  if (int code = steps.Allocate(Count(values))) return code;
+  std::ranges::copy(values, steps.begin());
+  return QK_ERROR_none;
 }
 
 // None for a count below 1.
@@ -134,6 +142,7 @@ int EvalWithNormalAt(Tag surf, double u, double v, Vector3& position, Vector3& n
 
 int EvalDerivs(Tag surf, const Vector2& uv, int order, std::span<Vector3> values) {
   std::ranges::fill(values, Vector3{});
+  // The kernel writes the whole triangle: a shorter array is refused rather than overrun.
   if (Count(values) < (order + 1) * (order + 2) / 2) return QK_ERROR_bad_value;
   return CallOn(QK_SURF_eval, surf, uv, order, order, /*triangular=*/true, AsKernel(values.data()));
 }
@@ -151,12 +160,17 @@ int EvalPoints(Tag surf, std::span<const Vector2> uvs, std::vector<Vector3>& pos
 
 int EvalGrid(Tag surf, int n_u, int n_v, const UVBox& box, std::vector<Vector3>& positions,
              bool append, const Vector3* centre, double min_distance) {
-  const std::vector<double> us = EvenSteps(box.URange(), n_u), vs = EvenSteps(box.VRange(), n_v);
-  std::vector<Vector3> grid(us.size() * vs.size());
+  // The steps and the grid live in the kernel's memory; an allocation that fails is the answer.
+  KernelArray<double> us, vs;
+  KernelArray<Vector3> grid;
+  if (int code = AllocateSteps(us, box.URange(), n_u)) return code;
+  if (int code = AllocateSteps(vs, box.VRange(), n_v)) return code;
+  if (int code = grid.Allocate(us.size() * vs.size())) return code;
   if (int code = CallOn(QK_SURF_eval_grid, surf, n_u, us.data(), n_v, vs.data(), 0, 0, false,
                         AsKernel(grid.data())))
     return code;
   if (!append) positions.clear();
+  positions.reserve(positions.size() + grid.size());
   std::ranges::copy_if(grid, std::back_inserter(positions), [&](const Vector3& position) {
     return !centre || VectorDistanceSquared(position, *centre) > Square(min_distance);
   });

@@ -1,4 +1,6 @@
 // The wrappers that change a model through an edge or a vertex.
+#include <functional>
+
 #include "core/kernel/curve.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/fin.h"
@@ -142,6 +144,32 @@ TEST_F(EdgeEdits, PrecisionsAreWidenedTightenedAndReset) {
 
   StripGeometry(VerticesOf(edge)[1]);
   EXPECT_EQ(Vertex::CheckPrecisionChange(vertex, false), QK_ERROR_missing_geometry);
+}
+
+TEST_F(EdgeEdits, OptimisingHandsOnARefusalAndOnlyTheOlderFormKeepsAnUnreadResult) {
+  const Tag edge = EdgesOf(MakeBlock(1))[0];
+  const struct {
+    const char* name;
+    std::function<int()> optimise;
+    bool keeps_unread_result;
+  } members[] = {
+      {"precision", [&] { return Edge::OptimisePrecision(edge); }, false},
+      {"to tolerance", [&] { return Edge::OptimiseToTolerance(edge, 1e-6, false); }, false},
+      {"legacy", [&] { return Edge::OptimiseToToleranceLegacy(edge, 1e-6); }, true},
+  };
+  for (const auto& [name, optimise, keeps_unread_result] : members) {
+    ASSERT_OK(Edge::SetPrecision(edge, 1e-4, false));
+    FailCalls("QK_EDGE_optimise", QK_ERROR_bad_tolerance);
+    EXPECT_EQ(optimise(), QK_ERROR_bad_tolerance) << name;
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(PrecisionOf(edge), 1e-4) << name;
+    // The optimised precision cannot be read back.
+    ASSERT_OK(Edge::SetPrecision(edge, 1e-4, false));
+    FailCallAfter("QK_EDGE_ask_precision", 1);
+    EXPECT_EQ(optimise(), QK_ERROR_failed) << name;
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(PrecisionOf(edge) < 1e-4, keeps_unread_result) << name;
+  }
 }
 
 TEST_F(EdgeEdits, AWiderBallNeedsTheExtentOfItsClosedEdges) {

@@ -1,6 +1,9 @@
 #include "core/kernel/face.h"
 
+#include <functional>
+
 #include "core/frame/feature_groups.h"
+#include "core/kernel/edge.h"
 #include "core/kernel/geom.h"
 #include "core/kernel/memory.h"
 #include "qk/blends.h"
@@ -116,6 +119,42 @@ TEST_F(Faces, MeasuresAndContainment) {
   ASSERT_OK(UnionUvBox(faces, box));
   EXPECT_NEAR(box.high.u - box.low.u, 2 * kSize, 1e-9);
   EXPECT_EQ(UnionUvBox(FacesOf(MakeBlock(kSize)), box), kFailed);
+}
+
+TEST_F(Faces, RefusedInquiriesGiveTheirCodeAndTheAnswerOfAFailure) {
+  const Tag block = MakeBlock(kSize), face = FacesOf(block)[0], other = FacesOf(block)[1];
+  ASSERT_OK(Edge::SetPrecision(EdgesOf(face)[0], 1e-4, false));
+  bool flag;
+  double precision;
+  const struct {
+    const char* refused;
+    std::function<int()> ask;
+    std::function<bool()> holds;
+  } cases[] = {
+      // A face that cannot be asked counts as running with its surface.
+      {"QK_FACE_ask_oriented_surf", [&] { return AskSenseIsPositive(face, flag); },
+       [&] { return flag; }},
+      // A vertex ends the search before the tolerant edge is reached.
+      {"QK_VERTEX_ask_precision", [&] { return FindMaxPrecision(face, precision); },
+       [&] { return precision == QK_EXACT_PRECISION; }},
+      // Edges that cannot be asked are passed over, and the last one's code stands.
+      {"QK_EDGE_ask_precision", [&] { return FindMaxEdgePrecision(face, precision); },
+       [&] { return precision == QK_EXACT_PRECISION; }},
+      {"QK_FACE_ask_body",
+       [&] {
+         flag = true;
+         return AreCoincident(face, other, 1e-6, /*different_bodies_only=*/true, flag);
+       },
+       [&] { return !flag; }},
+  };
+  for (const auto& [refused, ask, holds] : cases) {
+    FailCalls(refused);
+    EXPECT_EQ(ask(), QK_ERROR_failed) << refused;
+    EXPECT_TRUE(holds()) << refused;
+    QK_DEBUG_inject_fault(nullptr);
+  }
+  ASSERT_OK(FindMaxEdgePrecision(face, precision));
+  EXPECT_EQ(precision, 1e-4);
 }
 
 TEST_F(Faces, ReplacementDataTakesTheLooserOfEachPrecisionAndTheTolerance) {

@@ -92,6 +92,10 @@ TEST(SurfWrappers, EvaluateAGridAwayFromACentre) {
               QK_ERROR_none);
     EXPECT_EQ(grid.size(), 2u);
   }
+  // The steps and the grid are held in the kernel's memory, whose refusal is the answer.
+  FailCallAfter("QK_MEMORY_alloc", 2);
+  EXPECT_EQ(Surf::EvalGrid(Plane(), 1, 3, {0, 0, 2, 4}, grid, false, &centre, 0), QK_ERROR_failed);
+  EXPECT_EQ(grid.size(), 2u);
 }
 
 TEST(SurfWrappers, UnwrapParametersAcrossTheSeam) {
