@@ -2,6 +2,8 @@
 // are x and y.
 #include <vector>
 
+#include "core/kernel/bspline.h"
+#include "core/math/model/bcurves.h"
 #include "core/qd/curve/qd_spcurve.h"
 #include "core/qd/self_heal/fault.h"
 #include "qk/curve.h"
@@ -158,6 +160,31 @@ TEST(SPCurveWrapper, FindsNoSharpEndOnAStraightCurve) {
 
   QD_SPCurve hooked(MakeHookedSPCurve(plane, 1.5e-6));
   EXPECT_TRUE(hooked.TrimSharpEnd(kTolerance));
+}
+
+// An extension off the line of the curve makes a corner, which is rounded off; the kernel need
+// copy nothing for that.
+TEST(SPCurveWrapper, RoundsTheCornerOfAnExtensionOffItsLine) {
+  ScopedOperation operation;
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const Tag straight =
+      MakeSPCurve(plane, {{0, 0}, {0.3 * kLength, 0}, {0.7 * kLength, 0}, {kLength, 0}});
+  QD_SPCurve wrapper(straight);
+  FailCalls("QK_ENTITY_copy");
+  wrapper.ExtendEndTo({kLength + 0.001, 0.001});
+  QK_DEBUG_inject_fault(nullptr);
+  const Tag extended = wrapper.working_tag();
+  ASSERT_NE(extended, straight);
+  const QK_INTERVAL_t range = Ask(QK_CURVE_ask_interval, extended);
+  EXPECT_NEAR(PointAt(extended, range.low).x, 0, 1e-9);
+  EXPECT_NEAR(PointAt(extended, range.high).x, kLength + 0.001, 1e-9);
+  EXPECT_NEAR(PointAt(extended, range.high).y, 0.001, 1e-9);
+  QK_SPCURVE_sf_t form;
+  ASSERT_OK(QK_SPCURVE_ask(extended, &form));
+  int corners = -1;
+  ASSERT_EQ(ToQKApi::CountBCurveG1Discontinuities(MakeBCurve3DFromBCurve2D(form.curve), corners),
+            QK_ERROR_none);
+  EXPECT_EQ(corners, 0);
 }
 
 // Along u, running back on itself in a loop `size` across at the middle.
