@@ -36,12 +36,8 @@ Tag JoinSmoothly(Tag first, Tag second) {
   GeomTagGuard joined;
   std::vector<double> joints;
   if (JoinBCurves(pieces, joined.out(), joints) != 0) return kNullTag;
-  if (int corners; CountBCurveG1Discontinuities(joined.tag(), corners) == 0 && corners > 0) {
-    QD_BCurve smoothed(joined.tag());
-    // Data that the kernel will not make into a curve leaves the joined curve as it is.
-    if (smoothed.SmoothG1Discontinuities(kTwoPi))
-      if (const Tag made = smoothed.CreateBCurve()) joined.Reset(made);
-  }
+  if (int corners; CountBCurveG1Discontinuities(joined.tag(), corners) == 0 && corners > 0)
+    SmoothBCurveCorners(joined);
   return MakeBCurve2DFromBCurve(joined.tag());
 }
 

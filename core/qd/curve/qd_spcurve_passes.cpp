@@ -183,8 +183,8 @@ bool QD_SPCurve::RemoveSpike(double tolerance) {
   if (!lifted || !RepairSpikeAtSharpPoint(lifted.tag(), GetInterval(), tolerance, repaired.out()) ||
       !repaired)
     return false;
-  const GeomTagGuard smoothed = MakeSmoothedBCurveCopy(repaired.tag());
-  return AdoptBCurve2D(MakeBCurve2DFromBCurve(smoothed.tag()));
+  SmoothBCurveCorners(repaired);
+  return AdoptBCurve2D(MakeBCurve2DFromBCurve(repaired.tag()));
 }
 
 }  // namespace qmr

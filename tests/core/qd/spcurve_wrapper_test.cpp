@@ -200,6 +200,23 @@ Tag MakeLoopedSPCurve(Tag plane, double size) {
                              {kLength, 0}});
 }
 
+// Before refits, a loop that no trim or cut removes is taken out at its sharpest point by the
+// spike repair, and the corner left there is rounded off without a copy of the repaired curve.
+TEST(SPCurveWrapper, TakesOutALoopAtItsSharpestPointWhenNothingElseDoes) {
+  ScopedOperation operation(Release(26, 0, 0));
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const Tag looped = MakeLoopedSPCurve(plane, 0.4 * kTolerance);
+  ASSERT_TRUE(HasFaults(looped));
+  QD_SPCurve wrapper(looped);
+  FailCallsOnceCalled("QK_BCURVE_join", "QK_ENTITY_copy");
+  const int answer = wrapper.HealSelfIntersection(kTolerance);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(answer, kHealChanged);
+  const Tag healed = wrapper.working_tag();
+  ASSERT_NE(healed, looped);
+  EXPECT_FALSE(HasFaults(healed));
+}
+
 struct RefusedHeal {
   const char* name;
   Tag (*make)(Tag plane);
