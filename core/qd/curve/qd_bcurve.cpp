@@ -98,11 +98,15 @@ bool QD_BCurve::TrimToInterval(Interval& interval) {
 
 GeomTagGuard MakeSmoothedBCurveCopy(Tag bcurve) {
   GeomTagGuard copy = QKOrThrow::CopyEntity(bcurve);
-  QD_BCurve smoothed(copy.tag());
-  if (!smoothed.SmoothG1Discontinuities(kTwoPi)) return copy;
-  // Cut data that the kernel will not make into a curve leaves the plain copy, not a null curve.
-  if (const Tag made = smoothed.CreateBCurve()) copy.Reset(made);
+  SmoothBCurveCorners(copy);
   return copy;
+}
+
+void SmoothBCurveCorners(GeomTagGuard& bcurve) {
+  QD_BCurve smoothed(bcurve.tag());
+  if (!smoothed.SmoothG1Discontinuities(kTwoPi)) return;
+  // Cut data that the kernel will not make into a curve leaves the curve as it was, not a null one.
+  if (const Tag made = smoothed.CreateBCurve()) bcurve.Reset(made);
 }
 
 }  // namespace qmr

@@ -94,4 +94,8 @@ class QD_BCurve : public QD_Curve {
 // the curve cannot be copied.
 GeomTagGuard MakeSmoothedBCurveCopy(Tag bcurve);
 
+// Puts in place of the held curve one with all its inner corners cut, and keeps the held one when
+// no such curve can be made. The kernel is asked for no copy.
+void SmoothBCurveCorners(GeomTagGuard& bcurve);
+
 }  // namespace qmr

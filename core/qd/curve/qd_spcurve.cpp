@@ -37,7 +37,7 @@ Tag JoinSmoothly(Tag first, Tag second) {
   std::vector<double> joints;
   if (JoinBCurves(pieces, joined.out(), joints) != 0) return kNullTag;
   if (int corners; CountBCurveG1Discontinuities(joined.tag(), corners) == 0 && corners > 0)
-    joined = MakeSmoothedBCurveCopy(joined.tag());
+    SmoothBCurveCorners(joined);
   return MakeBCurve2DFromBCurve(joined.tag());
 }
 

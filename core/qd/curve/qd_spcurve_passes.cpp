@@ -59,7 +59,8 @@ Hook FindHookInSpans(const QD_Curve& curve, Tag uv_curve, double least_radius, d
     const Interval span(knots[i - 1], knots[i]);
     int count;
     double radius, t;
-    // A straight span has no sharpest point: its radius of 0 and parameter say nothing.
+    // A straight span has no sharpest point: its radius of 0 and parameter say nothing, and no
+    // more do those of a span whose radius the kernel cannot give.
     if (Curve::FindMinRadiusInInterval(curve.working_tag(), span, count, radius, t) != 0 ||
         count == 0 || radius >= kRadiusSlack * least_radius)
       continue;
@@ -89,7 +90,8 @@ bool QD_SPCurve::TrimSharpEnd(double tolerance) {
   constexpr double kSharpRadius = 1e-4;
   int count;
   double radius, t;
-  // A straight curve has no sharp end, though the kernel gives it a radius of 0.
+  // A straight curve has no sharp end, though the kernel gives it a radius of 0. Nor is a radius
+  // that the kernel cannot give taken for 0: the place it would cut at would be no place at all.
   if (Curve::FindMinRadiusInInterval(working_tag_, GetInterval(), count, radius, t) != 0 ||
       count == 0 || radius >= kSharpRadius)
     return false;
@@ -181,8 +183,8 @@ bool QD_SPCurve::RemoveSpike(double tolerance) {
   if (!lifted || !RepairSpikeAtSharpPoint(lifted.tag(), GetInterval(), tolerance, repaired.out()) ||
       !repaired)
     return false;
-  const GeomTagGuard smoothed = MakeSmoothedBCurveCopy(repaired.tag());
-  return AdoptBCurve2D(MakeBCurve2DFromBCurve(smoothed.tag()));
+  SmoothBCurveCorners(repaired);
+  return AdoptBCurve2D(MakeBCurve2DFromBCurve(repaired.tag()));
 }
 
 }  // namespace qmr

@@ -7,6 +7,7 @@
 #include "core/qd/curve/qd_bcurve.h"
 #include "core/qd/heal/pass_drivers.h"
 #include "qmr/error.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/spline_forms.h"
 
 namespace qmr {
@@ -44,6 +45,22 @@ TEST(HealBCurveGeom, KeepsTheChangeOfAFirstKinkPassThatASecondFindsNothingToAdd)
   ASSERT_NE(healed, kNullTag);
   ASSERT_EQ(CountBCurveG1Discontinuities(healed, n_corners), QK_ERROR_none);
   EXPECT_EQ(n_corners, 0);
+}
+
+// A change that the kernel will not make a curve of is undone: the data is read again from the
+// curve as it was, and the pass counts as failed.
+TEST(HealBCurveGeom, UndoesAKinkPassWhoseCurveCannotBeMade) {
+  const Tag curve = MakeKinkedLoop();
+  ASSERT_NE(curve, kNullTag);
+  QD_BCurve wrapper(curve);
+  support::FailCalls("QK_BCURVE_create");
+  const int answer =
+      HealBCurveGeom(wrapper, {.remove_self_intersections = false, .tolerance = 1e-5});
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(answer, QMR_ERROR_geom_heal_failure);
+  EXPECT_EQ(wrapper.working_tag(), curve);
+  ASSERT_TRUE(wrapper.HasData());
+  EXPECT_EQ(wrapper.data().points, BCurveData(curve).points);
 }
 
 }  // namespace

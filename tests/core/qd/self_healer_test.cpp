@@ -178,6 +178,46 @@ TEST(SelfHealer, HandsBackASoundFreeCurveAndLeavesItAlive) {
   EXPECT_TRUE(IsAlive(curve));
 }
 
+// No healer comes for geometry of a class without one, nor for geometry whose class the kernel
+// will not tell.
+TEST(SelfHealer, IsNotMadeForGeometryItCannotTellTheClassOfOrHasNoRepairFor) {
+  ScopedOperation operation;
+  EXPECT_EQ(CreateSelfHealer(HealOptionsFor(MakePlane(FrameAt({0, 0, 0})))), nullptr);
+  const Tag looped = MakeLoopedLine(kSize, 0.4 * kTolerance);
+  FailCalls("QK_ENTITY_ask_class");
+  const auto unknown = CreateSelfHealer(HealOptionsFor(looped));
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(unknown, nullptr);
+}
+
+// A check that the kernel refuses finds nothing, so the geometry is taken as it is. A given fault
+// of a kind that the options leave alone is no fault to heal, and leaves nothing healed.
+TEST(SelfHealer, HealsOnlyTheFaultsItCanSeeAndIsAskedFor) {
+  ScopedOperation operation;
+  const Tag looped = MakeLoopedLine(kSize, 0.4 * kTolerance);
+  ASSERT_TRUE(HasFaults(looped));
+  {
+    const auto healer = CreateSelfHealer(HealOptionsFor(looped));
+    ASSERT_NE(healer, nullptr);
+    FailCalls("QK_GEOM_check");
+    const bool healed = healer->FindAndHealFaults(/*final_pass=*/false);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_TRUE(healed);
+    ASSERT_EQ(healer->healed().size(), 1);
+    EXPECT_EQ(healer->healed().front().geom, looped);
+  }
+  SelfHealOptions options = HealOptionsFor(looped);
+  options.heal_corrupt = false;
+  options.use_given_fault = true;
+  options.fault = CheckRecord(QK_check_bad_geometry, looped, kNullTag);
+  const auto healer = CreateSelfHealer(options);
+  ASSERT_NE(healer, nullptr);
+  EXPECT_TRUE(healer->FindAndHealFaults(/*final_pass=*/false));
+  EXPECT_TRUE(healer->healed().empty());
+  EXPECT_FALSE(healer->ApplyToModel());
+  EXPECT_TRUE(IsAlive(looped));
+}
+
 // The edge is split among the pieces where they meet, each part getting the piece that lies along
 // it, also when the edge runs against its curve.
 TEST(SelfHealer, GivesEachPartOfASplitEdgeThePieceAlongIt) {
@@ -260,7 +300,8 @@ TEST(SelfHealer, UndoesASplitThatFailsPartWayAndSaysSo) {
   // The second piece ends well off the edge, where no point can be imprinted on it.
   const QK_VECTOR_t joint = {from.x + 0.3 * (to.x - from.x), from.y + 0.3 * (to.y - from.y),
                              from.z + 0.3 * (to.z - from.z)};
-  const QK_VECTOR_t astray = {from.x + 0.6 * (to.x - from.x), from.y + kSize / 2, from.z + kSize / 2};
+  const QK_VECTOR_t astray = {from.x + 0.6 * (to.x - from.x), from.y + kSize / 2,
+                              from.z + kSize / 2};
   PiecesHealer healer(curve, {MakeStraightBCurve(from, joint), MakeStraightBCurve(joint, astray),
                               MakeStraightBCurve(astray, to)});
   EXPECT_FALSE(healer.ApplyToModel());

@@ -2,12 +2,15 @@
 // are x and y.
 #include <vector>
 
+#include "core/kernel/bspline.h"
+#include "core/math/model/bcurves.h"
 #include "core/qd/curve/qd_spcurve.h"
 #include "core/qd/self_heal/fault.h"
 #include "qk/curve.h"
 #include "qk/curve_forms.h"
 #include "qk/session.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
@@ -158,6 +161,114 @@ TEST(SPCurveWrapper, FindsNoSharpEndOnAStraightCurve) {
   QD_SPCurve hooked(MakeHookedSPCurve(plane, 1.5e-6));
   EXPECT_TRUE(hooked.TrimSharpEnd(kTolerance));
 }
+
+// An extension off the line of the curve makes a corner, which is rounded off; the kernel need
+// copy nothing for that.
+TEST(SPCurveWrapper, RoundsTheCornerOfAnExtensionOffItsLine) {
+  ScopedOperation operation;
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const Tag straight =
+      MakeSPCurve(plane, {{0, 0}, {0.3 * kLength, 0}, {0.7 * kLength, 0}, {kLength, 0}});
+  QD_SPCurve wrapper(straight);
+  FailCalls("QK_ENTITY_copy");
+  wrapper.ExtendEndTo({kLength + 0.001, 0.001});
+  QK_DEBUG_inject_fault(nullptr);
+  const Tag extended = wrapper.working_tag();
+  ASSERT_NE(extended, straight);
+  const QK_INTERVAL_t range = Ask(QK_CURVE_ask_interval, extended);
+  EXPECT_NEAR(PointAt(extended, range.low).x, 0, 1e-9);
+  EXPECT_NEAR(PointAt(extended, range.high).x, kLength + 0.001, 1e-9);
+  EXPECT_NEAR(PointAt(extended, range.high).y, 0.001, 1e-9);
+  QK_SPCURVE_sf_t form;
+  ASSERT_OK(QK_SPCURVE_ask(extended, &form));
+  int corners = -1;
+  ASSERT_EQ(ToQKApi::CountBCurveG1Discontinuities(MakeBCurve3DFromBCurve2D(form.curve), corners),
+            QK_ERROR_none);
+  EXPECT_EQ(corners, 0);
+}
+
+// Along u, running back on itself in a loop `size` across at the middle.
+Tag MakeLoopedSPCurve(Tag plane, double size) {
+  const double m = kLength / 2, s = size / 2;
+  return MakeSPCurve(plane, {{0, 0},
+                             {0.3 * kLength, 0},
+                             {m + s, 0},
+                             {m + s, 2 * s},
+                             {m - s, 2 * s},
+                             {m - s, -s},
+                             {0.7 * kLength, 0},
+                             {kLength, 0}});
+}
+
+// Before refits, a loop that no trim or cut removes is taken out at its sharpest point by the
+// spike repair, and the corner left there is rounded off without a copy of the repaired curve.
+TEST(SPCurveWrapper, TakesOutALoopAtItsSharpestPointWhenNothingElseDoes) {
+  ScopedOperation operation(Release(26, 0, 0));
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const Tag looped = MakeLoopedSPCurve(plane, 0.4 * kTolerance);
+  ASSERT_TRUE(HasFaults(looped));
+  QD_SPCurve wrapper(looped);
+  FailCallsOnceCalled("QK_BCURVE_join", "QK_ENTITY_copy");
+  const int answer = wrapper.HealSelfIntersection(kTolerance);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(answer, kHealChanged);
+  const Tag healed = wrapper.working_tag();
+  ASSERT_NE(healed, looped);
+  EXPECT_FALSE(HasFaults(healed));
+}
+
+struct RefusedHeal {
+  const char* name;
+  Tag (*make)(Tag plane);
+  const char* failing;
+  int (*pass)(QD_SPCurve&);
+  int answer;
+  bool changed;
+};
+
+void PrintTo(const RefusedHeal& row, std::ostream* out) { *out << row.name; }
+
+class SPCurveHealRefused : public testing::TestWithParam<RefusedHeal> {};
+
+// A radius of curvature that the kernel cannot give finds no sharp end. A fault that cannot be put
+// on the curve leaves it as it is, unless a sharp end has come off it already; and the session's
+// check is as it was either way.
+TEST_P(SPCurveHealRefused, AnswersAsTheKernelLets) {
+  const RefusedHeal& row = GetParam();
+  ScopedOperation operation;
+  const Tag plane = MakePlane(FrameAt({0, 0, 0}));
+  const Tag curve = row.make(plane);
+  ASSERT_TRUE(HasFaults(curve));
+  QK_LOGICAL_t checked_before = QK_LOGICAL_false, checked_after = QK_LOGICAL_false;
+  ASSERT_OK(QK_SESSION_ask_check_self_int(&checked_before));
+
+  QD_SPCurve wrapper(curve);
+  FailCalls(row.failing);
+  const int answer = row.pass(wrapper);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(answer, row.answer);
+  EXPECT_EQ(wrapper.working_tag() != curve, row.changed);
+  ASSERT_OK(QK_SESSION_ask_check_self_int(&checked_after));
+  EXPECT_EQ(checked_after, checked_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SPCurveHealRefused,
+    testing::Values(
+        RefusedHeal{"SharpEndWithoutTheRadius",
+                    [](Tag plane) { return MakeHookedSPCurve(plane, 1.5e-6); },
+                    "QK_CURVE_find_min_radius",
+                    [](QD_SPCurve& c) { return +c.TrimSharpEnd(kTolerance); }, false, false},
+        RefusedHeal{"HookWithoutTheFaultParameter",
+                    [](Tag plane) { return MakeHookedSPCurve(plane, 1.5e-6); },
+                    "QK_CURVE_parameterise_vector",
+                    [](QD_SPCurve& c) { return +c.HealSelfIntersection(kTolerance); }, kHealChanged,
+                    true},
+        RefusedHeal{"LoopWithoutTheFaultParameter",
+                    [](Tag plane) { return MakeLoopedSPCurve(plane, 0.4 * kTolerance); },
+                    "QK_CURVE_parameterise_vector",
+                    [](QD_SPCurve& c) { return +c.HealSelfIntersection(kTolerance); }, kNotHealed,
+                    false}));
 
 }  // namespace
 }  // namespace qmr

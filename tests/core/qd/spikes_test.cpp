@@ -3,6 +3,7 @@
 #include "core/algo/surface/surface_queries.h"
 #include "core/kernel/curve.h"
 #include "qdkernel.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/spline_forms.h"
 #include "tests/support/vector_matchers.h"
@@ -40,6 +41,39 @@ TEST(CureSpike, KeepsTheLegThatTheReturnRunsAlong) {
   EXPECT_NEAR(tip.x, 0.02 / 3, 1e-6);
   EXPECT_EQ(CountGeomCheckFaults(cured), 0);
 }
+
+// The spike of the test above, cured while the kernel refuses one call. A refused sampling or
+// distance, or an unreadable form, is a failure of the cure; a leg too short to sample is covered.
+struct RefusedCall {
+  const char* name;
+  const char* failing;
+  QK_ERROR_code_t code;
+  int answer;
+};
+
+void PrintTo(const RefusedCall& row, std::ostream* out) { *out << row.name; }
+
+class CureSpikeRefused : public testing::TestWithParam<RefusedCall> {};
+
+TEST_P(CureSpikeRefused, AnswersAsTheKernelLets) {
+  const RefusedCall& row = GetParam();
+  const Tag spike = support::MakeBezierCurve(3, {0, 0, 0, 0.01, 1e-7, 0, 0.005, 0, 0});
+  Tag cured = kNullTag;
+  support::FailCalls(row.failing, row.code);
+  const int answer = cure_spike(spike, {0, 1}, kTolerance, cured);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(answer, row.answer);
+  EXPECT_EQ(cured != kNullTag, row.answer == QK_ERROR_none);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CureSpikeRefused,
+    testing::Values(
+        RefusedCall{"FormOfTheSpans", "QK_BCURVE_ask", QK_ERROR_failed, kSpikeNotResolved},
+        RefusedCall{"Samples", "QK_CURVE_output_vectors", QK_ERROR_failed, kSpikeNotResolved},
+        RefusedCall{"Distances", "QK_GEOM_range_vector", QK_ERROR_failed, kSpikeNotResolved},
+        RefusedCall{"SamplesOfALegTooShort", "QK_CURVE_output_vectors", QK_ERROR_zero_length,
+                    QK_ERROR_none}));
 
 TEST(CurveCoverageTest, APieceCoversItselfInOneRun) {
   const Tag line = MakeSegment({0, 0, 0}, {0.01, 0, 0});

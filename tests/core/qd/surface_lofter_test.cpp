@@ -8,6 +8,7 @@
 #include "core/qd/heal/bsurf_conversion.h"
 #include "core/qd/heal/surface_lofter.h"
 #include "qk/surf.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
 #include "tests/support/surfaces.h"
@@ -82,6 +83,43 @@ TEST(SurfaceLofter, LeavesASurfaceWithTwoPolesAlone) {
   EXPECT_EQ(LoftFaceSurface(lofter, /*fewer_sections=*/false), kUnsuitableForLofting);
   EXPECT_EQ(lofter.LoftedSurf(), kNullTag);
 }
+
+struct RefusedLoftCall {
+  const char* name;
+  const char* failing;
+  int status;
+  bool lofted;
+};
+
+void PrintTo(const RefusedLoftCall& row, std::ostream* out) { *out << row.name; }
+
+class SurfaceLofterRefused : public testing::TestWithParam<RefusedLoftCall> {};
+
+// A side that cannot be had ends the loft before it starts; a loft that the kernel refuses leaves
+// no surface; a surface that cannot be taken off the lofted face is copied off it.
+TEST_P(SurfaceLofterRefused, AnswersAsTheKernelLets) {
+  const RefusedLoftCall& row = GetParam();
+  ScopedOperation operation;
+  const Tag pointed = MakePointedPatch();
+  SurfaceLofter lofter(pointed, kTolerance, kLatestVersion, /*use_point=*/false, {});
+  FailCalls(row.failing);
+  const int status = LoftFaceSurface(lofter, /*fewer_sections=*/false);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_EQ(status, row.status);
+  EXPECT_EQ(lofter.LoftedSurf() != kNullTag, row.lofted);
+  if (!row.lofted) return;
+  bool within = false;
+  EXPECT_EQ(lofter.CheckDeviation(pointed, lofter.LoftedSurf(), within), 0);
+  EXPECT_TRUE(within);
+  ToQKApi::DeleteEntity(lofter.LoftedSurf());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SurfaceLofterRefused,
+    testing::Values(RefusedLoftCall{"Sides", "QK_BSURF_make_bcurve_u_isoparam",
+                                    kUnsuitableForLofting, false},
+                    RefusedLoftCall{"Loft", "QK_BODY_make_lofted_body", 1, false},
+                    RefusedLoftCall{"Detach", "QK_TOPOL_detach_geom", 0, true}));
 
 struct GrownBoxCase {
   const char* name;
