@@ -45,6 +45,24 @@ TEST(TagGraph, RefusesWhatWouldBreakItAndForgetsRemovedWeights) {
   EXPECT_EQ(WeightOf(graph, 2, 3), 1);
 }
 
+TEST(TagGraph, QueriesOfAnAbsentNodeLeaveTheirOutputs) {
+  const TagGraph graph = Weighted({{1, 2, 1}});
+  TagGraph::TagSet set{7};
+  Tags list{7};
+  int count = 7;
+  EXPECT_FALSE(graph.Successors(9, set) || graph.Predecessors(9, set) ||
+               graph.PredecessorList(9, list) || graph.OutDegree(9, count) ||
+               graph.InDegree(9, count));
+  EXPECT_THAT(set, ElementsAre(7));
+  EXPECT_THAT(list, ElementsAre(7));
+  EXPECT_EQ(count, 7);
+  EXPECT_TRUE(graph.Successors(2, set) && graph.PredecessorList(1, list) &&
+              graph.OutDegree(2, count));
+  EXPECT_THAT(set, IsEmpty());
+  EXPECT_THAT(list, IsEmpty());
+  EXPECT_EQ(count, 0);
+}
+
 TEST(TagGraph, MergeAndContractionCombineWeights) {
   TagGraph merged;
   Weighted({{1, 2, 2}}).Merge(Weighted({{1, 2, 3}, {2, 3, 7}}), merged);
