@@ -115,29 +115,34 @@ bool TagGraph::RemoveInEdges(Tag node) {
 }
 
 bool TagGraph::Successors(Tag node, TagSet& successors) const {
+  if (!HasNode(node)) return false;
   successors = SuccessorsOf(node);
-  return HasNode(node);
+  return true;
 }
 
 bool TagGraph::Predecessors(Tag node, TagSet& predecessors) const {
+  if (!HasNode(node)) return false;
   predecessors = PredecessorsOf(node);
-  return HasNode(node);
+  return true;
 }
 
 bool TagGraph::PredecessorList(Tag node, TagList& predecessors) const {
+  if (!HasNode(node)) return false;
   const TagSet& found = PredecessorsOf(node);
   predecessors.assign(found.begin(), found.end());
-  return HasNode(node);
+  return true;
 }
 
 bool TagGraph::OutDegree(Tag node, int& count) const {
+  if (!HasNode(node)) return false;
   count = static_cast<int>(SuccessorsOf(node).size());
-  return HasNode(node);
+  return true;
 }
 
 bool TagGraph::InDegree(Tag node, int& count) const {
+  if (!HasNode(node)) return false;
   count = static_cast<int>(PredecessorsOf(node).size());
-  return HasNode(node);
+  return true;
 }
 
 bool TagGraph::NodeSet(TagSet& nodes) const {

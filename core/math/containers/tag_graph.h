@@ -62,7 +62,7 @@ class TagGraph {
   const TagSet& SuccessorsOf(Tag node) const { return Neighbours(successors_, node); }
   const TagSet& PredecessorsOf(Tag node) const { return Neighbours(predecessors_, node); }
 
-  // Copies, for a caller that changes the graph as it goes.
+  // Copies, for a caller that changes the graph as it goes. An absent node leaves them as they were.
   bool Successors(Tag node, TagSet& successors) const;
   bool Predecessors(Tag node, TagSet& predecessors) const;
   bool PredecessorList(Tag node, TagList& predecessors) const;

@@ -45,11 +45,50 @@ TEST(TagGraph, RefusesWhatWouldBreakItAndForgetsRemovedWeights) {
   EXPECT_EQ(WeightOf(graph, 2, 3), 1);
 }
 
+TEST(TagGraph, QueriesOfAnAbsentNodeLeaveTheirOutputs) {
+  const TagGraph graph = Weighted({{1, 2, 1}});
+  TagGraph::TagSet set{7};
+  Tags list{7};
+  int count = 7;
+  EXPECT_FALSE(graph.Successors(9, set) || graph.Predecessors(9, set) ||
+               graph.PredecessorList(9, list) || graph.OutDegree(9, count) ||
+               graph.InDegree(9, count));
+  EXPECT_THAT(set, ElementsAre(7));
+  EXPECT_THAT(list, ElementsAre(7));
+  EXPECT_EQ(count, 7);
+  EXPECT_TRUE(graph.Successors(2, set) && graph.PredecessorList(1, list) &&
+              graph.OutDegree(2, count));
+  EXPECT_THAT(set, IsEmpty());
+  EXPECT_THAT(list, IsEmpty());
+  EXPECT_EQ(count, 0);
+}
+
+TEST(TagGraph, SubgraphKeepsTheListedNodesTheirEdgesAndWeights) {
+  TagGraph graph = Weighted({{1, 2, 2}, {2, 3, 4}, {3, 1, 6}, {1, 4, 8}});
+  TagGraph subgraph(false, false);
+  ASSERT_TRUE(graph.Subgraph(Tags{3, 1, 9, 1, 4}, subgraph));
+  EXPECT_THAT(subgraph.nodes(), ElementsAre(1, 3, 4));
+  EXPECT_EQ(subgraph.EdgeCount(), 2);
+  EXPECT_EQ(WeightOf(subgraph, 3, 1), 6);
+  EXPECT_EQ(WeightOf(subgraph, 1, 4), 8);
+  EXPECT_TRUE(subgraph.SetNodeWeight(3, 0));
+
+  // Taking a node's in-edges leaves the node, and a node without any is left as it was.
+  EXPECT_TRUE(graph.RemoveInEdges(1) && graph.RemoveInEdges(1));
+  EXPECT_EQ(graph.EdgeCount(), 3);
+  EXPECT_TRUE(graph.HasNode(1) && graph.HasEdge(1, 4));
+  EXPECT_FALSE(graph.RemoveInEdges(9));
+}
+
 TEST(TagGraph, MergeAndContractionCombineWeights) {
   TagGraph merged;
   Weighted({{1, 2, 2}}).Merge(Weighted({{1, 2, 3}, {2, 3, 7}}), merged);
   EXPECT_EQ(WeightOf(merged, 1, 2), 5);
   EXPECT_EQ(WeightOf(merged, 2, 3), 7);
+  TagGraph plain;
+  plain.AddEdgeAndNodes(1, 2);
+  Weighted({{1, 2, 2}}).Merge(plain, merged);
+  EXPECT_EQ(WeightOf(merged, 1, 2), 3);
 
   using enum TagGraph::WeightRule;
   for (const auto& [rule, weight] : {std::pair{kKeep, 3}, {kLarger, 5}, {kSmaller, 3}, {kSum, 8}}) {
@@ -243,9 +282,27 @@ TEST(BoxTree, GroupsFollowTheClusters) {
     EXPECT_THAT(groups, ElementsAre(Tags{0, 2, 4}, Tags{1, 3, 5}));
   }
   EXPECT_FALSE(tree.GroupsAtLevel(-1, groups));
+  EXPECT_THAT(groups, IsEmpty());
   Tags touching;
   EXPECT_TRUE(tree.FindOverlapping(2, touching, -1));
   EXPECT_THAT(touching, ElementsAre(0, 4));
+  std::set<Tag> near{2};
+  EXPECT_FALSE(tree.FindOverlapping(9, touching, 0) || tree.FindOverlappingSet(9, near, 0));
+  EXPECT_THAT(touching, IsEmpty());
+  EXPECT_THAT(near, IsEmpty());
+}
+
+TEST(BoxTree, BoxesOverlapAcrossGapsBelowTheLengthResolution) {
+  for (const auto& [gap, tolerance, overlap] :
+       {std::tuple{0.0, 0.0, true}, {5e-16, 0.0, true}, {1e-14, 0.0, false}, {0.5, 0.5, true},
+        {0.5, 0.4, false}, {5e-16, -1.0, true}, {1e-14, -1.0, false}}) {
+    BoxTree tree;
+    tree.Insert(1, {{0, 0, 0}, {1, 1, 1}});
+    tree.Insert(2, {{1 + gap, 0, 0}, {2 + gap, 1, 1}});
+    Tags found;
+    ASSERT_TRUE(tree.FindOverlapping(1, found, tolerance));
+    EXPECT_EQ(found == Tags{2}, overlap) << gap << " " << tolerance;
+  }
 }
 
 }  // namespace
