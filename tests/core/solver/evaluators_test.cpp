@@ -1,4 +1,5 @@
 #include <array>
+#include <functional>
 
 #include <gmock/gmock.h>
 
@@ -9,6 +10,7 @@
 #include "core/solver/properties/surface_properties.h"
 #include "core/solver/relations/relation.h"
 #include "qdkernel.h"
+#include "tests/support/failing_calls.h"
 
 namespace qmr {
 namespace {
@@ -149,6 +151,54 @@ TEST(PropertyEvaluators, TakeTheNearRadiiOfATorus) {
   // A cylinder takes the torus's minor radius.
   ASSERT_TRUE(evaluator.SolveValues(tube, {ids[0]}, made, nullptr));
   EXPECT_EQ(Form(made).radius, 2);
+}
+
+// What the kernel cannot read is left out of the values, and a surface that it refuses to make
+// leaves the evaluator with nothing made and no success.
+TEST(PropertyEvaluators, LeaveOutWhatTheKernelCannotReadOrMake) {
+  SetSolverTolerances(kTolerance, 0);
+  const Tag bore = Cylinder({}, kZ, 5);
+  const Tag shifted = Cylinder({1e-6, 0, 3}, kZ, 5.00001);
+  const Tag tilted = Cylinder({}, {1e-6, 0, 1}, 5);
+  LocationEvaluator location(0);
+  NormalEvaluator normal(0);
+  ScaleEvaluator scale(0);
+  PropertyEvaluator* const evaluators[] = {&location, &normal, &scale};
+  std::vector<Tag> ids{bore};
+  for (const char* function : {"QK_ENTITY_ask_class", "QK_CYL_ask"}) {
+    support::FailCalls(function);
+    for (PropertyEvaluator* evaluator : evaluators) {
+      SCOPED_TRACE(std::string(function) + ", kind " + std::to_string(int(evaluator->Kind())));
+      EXPECT_TRUE(evaluator->CollectValues({bore, shifted}, ids));
+      EXPECT_THAT(ids, IsEmpty());
+    }
+    QK_DEBUG_inject_fault(nullptr);
+  }
+
+  for (PropertyEvaluator* evaluator : evaluators) {
+    ASSERT_TRUE(evaluator->CollectValues({bore, shifted, tilted}, ids));
+  }
+  support::FailCalls("QK_CYL_create");
+  const struct {
+    const char* name;
+    std::function<bool(Tag&)> make;
+  } makes[] = {
+      {"onto the axis",
+       [&](Tag& made) { return location.MergeValues(shifted, bore, made, nullptr); }},
+      {"onto the direction",
+       [&](Tag& made) { return normal.MergeValues(tilted, bore, made, nullptr); }},
+      {"to the radius",
+       [&](Tag& made) { return scale.SolveValues(shifted, {bore}, made, nullptr); }},
+  };
+  for (const auto& [name, make] : makes) {
+    SCOPED_TRACE(name);
+    Tag made = bore;
+    EXPECT_FALSE(make(made));
+    EXPECT_EQ(made, kNullTag);
+  }
+  QK_DEBUG_inject_fault(nullptr);
+  Tag made = kNullTag;
+  EXPECT_TRUE(location.MergeValues(shifted, bore, made, nullptr));
 }
 
 struct TorusCase {
