@@ -1,4 +1,5 @@
 #include "core/kernel/curve.h"
+#include "core/kernel/edge.h"
 #include "core/kernel/forms.h"
 #include "core/kernel/geom.h"
 #include "core/math/check_record.h"
@@ -13,6 +14,8 @@
 #include "qk/attrib.h"
 #include "qk/topology.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
+#include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
 #include "tests/support/vector_matchers.h"
@@ -151,6 +154,20 @@ TEST(ModelEdges, WallIsTheConicsPlaneOnlyWhereThatStandsAcrossTheFace) {
   ASSERT_OK(MakeWallSurfaceAtEdge(EdgesOf(MakeDisc(1))[0], wall));
   EXPECT_TRUE(IsPointOnAllGeoms(kY + kZ, Tags{wall}));
   EXPECT_EQ(MakeWallSurfaceAtEdge(EdgesOf(MakeBlock(1))[0], wall), kFailed);
+}
+
+TEST(ModelEdges, OpenEdgeIsResetEvenWhereItCannotBeMadeTolerant) {
+  const ScopedOperation operation;
+  const Tag edge = EdgesOf(MakeDisc(1))[0];
+  EXPECT_EQ(ResetOpenEdgePrecision(EdgesOf(MakeBlock(1))[0]), kFailed);
+  ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-4, false));
+  EXPECT_OK(ResetOpenEdgePrecision(edge));
+  EXPECT_EQ(PrecisionOf(edge), QK_EXACT_PRECISION);
+
+  ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-4, false));
+  FailCalls("QK_EDGE_set_precision_2");
+  EXPECT_EQ(ResetOpenEdgePrecision(edge), QK_ERROR_failed);
+  EXPECT_EQ(PrecisionOf(edge), QK_EXACT_PRECISION);
 }
 
 TEST(ModelEdges, DeviationFromAFaceIncludesBothEnds) {
