@@ -113,6 +113,11 @@ TEST(ModelVertices, MovingOneCarriesItsPointsAttributes) {
   ASSERT_OK(AskList(attribs, QK_ENTITY_ask_attribs, Ask(QK_VERTEX_ask_point, vertex), attdef));
   EXPECT_EQ(attribs.size(), 1);
 
+  // A point that cannot be asked carries nothing, but the vertex still moves.
+  FailNextCall("QK_VERTEX_ask_point");
+  MoveVertexPoint(vertex, kZ);
+  EXPECT_EQ(VertexPositionRaw(vertex), kZ);
+
   double distance = 7;
   ASSERT_OK(QK_TOPOL_detach_geom(vertex));
   EXPECT_FALSE(VertexPointDistance(vertex, kX, distance));
