@@ -2,6 +2,7 @@
 #include "core/kernel/edge.h"
 #include "core/kernel/forms.h"
 #include "core/kernel/geom.h"
+#include "core/kernel/surf.h"
 #include "core/math/check_record.h"
 #include "core/math/geometry/oriented_box.h"
 #include "core/math/model/bcurves.h"
@@ -53,6 +54,19 @@ TEST(ModelNearest, PointsOffTheGeometryFallBackToTheNearest) {
     EXPECT_THAT(nearest, IsAt(kY + kZ));
     EXPECT_EQ(IsPointOnAllGeoms(reach * kY, Tags{circle, cylinder}), reach == 1);
   }
+}
+
+TEST(ModelNearest, FeetOnALineAndAPlaneComeFromTheirDefinitions) {
+  const Tag line = MakeLine(kX, kX + kY), plane = MakePlane(FrameAt(kZ));
+  Vector3 foot;
+  EXPECT_TRUE(ProjectPointToLineGeom({3, 5, 7}, line, foot));
+  EXPECT_THAT(foot, IsAt({1, 5, 0}));
+  EXPECT_TRUE(ProjectPointToPlaneGeom({3, 5, 7}, plane, foot));
+  EXPECT_THAT(foot, IsAt({3, 5, 1}));
+  EXPECT_FALSE(ProjectPointToLineGeom({3, 5, 7}, plane, foot));
+  EXPECT_EQ(foot, kOrigin);
+  EXPECT_FALSE(ProjectPointToPlaneGeom({3, 5, 7}, line, foot));
+  EXPECT_EQ(foot, kOrigin);
 }
 
 TEST(ModelNearest, ClosedFormOnAConeAgreesWithTheKernel) {
@@ -173,6 +187,24 @@ TEST(ModelEdges, OpenEdgeIsResetEvenWhereItCannotBeMadeTolerant) {
   FailCalls("QK_EDGE_set_precision_2");
   EXPECT_EQ(ResetOpenEdgePrecision(edge), QK_ERROR_failed);
   EXPECT_EQ(PrecisionOf(edge), QK_EXACT_PRECISION);
+}
+
+TEST(ModelEdges, MeanNormalAlongAnEdgeToleratesTwoFailedSamples) {
+  const Tag disc = MakeDisc(1), edge = EdgesOf(disc)[0], face = FacesOf(disc)[0];
+  Vector3 expected;
+  ASSERT_OK(ToQKApi::Surf::EvalNormalAt(SurfOf(face), 0, 0, expected));
+  for (const int n_failed : {2, 3}) {
+    SCOPED_TRACE(n_failed);
+    QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+    fault.function = "QK_SURF_eval_with_normal";
+    fault.n_times = n_failed;
+    fault.code = QK_ERROR_failed;
+    QK_DEBUG_inject_fault(&fault);
+    Vector3 normal{7, 7, 7};
+    EXPECT_EQ(EdgeMeanSurfaceNormal(edge, face, normal), n_failed == 2 ? 0 : kFailed);
+    EXPECT_THAT(normal, IsAt(n_failed == 2 ? expected : kOrigin));
+    QK_DEBUG_inject_fault(nullptr);
+  }
 }
 
 TEST(ModelEdges, DeviationFromAFaceIncludesBothEnds) {
