@@ -83,8 +83,10 @@ int ResetOpenEdgePrecision(Tag edge) {
     int n_faces = 0;
     if (int code = ToQKApi::Edge::CountFaces(edge, n_faces)) return code;
     if (n_faces != 1) return kFailed;
-    if (int code = ToQKApi::Edge::SetPrecision(edge, kPassingPrecision, false)) return code;
-    return ToQKApi::Edge::ResetPrecision(edge);
+    // The reset is tried even where the edge could not be made tolerant; the first failure answers.
+    const int set = ToQKApi::Edge::SetPrecision(edge, kPassingPrecision, false);
+    const int reset = ToQKApi::Edge::ResetPrecision(edge);
+    return set != 0 ? set : reset;
   } catch (...) {
     RethrowIfJumpOrClientException();
     QK_THREAD_tidy();

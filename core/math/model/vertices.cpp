@@ -36,6 +36,8 @@ Tag JointWithNextFin(Tag fin) {
     return kNullTag;
   }
   const auto is_shared = [&](Tag vertex) { return vertex == others[0] || vertex == others[1]; };
+  // A closed edge ends where it starts, joined or not.
+  if (own[0] == own[1]) return own[0];
   return is_shared(own[1]) ? own[1] : is_shared(own[0]) ? own[0] : kNullTag;
 }
 
@@ -87,9 +89,11 @@ bool MakeKernelPoint(const Vector3& position, Tag& point) {
 
 void MoveVertexPoint(Tag vertex, const Vector3& position) {
   Tag old_point = kNullTag, new_point = kNullTag;
-  if (QK_VERTEX_ask_point(vertex, &old_point) != 0 || !MakeKernelPoint(position, new_point)) return;
   SavedAttribs attribs;
-  if (old_point != kNullTag) SaveEntityAttribs(old_point, attribs);
+  // A point that cannot be asked has no attributes to carry; the vertex is moved all the same.
+  if (QK_VERTEX_ask_point(vertex, &old_point) == 0 && old_point != kNullTag)
+    SaveEntityAttribs(old_point, attribs);
+  if (!MakeKernelPoint(position, new_point)) return;
   if (ToQKApi::Vertex::AttachPoint(vertex, new_point) == 0) {
     RestoreAttribsFromList(new_point, attribs);
   } else {

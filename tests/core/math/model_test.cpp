@@ -1,6 +1,8 @@
 #include "core/kernel/curve.h"
+#include "core/kernel/edge.h"
 #include "core/kernel/forms.h"
 #include "core/kernel/geom.h"
+#include "core/kernel/surf.h"
 #include "core/math/check_record.h"
 #include "core/math/geometry/oriented_box.h"
 #include "core/math/model/bcurves.h"
@@ -13,6 +15,8 @@
 #include "qk/attrib.h"
 #include "qk/topology.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
+#include "tests/support/inquiries.h"
 #include "tests/support/operation.h"
 #include "tests/support/spline_forms.h"
 #include "tests/support/vector_matchers.h"
@@ -50,6 +54,19 @@ TEST(ModelNearest, PointsOffTheGeometryFallBackToTheNearest) {
     EXPECT_THAT(nearest, IsAt(kY + kZ));
     EXPECT_EQ(IsPointOnAllGeoms(reach * kY, Tags{circle, cylinder}), reach == 1);
   }
+}
+
+TEST(ModelNearest, FeetOnALineAndAPlaneComeFromTheirDefinitions) {
+  const Tag line = MakeLine(kX, kX + kY), plane = MakePlane(FrameAt(kZ));
+  Vector3 foot;
+  EXPECT_TRUE(ProjectPointToLineGeom({3, 5, 7}, line, foot));
+  EXPECT_THAT(foot, IsAt({1, 5, 0}));
+  EXPECT_TRUE(ProjectPointToPlaneGeom({3, 5, 7}, plane, foot));
+  EXPECT_THAT(foot, IsAt({3, 5, 1}));
+  EXPECT_FALSE(ProjectPointToLineGeom({3, 5, 7}, plane, foot));
+  EXPECT_EQ(foot, kOrigin);
+  EXPECT_FALSE(ProjectPointToPlaneGeom({3, 5, 7}, line, foot));
+  EXPECT_EQ(foot, kOrigin);
 }
 
 TEST(ModelNearest, ClosedFormOnAConeAgreesWithTheKernel) {
@@ -110,6 +127,11 @@ TEST(ModelVertices, MovingOneCarriesItsPointsAttributes) {
   ASSERT_OK(AskList(attribs, QK_ENTITY_ask_attribs, Ask(QK_VERTEX_ask_point, vertex), attdef));
   EXPECT_EQ(attribs.size(), 1);
 
+  // A point that cannot be asked carries nothing, but the vertex still moves.
+  FailNextCall("QK_VERTEX_ask_point");
+  MoveVertexPoint(vertex, kZ);
+  EXPECT_EQ(VertexPositionRaw(vertex), kZ);
+
   double distance = 7;
   ASSERT_OK(QK_TOPOL_detach_geom(vertex));
   EXPECT_FALSE(VertexPointDistance(vertex, kX, distance));
@@ -151,6 +173,38 @@ TEST(ModelEdges, WallIsTheConicsPlaneOnlyWhereThatStandsAcrossTheFace) {
   ASSERT_OK(MakeWallSurfaceAtEdge(EdgesOf(MakeDisc(1))[0], wall));
   EXPECT_TRUE(IsPointOnAllGeoms(kY + kZ, Tags{wall}));
   EXPECT_EQ(MakeWallSurfaceAtEdge(EdgesOf(MakeBlock(1))[0], wall), kFailed);
+}
+
+TEST(ModelEdges, OpenEdgeIsResetEvenWhereItCannotBeMadeTolerant) {
+  const ScopedOperation operation;
+  const Tag edge = EdgesOf(MakeDisc(1))[0];
+  EXPECT_EQ(ResetOpenEdgePrecision(EdgesOf(MakeBlock(1))[0]), kFailed);
+  ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-4, false));
+  EXPECT_OK(ResetOpenEdgePrecision(edge));
+  EXPECT_EQ(PrecisionOf(edge), QK_EXACT_PRECISION);
+
+  ASSERT_OK(ToQKApi::Edge::SetPrecision(edge, 1e-4, false));
+  FailCalls("QK_EDGE_set_precision_2");
+  EXPECT_EQ(ResetOpenEdgePrecision(edge), QK_ERROR_failed);
+  EXPECT_EQ(PrecisionOf(edge), QK_EXACT_PRECISION);
+}
+
+TEST(ModelEdges, MeanNormalAlongAnEdgeToleratesTwoFailedSamples) {
+  const Tag disc = MakeDisc(1), edge = EdgesOf(disc)[0], face = FacesOf(disc)[0];
+  Vector3 expected;
+  ASSERT_OK(ToQKApi::Surf::EvalNormalAt(SurfOf(face), 0, 0, expected));
+  for (const int n_failed : {2, 3}) {
+    SCOPED_TRACE(n_failed);
+    QK_DEBUG_fault_t fault = QK_DEBUG_fault_default();
+    fault.function = "QK_SURF_eval_with_normal";
+    fault.n_times = n_failed;
+    fault.code = QK_ERROR_failed;
+    QK_DEBUG_inject_fault(&fault);
+    Vector3 normal{7, 7, 7};
+    EXPECT_EQ(EdgeMeanSurfaceNormal(edge, face, normal), n_failed == 2 ? 0 : kFailed);
+    EXPECT_THAT(normal, IsAt(n_failed == 2 ? expected : kOrigin));
+    QK_DEBUG_inject_fault(nullptr);
+  }
 }
 
 TEST(ModelEdges, DeviationFromAFaceIncludesBothEnds) {
