@@ -247,14 +247,23 @@ TEST_F(DebugReport, RefusesBadStartsAndStops) {
   }
   EXPECT_THAT(raised, SizeIs(3));
   EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), nullptr), QMR_ERROR_bad_value);
+  const QMR_DEBUG_report_start_o_t unsupported{2, 170000, QK_LOGICAL_false};
+  const QMR_DEBUG_report_start_o_t invalid{2, 9999, QK_LOGICAL_false};
+  EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), &unsupported), QMR_ERROR_unsupported_version);
+  EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), &invalid), QMR_ERROR_invalid_version);
+  EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(QMR_DEBUG_report_start("/no/such/folder/report.xml", &kStart),
             QMR_ERROR_cant_open_file);
 
+  // A refused stop leaves the report running, for the stop that follows.
   Record([&] {
     const QMR_DEBUG_report_stop_o_t unknown{3, 0};
+    const QMR_DEBUG_report_stop_o_t invalid_stop{2, 9999};
     EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), &kStart), QMR_ERROR_dbg_rprt_not_stopped);
     EXPECT_EQ(QMR_DEBUG_report_stop(&unknown), QMR_ERROR_bad_value);
+    EXPECT_EQ(QMR_DEBUG_report_stop(&invalid_stop), QMR_ERROR_invalid_version);
   });
+  EXPECT_THAT(raised, SizeIs(3)) << "only a name that is there but refused is on record";
 }
 
 // Only the current layout is journalled, and only a value of exactly 1 asks for binary parts,
