@@ -192,6 +192,30 @@ TEST_F(DebugReport, AnUnexpectedExceptionEndsTheReport) {
   EXPECT_EQ(SessionState(), session);
 }
 
+// A library error that leaves a call closes the call's entry with it; only a fatal one ends the
+// report, after which the next report numbers its parts from 1 again.
+TEST_F(DebugReport, ALibraryErrorThatLeavesACallClosesItsEntryAndAFatalOneEndsTheReport) {
+  for (int severity : {QMR_ERROR_serious, QMR_ERROR_fatal}) {
+    ASSERT_OK(QMR_DEBUG_report_start(path.c_str(), &kStart));
+    EXPECT_EQ(CallExported({.received = [&](ArgumentList& in) { in.Body("body", block); },
+                            .returned =
+                                [&](ArgumentList&) {
+                                  throw CQDErrorException(QMR_ERROR_cant_simplify, severity);
+                                }}),
+              QMR_ERROR_cant_simplify);
+    const bool ended = severity == QMR_ERROR_fatal;
+    EXPECT_EQ(QMR_DEBUG_report_stop(&kStop),
+              ended ? QMR_ERROR_dbg_rprt_not_started : QMR_ERROR_no_errors);
+    EXPECT_THAT(Text(), HasSubstr("\n    <ReturnedArguments/>\n    <Error type=\"" +
+                                  std::string(ended ? "QMR_ERROR_fatal" : "QMR_ERROR_serious") +
+                                  "\" code=\"QMR_ERROR_cant_simplify\"/>\n  </Function>"));
+    EXPECT_THAT(Text(), EndsWith("\n</MendrakeFaultReport>"));
+  }
+  const Node next = Record([&] { CallWithBlock(); });
+  EXPECT_EQ(next.First("File")["partRef"], "Rep1");
+  EXPECT_THAT(next.All("vrt:QXData"), SizeIs(1));
+}
+
 // The exception goes on to the application, and the report ends with the call's code, which has
 // no token. Nothing is left on record for the next call to raise as its own.
 TEST_F(DebugReport, AnApplicationsExceptionEndsTheReportWithItsCode) {
