@@ -223,6 +223,7 @@ int QIM_API::Conclude(CallableRef<int> steps) {
 }
 
 ArgumentList* QIM_API::BeginJournalEntry() {
+  // One entry per call: a second argument step would open a Function element inside the first.
   if (context_->nested || context_->journal_record || !IsDebugReportActive()) return nullptr;
   context_->journal_record.emplace(CurrentApiName(), false);
   return &context_->journal_list.emplace(Transmit::kYes);

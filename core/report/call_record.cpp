@@ -70,8 +70,12 @@ void serial_kernel_call::WriteHead(XmlReportWriter& writer) const {
 
 void serial_kernel_call::WriteResults(XmlReportWriter& writer) const {
   const bool written = WriteArguments(writer, "ReturnedArguments", returned);
-  if (error) error->Write(writer);
+  WriteError(writer);
   if (written && writer.EndElement("Function")) ++func_index;
+}
+
+void serial_kernel_call::WriteError(XmlReportWriter& writer) const {
+  if (error) error->Write(writer);
 }
 
 serial_session_flags::serial_session_flags() {

@@ -29,6 +29,8 @@ class serial_kernel_call : public serial_object {
   void Write(XmlReportWriter& writer) const override;
   virtual void WriteHead(XmlReportWriter& writer) const;
   void WriteResults(XmlReportWriter& writer) const;
+  // The error alone, when there is one.
+  void WriteError(XmlReportWriter& writer) const;
 
   Elements received;
   Elements returned;

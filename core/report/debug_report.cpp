@@ -42,6 +42,7 @@ void QIM_DebugReport::DeleteInstance() {
 int QIM_DebugReport::SetStartArguments(const std::string& file_name,
                                        const QMR_DEBUG_report_start_o_t* options) {
   if (!IsValidFileName(file_name)) throw CQDMildErrorException(QMR_ERROR_bad_filename);
+  // Null options are refused as an unknown layout is, rather than read.
   const auto upgraded = UpgradeOptions(options);
   if (!upgraded) return QMR_ERROR_bad_value;
   start_options_ = *upgraded;
@@ -50,6 +51,7 @@ int QIM_DebugReport::SetStartArguments(const std::string& file_name,
 }
 
 int QIM_DebugReport::SetStopArguments(const QMR_DEBUG_report_stop_o_t* options) {
+  // Null options are refused as an unknown layout is, rather than read.
   const auto upgraded = UpgradeOptions(options);
   if (!upgraded) return QMR_ERROR_bad_value;
   stop_options_ = *upgraded;

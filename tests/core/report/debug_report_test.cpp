@@ -10,6 +10,7 @@
 #include "core/report/argument_list.h"
 #include "tests/core/frame/session_fixture.h"
 #include "tests/core/report/parsed_report.h"
+#include "tests/support/failing_calls.h"
 
 namespace qmr {
 namespace {
@@ -191,6 +192,30 @@ TEST_F(DebugReport, AnUnexpectedExceptionEndsTheReport) {
   EXPECT_EQ(SessionState(), session);
 }
 
+// A library error that leaves a call closes the call's entry with it; only a fatal one ends the
+// report, after which the next report numbers its parts from 1 again.
+TEST_F(DebugReport, ALibraryErrorThatLeavesACallClosesItsEntryAndAFatalOneEndsTheReport) {
+  for (int severity : {QMR_ERROR_serious, QMR_ERROR_fatal}) {
+    ASSERT_OK(QMR_DEBUG_report_start(path.c_str(), &kStart));
+    EXPECT_EQ(CallExported({.received = [&](ArgumentList& in) { in.Body("body", block); },
+                            .returned =
+                                [&](ArgumentList&) {
+                                  throw CQDErrorException(QMR_ERROR_cant_simplify, severity);
+                                }}),
+              QMR_ERROR_cant_simplify);
+    const bool ended = severity == QMR_ERROR_fatal;
+    EXPECT_EQ(QMR_DEBUG_report_stop(&kStop),
+              ended ? QMR_ERROR_dbg_rprt_not_started : QMR_ERROR_no_errors);
+    EXPECT_THAT(Text(), HasSubstr("\n    <ReturnedArguments/>\n    <Error type=\"" +
+                                  std::string(ended ? "QMR_ERROR_fatal" : "QMR_ERROR_serious") +
+                                  "\" code=\"QMR_ERROR_cant_simplify\"/>\n  </Function>"));
+    EXPECT_THAT(Text(), EndsWith("\n</MendrakeFaultReport>"));
+  }
+  const Node next = Record([&] { CallWithBlock(); });
+  EXPECT_EQ(next.First("File")["partRef"], "Rep1");
+  EXPECT_THAT(next.All("vrt:QXData"), SizeIs(1));
+}
+
 // The exception goes on to the application, and the report ends with the call's code, which has
 // no token. Nothing is left on record for the next call to raise as its own.
 TEST_F(DebugReport, AnApplicationsExceptionEndsTheReportWithItsCode) {
@@ -246,14 +271,72 @@ TEST_F(DebugReport, RefusesBadStartsAndStops) {
   }
   EXPECT_THAT(raised, SizeIs(3));
   EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), nullptr), QMR_ERROR_bad_value);
+  const QMR_DEBUG_report_start_o_t unsupported{2, 170000, QK_LOGICAL_false};
+  const QMR_DEBUG_report_start_o_t invalid{2, 9999, QK_LOGICAL_false};
+  EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), &unsupported), QMR_ERROR_unsupported_version);
+  EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), &invalid), QMR_ERROR_invalid_version);
+  EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(QMR_DEBUG_report_start("/no/such/folder/report.xml", &kStart),
             QMR_ERROR_cant_open_file);
 
+  // A refused stop leaves the report running, for the stop that follows.
   Record([&] {
     const QMR_DEBUG_report_stop_o_t unknown{3, 0};
+    const QMR_DEBUG_report_stop_o_t invalid_stop{2, 9999};
     EXPECT_EQ(QMR_DEBUG_report_start(path.c_str(), &kStart), QMR_ERROR_dbg_rprt_not_stopped);
     EXPECT_EQ(QMR_DEBUG_report_stop(&unknown), QMR_ERROR_bad_value);
+    EXPECT_EQ(QMR_DEBUG_report_stop(&invalid_stop), QMR_ERROR_invalid_version);
   });
+  EXPECT_THAT(raised, SizeIs(3)) << "only a name that is there but refused is on record";
+}
+
+// Only the current layout is journalled, and only a value of exactly 1 asks for binary parts,
+// although any other value that is not 0 reads as true.
+TEST_F(DebugReport, TheStartIsJournalledInTheCurrentLayoutAndOnlyOneAsksForBinaryParts) {
+  struct LayoutOne {
+    int o_t_version;
+    QK_LOGICAL_t output_binary_parts;
+  };
+  const LayoutOne first_layout{1, QK_LOGICAL_true};
+  const QMR_DEBUG_report_start_o_t two{2, 0, 2};
+  const struct {
+    const QMR_DEBUG_report_start_o_t* options;
+    bool binary;
+  } cases[] = {{reinterpret_cast<const QMR_DEBUG_report_start_o_t*>(&first_layout), true},
+               {&two, false}};
+  for (const auto& [options, binary] : cases) {
+    const std::string before = TextOf(block);
+    const Node report = Record([&] { CallWithBlock(); }, *options);
+    EXPECT_THAT(
+        report.First("Function").First("options").Outline(),
+        ElementsAre("int o_t_version=2", "LOGICAL output_binary_parts=T", "int qmr_version=0"));
+    EXPECT_EQ(DecodeBase64(report.First("vrt:QXData").text) == before, !binary);
+  }
+}
+
+// A setting that the kernel will not tell is journalled as what it would be in a fresh session.
+TEST_F(DebugReport, ASettingThatCannotBeAskedIsJournalledAsItsPreset) {
+  const Node report = Record([&] {
+    support::FailNextCall("QK_SESSION_is_rollback_on");
+    EXPECT_OK(CallExported({}));
+    EXPECT_OK(CallExported({}));
+  });
+  std::vector<std::string> journalled;
+  for (const Node* setting : report.All("rollback_on")) journalled.push_back(setting->text);
+  EXPECT_THAT(journalled, ElementsAre("F", "T"));
+}
+
+// The calls of all the reports of a process are numbered in one sequence. A name may be as long
+// as 255 characters.
+TEST_F(DebugReport, ASecondReportGoesOnNumberingTheCalls) {
+  const Node first = Record([] {});
+  const std::string long_path = path + std::string(255 - path.size(), 'a');
+  ASSERT_OK(QMR_DEBUG_report_start(long_path.c_str(), &kStart));
+  ASSERT_OK(QMR_DEBUG_report_stop(&kStop));
+  const Node second = ParseXml((std::stringstream() << std::ifstream(long_path).rdbuf()).str());
+  std::filesystem::remove(long_path);
+  EXPECT_EQ(std::stoi(second.First("Function")["funcIndex"]),
+            std::stoi((*first.All("Function").back())["funcIndex"]) + 1);
 }
 
 TEST_F(DebugReport, GoesThroughTheApplicationsFileCallbacks) {

@@ -1,5 +1,6 @@
 #include "core/report/xml_writer.h"
 
+#include "core/report/call_record.h"
 #include "core/report/elements.h"
 
 #include <gmock/gmock.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "qmr/error.h"
 #include "tests/core/report/parsed_report.h"
 
 namespace qmr {
@@ -120,6 +122,21 @@ TEST_F(XmlWriter, TheStreamRefusesASecondOpenAndKeepsWritingTheFirst) {
   EXPECT_TRUE(stream.Close(0));
   EXPECT_FALSE(stream.Write("lost")) << "nothing is open";
   EXPECT_EQ((std::stringstream() << std::ifstream(path_).rdbuf()).str(), "kept");
+}
+
+TEST_F(XmlWriter, ElementsOfDegenerateSizeAndUnknownValuesKeepTheirForm) {
+  const std::unique_ptr<serial_object> elements[] = {
+      std::make_unique<serial_linear_arg<int>>("int", "values", std::vector<int>{},
+                                               Shape::kCountedArray),
+      std::make_unique<serial_linear_arg<char>>("string", "key", std::vector{'a', 'b', 'c', '\0'}),
+      std::make_unique<serial_api_error>(QMR_ERROR_client_exception, 4)};
+  const std::string expected[] = {
+      "\n<Argument type=\"int\" name=\"n_values\">0\n</Argument>"
+      "\n<Argument type=\"int[]\" name=\"values\">\n</Argument>",
+      "\n<Argument type=\"string\" name=\"key\">abc\n</Argument>",
+      "\n<Error type=\"unknown\" code=\"\"/>"};
+  for (size_t i = 0; i < std::size(elements); ++i)
+    EXPECT_EQ(Written([&](XmlReportWriter& writer) { elements[i]->Write(writer); }), expected[i]);
 }
 
 TEST_F(XmlWriter, AnArgumentStopsWritingTagsOnceOneFails) {
