@@ -170,6 +170,7 @@ bool OrientedBox::Split(std::span<const Vector3> points, int axis, double fracti
   low = high = {};
   if (low_points) low_points->clear();
   if (high_points) high_points->clear();
+  // A negative axis is refused like one above 2: it would index outside the box.
   if (axis < 0 || axis > 2 || fraction < kParamResolution || 1 - fraction < kParamResolution)
     return false;
   const OrientedBox low_part = part_at_end(-1, fraction), high_part = part_at_end(+1, 1 - fraction);

@@ -95,6 +95,25 @@ TEST(ModelBoxes, ComeFromTheSurface) {
   EXPECT_TRUE(box.ContainsPoint(3.99 * kX));
 }
 
+// What the kernel cannot tell stays as it was before the question: an empty range, an unknown
+// periodicity, or a box of zeros.
+TEST(ModelBoxes, KeepWhatTheKernelCouldNotTell) {
+  const Tag cylinder = MakeCylinder(1, kZ, kOrigin, kX);
+  for (const auto& [refused, u] : {std::pair{"QK_SURF_ask_uvbox", Interval()},
+                                   {"QK_SURF_ask_params", Interval(0, kTwoPi)}}) {
+    FailNextCall(refused);
+    const SurfParamBox params(cylinder);
+    EXPECT_EQ(params.u.Range(), u) << refused;
+    EXPECT_EQ(std::tuple(params.u.periodic, params.v.periodic),
+              std::tuple(Periodicity::kUndetermined, Periodicity::kUndetermined))
+        << refused;
+  }
+  FailNextCall("QK_SURF_find_non_aligned_box");
+  OrientedBox box;
+  EXPECT_FALSE(box.FromSurface(SurfOf(FacesOf(MakeTorus(3, 1))[0])));
+  EXPECT_EQ(std::tuple(box.centre, box.half_axes), std::tuple(Vector3(), OrientedBox().half_axes));
+}
+
 TEST(ModelVertices, EveryFinIsFoundByItsEnd) {
   BodyBuilder lens;
   const int a = lens.AddVertex(kX), b = lens.AddVertex(-kX);

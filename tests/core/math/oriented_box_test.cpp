@@ -88,6 +88,31 @@ TEST(OrientedBox, FlatBoxReachesAlongItsMadeUpAxis) {
   }
 }
 
+// A refused cut leaves zero boxes and no points, whatever the outputs held.
+TEST(OrientedBox, SplitRefusesAnAxisOrFractionOutOfRange) {
+  const OrientedBox cube{{}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
+  const Points points = {{-0.5, 0, 0}, {0.5, 0, 0}};
+  for (const auto& [axis, fraction] : {std::pair{3, 0.5}, {-1, 0.5}, {0, 5e-12}, {0, 1 - 5e-12}}) {
+    OrientedBox low = cube, high = cube;
+    Points low_points = points, high_points = points;
+    EXPECT_FALSE(cube.Split(points, axis, fraction, low, high, &low_points, &high_points));
+    EXPECT_EQ(std::tuple(low.centre, low.half_axes, high.centre, high.half_axes),
+              std::tuple(Vector3(), OrientedBox().half_axes, Vector3(), OrientedBox().half_axes));
+    EXPECT_TRUE(low_points.empty() && high_points.empty()) << axis << ' ' << fraction;
+  }
+}
+
+// Nothing is reported for polylines far apart, nor for one that has no segment to box.
+TEST(PolylineProximity, ReportsNothingForFarOrPointPolylines) {
+  const Points line = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, far = {{0, 5, 0}, {2, 5, 0}};
+  for (const auto& [other, complete] : {std::pair{far, true}, {Points{{0, 0, 0}}, false}}) {
+    bool found = true;
+    std::vector<int> of_a = {7}, of_b = {7};
+    EXPECT_EQ(FindPolylineProximity(line, other, 0.1, found, &of_a, &of_b), complete);
+    EXPECT_TRUE(!found && of_a.empty() && of_b.empty()) << complete;
+  }
+}
+
 TEST(PolylineProximity, FindsEveryClosePairAndFewOthers) {
   RandomInput random;
   const auto walk = [&] {

@@ -62,5 +62,20 @@ TEST(UvPolyline, SideHoldsAtASharpCorner) {
   }
 }
 
+// A side is told only against a segment longer than the tolerance and nearer than the model's size.
+TEST(UvPolyline, SideNeedsANearSegmentLongerThanTheTolerance) {
+  const std::pair<Points, Vector2> cases[] = {
+      {{{0, 0}}, {0, 1}}, {{{0, 0}, {1e-3, 0}, {1e-3, 1e-3}}, {0, 1}}, {{{0, 0}, {1, 0}}, {0, 1001}}};
+  for (const auto& [polyline, point] : cases) {
+    int side = 9;
+    EXPECT_FALSE(PointSideOfUvPolyline(polyline, point, 1e-3, side));
+    EXPECT_EQ(side, 0);
+  }
+  Points points = {{1, 0}, {0, 0}};
+  std::vector<int> indices = {0};
+  EXPECT_FALSE(SortPoints2D(points, indices, true));
+  EXPECT_THAT(points, ElementsAre(Vector2(1, 0), Vector2(0, 0)));
+}
+
 }  // namespace
 }  // namespace qmr

@@ -57,6 +57,17 @@ TEST(Vector, RotatesClampsAndAverages) {
   EXPECT_EQ(VectorMeanProjection({1, 0, 0}, {-1, 1, 0}), Vector3());
 }
 
+TEST(UVBox, BoundsPointsAndLeavesTheBoxAloneWithoutAny) {
+  UVBox box{9, 9, 9, 9};
+  EXPECT_FALSE(UVBoxOfPoints({}, box));
+  EXPECT_EQ(box, UVBox(9, 9, 9, 9));
+  ASSERT_TRUE(UVBoxOfPoints(std::vector<Vector2>{{1, 5}, {3, 2}, {2, 4}}, box));
+  EXPECT_EQ(box, UVBox(1, 2, 3, 5));
+  EXPECT_TRUE(UVBoxStrictlyInside({1 + 2e-11, 2 + 2e-11, 3 - 2e-11, 5 - 2e-11}, box));
+  EXPECT_FALSE(UVBoxStrictlyInside({1 + 5e-12, 2.5, 2.5, 4.5}, box));
+  EXPECT_TRUE(UVBoxEqual({1 + 5e-12, 2, 3, 5 - 5e-12}, box));
+}
+
 TEST(ParamInterval, Relations) {
   using enum IntervalRelation;
   const auto bounded = [](double low, double high) { return ParamInterval{low, high}; };
