@@ -62,33 +62,43 @@ int ChordPassageBelow(const UvSample& from, const UvSample& to, Vec2 uv) {
 
 // So many halvings at most are kept for a face, which bounds what it holds.
 constexpr std::size_t kMostHalvings = 1 << 15;
+// The middles of a segment's first halvings are shared by every place near it, but a deeper one
+// serves only the places that come about as close, and a place on the boundary, such as a vertex
+// of a neighbour, halves it down to the resolution. So only so many levels of a segment's halvings
+// are kept, the deeper ones are found again by whoever needs them, and a face holds a few middles
+// for each segment rather than a path down to each place that came near.
+constexpr int kKeptLevels = 3;
 
 // Halves the part of a segment until the place is clear of it, so that its chord can stand for it.
-// The middles are kept in `kept` from the halving with index `halving`, if any, while there is
-// room; past that, those found serve only the place that finds them.
+// The middles are kept in `kept` from the halving with index `halving`, if any, at `level` of the
+// segment's halvings, while there is room and the level is kept; past that, those found serve only
+// the place that finds them.
 template <class Halving>
 int PassagesBelow(const Chart& chart, const UvArc& arc, int segment, const UvSample& from,
                   const UvSample& to, const UvSample& place, std::vector<Halving>& kept,
-                  int halving) {
+                  int halving, int level) {
   constexpr double kShortest = 0.1 * kLinearResolution;
   const double length = Distance(from.position, to.position), middle_t = 0.5 * (from.t + to.t);
   if (length < kShortest || middle_t == from.t || middle_t == to.t ||
       !(DistanceToSegment(from.position, to.position, place.position) < kSegmentReach * length)) {
     return ChordPassageBelow(from, to, place.uv);
   }
-  if (halving >= 0 && kept[halving].halves < 0) {
+  if (halving >= 0 && kept[halving].halves == Halving::kUnfound) {
     if (kept.size() + 2 > kMostHalvings) {
       halving = -1;
     } else {
       const UvSample found = arc.At(chart, segment, middle_t);
-      kept[halving] = {found, static_cast<int>(kept.size())};
-      kept.resize(kept.size() + 2);
+      const bool keeps_halves = level + 1 < kKeptLevels;
+      kept[halving] = {found, keeps_halves ? static_cast<int>(kept.size()) : Halving::kUnkept};
+      if (keeps_halves) kept.resize(kept.size() + 2);
     }
   }
   const UvSample middle = halving >= 0 ? kept[halving].middle : arc.At(chart, segment, middle_t);
-  const int lower = halving >= 0 ? kept[halving].halves : -1;
-  return PassagesBelow(chart, arc, segment, from, middle, place, kept, lower) +
-         PassagesBelow(chart, arc, segment, middle, to, place, kept, lower < 0 ? -1 : lower + 1);
+  const int lower =
+      halving >= 0 && kept[halving].halves != Halving::kUnkept ? kept[halving].halves : -1;
+  return PassagesBelow(chart, arc, segment, from, middle, place, kept, lower, level + 1) +
+         PassagesBelow(chart, arc, segment, middle, to, place, kept, lower < 0 ? -1 : lower + 1,
+                       level + 1);
 }
 
 // The space in which the chords of an arc cannot stand for it.
@@ -224,7 +234,7 @@ int FaceDomain::WindingAt(Vec2 uv, const Vec3& position) const {
     for (int i = 0; i < arc.segment_count(); ++i) {
       const UvSample &from = arc.samples[i], &to = arc.samples[i + 1];
       winding += is_near ? PassagesBelow(chart_, arc, i, from, to, {0, uv, position}, halvings_,
-                                         HalvingOf(static_cast<int>(k), i))
+                                         HalvingOf(static_cast<int>(k), i), 0)
                          : ChordPassageBelow(from, to, uv);
     }
   }

@@ -73,8 +73,11 @@ class FaceDomain {
   // place near it has needed them. Places near an arc halve its segments at the same parameters,
   // so what one found serves the next.
   struct Halving {
+    // What `halves` holds before the middle is found, and once it is found where the halves are
+    // too deep to be kept. No halving's halves can be at 0, where the first segment's lies.
+    static constexpr int kUnfound = -1, kUnkept = 0;
     UvSample middle{};
-    int halves = -1;  // the index of the first of the two; none until the middle is found
+    int halves = kUnfound;  // the index of the first of the two
   };
   // The index of the halving that is the whole segment of the arc, made on first use; none once
   // the face keeps as many as it may.
