@@ -347,18 +347,33 @@ TEST(Optimise, GoesOnWhenTheKernelRefusesAMergeAndStopsOnAnyOtherError) {
   }
 }
 
+// The code that the application was last told of.
+int LastRaisedCode() {
+  QK_LOGICAL_t was_error = QK_LOGICAL_false;
+  QK_ERROR_sf_t error{};
+  QK_THREAD_ask_last_error(&was_error, &error);
+  return was_error ? error.code : QMR_ERROR_no_errors;
+}
+
 // What the kernel cannot answer about the entities refuses the call before any work: a body whose
-// kind cannot be asked is a wrong entity, faces or a box that cannot be had are a bad value.
+// kind cannot be asked is a wrong entity, raised to the application; faces or a box that cannot be
+// had are a bad value, only returned.
 TEST(Optimise, RefusesWhenTheKernelCannotAnswerForTheEntities) {
-  for (auto [function, expected] : {std::pair{"QK_BODY_ask_config", QMR_ERROR_wrong_entity},
-                                    std::pair{"QK_BODY_ask_faces", QMR_ERROR_bad_value},
-                                    std::pair{"QK_TOPOL_find_box", QMR_ERROR_bad_value}}) {
+  struct {
+    const char* function;
+    int code;
+    bool raised;
+  } const rows[] = {{"QK_BODY_ask_config", QMR_ERROR_wrong_entity, true},
+                    {"QK_BODY_ask_faces", QMR_ERROR_bad_value, false},
+                    {"QK_TOPOL_find_box", QMR_ERROR_bad_value, false}};
+  for (const auto& [function, expected, raised] : rows) {
     const Tag body = BlockWithSplitTop(2e-6);
     const std::string before = TextOf(body);
     FailCalls(function);
     QMR_TOPOL_optimise_r_t results{-1, nullptr, nullptr, nullptr};
     EXPECT_EQ(QMR_TOPOL_optimise(1, &body, nullptr, &results), expected) << function;
     QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(LastRaisedCode() == expected, raised) << function;
     EXPECT_EQ(results.n_optimised_entities, -1) << function;
     EXPECT_EQ(TextOf(body), before) << function;
   }
