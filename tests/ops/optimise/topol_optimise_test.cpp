@@ -29,6 +29,7 @@
 #include "tests/support/inquiries.h"
 #include "tests/support/models.h"
 #include "tests/support/spline_forms.h"
+#include "tests/support/surfaces.h"
 
 namespace qmr {
 namespace {
@@ -343,6 +344,78 @@ TEST(Optimise, GoesOnWhenTheKernelRefusesAMergeAndStopsOnAnyOtherError) {
       EXPECT_EQ(results.n_optimised_entities, -1);
     }
     QMR_TOPOL_optimise_r_f(&results);
+  }
+}
+
+// The code that the application was last told of.
+int LastRaisedCode() {
+  QK_LOGICAL_t was_error = QK_LOGICAL_false;
+  QK_ERROR_sf_t error{};
+  QK_THREAD_ask_last_error(&was_error, &error);
+  return was_error ? error.code : QMR_ERROR_no_errors;
+}
+
+// What the kernel cannot answer about the entities refuses the call before any work: a body whose
+// kind cannot be asked is a wrong entity, raised to the application; faces or a box that cannot be
+// had are a bad value, only returned.
+TEST(Optimise, RefusesWhenTheKernelCannotAnswerForTheEntities) {
+  struct {
+    const char* function;
+    int code;
+    bool raised;
+  } const rows[] = {{"QK_BODY_ask_config", QMR_ERROR_wrong_entity, true},
+                    {"QK_BODY_ask_faces", QMR_ERROR_bad_value, false},
+                    {"QK_TOPOL_find_box", QMR_ERROR_bad_value, false}};
+  for (const auto& [function, expected, raised] : rows) {
+    const Tag body = BlockWithSplitTop(2e-6);
+    const std::string before = TextOf(body);
+    FailCalls(function);
+    QMR_TOPOL_optimise_r_t results{-1, nullptr, nullptr, nullptr};
+    EXPECT_EQ(QMR_TOPOL_optimise(1, &body, nullptr, &results), expected) << function;
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(LastRaisedCode() == expected, raised) << function;
+    EXPECT_EQ(results.n_optimised_entities, -1) << function;
+    EXPECT_EQ(TextOf(body), before) << function;
+  }
+}
+
+// A sheet on a flat B-surface, which the optimisation gives a plane: its face and edges are reported.
+Tag FlatSplineSheet() {
+  return SheetOn(MakeSplineSurface({{{0, 0, 0}, {0, 0.01, 0}}, {{0.01, 0, 0}, {0.01, 0.01, 0}}}));
+}
+
+// Result arrays that cannot all be had give an empty result, and those had are given back; the work
+// stands and is a success. The arrays are the last three blocks that the call allocates.
+TEST(Optimise, GivesAnEmptyResultWhenItsArraysCannotBeHad) {
+  QK_DEBUG_fault_t counting = QK_DEBUG_fault_default();
+  counting.function = "QK_MEMORY_alloc";
+  counting.n_times = -1;
+  QK_DEBUG_inject_fault(&counting);
+  QMR_TOPOL_optimise_r_t counted{};
+  const Tag sheet = FlatSplineSheet();
+  ASSERT_EQ(QMR_TOPOL_optimise(1, &sheet, nullptr, &counted), QMR_ERROR_no_errors);
+  QK_DEBUG_counts_t counts{};
+  QK_DEBUG_ask_counts(&counts);
+  QK_DEBUG_inject_fault(nullptr);
+  ASSERT_GT(counted.n_optimised_entities, 0);
+  QMR_TOPOL_optimise_r_f(&counted);
+  ASSERT_GE(counts.n_hits, 3);
+
+  for (int array = 0; array < 3; ++array) {
+    const Tag body = FlatSplineSheet();
+    QK_DEBUG_counts_t before{}, after{};
+    QK_DEBUG_ask_counts(&before);
+    FailCallAfter("QK_MEMORY_alloc", counts.n_hits - 3 + array);
+    QMR_TOPOL_optimise_r_t results{-1, nullptr, nullptr, nullptr};
+    EXPECT_EQ(QMR_TOPOL_optimise(1, &body, nullptr, &results), QMR_ERROR_no_errors) << array;
+    QK_DEBUG_inject_fault(nullptr);
+    QK_DEBUG_ask_counts(&after);
+    EXPECT_EQ(ClassOf(Ask(QK_FACE_ask_surf, FacesOf(body).at(0))), QK_CLASS_plane) << array;
+    EXPECT_EQ(results.n_optimised_entities, 0) << array;
+    EXPECT_TRUE(!results.optimised_entities && !results.entity_classes &&
+                !results.optimisation_statuses)
+        << array;
+    EXPECT_EQ(after.n_blocks, before.n_blocks) << array;
   }
 }
 
