@@ -185,6 +185,7 @@ bool QMR_GroupManager::ApplyRecord(const FeatureGroupRecord& record) {
 }
 
 bool QMR_GroupManager::AddProductsToGroupsOf(Tag original, std::span<const Tag> products) {
+  if (products.empty()) return true;
   return std::ranges::all_of(GroupsOf(original), [&](Tag group) {
     const auto add = [&] {
       return ToQKApi::Group::MergeEntities(StandIn(group), products) == QK_ERROR_none;

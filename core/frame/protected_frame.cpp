@@ -257,8 +257,11 @@ void AbortSignalHandler(const siginfo_t& info) {
 
 // The counterpart of a structured-exception translator.
 void SeTranslator(const siginfo_t& info) {
-  const bool integer_fault = info.si_code == FPE_INTDIV || info.si_code == FPE_INTOVF;
-  if (info.si_signo == SIGFPE && !integer_fault) std::fesetenv(FE_DFL_ENV);
+  // Only a floating-point fault leaves the unit in a state to be reset; a SIGFPE also reports
+  // integer faults and subscripts out of range.
+  const bool floating_fault = info.si_code != FPE_INTDIV && info.si_code != FPE_INTOVF &&
+                              info.si_code != FPE_FLTSUB;
+  if (info.si_signo == SIGFPE && floating_fault) std::fesetenv(FE_DFL_ENV);
   PrintSignalMessage(info.si_signo, DescribeFault(info));
   if (innermost_frame->kind == FrameKind::kTask) JumpToProtectedFrame();
   AbortKernelOperation(QK_abort_fault);

@@ -378,7 +378,7 @@ void QIM_RollbackHandler::LeaveTargetPartition() noexcept {
     if (given)
       Insist([&] { return QK_PARTITION_set_type(target_partition_, target_partition_type_); });
   }
-  if (partition_ != starting_partition_ || abandoned_) {
+  if (partition_ != starting_partition_) {
     Insist([&] { return QK_PARTITION_set_current(starting_partition_); });
   }
 }

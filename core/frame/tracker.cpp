@@ -91,6 +91,8 @@ void QMR_Tracker::AttachTrackingAttributes() {
 
 void QMR_Tracker::RemoveTrackingAttributes() const {
   for (Tag original : std::views::keys(originals_)) {
+    // A deleted original took its attributes with it; asking the kernel to remove them would
+    // only leave an error on the thread.
     if (Holds(QK_ENTITY_is, original)) QK_ENTITY_delete_attribs(original, attdef_);
   }
 }
@@ -149,16 +151,17 @@ bool QMR_Tracker::RecordsForBodyLinked(Tag body, const std::set<QK_CLASS_t>& cla
 
 bool QMR_Tracker::ProductsFromPart(Tag part) {
   products_.clear();
-  std::vector<Tag> attribs, owners;
+  std::vector<Tag> attribs, ours, owners;
   std::vector<int> trackers;
   if (attdef_ == kNullTag || ToQKApi::Body::AskPartAttribs(part, attdef_, attribs) ||
-      ToQKApi::AskAttribNthInts(attribs, kTrackerField, 0, trackers) ||
-      ToQKApi::AskAttribOwners(attribs, owners)) {
+      ToQKApi::AskAttribNthInts(attribs, kTrackerField, 0, trackers)) {
     return false;
   }
   for (size_t i = 0; i < attribs.size(); ++i) {
-    if (trackers[i] == id_) products_.insert(owners[i]);
+    if (trackers[i] == id_) ours.push_back(attribs[i]);
   }
+  if (ToQKApi::AskAttribOwners(ours, owners)) return false;
+  products_.insert(owners.begin(), owners.end());
   return true;
 }
 

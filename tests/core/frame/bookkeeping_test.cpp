@@ -141,6 +141,18 @@ TEST_F(Bookkeeping, BothHalvesOfASplitFaceEndUpInItsGroupsAndNoTrackingIsLeft) {
   for (Tag face : support::FacesOf(block)) EXPECT_THAT(AttribsOf(face), IsEmpty());
 }
 
+// Another tracker's attributes in the part are not looked into beyond whose they are.
+TEST_F(Bookkeeping, ATrackerAsksTheOwnersOfItsOwnAttributesOnly) {
+  QMR_Tracker marking(block, QK_CLASS_face);
+  QMR_Tracker idle;
+  idle.SetEntities({});
+  support::FailCalls("QK_ATTRIB_ask_owner");
+  FeatureGroupRecords records = {FeatureGroupRecord{kKindCreated, {}, {}, {faces[0]}}};
+  EXPECT_TRUE(idle.RecordsForPart(block, records));
+  EXPECT_THAT(records, IsEmpty());
+  EXPECT_FALSE(marking.RecordsForPart(block, records));
+}
+
 TEST_F(Bookkeeping, AClustersKindFollowsFromWhichOriginalsSurvive) {
   std::array<Tag, 9> planes;
   for (Tag& plane : planes) plane = support::MakePlane(support::FrameAt({}));
