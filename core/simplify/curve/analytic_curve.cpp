@@ -57,14 +57,13 @@ GeomTagGuard CreateCurveThrough(const QIM_GeomSimplifier& simplifier,
 }
 
 // False when the two are too far from parallel at the start to tell.
-bool OrientLike(Tag curve, const Vector3& start, GeomTagGuard& new_curve) {
+bool OrientLike(Tag curve, double start_t, const Vector3& start, GeomTagGuard& new_curve) {
   constexpr double kLeastCosine = 0.1;
-  Interval range;
   double t;
   Vector3 nearest, old_tangent, new_tangent;
-  if (Curve::AskInterval(curve, range) || Curve::RangeVector(new_curve.tag(), start, t, nearest) ||
+  if (Curve::RangeVector(new_curve.tag(), start, t, nearest) ||
       Curve::EvalTangent(new_curve.tag(), t, new_tangent) ||
-      Curve::EvalTangent(curve, range.low, old_tangent))
+      Curve::EvalTangent(curve, start_t, old_tangent))
     return false;
   const double cosine = VectorDot(old_tangent, new_tangent);
   if (cosine >= -kLeastCosine) return cosine > kLeastCosine;
@@ -157,7 +156,8 @@ bool SimplifyCurveToAnalytic(const QIM_GeomSimplifier& simplifier, Tag curve, Ta
   if (!made ||
       !ValidateCurveReplacement(curve, made.tag(), SimplifyTolerance(), is_2d, kValidationSamples))
     return false;
-  if (simplifier.BehavesFrom(30, 1, 2) && !OrientLike(curve, samples.front(), made)) return false;
+  if (simplifier.BehavesFrom(30, 1, 2) && !OrientLike(curve, range.low, samples.front(), made))
+    return false;
   new_curve = made.Release();
   return true;
 }

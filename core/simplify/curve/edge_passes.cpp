@@ -178,7 +178,8 @@ bool ReplaceCurveOfEdges(const QIM_GeomSimplifier& simplifier, Tag old_curve, Ta
     if (!forward && !reversed && Curve::MakeReversed(new_curve, reversed.out())) continue;
     if (!ReplaceEdgeCurve(edge, forward ? new_curve : reversed.tag(), tolerance, choices)) continue;
     (forward ? forward_used : reversed_used) = true;
-    // Matching the neighbours of an earlier edge may have given this one a curve of its own.
+    // Matching the neighbours of an earlier edge may have given this one a curve of its own. It is
+    // deleted only when no other edge has come to share it.
     if (curve != old_curve) Geom::DeleteIfOrphan(curve);
   }
   if (!forward_used && !reversed_used) return false;

@@ -51,17 +51,36 @@ struct Givens {
 
 }  // namespace
 
+// Sums the squares in three bands, each scaled apart: entries so small that their squares would
+// underflow, ordinary ones, and ones so large that the sum could overflow.
 double EuclideanNorm(std::span<const double> values) {
-  const double sum = Dot(values, values);
-  const bool out_of_range = sum < kTiniest / kEpsilon || std::isinf(sum);
-  if (!out_of_range) return std::sqrt(sum);
-
-  double largest = 0;
-  for (double value : values) largest = std::max(largest, std::abs(value));
-  if (largest == 0) return 0;
-  double scaled_sum = 0;
-  for (double value : values) scaled_sum += Square(value / largest);
-  return largest * std::sqrt(scaled_sum);
+  const double small = std::sqrt(kTiniest);
+  const double large = std::sqrt(std::numeric_limits<double>::max()) / double(values.size());
+  double large_sum = 0, mid_sum = 0, small_sum = 0, largest_large = 0, largest_small = 0;
+  for (const double value : values) {
+    const double size = std::abs(value);
+    if (size > small && size < large) {
+      mid_sum += size * size;
+    } else if (size <= small) {
+      if (size > largest_small) {
+        small_sum = 1 + small_sum * Square(largest_small / size);
+        largest_small = size;
+      } else if (size != 0) {
+        small_sum += Square(size / largest_small);
+      }
+    } else if (size > largest_large) {
+      large_sum = 1 + large_sum * Square(largest_large / size);
+      largest_large = size;
+    } else {
+      large_sum += Square(size / largest_large);
+    }
+  }
+  if (large_sum != 0)
+    return largest_large * std::sqrt(large_sum + (mid_sum / largest_large) / largest_large);
+  if (mid_sum == 0) return largest_small * std::sqrt(small_sum);
+  return std::sqrt(mid_sum >= largest_small
+                       ? mid_sum * (1 + (largest_small / mid_sum) * (largest_small * small_sum))
+                       : largest_small * (mid_sum / largest_small + largest_small * small_sum));
 }
 
 LsqLinearModel::LsqLinearModel(int m, int n)

@@ -26,7 +26,8 @@ struct LsqResult {
 
 // Minimises the sum of squares of m residuals of n parameters, which are scaled by the norms of the
 // Jacobian's columns. Solves share no state, so any number may run on different threads, and each
-// allocates its work space once, before it iterates.
+// allocates its work space once, before it iterates: the inner steps borrow from it, so no buffers
+// need to be pooled and carried from one solve to the next.
 struct LsqSolver {
   static constexpr double kDefaultTolerance = 30 * std::numeric_limits<double>::epsilon();
   static constexpr int kDefaultEvaluations = 100;

@@ -3,6 +3,7 @@
 
 #include "tests/ops/simplify/simplify_calls.h"
 #include "tests/support/builders.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/spline_forms.h"
 #include "tests/support/vector_matchers.h"
 
@@ -154,6 +155,25 @@ TEST(GeomSimplify, GivesAConvertedCurveBackItsAnalyticFormRunningTheSameWay) {
       EXPECT_GT(qmr::VectorDot(new_tangent, old_tangent), 0.99);
     }
   }
+}
+
+// The direction of the new curve is judged at the start that the recognition sampled from; the
+// curve's interval is not asked again for it.
+TEST(GeomSimplify, OrientsTheNewCurveWithoutAskingTheIntervalAgain) {
+  const QK_LINE_sf_t line_form{{0.01, 0.02, 0.03}, {0, 0.6, 0.8}};
+  Tag line = QK_ENTITY_null, bcurve = QK_ENTITY_null;
+  QK_LOGICAL_t exact = QK_LOGICAL_false;
+  ASSERT_OK(QK_LINE_create(&line_form, &line));
+  ASSERT_OK(QK_CURVE_make_bcurve(line, {-0.01, 0.02}, QK_LOGICAL_false, QK_LOGICAL_false, 1e-9,
+                                 &bcurve, &exact));
+  // The first measurement of a distance to the new curve comes after every other inquiry of the
+  // old curve's interval.
+  support::FailCallsOnceCalled("QK_GEOM_range_vector", "QK_CURVE_ask_interval");
+  const QMR_GEOM_simplify_o_t options = QMR_GEOM_simplify_o_default();
+  Tag simplified = QK_ENTITY_null;
+  QK_LOGICAL_t sense = QK_LOGICAL_false;
+  EXPECT_EQ(QMR_GEOM_simplify(bcurve, &options, &simplified, &sense), QMR_ERROR_no_errors);
+  EXPECT_EQ(ClassOf(simplified), QK_CLASS_line);
 }
 
 // The SP-curve on the plane with that parameter curve, simplified with the usual SP-curve options;

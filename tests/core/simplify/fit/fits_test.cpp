@@ -294,6 +294,49 @@ TEST(FitLineToPoints, WorksInThePlaneAndRefusesAPolylineWithoutLengthThere) {
   EXPECT_EQ(std::tuple(point, direction, deviation), std::tuple(Vector3(), Vector3(), kUnfitted));
 }
 
+// Too few points fit nothing; two give their own line in space; a spread with no longer way in the
+// plane gives the second axis.
+TEST(FitLineToPoints, HandlesFewAndSymmetricPoints) {
+  const struct {
+    Points points;
+    bool as_polyline, fitted;
+    Vector3 point, direction;
+    double deviation;
+  } kCases[] = {
+      {{}, true, false, {}, {}, kUnfitted},
+      {{{1, 2, 3}}, true, false, {}, {}, kUnfitted},
+      {{{1, 2, 3}, {4, 6, 3}}, true, true, {1, 2, 3}, {0.6, 0.8, 0}, 0},
+      {{{0, 0, 0}, {3, 4, 5}}, false, true, {}, Vector3{3, 4, 5} / std::sqrt(50.0), 0},
+      {{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, false, true, {1, 1, 0}, {0, 1, 0}, 1},
+      {{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}},
+       true,
+       true,
+       {1, 1, 0},
+       {0, 1, 0},
+       1},
+  };
+  for (const auto& c : kCases) {
+    Vector3 point{7, 7, 7}, direction{7, 7, 7};
+    double deviation = 7;
+    EXPECT_EQ(FitLineToPoints(c.points, point, direction, deviation, c.as_polyline), c.fitted);
+    EXPECT_THAT(point, IsAt(c.point));
+    EXPECT_THAT(direction, IsAt(c.direction));
+    EXPECT_NEAR(deviation, c.deviation, 1e-12);
+  }
+}
+
+// An axis at 60 degrees to the torus's is taken for a circle of the tube.
+TEST(FitCircleOnTorus, TakesAnAxisHalfwayForACircleOfTheTube) {
+  const HostTorus torus{{}, {0, 0, 1}, 3, 1};
+  Points tube;
+  for (int i = 0; i < 8; ++i) tube.push_back(Vector3{3 + std::cos(0.3 * i), 0, std::sin(0.3 * i)});
+  FittedCircle circle;
+  ASSERT_TRUE(FitCircleOnTorus(tube, torus, {{3, 0, 0}, {std::sqrt(0.75), 0, 0.5}, 1}, circle));
+  EXPECT_THAT(circle.centre, IsAt({3, 0, 0}, 1e-9));
+  EXPECT_NEAR(circle.radius, 1, 1e-12);
+  EXPECT_LT(circle.max_error, 1e-9);
+}
+
 TEST(FitLineOnCylinder, AveragesAnglesAcrossTheSeam) {
   FittedLine line;
   FitLineOnCylinder(Points{{kTwoPi - 0.2, 1, 0}, {0.2, 3, 0}}, {{}, {0, 0, 1}, {1, 0, 0}, 2}, line);

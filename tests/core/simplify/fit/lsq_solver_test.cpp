@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "core/simplify/fit/lsq_linear_model.h"
 
 namespace qmr {
@@ -81,6 +83,62 @@ TEST(LsqSolver, TellsWhyItEnded) {
 TEST(LsqSolver, NormsSurviveExtremeScales) {
   for (double scale : {1e-200, 1.0, 1e200})
     EXPECT_DOUBLE_EQ(EuclideanNorm(Values{3 * scale, 4 * scale}), 5 * scale);
+  // Entries of very different sizes, whose squares under- or overflow beside each other.
+  EXPECT_DOUBLE_EQ(EuclideanNorm(Values{3, 1e-200, 4}), 5);
+  EXPECT_DOUBLE_EQ(EuclideanNorm(Values{3e-160, 0, 4e-160, 1e-300}), 5e-160);
+  EXPECT_DOUBLE_EQ(EuclideanNorm(Values{3e160, 1, 4e160}), 5e160);
+  EXPECT_DOUBLE_EQ(EuclideanNorm(Values{1e-170, 1e-20}), 1e-20);
+  EXPECT_EQ(EuclideanNorm(Values{}), 0);
+  EXPECT_TRUE(std::isnan(EuclideanNorm(Values{1, std::nan(""), 1e200})));
+}
+
+// The residuals x - 1 of one parameter, whose callbacks fail from a given call on.
+struct FailingLine {
+  static bool Residuals(const double* x, int, void* data, double* residuals) {
+    auto& line = *static_cast<FailingLine*>(data);
+    residuals[0] = x[0] - 1;
+    return ++line.residual_calls < line.failing_residual_call;
+  }
+  static bool Jacobian(const double*, int, int, void* data, double* const* columns) {
+    auto& line = *static_cast<FailingLine*>(data);
+    columns[0][0] = 1;
+    ++line.jacobian_calls;
+    return !line.failing_jacobian;
+  }
+
+  int failing_residual_call = 1000;
+  bool failing_jacobian = false;
+  int residual_calls = 0, jacobian_calls = 0;
+};
+
+TEST(LsqSolver, ACallbackThatFailsEndsTheSolveWhereItStood) {
+  struct Case {
+    int failing_residual_call;
+    bool failing_jacobian;
+    double start;
+    LsqCode code;
+    int evaluations, jacobian_calls;
+    double residual_norm;
+    bool moved;
+  };
+  for (const Case& c : {
+           Case{1, false, 3, LsqCode::kCallbackFailed, 1, 0, 0, false},  // At the start.
+           Case{1000, true, 3, LsqCode::kCallbackFailed, 1, 1, 2, false},
+           Case{2, false, 3, LsqCode::kCallbackFailed, 2, 1, 2, true},  // At the trial point.
+           Case{1000, false, 1, LsqCode::kConverged, 1, 0, 0, false},   // Exact from the start.
+       }) {
+    FailingLine line{.failing_residual_call = c.failing_residual_call,
+                     .failing_jacobian = c.failing_jacobian};
+    const LsqSolver solver{.jacobian = FailingLine::Jacobian, .residuals = FailingLine::Residuals};
+    double x = c.start;
+    LsqResult result;
+    EXPECT_EQ(solver.Solve(1, &x, 1, &line, &result), c.code == LsqCode::kConverged);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.evaluations, c.evaluations);
+    EXPECT_EQ(result.residual_norm, c.residual_norm);
+    EXPECT_EQ(line.jacobian_calls, c.jacobian_calls);
+    EXPECT_EQ(x != c.start, c.moved);
+  }
 }
 
 }  // namespace
