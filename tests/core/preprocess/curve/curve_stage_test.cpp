@@ -194,6 +194,53 @@ TEST(CurveStage, KeepsAnEdgeWhosePrecisionOrNominalCurveCannotBeHad) {
   }
 }
 
+// When the array call refuses the whole batch, every curve is converted by itself.
+TEST(CurveStage, ConvertsEachCurveByItselfWhenTheBatchCallFails) {
+  ScopedOperation operation;
+  const Tag block = MakeBlock(0.01);
+  StageOptions asked;
+  asked.ConvertCurves();
+  QIM_PreProcessCurves stage(block, asked.options);
+  ASSERT_EQ(stage.Analyse(), 0);
+  FailCalls("QK_CURVE_make_bcurve_array");
+  EXPECT_EQ(stage.ConvertAll(), 0);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_THAT(stage.items(), IsEmpty());
+  EXPECT_THAT(stage.changed_edges(), SizeIs(EdgesOf(block).size()));
+  EXPECT_THAT(EdgeCurveClassesOf(block), Each(QK_CLASS_bcurve));
+  EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
+// A fit that fails leaves the item with its users and answers that no replacement could be made;
+// the edge is reported as one whose curve could not be fitted, unless the fit found the curve
+// unsuitable.
+TEST(CurveStage, ReportsAnEdgeWhoseCurveCouldNotBeFittedUnlessUnsuitable) {
+  for (const QK_ERROR_code_t refusal : {QK_ERROR_failed, QK_ERROR_unsuitable_entity}) {
+    SCOPED_TRACE(refusal);
+    ScopedOperation operation;
+    qmr::PreprocessEntityCategories().clear();
+    const Tag wire = MakeKinkedWire({0.0, 2.0});
+    const Tag edge = EdgesOf(wire).front();
+    const Tag curve = CurveOf(edge);
+    StageOptions asked;
+    asked.Continuity(/*trim=*/false, /*split_last=*/false);
+    qmr::QIM_CurveConversion item(curve, edge, nullptr, &asked.continuity, nullptr);
+    ASSERT_EQ(item.Analyse(), 0);
+    ASSERT_TRUE(item.discontinuous());
+    FailCalls("QK_BCURVE_create_fitted", refusal);
+    EXPECT_EQ(item.ApplyReplacement(), QK_ERROR_unsuitable_entity);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_THAT(item.edges(), testing::ElementsAre(edge));
+    EXPECT_EQ(item.replacement(), QK_ENTITY_null);
+    EXPECT_EQ(CurveOf(edge), curve);
+    const auto& fitted = qmr::PreprocessEntityCategories()[qmr::PreprocessFailure::kFittedCurve];
+    if (refusal == QK_ERROR_unsuitable_entity)
+      EXPECT_THAT(fitted, IsEmpty());
+    else
+      EXPECT_THAT(fitted, testing::ElementsAre(edge));
+  }
+}
+
 // The items are tried again at the fallback tolerance, and those that are served go.
 TEST(CurveStage, RetriesTheItemsLeftAtTheFallbackTolerance) {
   ScopedOperation operation;
