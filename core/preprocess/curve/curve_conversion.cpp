@@ -376,7 +376,8 @@ int QIM_CurveConversion::ApplyReplacement() {
       Tag nominal = kNullTag;
       Interval interval;
       bool same_sense = true;
-      if (Edge::AskNmnlGeometry(edge, nominal, interval, same_sense) == 0 && nominal != kNullTag) {
+      if (Edge::AskNmnlGeometry(edge, nominal, interval, same_sense) != 0) return false;
+      if (nominal != kNullTag) {
         const Tag given = candidate(same_sense, replacement_);
         if (given == kNullTag || !ReplaceEdgeNominalCurve(edge, given, precision, false))
           return false;

@@ -2,6 +2,8 @@
 // fins carry afterwards, and which fin curve a tolerant edge's nominal curve is built from.
 #include <gmock/gmock.h>
 
+#include <optional>
+
 #include "core/preprocess/curve/curve_stage.h"
 #include "core/preprocess/failure_registry.h"
 #include "qdkernel.h"
@@ -135,33 +137,108 @@ TEST(CurveStage, GivesEdgesThatRunAgainstTheCurveOneReversedCopyAndLeavesNothing
 INSTANTIATE_TEST_SUITE_P(CurveStage, CurvePasses,
                          testing::Values(qmr::kLatestVersion, qmr::Release(31, 0)));
 
+// An edge of a block with nominal curves, its line's item asking for a B-curve, and a B-curve of the
+// line that is given to the item as one that only comes within the tolerance.
+struct ApproximateReplacement {
+  ScopedOperation operation;
+  Tag block = MakeBlock(0.01);
+  Tag edge = QK_ENTITY_null;
+  StageOptions asked;
+  std::optional<qmr::QIM_CurveConversion> item;
+  QK_BCURVE_t bcurve = QK_ENTITY_null;
+
+  ApproximateReplacement() {
+    EXPECT_OK(QK_BODY_set_curve_nmnl_state(block, QK_nominal_curves_on));
+    edge = EdgesOf(block).front();
+    const Tag line = CurveOf(edge);
+    asked.ConvertCurves();
+    item.emplace(line, edge, &asked.conversion, nullptr, nullptr);
+    EXPECT_EQ(item->Analyse(), 0);
+    EXPECT_TRUE(item->convert());
+    EXPECT_THAT(item->edges(), testing::ElementsAre(edge));
+    QK_LOGICAL_t exact = QK_LOGICAL_false;
+    EXPECT_OK(QK_CURVE_make_bcurve(line, {item->interval().low, item->interval().high},
+                                   QK_LOGICAL_false, QK_LOGICAL_false, 1e-8, &bcurve, &exact));
+    item->SetReplacement(bcurve, /*exact=*/false);
+  }
+};
+
 // A B-curve that only comes within the tolerance is no curve for an edge with fins: the edge is
 // made tolerant, no more than the curve's deviation needs, and the curve becomes its nominal curve.
 TEST(CurveStage, GivesAnEdgeWithFinsABCurveThatIsNotExactAsItsNominalCurve) {
+  ApproximateReplacement given;
+  EXPECT_EQ(given.item->ApplyReplacement(), 0);
+  EXPECT_FALSE(given.item->HasUsers());
+  EXPECT_THAT(given.item->done(), testing::ElementsAre(given.edge));
+  EXPECT_EQ(CurveOf(given.edge), QK_ENTITY_null);
+  EXPECT_EQ(Ask(QK_EDGE_ask_curve_nmnl, given.edge), given.bcurve);
+  EXPECT_GT(PrecisionOf(given.edge), 1e-8);
+  EXPECT_LE(PrecisionOf(given.edge), 1e-7);
+  EXPECT_THAT(FaultsOf(given.block), IsEmpty());
+}
+
+// An edge whose precision cannot be set, or whose nominal geometry cannot be asked, is not served:
+// it stays with the item for a later pass and is not counted as changed.
+TEST(CurveStage, KeepsAnEdgeWhosePrecisionOrNominalCurveCannotBeHad) {
+  for (const char* refused : {"QK_EDGE_set_precision_2", "QK_EDGE_ask_geometry_nmnl"}) {
+    SCOPED_TRACE(refused);
+    ApproximateReplacement given;
+    const Tag nominal = Ask(QK_EDGE_ask_curve_nmnl, given.edge);
+    FailCalls(refused);
+    EXPECT_EQ(given.item->ApplyReplacement(), 0);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_THAT(given.item->edges(), testing::ElementsAre(given.edge));
+    EXPECT_THAT(given.item->done(), IsEmpty());
+    EXPECT_EQ(Ask(QK_EDGE_ask_curve_nmnl, given.edge), nominal);
+    EXPECT_THAT(FaultsOf(given.block), IsEmpty());
+  }
+}
+
+// When the array call refuses the whole batch, every curve is converted by itself.
+TEST(CurveStage, ConvertsEachCurveByItselfWhenTheBatchCallFails) {
   ScopedOperation operation;
   const Tag block = MakeBlock(0.01);
-  ASSERT_OK(QK_BODY_set_curve_nmnl_state(block, QK_nominal_curves_on));
-  const Tag edge = EdgesOf(block).front();
-  const Tag line = CurveOf(edge);
   StageOptions asked;
   asked.ConvertCurves();
-  qmr::QIM_CurveConversion item(line, edge, &asked.conversion, nullptr, nullptr);
-  ASSERT_EQ(item.Analyse(), 0);
-  ASSERT_TRUE(item.convert());
-  ASSERT_THAT(item.edges(), testing::ElementsAre(edge));
-  QK_BCURVE_t bcurve = QK_ENTITY_null;
-  QK_LOGICAL_t exact = QK_LOGICAL_false;
-  ASSERT_OK(QK_CURVE_make_bcurve(line, {item.interval().low, item.interval().high},
-                                 QK_LOGICAL_false, QK_LOGICAL_false, 1e-8, &bcurve, &exact));
-  item.SetReplacement(bcurve, /*exact=*/false);
-  EXPECT_EQ(item.ApplyReplacement(), 0);
-  EXPECT_FALSE(item.HasUsers());
-  EXPECT_THAT(item.done(), testing::ElementsAre(edge));
-  EXPECT_EQ(CurveOf(edge), QK_ENTITY_null);
-  EXPECT_EQ(Ask(QK_EDGE_ask_curve_nmnl, edge), bcurve);
-  EXPECT_GT(PrecisionOf(edge), 1e-8);
-  EXPECT_LE(PrecisionOf(edge), 1e-7);
+  QIM_PreProcessCurves stage(block, asked.options);
+  ASSERT_EQ(stage.Analyse(), 0);
+  FailCalls("QK_CURVE_make_bcurve_array");
+  EXPECT_EQ(stage.ConvertAll(), 0);
+  QK_DEBUG_inject_fault(nullptr);
+  EXPECT_THAT(stage.items(), IsEmpty());
+  EXPECT_THAT(stage.changed_edges(), SizeIs(EdgesOf(block).size()));
+  EXPECT_THAT(EdgeCurveClassesOf(block), Each(QK_CLASS_bcurve));
   EXPECT_THAT(FaultsOf(block), IsEmpty());
+}
+
+// A fit that fails leaves the item with its users and answers that no replacement could be made;
+// the edge is reported as one whose curve could not be fitted, unless the fit found the curve
+// unsuitable.
+TEST(CurveStage, ReportsAnEdgeWhoseCurveCouldNotBeFittedUnlessUnsuitable) {
+  for (const QK_ERROR_code_t refusal : {QK_ERROR_failed, QK_ERROR_unsuitable_entity}) {
+    SCOPED_TRACE(refusal);
+    ScopedOperation operation;
+    qmr::PreprocessEntityCategories().clear();
+    const Tag wire = MakeKinkedWire({0.0, 2.0});
+    const Tag edge = EdgesOf(wire).front();
+    const Tag curve = CurveOf(edge);
+    StageOptions asked;
+    asked.Continuity(/*trim=*/false, /*split_last=*/false);
+    qmr::QIM_CurveConversion item(curve, edge, nullptr, &asked.continuity, nullptr);
+    ASSERT_EQ(item.Analyse(), 0);
+    ASSERT_TRUE(item.discontinuous());
+    FailCalls("QK_BCURVE_create_fitted", refusal);
+    EXPECT_EQ(item.ApplyReplacement(), QK_ERROR_unsuitable_entity);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_THAT(item.edges(), testing::ElementsAre(edge));
+    EXPECT_EQ(item.replacement(), QK_ENTITY_null);
+    EXPECT_EQ(CurveOf(edge), curve);
+    const auto& fitted = qmr::PreprocessEntityCategories()[qmr::PreprocessFailure::kFittedCurve];
+    if (refusal == QK_ERROR_unsuitable_entity)
+      EXPECT_THAT(fitted, IsEmpty());
+    else
+      EXPECT_THAT(fitted, testing::ElementsAre(edge));
+  }
 }
 
 // The items are tried again at the fallback tolerance, and those that are served go.
