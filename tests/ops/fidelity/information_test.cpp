@@ -1,4 +1,6 @@
 // Attaching, generating, asking for and deleting test points.
+#include <functional>
+
 #include "tests/ops/fidelity/fidelity_calls.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
@@ -136,6 +138,26 @@ TEST_F(FidelityInfo, IsNotLeftHalfWritten) {
   EXPECT_EQ(QMR_TOPOL_attach_fidelity_info(edge_, 1, 3, nullptr),
             QMR_ERROR_cant_generate_test_points);
   EXPECT_FALSE(InfoOf(face_) || InfoOf(edge_));
+}
+
+// What the kernel refuses here is only not asked for or not deleted: the calls still succeed.
+TEST_F(FidelityInfo, IsAskedForAndDeletedWithoutErrorWhateverTheKernelAnswers) {
+  Attach(face_, 3, {{1, 2, 3}});
+  QMR_TOPOL_fidelity_info_t unread{}, *info = &unread;
+  FailCalls("QK_ENTITY_ask_attribs");
+  EXPECT_OK(QMR_TOPOL_ask_fidelity_info(face_, &info));
+  EXPECT_EQ(info, nullptr);
+
+  const auto all_of_it = QMR_TOPOL_delete_fidelity_o_default();
+  const std::pair<const char*, std::function<int()>> deletes[] = {
+      {"QK_PART_delete_attribs", [&] { return QMR_BODY_delete_fidelity_info(block_); }},
+      {"QK_ENTITY_delete_attribs",
+       [&] { return QMR_TOPOL_delete_fidelity_info(face_, &all_of_it); }}};
+  for (const auto& [function, delete_fidelity] : deletes) {
+    FailCalls(function);
+    EXPECT_OK(delete_fidelity()) << function;
+    EXPECT_TRUE(InfoOf(face_)) << function;
+  }
 }
 
 TEST_F(FidelityInfo, BadArgumentsLeaveTheOutputsAlone) {
