@@ -13,6 +13,9 @@ namespace {
 // Both forms of the call go by this name in journals and error records.
 constexpr const char* kAttachName = "QMR_TOPOL_attach_fidelity_info";
 
+// Neither operation journals its results itself: the frame closes the call's entry after Run, with
+// the code of a write that failed. Journalling the results first would close the entry as if the
+// write had gone well, and the error would find no entry left to go into.
 int AttachGeneratedPoints(int application_entity_id, TestPointRequest request) {
   if (GenerateTestPoints(request)) return QMR_ERROR_cant_generate_test_points;
   return WriteFidelityAttributes(application_entity_id, {&request.topology, 1},
@@ -35,6 +38,7 @@ class QIM_TopolAttachFidelity : public FidelityOperation {
   }
 
   int SetArguments(Tag topol, const QMR_TOPOL_fidelity_info_t* info) {
+    // There would be nothing to read the points from.
     if (!info) return QMR_ERROR_bad_value;
     JournalArguments([&](ArgumentList& in) { JournalTopol(in, topol).Record(*info); });
     AcceptVertexEdgeOrFace(topol);

@@ -116,11 +116,16 @@ TEST_F(FidelityCheck, MeasuresThePointsThatLackParameters) {
 TEST_F(FidelityCheck, FailsWhereThereIsNothingToMeasure) {
   Attach(bottom_, 1, {Above(0)});
   StripGeometry(bottom_);
-  const auto options = QMR_BODY_check_fidelity_o_default();
-  int count = 1;
-  QMR_BODY_check_fidelity_r_t result, *results = &result;
-  EXPECT_EQ(QMR_BODY_check_fidelity(block_, &options, &count, &results), QMR_ERROR_kernel_mild);
-  EXPECT_TRUE(count == 0 && !results);
+  const auto for_body = QMR_BODY_check_fidelity_o_default();
+  const auto for_topol = QMR_TOPOL_check_fidelity_o_default();
+  for (const bool of_body : {true, false}) {
+    int count = 1;
+    QMR_BODY_check_fidelity_r_t result, *results = &result;
+    EXPECT_EQ(of_body ? QMR_BODY_check_fidelity(block_, &for_body, &count, &results)
+                      : QMR_TOPOL_check_fidelity(bottom_, &for_topol, &count, &results),
+              QMR_ERROR_kernel_mild);
+    EXPECT_TRUE(count == 0 && !results) << of_body;
+  }
 }
 
 // Parameters would excuse a point that lies on the surface beside its face.

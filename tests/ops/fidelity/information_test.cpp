@@ -1,4 +1,6 @@
 // Attaching, generating, asking for and deleting test points.
+#include <functional>
+
 #include "tests/ops/fidelity/fidelity_calls.h"
 #include "tests/support/builders.h"
 #include "tests/support/damage.h"
@@ -138,8 +140,28 @@ TEST_F(FidelityInfo, IsNotLeftHalfWritten) {
   EXPECT_FALSE(InfoOf(face_) || InfoOf(edge_));
 }
 
+// What the kernel refuses here is only not asked for or not deleted: the calls still succeed.
+TEST_F(FidelityInfo, IsAskedForAndDeletedWithoutErrorWhateverTheKernelAnswers) {
+  Attach(face_, 3, {{1, 2, 3}});
+  QMR_TOPOL_fidelity_info_t unread{}, *info = &unread;
+  FailCalls("QK_ENTITY_ask_attribs");
+  EXPECT_OK(QMR_TOPOL_ask_fidelity_info(face_, &info));
+  EXPECT_EQ(info, nullptr);
+
+  const auto all_of_it = QMR_TOPOL_delete_fidelity_o_default();
+  const std::pair<const char*, std::function<int()>> deletes[] = {
+      {"QK_PART_delete_attribs", [&] { return QMR_BODY_delete_fidelity_info(block_); }},
+      {"QK_ENTITY_delete_attribs",
+       [&] { return QMR_TOPOL_delete_fidelity_info(face_, &all_of_it); }}};
+  for (const auto& [function, delete_fidelity] : deletes) {
+    FailCalls(function);
+    EXPECT_OK(delete_fidelity()) << function;
+    EXPECT_TRUE(InfoOf(face_)) << function;
+  }
+}
+
 TEST_F(FidelityInfo, BadArgumentsLeaveTheOutputsAlone) {
-  auto for_body = QMR_BODY_check_fidelity_o_default();
+  const auto for_body = QMR_BODY_check_fidelity_o_default();
   const auto for_topol = QMR_TOPOL_check_fidelity_o_default();
   auto negative = QMR_TOPOL_generate_fidelity_info_o_default();
   negative.quantity_upper_bound = -1;
@@ -165,9 +187,27 @@ TEST_F(FidelityInfo, BadArgumentsLeaveTheOutputsAlone) {
                            QMR_TOPOL_generate_fidelity_info(face_, 1, nullptr),
                            QMR_TOPOL_generate_fidelity_info(face_, 1, &negative)}),
               Each(QMR_ERROR_bad_value));
-  for_body.qmr_version = 200000;
-  EXPECT_EQ(QMR_BODY_check_fidelity(block_, &for_body, &count, &results),
-            QMR_ERROR_unsupported_version);
+  // An unknown layout, a version of no form and one too old: each call with options refuses them.
+  for (const auto& [layout, version, code] :
+       {std::tuple{3, 0, QMR_ERROR_bad_value},
+        {2, 5, QMR_ERROR_invalid_version},
+        {2, 200000, QMR_ERROR_unsupported_version}}) {
+    auto body_check = QMR_BODY_check_fidelity_o_default();
+    auto topol_check = QMR_TOPOL_check_fidelity_o_default();
+    auto deletion = QMR_TOPOL_delete_fidelity_o_default();
+    auto generation = QMR_TOPOL_generate_fidelity_info_o_default();
+    body_check.o_t_version = topol_check.o_t_version = deletion.o_t_version =
+        generation.o_t_version = layout;
+    body_check.qmr_version = topol_check.qmr_version = deletion.qmr_version =
+        generation.qmr_version = version;
+    EXPECT_THAT((std::vector{QMR_BODY_check_fidelity(block_, &body_check, &count, &results),
+                             QMR_TOPOL_check_fidelity(face_, &topol_check, &count, &results),
+                             QMR_TOPOL_delete_fidelity_info(face_, &deletion),
+                             QMR_TOPOL_generate_fidelity_info(face_, 1, &generation)}),
+                Each(code))
+        << layout << " " << version;
+  }
+  EXPECT_FALSE(InfoOf(face_));
   EXPECT_TRUE(count == -7 && results == &result && infos == &info);
 }
 
