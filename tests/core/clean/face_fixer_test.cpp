@@ -194,6 +194,28 @@ TEST_F(FaceFixer, BringsTheEdgesOfAFaceToItsSurfaceMovedAHairAway) {
   EXPECT_NEAR(VolumeOf(block), 1e-6, 1e-9);
 }
 
+// A fixer works on an edge off its face once: a later such fault on the same edge, named by the
+// face across it, is passed over at once, in the older behaviour as in the newer.
+TEST_F(FaceFixer, WorksOnAnEdgeOffItsFaceOnlyOnce) {
+  for (const int version : {kLatestVersion, Release(16, 1)}) {
+    SCOPED_TRACE(version);
+    const Tag block = MakeBlock(0.01);
+    const Tag top = FaceAt(block, {0.005, 0.005, 0.01});
+    SwapSurface(top, MakePlane(FrameAt({0, 0, 0.01 + 4e-6})), true);
+    const Tag edge = EdgesOf(top).front();
+    const Tags faces = FacesOf(edge);
+    const Tag across = faces[0] == top ? faces[1] : faces[0];
+    RemoveFaceErrors fixer(top, block, &options_, false, version, &tracks_);
+    fixer.SetCurrentFault({QK_check_edge_off_face, top, edge});
+    EXPECT_TRUE(fixer.RemoveEdgeOfFaceErrs());
+    SwapSurface(top, MakePlane(FrameAt({0, 0, 0.01 + 8e-6})), true);
+    const std::string before = TextOf(block);
+    fixer.SetCurrentFault({QK_check_edge_off_face, across, edge});
+    EXPECT_FALSE(fixer.RemoveEdgeOfFaceErrs());
+    EXPECT_EQ(TextOf(block), before);
+  }
+}
+
 TEST_F(FaceFixer, ChecksForTwiceAsManyFaultsAsTheFaceHasEdges) {
   const Tag block = MakeBlock(0.01);
   const Tag disc_face = FacesOf(MakeDisc(0.01)).front();
