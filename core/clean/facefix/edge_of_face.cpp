@@ -368,15 +368,13 @@ bool RemoveFaceErrors::RemoveEdgeOfFaceErrsOld() {
         made = reversed;
       }
       Interval range;
-      if (made != kNullTag && ToQKApi::Curve::AskInterval(made, range) == 0) {
+      if (made != kNullTag) {
         const double allowed = std::max(kOldSPCurveMoveShare * precision, kLeastSPCurveMove);
-        if (SampledDeviationFromGeom(made, range, fin_curve, kDeviationSamples) - allowed <=
-                kMoveMargin &&
-            AttachFinCurveUnchecked(face_fin, made, range) == 0) {
-          attached = true;
-        } else {
-          ToQKApi::Geom::DeleteSingle(made);
-        }
+        attached = ToQKApi::Curve::AskInterval(made, range) == 0 &&
+                   SampledDeviationFromGeom(made, range, fin_curve, kDeviationSamples) - allowed <=
+                       kMoveMargin &&
+                   AttachFinCurveUnchecked(face_fin, made, range) == 0;
+        if (!attached) ToQKApi::Geom::DeleteSingle(made);
       }
     }
     if (!attached) {
