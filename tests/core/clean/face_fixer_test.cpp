@@ -70,6 +70,23 @@ TEST_F(FaceFixer, TurnsBackASheetWhoseSenseIsFlipped) {
   EXPECT_NEAR(AreaOf(sheet), 8e-4, 1e-10);
 }
 
+// Turning a face over stays only when it leaves the face's loops sound: a sound face turned over
+// gets loops that bound nothing, and is turned back.
+TEST_F(FaceFixer, KeepsASenseFlipOnlyWhenItMendsTheLoops) {
+  for (const bool flipped : {true, false}) {
+    SCOPED_TRACE(flipped);
+    const Tag sheet = MakeFrameSheet(0.03, 0.01);
+    const Tag face = FacesOf(sheet).front();
+    if (flipped) FlipFaceSense(face);
+    const std::string before = TextOf(sheet);
+    RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
+    fixer.SetCurrentFault({QK_check_bad_loops, face, kNullTag});
+    EXPECT_EQ(fixer.FlipFaceSenseErrs(kNullTag), flipped);
+    EXPECT_EQ(TextOf(sheet) == before, !flipped);
+    EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  }
+}
+
 TEST_F(FaceFixer, GivesAFaceWithoutASurfaceOneFittedToItsEdges) {
   const Tag block = MakeBlock(0.01);
   const Tag face = FacesOf(block).front();
