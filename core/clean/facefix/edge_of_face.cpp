@@ -262,7 +262,9 @@ bool RemoveFaceErrors::RebuildFinSPCurvesErrs(Tag face, Tag edge) {
   Tag surf = kNullTag;
   if (ToQKApi::Face::AskSurf(face, surf) != 0 || surf == kNullTag) return false;
 
-  // Only fins whose SP-curves lie on another surface can be mended, and each of them must be.
+  // Only fins whose SP-curves lie on another surface can be mended, and each of them must be: a
+  // fin left on the other surface, or with no fin to be rebuilt from, keeps the fault, so one
+  // mended fin does not make the edge mended.
   bool answer = true;
   for (Tag fin : fins) {
     Tag curve = kNullTag;
@@ -280,8 +282,10 @@ bool RemoveFaceErrors::RebuildFinSPCurvesErrs(Tag face, Tag edge) {
     }
     const double move_tolerance = std::max(precision * kSPCurveMoveShare, least);
 
-    Tag moved = kNullTag;
-    if (MoveSPCurveToSurf(curve, same_sense, surf, move_tolerance, moved)) {
+    Tag moved = kNullTag, current = kNullTag;
+    bool current_sense = same_sense;
+    if (ToQKApi::Fin::AskOrientedCurve(fin, current, current_sense) == 0 &&
+        MoveSPCurveToSurf(curve, current_sense, surf, move_tolerance, moved)) {
       Interval range;
       if (FinVertexIntervalOnCurve(fin, moved, true, range) == 0 &&
           AttachFinCurveUnchecked(fin, moved, range) == 0)
@@ -364,15 +368,13 @@ bool RemoveFaceErrors::RemoveEdgeOfFaceErrsOld() {
         made = reversed;
       }
       Interval range;
-      if (made != kNullTag && ToQKApi::Curve::AskInterval(made, range) == 0) {
+      if (made != kNullTag) {
         const double allowed = std::max(kOldSPCurveMoveShare * precision, kLeastSPCurveMove);
-        if (SampledDeviationFromGeom(made, range, fin_curve, kDeviationSamples) - allowed <=
-                kMoveMargin &&
-            AttachFinCurveUnchecked(face_fin, made, range) == 0) {
-          attached = true;
-        } else {
-          ToQKApi::Geom::DeleteSingle(made);
-        }
+        attached = ToQKApi::Curve::AskInterval(made, range) == 0 &&
+                   SampledDeviationFromGeom(made, range, fin_curve, kDeviationSamples) - allowed <=
+                       kMoveMargin &&
+                   AttachFinCurveUnchecked(face_fin, made, range) == 0;
+        if (!attached) ToQKApi::Geom::DeleteSingle(made);
       }
     }
     if (!attached) {

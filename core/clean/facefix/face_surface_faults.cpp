@@ -206,7 +206,7 @@ bool RemoveFaceErrors::FlipFaceSenseErrs(Tag face) {
   int vertices_before = 0;
   const bool counted = ToQKApi::Face::CountVertices(face, vertices_before) == 0;
 
-  ScopedMark mark;
+  ScopedMark mark({.clear_exclusion = true});
   if (!FlipFaceSurfaceSense(face, version_, false, true)) return false;
   // A cone turned over may grow an apex vertex, which is no mend.
   int vertices_after = 0;
@@ -259,7 +259,7 @@ bool RemoveFaceErrors::RefillFaceAsHoleErrs() {
   UVBox box;
   if (ToQKApi::Face::AskSurf(face, surf) != 0 || ToQKApi::Face::FindUvBox(face, box) != 0)
     return false;
-  ScopedMark mark;
+  ScopedMark mark({.clear_exclusion = true});
   if (!mark.made()) return false;
   Tag sheet = kNullTag;
   if (ToQKApi::Surf::MakeSheetBodyInBox(surf, box, sheet) != 0 || sheet == kNullTag) return false;

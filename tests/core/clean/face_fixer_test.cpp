@@ -70,6 +70,23 @@ TEST_F(FaceFixer, TurnsBackASheetWhoseSenseIsFlipped) {
   EXPECT_NEAR(AreaOf(sheet), 8e-4, 1e-10);
 }
 
+// Turning a face over stays only when it leaves the face's loops sound: a sound face turned over
+// gets loops that bound nothing, and is turned back.
+TEST_F(FaceFixer, KeepsASenseFlipOnlyWhenItMendsTheLoops) {
+  for (const bool flipped : {true, false}) {
+    SCOPED_TRACE(flipped);
+    const Tag sheet = MakeFrameSheet(0.03, 0.01);
+    const Tag face = FacesOf(sheet).front();
+    if (flipped) FlipFaceSense(face);
+    const std::string before = TextOf(sheet);
+    RemoveFaceErrors fixer(face, sheet, &options_, false, kLatestVersion, &tracks_);
+    fixer.SetCurrentFault({QK_check_bad_loops, face, kNullTag});
+    EXPECT_EQ(fixer.FlipFaceSenseErrs(kNullTag), flipped);
+    EXPECT_EQ(TextOf(sheet) == before, !flipped);
+    EXPECT_THAT(FaultsOf(sheet), IsEmpty());
+  }
+}
+
 TEST_F(FaceFixer, GivesAFaceWithoutASurfaceOneFittedToItsEdges) {
   const Tag block = MakeBlock(0.01);
   const Tag face = FacesOf(block).front();
@@ -192,6 +209,28 @@ TEST_F(FaceFixer, BringsTheEdgesOfAFaceToItsSurfaceMovedAHairAway) {
   EXPECT_THAT(FaultsOf(block), IsEmpty());
   EXPECT_THAT(fixer.unfixed_faults(), IsEmpty());
   EXPECT_NEAR(VolumeOf(block), 1e-6, 1e-9);
+}
+
+// A fixer works on an edge off its face once: a later such fault on the same edge, named by the
+// face across it, is passed over at once, in the older behaviour as in the newer.
+TEST_F(FaceFixer, WorksOnAnEdgeOffItsFaceOnlyOnce) {
+  for (const int version : {kLatestVersion, Release(16, 1)}) {
+    SCOPED_TRACE(version);
+    const Tag block = MakeBlock(0.01);
+    const Tag top = FaceAt(block, {0.005, 0.005, 0.01});
+    SwapSurface(top, MakePlane(FrameAt({0, 0, 0.01 + 4e-6})), true);
+    const Tag edge = EdgesOf(top).front();
+    const Tags faces = FacesOf(edge);
+    const Tag across = faces[0] == top ? faces[1] : faces[0];
+    RemoveFaceErrors fixer(top, block, &options_, false, version, &tracks_);
+    fixer.SetCurrentFault({QK_check_edge_off_face, top, edge});
+    EXPECT_TRUE(fixer.RemoveEdgeOfFaceErrs());
+    SwapSurface(top, MakePlane(FrameAt({0, 0, 0.01 + 8e-6})), true);
+    const std::string before = TextOf(block);
+    fixer.SetCurrentFault({QK_check_edge_off_face, across, edge});
+    EXPECT_FALSE(fixer.RemoveEdgeOfFaceErrs());
+    EXPECT_EQ(TextOf(block), before);
+  }
 }
 
 TEST_F(FaceFixer, ChecksForTwiceAsManyFaultsAsTheFaceHasEdges) {
