@@ -304,6 +304,27 @@ TEST(CurveStage, GivesATolerantEdgeABNominalCurveBuiltFromAFinCurve) {
   EXPECT_THAT(FaultsOf(rim.cylinder), IsEmpty());
 }
 
+// Without fins to build from, without a B-curve made from the chosen one, or when the edge refuses
+// it, the edge keeps having no nominal curve and is listed as a failure; the stage still succeeds.
+TEST(CurveStage, ListsATolerantEdgeWhoseNominalCurveCannotBeBuiltOrAttached) {
+  for (const char* refused : {"QK_EDGE_ask_fins", "QK_CURVE_make_bcurve", "QK_EDGE_attach_curve_nmnl"}) {
+    SCOPED_TRACE(refused);
+    ScopedOperation operation;
+    qmr::ClearPreprocessFailures();
+    QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
+    options.ensure_3d_curve = QMR_EDGE_ensure_3d_curve_yes;
+    const TolerantRim rim;
+    ASSERT_OK(QK_BODY_set_curve_nmnl_state(rim.cylinder, QK_nominal_curves_on));
+    QIM_PreProcessCurves stage(rim.cylinder, options);
+    FailCalls(refused);
+    EXPECT_EQ(stage.Run(), 0);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(Ask(QK_EDGE_ask_curve_nmnl, rim.edge), QK_ENTITY_null);
+    EXPECT_THAT(qmr::PreprocessEntityCategories()[qmr::PreprocessFailure::kNominalCurve],
+                testing::ElementsAre(rim.edge));
+  }
+}
+
 // The SP-curve of the rim's fin on the top plane is not C2 where its pieces meet. At the strict
 // level its fin gets an SP-curve on the same plane fitted smooth through its parameter-space curve;
 // the fin on the cylinder, smooth already, keeps its own.
