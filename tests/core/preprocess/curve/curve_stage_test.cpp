@@ -135,6 +135,56 @@ TEST(CurveStage, GivesEdgesThatRunAgainstTheCurveOneReversedCopyAndLeavesNothing
 INSTANTIATE_TEST_SUITE_P(CurveStage, CurvePasses,
                          testing::Values(qmr::kLatestVersion, qmr::Release(31, 0)));
 
+// With parameter-space loops wanted, the edge curves are converted only when the options ask for
+// nominal geometry and the body keeps nominal curves; a body that cannot say counts as not.
+TEST(CurveStage, ConvertsEdgeCurvesWithPspaceLoopsOnlyForABodyWithNominalCurves) {
+  struct Row {
+    bool pspace_loops, nominal_geom, nominal_curves_on;
+    const char* refused;
+    bool converts;
+  };
+  for (const Row& row : {Row{false, false, false, nullptr, true},
+                         Row{true, false, true, nullptr, false},
+                         Row{true, true, true, nullptr, true},
+                         Row{true, true, false, nullptr, false},
+                         Row{true, true, true, "QK_BODY_ask_curve_nmnl_state", false}}) {
+    SCOPED_TRACE(testing::Message() << row.pspace_loops << row.nominal_geom
+                                    << row.nominal_curves_on << (row.refused ? row.refused : ""));
+    ScopedOperation operation;
+    const Tag block = MakeBlock(0.01);
+    ASSERT_OK(QK_BODY_set_curve_nmnl_state(
+        block, row.nominal_curves_on ? QK_nominal_curves_on : QK_nominal_curves_off));
+    StageOptions asked;
+    asked.ConvertCurves();
+    asked.options.ensure_pspace_loops = row.pspace_loops ? QK_LOGICAL_true : QK_LOGICAL_false;
+    asked.conversion.nominal_geom = row.nominal_geom ? QK_LOGICAL_true : QK_LOGICAL_false;
+    QIM_PreProcessCurves stage(block, asked.options);
+    if (row.refused) FailCalls(row.refused);
+    ASSERT_EQ(stage.Analyse(), 0);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(stage.items().size(), row.converts ? EdgesOf(block).size() : 0u);
+  }
+}
+
+// After the conversions the changed edges are repaired and then their vertices; the code of a
+// refused repair or vertex inquiry is the answer.
+TEST(CurveStage, AnswersTheCodeOfARefusedRepairOfTheChangedEdges) {
+  for (const char* refused : {"QK_EDGE_repair", "QK_EDGE_ask_vertices"}) {
+    SCOPED_TRACE(refused);
+    ScopedOperation operation;
+    const Tag block = MakeBlock(0.01);
+    StageOptions asked;
+    asked.ConvertCurves();
+    QIM_PreProcessCurves stage(block, asked.options);
+    ASSERT_EQ(stage.Run(), 0);
+    ASSERT_THAT(stage.changed_edges(), SizeIs(EdgesOf(block).size()));
+    EXPECT_EQ(stage.RepairChangedEdges(), 0);
+    FailCalls(refused, QK_ERROR_bad_parameter);
+    EXPECT_EQ(stage.RepairChangedEdges(), QK_ERROR_bad_parameter);
+    QK_DEBUG_inject_fault(nullptr);
+  }
+}
+
 // A B-curve that only comes within the tolerance is no curve for an edge with fins: the edge is
 // made tolerant, no more than the curve's deviation needs, and the curve becomes its nominal curve.
 TEST(CurveStage, GivesAnEdgeWithFinsABCurveThatIsNotExactAsItsNominalCurve) {
