@@ -2,6 +2,8 @@
 // fins carry afterwards, and which fin curve a tolerant edge's nominal curve is built from.
 #include <gmock/gmock.h>
 
+#include <optional>
+
 #include "core/preprocess/curve/curve_stage.h"
 #include "core/preprocess/failure_registry.h"
 #include "qdkernel.h"
@@ -65,6 +67,17 @@ struct StageOptions {
     options.ensure_continuity = &continuity;
     return *this;
   }
+};
+
+// A block whose curves the stage is asked to convert to B-curves.
+struct ConvertingBlock {
+  ConvertingBlock() {
+    asked.ConvertCurves();
+    stage.emplace(block, asked.options);
+  }
+  StageOptions asked;
+  Tag block = MakeBlock(0.01);
+  std::optional<QIM_PreProcessCurves> stage;
 };
 
 TEST(CurveStage, DoesNothingWithoutConversionContinuityOrNominalCurves) {
@@ -172,15 +185,11 @@ TEST(CurveStage, AnswersTheCodeOfARefusedRepairOfTheChangedEdges) {
   for (const char* refused : {"QK_EDGE_repair", "QK_EDGE_ask_vertices"}) {
     SCOPED_TRACE(refused);
     ScopedOperation operation;
-    const Tag block = MakeBlock(0.01);
-    StageOptions asked;
-    asked.ConvertCurves();
-    QIM_PreProcessCurves stage(block, asked.options);
-    ASSERT_EQ(stage.Run(), 0);
-    ASSERT_THAT(stage.changed_edges(), SizeIs(EdgesOf(block).size()));
-    EXPECT_EQ(stage.RepairChangedEdges(), 0);
+    ConvertingBlock converting;
+    ASSERT_EQ(converting.stage->Run(), 0);
+    EXPECT_EQ(converting.stage->RepairChangedEdges(), 0);
     FailCalls(refused, QK_ERROR_bad_parameter);
-    EXPECT_EQ(stage.RepairChangedEdges(), QK_ERROR_bad_parameter);
+    EXPECT_EQ(converting.stage->RepairChangedEdges(), QK_ERROR_bad_parameter);
     QK_DEBUG_inject_fault(nullptr);
   }
 }
@@ -217,10 +226,9 @@ TEST(CurveStage, GivesAnEdgeWithFinsABCurveThatIsNotExactAsItsNominalCurve) {
 // The items are tried again at the fallback tolerance, and those that are served go.
 TEST(CurveStage, RetriesTheItemsLeftAtTheFallbackTolerance) {
   ScopedOperation operation;
-  const Tag block = MakeBlock(0.01);
-  StageOptions asked;
-  asked.ConvertCurves();
-  QIM_PreProcessCurves stage(block, asked.options);
+  ConvertingBlock converting;
+  QIM_PreProcessCurves& stage = *converting.stage;
+  const Tag block = converting.block;
   ASSERT_EQ(stage.Analyse(), 0);
   ASSERT_THAT(stage.items(), SizeIs(EdgesOf(block).size()));
   EXPECT_EQ(stage.RetryWithTolerance(1e-4, /*averaged=*/true), 0);
@@ -340,25 +348,14 @@ TEST(CurveStage, BuildsFromTheFinCurveThatIsAnIsoparameterBeforeTheSimplerSurfac
   }
 }
 
-TEST(CurveStage, GivesATolerantEdgeABNominalCurveBuiltFromAFinCurve) {
-  ScopedOperation operation;
-  qmr::ClearPreprocessFailures();
-  QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
-  options.ensure_3d_curve = QMR_EDGE_ensure_3d_curve_yes;
-  const TolerantRim rim;
-  ASSERT_OK(QK_BODY_set_curve_nmnl_state(rim.cylinder, QK_nominal_curves_on));
-  QIM_PreProcessCurves stage(rim.cylinder, options);
-  EXPECT_EQ(stage.Run(), 0);
-  EXPECT_EQ(ClassOf(Ask(QK_EDGE_ask_curve_nmnl, rim.edge)), QK_CLASS_bcurve);
-  EXPECT_THAT(qmr::PreprocessEntityCategories(), IsEmpty());
-  EXPECT_THAT(FaultsOf(rim.cylinder), IsEmpty());
-}
-
-// Without fins to build from, without a B-curve made from the chosen one, or when the edge refuses
-// it, the edge keeps having no nominal curve and is listed as a failure; the stage still succeeds.
-TEST(CurveStage, ListsATolerantEdgeWhoseNominalCurveCannotBeBuiltOrAttached) {
-  for (const char* refused : {"QK_EDGE_ask_fins", "QK_CURVE_make_bcurve", "QK_EDGE_attach_curve_nmnl"}) {
-    SCOPED_TRACE(refused);
+// A tolerant edge gets a B-curve built from a fin curve as its nominal curve. Without fins to build
+// from, without a B-curve made from the chosen one, or when the edge refuses it, the edge keeps
+// having no nominal curve and is listed as a failure; the stage still succeeds.
+TEST(CurveStage, GivesATolerantEdgeABNominalCurveBuiltFromAFinCurveOrListsTheEdge) {
+  for (const char* refused :
+       {static_cast<const char*>(nullptr), "QK_EDGE_ask_fins", "QK_CURVE_make_bcurve",
+        "QK_EDGE_attach_curve_nmnl"}) {
+    SCOPED_TRACE(refused ? refused : "none refused");
     ScopedOperation operation;
     qmr::ClearPreprocessFailures();
     QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
@@ -366,9 +363,15 @@ TEST(CurveStage, ListsATolerantEdgeWhoseNominalCurveCannotBeBuiltOrAttached) {
     const TolerantRim rim;
     ASSERT_OK(QK_BODY_set_curve_nmnl_state(rim.cylinder, QK_nominal_curves_on));
     QIM_PreProcessCurves stage(rim.cylinder, options);
-    FailCalls(refused);
+    if (refused) FailCalls(refused);
     EXPECT_EQ(stage.Run(), 0);
     QK_DEBUG_inject_fault(nullptr);
+    if (!refused) {
+      EXPECT_EQ(ClassOf(Ask(QK_EDGE_ask_curve_nmnl, rim.edge)), QK_CLASS_bcurve);
+      EXPECT_THAT(qmr::PreprocessEntityCategories(), IsEmpty());
+      EXPECT_THAT(FaultsOf(rim.cylinder), IsEmpty());
+      continue;
+    }
     EXPECT_EQ(Ask(QK_EDGE_ask_curve_nmnl, rim.edge), QK_ENTITY_null);
     EXPECT_THAT(qmr::PreprocessEntityCategories()[qmr::PreprocessFailure::kNominalCurve],
                 testing::ElementsAre(rim.edge));
