@@ -315,6 +315,7 @@ int QIM_PreProcessCurves::RepairChangedEdges() {
     Tag start = kNullTag, end = kNullTag;
     code = Edge::AskVertexPair(edge, start, end);
     if (code != 0) continue;
+    // A ring has no vertex to repair; a null end would only be counted as a vertex not repaired.
     if (start != kNullTag) vertices.insert(start);
     if (end != kNullTag) vertices.insert(end);
   }

@@ -69,6 +69,17 @@ struct StageOptions {
   }
 };
 
+// A block whose curves the stage is asked to convert to B-curves.
+struct ConvertingBlock {
+  ConvertingBlock() {
+    asked.ConvertCurves();
+    stage.emplace(block, asked.options);
+  }
+  StageOptions asked;
+  Tag block = MakeBlock(0.01);
+  std::optional<QIM_PreProcessCurves> stage;
+};
+
 TEST(CurveStage, DoesNothingWithoutConversionContinuityOrNominalCurves) {
   ScopedOperation operation;
   const Tag block = MakeDrilledBlock(0.02, 0.004);
@@ -163,6 +174,52 @@ struct ApproximateReplacement {
   }
 };
 
+// With parameter-space loops wanted, the edge curves are converted only when the options ask for
+// nominal geometry and the body keeps nominal curves; a body that cannot say counts as not.
+TEST(CurveStage, ConvertsEdgeCurvesWithPspaceLoopsOnlyForABodyWithNominalCurves) {
+  struct Row {
+    bool pspace_loops, nominal_geom, nominal_curves_on;
+    const char* refused;
+    bool converts;
+  };
+  for (const Row& row : {Row{false, false, false, nullptr, true},
+                         Row{true, false, true, nullptr, false},
+                         Row{true, true, true, nullptr, true},
+                         Row{true, true, false, nullptr, false},
+                         Row{true, true, true, "QK_BODY_ask_curve_nmnl_state", false}}) {
+    SCOPED_TRACE(testing::Message() << row.pspace_loops << row.nominal_geom
+                                    << row.nominal_curves_on << (row.refused ? row.refused : ""));
+    ScopedOperation operation;
+    const Tag block = MakeBlock(0.01);
+    ASSERT_OK(QK_BODY_set_curve_nmnl_state(
+        block, row.nominal_curves_on ? QK_nominal_curves_on : QK_nominal_curves_off));
+    StageOptions asked;
+    asked.ConvertCurves();
+    asked.options.ensure_pspace_loops = row.pspace_loops ? QK_LOGICAL_true : QK_LOGICAL_false;
+    asked.conversion.nominal_geom = row.nominal_geom ? QK_LOGICAL_true : QK_LOGICAL_false;
+    QIM_PreProcessCurves stage(block, asked.options);
+    if (row.refused) FailCalls(row.refused);
+    ASSERT_EQ(stage.Analyse(), 0);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(stage.items().size(), row.converts ? EdgesOf(block).size() : 0u);
+  }
+}
+
+// After the conversions the changed edges are repaired and then their vertices; the code of a
+// refused repair or vertex inquiry is the answer.
+TEST(CurveStage, AnswersTheCodeOfARefusedRepairOfTheChangedEdges) {
+  for (const char* refused : {"QK_EDGE_repair", "QK_EDGE_ask_vertices"}) {
+    SCOPED_TRACE(refused);
+    ScopedOperation operation;
+    ConvertingBlock converting;
+    ASSERT_EQ(converting.stage->Run(), 0);
+    EXPECT_EQ(converting.stage->RepairChangedEdges(), 0);
+    FailCalls(refused, QK_ERROR_bad_parameter);
+    EXPECT_EQ(converting.stage->RepairChangedEdges(), QK_ERROR_bad_parameter);
+    QK_DEBUG_inject_fault(nullptr);
+  }
+}
+
 // A B-curve that only comes within the tolerance is no curve for an edge with fins: the edge is
 // made tolerant, no more than the curve's deviation needs, and the curve becomes its nominal curve.
 TEST(CurveStage, GivesAnEdgeWithFinsABCurveThatIsNotExactAsItsNominalCurve) {
@@ -244,10 +301,9 @@ TEST(CurveStage, ReportsAnEdgeWhoseCurveCouldNotBeFittedUnlessUnsuitable) {
 // The items are tried again at the fallback tolerance, and those that are served go.
 TEST(CurveStage, RetriesTheItemsLeftAtTheFallbackTolerance) {
   ScopedOperation operation;
-  const Tag block = MakeBlock(0.01);
-  StageOptions asked;
-  asked.ConvertCurves();
-  QIM_PreProcessCurves stage(block, asked.options);
+  ConvertingBlock converting;
+  QIM_PreProcessCurves& stage = *converting.stage;
+  const Tag block = converting.block;
   ASSERT_EQ(stage.Analyse(), 0);
   ASSERT_THAT(stage.items(), SizeIs(EdgesOf(block).size()));
   EXPECT_EQ(stage.RetryWithTolerance(1e-4, /*averaged=*/true), 0);
@@ -367,18 +423,34 @@ TEST(CurveStage, BuildsFromTheFinCurveThatIsAnIsoparameterBeforeTheSimplerSurfac
   }
 }
 
-TEST(CurveStage, GivesATolerantEdgeABNominalCurveBuiltFromAFinCurve) {
-  ScopedOperation operation;
-  qmr::ClearPreprocessFailures();
-  QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
-  options.ensure_3d_curve = QMR_EDGE_ensure_3d_curve_yes;
-  const TolerantRim rim;
-  ASSERT_OK(QK_BODY_set_curve_nmnl_state(rim.cylinder, QK_nominal_curves_on));
-  QIM_PreProcessCurves stage(rim.cylinder, options);
-  EXPECT_EQ(stage.Run(), 0);
-  EXPECT_EQ(ClassOf(Ask(QK_EDGE_ask_curve_nmnl, rim.edge)), QK_CLASS_bcurve);
-  EXPECT_THAT(qmr::PreprocessEntityCategories(), IsEmpty());
-  EXPECT_THAT(FaultsOf(rim.cylinder), IsEmpty());
+// A tolerant edge gets a B-curve built from a fin curve as its nominal curve. Without fins to build
+// from, without a B-curve made from the chosen one, or when the edge refuses it, the edge keeps
+// having no nominal curve and is listed as a failure; the stage still succeeds.
+TEST(CurveStage, GivesATolerantEdgeABNominalCurveBuiltFromAFinCurveOrListsTheEdge) {
+  for (const char* refused :
+       {static_cast<const char*>(nullptr), "QK_EDGE_ask_fins", "QK_CURVE_make_bcurve",
+        "QK_EDGE_attach_curve_nmnl"}) {
+    SCOPED_TRACE(refused ? refused : "none refused");
+    ScopedOperation operation;
+    qmr::ClearPreprocessFailures();
+    QMR_BODY_output_preprocess_o_t options = QMR_BODY_output_preprocess_o_default();
+    options.ensure_3d_curve = QMR_EDGE_ensure_3d_curve_yes;
+    const TolerantRim rim;
+    ASSERT_OK(QK_BODY_set_curve_nmnl_state(rim.cylinder, QK_nominal_curves_on));
+    QIM_PreProcessCurves stage(rim.cylinder, options);
+    if (refused) FailCalls(refused);
+    EXPECT_EQ(stage.Run(), 0);
+    QK_DEBUG_inject_fault(nullptr);
+    if (!refused) {
+      EXPECT_EQ(ClassOf(Ask(QK_EDGE_ask_curve_nmnl, rim.edge)), QK_CLASS_bcurve);
+      EXPECT_THAT(qmr::PreprocessEntityCategories(), IsEmpty());
+      EXPECT_THAT(FaultsOf(rim.cylinder), IsEmpty());
+      continue;
+    }
+    EXPECT_EQ(Ask(QK_EDGE_ask_curve_nmnl, rim.edge), QK_ENTITY_null);
+    EXPECT_THAT(qmr::PreprocessEntityCategories()[qmr::PreprocessFailure::kNominalCurve],
+                testing::ElementsAre(rim.edge));
+  }
 }
 
 // The SP-curve of the rim's fin on the top plane is not C2 where its pieces meet. At the strict
