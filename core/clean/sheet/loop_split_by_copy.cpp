@@ -138,26 +138,27 @@ int SheetFaceCleaner::ContactVertexOnFin(Tag fin, const Vector3& contact, bool c
                                          Tag& vertex, Tag& edge) {
   Tag fin_edge = kNullTag, ends[2] = {kNullTag, kNullTag}, next = kNullTag;
   bool positive = true;
-  if (ToQKApi::Fin::AskEdge(fin, fin_edge) != 0 || ToQKApi::Edge::AskVertices(fin_edge, ends) != 0)
+  if (ToQKApi::Fin::AskEdge(fin, fin_edge) != 0 ||
+      ToQKApi::Edge::AskVertices(fin_edge, ends) != 0 ||
+      ToQKApi::Fin::IsPositive(fin, positive) != 0)
     return 0;
-  ToQKApi::Fin::IsPositive(fin, positive);
   if (!positive) std::swap(ends[0], ends[1]);
-  const auto next_edge = [&] {
-    Tag next_fin_edge = kNullTag;
-    if (ToQKApi::Fin::AskNextInLoop(fin, next) == 0) ToQKApi::Fin::AskEdge(next, next_fin_edge);
-    return next_fin_edge;
+  // The edge that leaves the vertex: the fin's own at its start, the next fin's at its end.
+  const auto take = [&](Tag at, bool at_start) {
+    if (!at_start && (ToQKApi::Fin::AskNextInLoop(fin, next) != 0 ||
+                      ToQKApi::Fin::AskEdge(next, edge) != 0))
+      return 0;
+    vertex = at;
+    if (at_start) edge = fin_edge;
+    return 1;
   };
+  // A ring edge has no ends to be near.
   for (int end = 0; end < 2; ++end) {
+    if (ends[end] == kNullTag) continue;
     Vector3 position;
     double precision = 0;
-    if (ends[end] == kNullTag ||
-        ToQKApi::Vertex::AskPositionAndPrecision(ends[end], position, precision) != 0)
-      continue;
-    if (VectorDistance(position, contact) <= precision + kAtEnd) {
-      vertex = ends[end];
-      edge = end == 0 ? fin_edge : next_edge();
-      return 1;
-    }
+    if (ToQKApi::Vertex::AskPositionAndPrecision(ends[end], position, precision) != 0) return 0;
+    if (VectorDistance(position, contact) <= precision + kAtEnd) return take(ends[end], end == 0);
   }
   Vector3 at = contact;
   if (!crossing) {
@@ -166,9 +167,7 @@ int SheetFaceCleaner::ContactVertexOnFin(Tag fin, const Vector3& contact, bool c
     QK_CLASS_t held_by = QK_CLASS_null;
     if (range.sub_entity != kNullTag && ToQKApi::AskClass(range.sub_entity, held_by) == 0 &&
         held_by == QK_CLASS_vertex) {
-      vertex = range.sub_entity;
-      edge = vertex == ends[0] ? fin_edge : next_edge();
-      return 1;
+      return take(range.sub_entity, range.sub_entity == ends[0]);
     }
     at = range.position;
   }
@@ -192,9 +191,9 @@ int SheetFaceCleaner::CollapseFinChain(Tag from, Tag to) {
   for (Tag fin = from; fin != to;) {
     Tag edge = kNullTag, ends[2] = {kNullTag, kNullTag};
     bool positive = true;
-    ToQKApi::Fin::AskEdge(fin, edge);
-    ToQKApi::Edge::AskVertices(edge, ends);
-    ToQKApi::Fin::IsPositive(fin, positive);
+    if (int code = ToQKApi::Fin::AskEdge(fin, edge)) return code;
+    if (int code = ToQKApi::Edge::AskVertices(edge, ends)) return code;
+    if (int code = ToQKApi::Fin::IsPositive(fin, positive)) return code;
     const Tag end = positive ? ends[1] : ends[0], start = positive ? ends[0] : ends[1];
     last_start = start == end ? kNullTag : start;
     if (int code = ToQKApi::Fin::AskNextInLoop(fin, fin)) return code;

@@ -566,6 +566,36 @@ TEST(SplitByCopy, KeepsOneLobeInTheBodyAndTheOtherInACopy) {
   ExpectTheTwoLobes(cleaner);
 }
 
+// A split that fails leaves no pieces and no copy. The contact vertices imprinted before it stay,
+// as far as they got: a vertex that cannot be asked where it lies stops the split before any.
+TEST(SplitByCopy, FailsLeavingOnlyTheContactVerticesMadeSoFar) {
+  const ScopedOperation operation;
+  const struct {
+    const char* failing;
+    int n_passing;
+    size_t edges_left;
+  } cases[] = {{"QK_VERTEX_ask_precision", 0, 4},
+               {"QK_EDGE_imprint_point", 1, 5},
+               {"QK_EDGE_euler_merge_vertices", 0, 6},
+               {"QK_SURF_ask_params", 0, 6}};
+  for (const auto& [failing, n_passing, edges_left] : cases) {
+    SCOPED_TRACE(failing);
+    const Tag sheet = MakeBowTieSheet();
+    Tag face = FacesOf(sheet).front();
+    const Tags diagonals = DiagonalFinsOf(sheet);
+    ASSERT_THAT(diagonals, SizeIs(2));
+    const Tags bodies = BodiesOfCurrentPartition();
+    SheetFaceCleaner cleaner(face, 1e-6, kLatestVersion);
+    FailCallAfter(failing, n_passing);
+    EXPECT_FALSE(cleaner.SplitTouchingLoopByCopy(diagonals[0], diagonals[1], {0, 0, 0}, true));
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(cleaner.piece_count(), 0);
+    EXPECT_THAT(BodiesOfCurrentPartition(), UnorderedElementsAreArray(bodies));
+    EXPECT_THAT(FacesOf(sheet), SizeIs(1));
+    EXPECT_THAT(EdgesOf(sheet), SizeIs(edges_left));
+  }
+}
+
 // From either diagonal the other is found crossing it, and the loop is split at the crossing.
 TEST_F(FinContact, SplitsTheLoopWhereAnotherFinCrossesIt) {
   for (const int from : {0, 1}) {
