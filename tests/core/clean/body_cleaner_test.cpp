@@ -3,11 +3,13 @@
 #include "core/clean/cleaner/body_cleaner.h"
 #include "core/clean/cleaner/clean_report.h"
 #include "core/clean/cleaner/surface_fault_repair.h"
+#include "core/frame/feature_groups.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
 #include "core/kernel/bspline.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/face/geometry.h"
+#include "core/kernel/forms.h"
 #include "core/kernel/surf.h"
 #include "core/simplify/geom_simplifier.h"
 #include "qdkernel.h"
@@ -152,6 +154,46 @@ TEST_F(BodyChecks, RunTheFaultLoopOnlyForSolidsAndSheetsThatAskForIt) {
   asked.FixBodyFaults();
   EXPECT_THAT(FaultsOf(block), IsEmpty());
   EXPECT_THAT(asked.faults(), IsEmpty());
+}
+
+// A cone face put on the far nappe of its cone is given one that it lies on, and the change is
+// collected; where the new cone cannot be attached, the face keeps its surface and nothing is
+// collected.
+TEST_F(BodyChecks, GiveAConeFaceOffItsConeOneThatFits) {
+  CurrentFeatureGroupCollector().SetFlags(FeatureGroupCollector::kGeometryChanges);
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "attach refused" : "attached");
+    const Tag solid = MakeCone(1, 1, 0.5);
+    const Tags faces = FacesOf(solid);
+    const auto on_cone = std::ranges::find_if(
+        faces, [](Tag face) { return ClassOf(Ask(QK_FACE_ask_surf, face)) == QK_CLASS_cone; });
+    ASSERT_NE(on_cone, faces.end());
+    const Tag face = *on_cone;
+    Tag far_nappe = kNullTag;
+    ASSERT_OK(ToQKApi::MakeApexCone(Ask(QK_FACE_ask_surf, face), nullptr, far_nappe));
+    SwapSurface(face, far_nappe, true);
+    const std::size_t collected = CurrentFeatureGroupCollector().records().size();
+
+    BodyCleaner cleaner(solid, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+    if (refused) FailNextCall("QK_FACE_attach_surfs");
+    cleaner.RepairCones(faces);
+
+    const Tag surf = Ask(QK_FACE_ask_surf, face);
+    const auto& records = CurrentFeatureGroupCollector().records();
+    if (refused) {
+      EXPECT_EQ(surf, far_nappe);
+      EXPECT_EQ(records.size(), collected);
+      continue;
+    }
+    EXPECT_NE(surf, far_nappe);
+    EXPECT_EQ(ClassOf(surf), QK_CLASS_cone);
+    bool fits = false;
+    ASSERT_OK(ToQKApi::Face::LiesOnSurf(face, surf, options_.tolerance, fits));
+    EXPECT_TRUE(fits);
+    ASSERT_EQ(records.size(), collected + 1);
+    EXPECT_EQ(records.back(),
+              FeatureGroupRecord::OneToOne(kKindNewGeometry, face, QK_CLASS_face, face));
+  }
 }
 
 // A face fixer's fault on a surface belongs to the first face of that surface; one on a face marks
