@@ -243,6 +243,30 @@ TEST(CleanSimplifierSettings, TakeBothTolerancesFromTheSimplificationOptions) {
   EXPECT_EQ(simplifier.face_tolerance, 3e-4);
 }
 
+// Asked to simplify without options of its own, the cleaner works with its defaults and takes them
+// away again when it ends, leaving the options as they came; options the caller gave stay.
+TEST_F(BodyChecks, SimplifyWithTheDefaultsOnlyWhileCleaning) {
+  const Tag block = MakeBlock(0.01);
+  QIM_GeomSimplifier simplifier(kLatestVersion);
+  options_.simplify = QK_LOGICAL_true;
+  {
+    const BodyCleaner cleaner(block, &options_, &simplifier, nullptr, kLatestVersion, &tracks_);
+    const QMR_BODY_simplify_geom_o_t* defaults = options_.simplify_geometry_options;
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(defaults->o_t_version, 7);
+    EXPECT_EQ(defaults->simplify_bgeometry, QK_LOGICAL_false);
+    EXPECT_EQ(defaults->simplify_rational_bgeometry, QK_LOGICAL_true);
+    EXPECT_EQ(defaults->tolerance, 1e-6);
+    EXPECT_EQ(defaults->simplify_to_blends, QMR_BODY_simplify_to_blends_no);
+  }
+  EXPECT_EQ(options_.simplify_geometry_options, nullptr);
+
+  QMR_BODY_simplify_geom_o_t given = QMR_BODY_simplify_geom_o_default();
+  options_.simplify_geometry_options = &given;
+  { const BodyCleaner cleaner(block, &options_, &simplifier, nullptr, kLatestVersion, &tracks_); }
+  EXPECT_EQ(options_.simplify_geometry_options, &given);
+}
+
 // A facet without area is a defect of the mesh, which the kernel's mesh repair takes out.
 TEST_F(BodyChecks, RepairTheDefectsOfMeshFaces) {
   const Tag face = MakeMeshFace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}}, {0, 1, 2, 0, 1, 3});
