@@ -267,6 +267,26 @@ TEST_F(BodyChecks, SimplifyWithTheDefaultsOnlyWhileCleaning) {
   EXPECT_EQ(options_.simplify_geometry_options, &given);
 }
 
+// An edge that the report pass finds sound loses the records that name it, by either tag; without
+// a clean report the list is left as it is.
+TEST_F(BodyChecks, ForgetTheRecordsOfAnEdgeFoundSound) {
+  for (const bool reporting : {true, false}) {
+    SCOPED_TRACE(reporting ? "reporting" : "not reporting");
+    const Tag block = MakeBlock(0.01);
+    const Tags edges = EdgesOf(block);
+    const Tag sound = edges[0], other = edges[1];
+    CleanReportList() = {{false, {QK_check_missing_geometry, sound, kNullTag}, kNullTag},
+                         {false, {QK_check_missing_geometry, other, sound}, kNullTag},
+                         {false, {QK_check_missing_geometry, other, kNullTag}, kNullTag}};
+    options_.clean_report = reporting ? QMR_clean_report_yes : QMR_clean_report_no;
+    BodyCleaner cleaner(block, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+    cleaner.FixEdgesForReport({&sound, 1});
+    EXPECT_EQ(CleanReportList().size(), reporting ? 1u : 3u);
+    EXPECT_EQ(CleanReportList().back().fault.entity_1, other);
+    CleanReportEntitySet().clear();
+  }
+}
+
 // A facet without area is a defect of the mesh, which the kernel's mesh repair takes out.
 TEST_F(BodyChecks, RepairTheDefectsOfMeshFaces) {
   const Tag face = MakeMeshFace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}}, {0, 1, 2, 0, 1, 3});
