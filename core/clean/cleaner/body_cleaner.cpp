@@ -276,6 +276,8 @@ void BodyCleaner::FixEdgesForReport(std::span<const Tag> edges) {
 }
 
 void BodyCleaner::AdoptBody(Tag fixed_body) {
+  // A fixer that ends without a body has none to hand back; the cleaner's own is kept, so that the
+  // stages after it still have one to work on.
   if (fixed_body == kNullTag || fixed_body == body_) return;
   if (options_->clean_copy == QMR_ENTITY_copy_input_no && !Body::TransplantBody(body_, fixed_body))
     return;

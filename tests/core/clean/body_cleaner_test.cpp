@@ -3,11 +3,13 @@
 #include "core/clean/cleaner/body_cleaner.h"
 #include "core/clean/cleaner/clean_report.h"
 #include "core/clean/cleaner/surface_fault_repair.h"
+#include "core/frame/feature_groups.h"
 #include "core/frame/version.h"
 #include "core/kernel/body.h"
 #include "core/kernel/bspline.h"
 #include "core/kernel/edge.h"
 #include "core/kernel/face/geometry.h"
+#include "core/kernel/forms.h"
 #include "core/kernel/surf.h"
 #include "core/simplify/geom_simplifier.h"
 #include "qdkernel.h"
@@ -154,6 +156,46 @@ TEST_F(BodyChecks, RunTheFaultLoopOnlyForSolidsAndSheetsThatAskForIt) {
   EXPECT_THAT(asked.faults(), IsEmpty());
 }
 
+// A cone face put on the far nappe of its cone is given one that it lies on, and the change is
+// collected; where the new cone cannot be attached, the face keeps its surface and nothing is
+// collected.
+TEST_F(BodyChecks, GiveAConeFaceOffItsConeOneThatFits) {
+  CurrentFeatureGroupCollector().SetFlags(FeatureGroupCollector::kGeometryChanges);
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "attach refused" : "attached");
+    const Tag solid = MakeCone(1, 1, 0.5);
+    const Tags faces = FacesOf(solid);
+    const auto on_cone = std::ranges::find_if(
+        faces, [](Tag face) { return ClassOf(Ask(QK_FACE_ask_surf, face)) == QK_CLASS_cone; });
+    ASSERT_NE(on_cone, faces.end());
+    const Tag face = *on_cone;
+    Tag far_nappe = kNullTag;
+    ASSERT_OK(ToQKApi::MakeApexCone(Ask(QK_FACE_ask_surf, face), nullptr, far_nappe));
+    SwapSurface(face, far_nappe, true);
+    const std::size_t collected = CurrentFeatureGroupCollector().records().size();
+
+    BodyCleaner cleaner(solid, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+    if (refused) FailNextCall("QK_FACE_attach_surfs");
+    cleaner.RepairCones(faces);
+
+    const Tag surf = Ask(QK_FACE_ask_surf, face);
+    const auto& records = CurrentFeatureGroupCollector().records();
+    if (refused) {
+      EXPECT_EQ(surf, far_nappe);
+      EXPECT_EQ(records.size(), collected);
+      continue;
+    }
+    EXPECT_NE(surf, far_nappe);
+    EXPECT_EQ(ClassOf(surf), QK_CLASS_cone);
+    bool fits = false;
+    ASSERT_OK(ToQKApi::Face::LiesOnSurf(face, surf, options_.tolerance, fits));
+    EXPECT_TRUE(fits);
+    ASSERT_EQ(records.size(), collected + 1);
+    EXPECT_EQ(records.back(),
+              FeatureGroupRecord::OneToOne(kKindNewGeometry, face, QK_CLASS_face, face));
+  }
+}
+
 // A face fixer's fault on a surface belongs to the first face of that surface; one on a face marks
 // the face as keeping faults, which the cleaner hands to the clean report when it ends.
 TEST_F(BodyChecks, TellTheFaultsOfFaceFixersToTheReport) {
@@ -199,6 +241,50 @@ TEST(CleanSimplifierSettings, TakeBothTolerancesFromTheSimplificationOptions) {
   WriteCleanSimplifierSettings(simplifier, o, /*rational=*/false);
   EXPECT_EQ(simplifier.blend_tolerance, 2e-5);
   EXPECT_EQ(simplifier.face_tolerance, 3e-4);
+}
+
+// Asked to simplify without options of its own, the cleaner works with its defaults and takes them
+// away again when it ends, leaving the options as they came; options the caller gave stay.
+TEST_F(BodyChecks, SimplifyWithTheDefaultsOnlyWhileCleaning) {
+  const Tag block = MakeBlock(0.01);
+  QIM_GeomSimplifier simplifier(kLatestVersion);
+  options_.simplify = QK_LOGICAL_true;
+  {
+    const BodyCleaner cleaner(block, &options_, &simplifier, nullptr, kLatestVersion, &tracks_);
+    const QMR_BODY_simplify_geom_o_t* defaults = options_.simplify_geometry_options;
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(defaults->o_t_version, 7);
+    EXPECT_EQ(defaults->simplify_bgeometry, QK_LOGICAL_false);
+    EXPECT_EQ(defaults->simplify_rational_bgeometry, QK_LOGICAL_true);
+    EXPECT_EQ(defaults->tolerance, 1e-6);
+    EXPECT_EQ(defaults->simplify_to_blends, QMR_BODY_simplify_to_blends_no);
+  }
+  EXPECT_EQ(options_.simplify_geometry_options, nullptr);
+
+  QMR_BODY_simplify_geom_o_t given = QMR_BODY_simplify_geom_o_default();
+  options_.simplify_geometry_options = &given;
+  { const BodyCleaner cleaner(block, &options_, &simplifier, nullptr, kLatestVersion, &tracks_); }
+  EXPECT_EQ(options_.simplify_geometry_options, &given);
+}
+
+// An edge that the report pass finds sound loses the records that name it, by either tag; without
+// a clean report the list is left as it is.
+TEST_F(BodyChecks, ForgetTheRecordsOfAnEdgeFoundSound) {
+  for (const bool reporting : {true, false}) {
+    SCOPED_TRACE(reporting ? "reporting" : "not reporting");
+    const Tag block = MakeBlock(0.01);
+    const Tags edges = EdgesOf(block);
+    const Tag sound = edges[0], other = edges[1];
+    CleanReportList() = {{false, {QK_check_missing_geometry, sound, kNullTag}, kNullTag},
+                         {false, {QK_check_missing_geometry, other, sound}, kNullTag},
+                         {false, {QK_check_missing_geometry, other, kNullTag}, kNullTag}};
+    options_.clean_report = reporting ? QMR_clean_report_yes : QMR_clean_report_no;
+    BodyCleaner cleaner(block, &options_, nullptr, nullptr, kLatestVersion, &tracks_);
+    cleaner.FixEdgesForReport({&sound, 1});
+    EXPECT_EQ(CleanReportList().size(), reporting ? 1u : 3u);
+    EXPECT_EQ(CleanReportList().back().fault.entity_1, other);
+    CleanReportEntitySet().clear();
+  }
 }
 
 // A facet without area is a defect of the mesh, which the kernel's mesh repair takes out.
