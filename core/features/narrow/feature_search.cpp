@@ -164,7 +164,7 @@ class FeatureSearch {
 
   Comparison CompareEdges(Tag a, Tag b) const {
     Comparison result;
-    double overlaps[2];
+    double overlaps[2] = {};
     const int code =
         manager_.EdgeGap(a, b, result.distance, &result.end_edge, overlaps, result.reaches_ends);
     if (code == QK_ERROR_none) {

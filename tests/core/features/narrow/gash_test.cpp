@@ -293,5 +293,41 @@ TEST(NarrowFeatureManager, MeasuresEdgesThatMeetByTheirNearerVertices) {
   EXPECT_NEAR(distance, 0, 1e-9);
 }
 
+// Where the nearest points of two edges that meet cannot be measured, the gap is unknown for old
+// releases and for any failed measure, but not when only the repeated measure is missing in a release
+// that did without it.
+TEST(NarrowFeatureManager, AnswersForEdgesThatMeetWhenAMeasureFails) {
+  struct Case {
+    const char* failing;
+    int version;
+    int code;
+    double distance;
+  } const kCases[] = {
+      {"QK_TOPOL_range", kLatestVersion, QK_ERROR_not_alongside, kModelSize},
+      {"QK_TOPOL_range_geom", 310000, QK_ERROR_cannot_measure, kModelSize},
+      {"QK_TOPOL_range_vector", kLatestVersion, QK_ERROR_cannot_measure, kModelSize},
+      {"QK_TOPOL_range_vector", 270000, QK_ERROR_not_alongside, 0},
+  };
+  const ScopedOperation operation;
+  const Tag sheet = MakeFlatSheet({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  const Tag bottom = EdgeNear(sheet, {0.5, 0, 0}), right = EdgeNear(sheet, {1, 0.5, 0});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.failing << " at " << c.version);
+    const GashManager manager(sheet, kBound, kAspect, c.version);
+    double distance = 1;
+    Tag end_edge = bottom;
+    FailCalls(c.failing);
+    const int code = manager.EdgeGap(bottom, right, distance, &end_edge);
+    QK_DEBUG_inject_fault(nullptr);
+    EXPECT_EQ(code, c.code);
+    if (code == QK_ERROR_not_alongside) {
+      EXPECT_NEAR(distance, c.distance, 1e-9);
+    }
+    if (c.distance == kModelSize) {
+      EXPECT_EQ(end_edge, kNullTag);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qmr
