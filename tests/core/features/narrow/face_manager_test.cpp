@@ -379,20 +379,23 @@ TEST(FaceNarrowFeatures, WholeFacesAreListedAsCompactOrSmall) {
 }
 
 // Faces whose edges cannot be asked end the search, keeping what was listed before them; the
-// faces of the body are asked only when no faces are given.
+// faces of the body are asked only when no faces are given. A search of every face that lists
+// nothing takes the faces as they are, without asking.
 TEST(FaceNarrowFeatures, ScreeningStopsWhereTheFacesOrTheirEdgesCannotBeAsked) {
   struct Case {
     const char* function;
     int passing;
     bool given_faces;
+    bool every_face;
     int result;
-    bool chamfer_listed;
+    bool chamfer_found;
   };
   const Case cases[] = {
-      {"QK_BODY_ask_faces", 0, false, NarrowFeatureManager::kPassFailed, false},
-      {"QK_BODY_ask_faces", 0, true, NarrowFeatureManager::kPassDone, true},
-      {"QK_FACE_ask_edges", 0, true, NarrowFeatureManager::kPassFailed, false},
-      {"QK_FACE_ask_edges", 1, true, NarrowFeatureManager::kPassFailed, true},
+      {"QK_BODY_ask_faces", 0, false, false, NarrowFeatureManager::kPassFailed, false},
+      {"QK_BODY_ask_faces", 0, true, false, NarrowFeatureManager::kPassDone, true},
+      {"QK_FACE_ask_edges", 0, true, false, NarrowFeatureManager::kPassFailed, false},
+      {"QK_FACE_ask_edges", 1, true, false, NarrowFeatureManager::kPassFailed, true},
+      {"QK_FACE_ask_edges", 0, true, true, NarrowFeatureManager::kPassDone, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.function << " after " << c.passing);
@@ -403,17 +406,18 @@ TEST(FaceNarrowFeatures, ScreeningStopsWhereTheFacesOrTheirEdgesCannotBeAsked) {
     faces.insert(faces.begin(), chamfer);
     const ScopedOperation operation;
     FaceNarrowFeatureManager manager =
-        c.given_faces ? FaceNarrowFeatureManager(faces, kTolerance, kNarrowAspectBound, kLatestVersion)
-                      : FaceNarrowFeatureManager(cube, kTolerance, kNarrowAspectBound, kLatestVersion);
-    manager.all_faces = false;
-    manager.collect_sliver_faces = true;
+        c.given_faces
+            ? FaceNarrowFeatureManager(faces, kTolerance, kNarrowAspectBound, kLatestVersion)
+            : FaceNarrowFeatureManager(cube, kTolerance, kNarrowAspectBound, kLatestVersion);
+    manager.all_faces = c.every_face;
+    manager.collect_sliver_faces = !c.every_face;
     FailCallAfter(c.function, c.passing);
     EXPECT_EQ(manager.FindFeatures(), c.result);
     QK_DEBUG_inject_fault(nullptr);
     Tags slivers;
     std::vector<double> widths;
     manager.SliverResults(slivers, widths);
-    if (c.chamfer_listed)
+    if (c.chamfer_found)
       EXPECT_THAT(slivers, ElementsAre(chamfer));
     else
       EXPECT_THAT(slivers, IsEmpty());
