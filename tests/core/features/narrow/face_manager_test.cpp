@@ -378,6 +378,52 @@ TEST(FaceNarrowFeatures, WholeFacesAreListedAsCompactOrSmall) {
   }
 }
 
+// Faces whose edges cannot be asked end the search, keeping what was listed before them; the
+// faces of the body are asked only when no faces are given. A search of every face that lists
+// nothing takes the faces as they are, without asking.
+TEST(FaceNarrowFeatures, ScreeningStopsWhereTheFacesOrTheirEdgesCannotBeAsked) {
+  struct Case {
+    const char* function;
+    int passing;
+    bool given_faces;
+    bool every_face;
+    int result;
+    bool chamfer_found;
+  };
+  const Case cases[] = {
+      {"QK_BODY_ask_faces", 0, false, false, NarrowFeatureManager::kPassFailed, false},
+      {"QK_BODY_ask_faces", 0, true, false, NarrowFeatureManager::kPassDone, true},
+      {"QK_FACE_ask_edges", 0, true, false, NarrowFeatureManager::kPassFailed, false},
+      {"QK_FACE_ask_edges", 1, true, false, NarrowFeatureManager::kPassFailed, true},
+      {"QK_FACE_ask_edges", 0, true, true, NarrowFeatureManager::kPassDone, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.function << " after " << c.passing);
+    const Tag cube = MakeChamferedCube(kWidth);
+    const Tag chamfer = SmallestFaceOf(cube);
+    Tags faces = FacesOf(cube);
+    std::erase(faces, chamfer);
+    faces.insert(faces.begin(), chamfer);
+    const ScopedOperation operation;
+    FaceNarrowFeatureManager manager =
+        c.given_faces
+            ? FaceNarrowFeatureManager(faces, kTolerance, kNarrowAspectBound, kLatestVersion)
+            : FaceNarrowFeatureManager(cube, kTolerance, kNarrowAspectBound, kLatestVersion);
+    manager.all_faces = c.every_face;
+    manager.collect_sliver_faces = !c.every_face;
+    FailCallAfter(c.function, c.passing);
+    EXPECT_EQ(manager.FindFeatures(), c.result);
+    QK_DEBUG_inject_fault(nullptr);
+    Tags slivers;
+    std::vector<double> widths;
+    manager.SliverResults(slivers, widths);
+    if (c.chamfer_found)
+      EXPECT_THAT(slivers, ElementsAre(chamfer));
+    else
+      EXPECT_THAT(slivers, IsEmpty());
+  }
+}
+
 // Two edges of a small corner triangle meet at a vertex and are short enough to collapse.
 struct ShortPair {
   Tag cube, triangle, edge_1, edge_2;
