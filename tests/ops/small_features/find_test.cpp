@@ -150,6 +150,27 @@ TEST(FindSpikes, FailsWhenTheLoopsCannotBeWalked) {
   EXPECT_NE(FindSpikes(sheet, kTolerance).code, QMR_ERROR_no_errors);
 }
 
+// A search whose list of edges cannot be had has failed, and hands back nothing: the current one
+// says so as an internal error, that of earlier releases with the kernel's code.
+TEST(FindSmallEdges, FailWhenTheEdgesCannotBeListed) {
+  const Tag cube = MakeBlock(1);
+  FailCalls("QK_BODY_ask_edges");
+  for (const int version : {QMR_version_latest, kLoopSpikes}) {
+    SCOPED_TRACE(version);
+    auto options = QMR_BODY_find_small_edges_o_default();
+    options.qmr_version = version;
+    int n = -1;
+    QMR_BODY_edge_chain_r_t* chains = nullptr;
+    const int code = QMR_BODY_find_small_edges(cube, &options, &n, &chains);
+    if (version == QMR_version_latest) {
+      EXPECT_EQ(code, QMR_ERROR_internal_error);
+    }
+    EXPECT_NE(code, QMR_ERROR_no_errors);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(chains, nullptr);
+  }
+}
+
 TEST(FindGashes, FindsAVCutBetweenTwoFaces) {
   const Tag sheet = MakeVCutSheet(kNarrow);
   const auto [code, gashes] = FindGashes(sheet, kTolerance, 0.1);
@@ -161,6 +182,13 @@ TEST(FindGashes, FindsAVCutBetweenTwoFaces) {
   const auto [solid_code, in_solid] = FindGashes(MakeBlock(1), kTolerance, 0.1);
   EXPECT_EQ(solid_code, QMR_ERROR_no_errors);
   EXPECT_THAT(in_solid, IsEmpty());
+}
+
+// A gash search that cannot find the open loops reports its own failure.
+TEST(FindGashes, FailWhenTheOpenLoopsCannotBeFound) {
+  const Tag sheet = MakeVCutSheet(kNarrow);
+  FailCalls("QK_BODY_find_laminar_edges");
+  EXPECT_EQ(FindGashes(sheet, kTolerance, 0.1).first, QMR_ERROR_find_gashes_failure);
 }
 
 // A block that the kernel did not hand out cannot be freed. The release says so, though the block
