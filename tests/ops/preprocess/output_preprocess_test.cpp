@@ -198,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
                 QK_ERROR_bad_option},
         Refusal{"LoopGapAtTheLimit", [](auto& o) { o.constraints_in_2d = &tight_loops; },
                 QK_ERROR_bad_option},
-        Refusal{"InvalidVersion", [](auto& o) { o.qmr_version = -5; }, QMR_ERROR_invalid_version}),
+        Refusal{"InvalidVersion", [](auto& o) { o.qmr_version = -5; }, QMR_ERROR_invalid_version},
+        Refusal{"UnsupportedVersion", [](auto& o) { o.qmr_version = 200000; },
+                QMR_ERROR_unsupported_version}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Preprocess, RefusesMissingOptionsAndWhatIsNoBody) {
