@@ -198,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
                 QK_ERROR_bad_option},
         Refusal{"LoopGapAtTheLimit", [](auto& o) { o.constraints_in_2d = &tight_loops; },
                 QK_ERROR_bad_option},
-        Refusal{"InvalidVersion", [](auto& o) { o.qmr_version = -5; }, QMR_ERROR_invalid_version}),
+        Refusal{"InvalidVersion", [](auto& o) { o.qmr_version = -5; }, QMR_ERROR_invalid_version},
+        Refusal{"UnsupportedVersion", [](auto& o) { o.qmr_version = 200000; },
+                QMR_ERROR_unsupported_version}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Preprocess, RefusesMissingOptionsAndWhatIsNoBody) {
@@ -207,6 +209,25 @@ TEST(Preprocess, RefusesMissingOptionsAndWhatIsNoBody) {
   const QMR_BODY_output_preprocess_o_t options = Defaults();
   EXPECT_EQ(Preprocess(FacesOf(cylinder)[0], options), QMR_ERROR_wrong_entity);
   EXPECT_EQ(Preprocess(QK_ENTITY_null, options), QMR_ERROR_wrong_entity);
+}
+
+// Each inquiry on the body that fails refuses the call as not a body, recorded as the last error,
+// and nothing of the body is touched.
+TEST(Preprocess, RefusesABodyThatCannotBeAskedAboutAndRecordsWhy) {
+  for (const char* inquiry : {"QK_ENTITY_ask_class", "QK_BODY_ask_config", "QK_TOPOL_categorise_geom",
+                              "QK_BODY_ask_type"}) {
+    SCOPED_TRACE(inquiry);
+    const Tag cylinder = MakeCylinder(1, 2);
+    const std::string before = TextOf(cylinder);
+    FailCalls(inquiry);
+    EXPECT_EQ(Preprocess(cylinder, Defaults()), QMR_ERROR_wrong_entity);
+    QK_DEBUG_inject_fault(nullptr);
+    QK_LOGICAL_t was_error = QK_LOGICAL_false;
+    QK_ERROR_sf_t error{};
+    QK_THREAD_ask_last_error(&was_error, &error);
+    EXPECT_EQ(error.code, QMR_ERROR_wrong_entity);
+    EXPECT_EQ(TextOf(cylinder), before);
+  }
 }
 
 TEST(Preprocess, AcceptsALoopGapJustAboveTheLimitAndAnOlderLayoutWithUnknownLoops) {
